@@ -1,0 +1,69 @@
+// Frame loop, messages and scene loading.
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/reflect/registry.h"
+#include "engine/scene/scene_manager.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace engine;
+
+namespace {
+
+struct Spinner : Behaviour {
+    float angle = 0;
+    int hits = 0;
+    void update() override { angle += Time::delta() * 10.0f; }
+    void Hit() { ++hits; }
+    Routine Loop() {
+        for (;;) {
+            angle += 1.0f;
+            co_await next_frame();
+        }
+    }
+};
+ENGINE_COMPONENT(Spinner, Behaviour, [](auto& t) { t.field("angle", &Spinner::angle).method("Hit", &Spinner::Hit); });
+
+void BM_Frame2000Behaviours500Routines(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::vector<Spinner*> s;
+    for (int i = 0; i < 2000; ++i) s.push_back(&w.create_object("o" + std::to_string(i)).add_component<Spinner>());
+    for (int i = 0; i < 500; ++i) s[static_cast<std::size_t>(i)]->start_routine(s[static_cast<std::size_t>(i)]->Loop());
+    w.step(1.0f / 60);
+    for (auto _ : state) w.step(1.0f / 60);
+}
+BENCHMARK(BM_Frame2000Behaviours500Routines)->Unit(benchmark::kMicrosecond);
+
+void BM_SendMessage(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    auto& o = w.create_object("o");
+    o.add_component<Spinner>();
+    for (auto _ : state) benchmark::DoNotOptimize(o.send_message("Hit"));
+}
+BENCHMARK(BM_SendMessage);
+
+std::string scene_json(int n) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ",";
+        s += R"({"id": "o)" + std::to_string(i) + R"(", "name": "Object", "position": [1, 2, 3], "rotation": [0, 90, 0],)"
+             R"( "components": [{"type": "Spinner", "fields": {"angle": 1.5}}]})";
+    }
+    return s + "]}";
+}
+
+void BM_LoadScene2000Objects(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::string json = scene_json(2000);
+    for (auto _ : state) {
+        w.scenes().load_scene_from_string("bench", json);
+        w.step(1.0f / 60);
+    }
+}
+BENCHMARK(BM_LoadScene2000Objects)->Unit(benchmark::kMillisecond);
+
+}  // namespace

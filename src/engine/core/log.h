@@ -1,0 +1,33 @@
+#pragma once
+// Developer log: spdlog underneath, plus an in-memory capture that tests read.
+#include <spdlog/fmt/fmt.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::log {
+
+enum class Level { debug, info, warn, error };
+
+struct Line {
+    Level level;
+    std::string text;
+};
+
+void write(Level level, std::string_view text);
+
+template <class... A> void debug(fmt::format_string<A...> f, A&&... a) { write(Level::debug, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A> void info(fmt::format_string<A...> f, A&&... a) { write(Level::info, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A> void warn(fmt::format_string<A...> f, A&&... a) { write(Level::warn, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A> void error(fmt::format_string<A...> f, A&&... a) { write(Level::error, fmt::format(f, std::forward<A>(a)...)); }
+
+// Lines written since the last clear_captured(); kept at most 10,000 (oldest dropped).
+const std::vector<Line>& captured();
+void clear_captured();
+// True when a captured line at or above `at_least` contains `needle`.
+bool contains(std::string_view needle, Level at_least = Level::debug);
+// Silences console output (tests and benchmarks); capture still works.
+void set_console(bool on);
+
+}  // namespace engine::log

@@ -1,0 +1,141 @@
+#pragma once
+// Objects: name, tag, layer, activation, a transform and components.
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+class World;
+
+class Object {
+public:
+    Object(World& world, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    World& world() const { return world_; }
+    const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
+    // False from the moment destroy() was called on it (or on an ancestor).
+    bool alive() const { return anchor_->alive; }
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string t) { tag_ = std::move(t); }
+    bool compare_tag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void set_layer(int l);
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    void set_active(bool on);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    // The scene it belongs to; nullptr for objects that survive scene loads.
+    Scene* scene() const { return scene_; }
+    bool survives_scene_load() const { return persistent_; }
+    // Moves the object (a root) out of its scene so that scene loads leave it alone.
+    void dont_destroy_on_load();
+    // Id given by the scene file, empty for objects made at run time.
+    const std::string& scene_id() const { return scene_id_; }
+
+    // Components.
+    template <class T, class... A>
+    T& add_component(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        attach(std::move(c), nullptr);
+        return ref;
+    }
+    // By registered type name; nullptr (logged) for an unknown name.
+    Component* add_component(std::string_view type_name);
+    template <class T> T* get_component() const {
+        for (auto& c : components_)
+            if (c->alive())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> get_components() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (c->alive())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T> T* get_component_in_children(bool include_inactive = false) const;
+    template <class T> std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    template <class T> T* get_component_in_parent() const;
+    // By registered type name (a base class name matches too).
+    Component* get_component(std::string_view type_name) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Runs `method` on every component that has it. Logs an error and returns false when none has,
+    // or when this object is destroyed or inactive.
+    bool send_message(std::string_view method, const Value& arg = {});
+    // Like send_message, but a miss is not an error.
+    bool send_message_optional(std::string_view method, const Value& arg = {});
+    // send_message on this object and then on every ancestor.
+    void send_message_upwards(std::string_view method, const Value& arg = {});
+    // send_message on this object and every active descendant.
+    void broadcast_message(std::string_view method, const Value& arg = {});
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    friend class SceneLoader;
+    void attach(std::unique_ptr<Component> c, const TypeInfo* type);
+    void refresh_active(bool parent_active);
+    bool dispatch(std::string_view method, const Value& arg, bool required);
+
+    World& world_;
+    std::shared_ptr<Anchor> anchor_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = true;
+    bool persistent_ = false;
+    bool dormant_ = false;  // being built by the scene loader: no hooks yet
+    Scene* scene_ = nullptr;
+    std::string scene_id_;
+    std::uint64_t order_ = 0;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T> T* Component::get_component() const { return object_->get_component<T>(); }
+
+template <class T> T* Object::get_component_in_children(bool include_inactive) const {
+    if (!include_inactive && !active_in_hierarchy_) return nullptr;
+    if (auto* t = get_component<T>()) return t;
+    for (Transform* c : transform_.children())
+        if (auto* t = c->object().get_component_in_children<T>(include_inactive)) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> Object::get_components_in_children(bool include_inactive) const {
+    std::vector<T*> out;
+    if (!include_inactive && !active_in_hierarchy_) return out;
+    for (T* t : get_components<T>()) out.push_back(t);
+    for (Transform* c : transform_.children())
+        for (T* t : c->object().get_components_in_children<T>(include_inactive)) out.push_back(t);
+    return out;
+}
+
+template <class T> T* Object::get_component_in_parent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (auto* c = t->object().get_component<T>()) return c;
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+#include "engine/core/transform.h"
+
+#include "engine/core/object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <algorithm>
+
+namespace engine {
+
+const std::shared_ptr<Anchor>& Transform::anchor() const { return object_.anchor(); }
+
+glm::mat4 Transform::local_matrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_);
+    m *= glm::toMat4(local_rotation_);
+    return glm::scale(m, local_scale_);
+}
+
+glm::mat4 Transform::local_to_world() const {
+    return parent_ ? parent_->local_to_world() * local_matrix() : local_matrix();
+}
+
+glm::mat4 Transform::world_to_local() const { return glm::inverse(local_to_world()); }
+
+Vec3 Transform::position() const {
+    if (!parent_) return local_position_;
+    return parent_->transform_point(local_position_);
+}
+
+void Transform::set_position(const Vec3& p) {
+    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? quat::normalize(parent_->rotation() * local_rotation_) : local_rotation_;
+}
+
+void Transform::set_rotation(const Quat& q) {
+    local_rotation_ = quat::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+Vec3 Transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
+
+Vec3 Transform::transform_point(const Vec3& p) const {
+    Vec3 v = local_rotation_ * (local_scale_ * p) + local_position_;
+    return parent_ ? parent_->transform_point(v) : v;
+}
+
+Vec3 Transform::inverse_transform_point(const Vec3& p) const {
+    Vec3 v = parent_ ? parent_->inverse_transform_point(p) : p;
+    v = glm::inverse(local_rotation_) * (v - local_position_);
+    auto safe = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
+    return v * Vec3(safe(local_scale_.x), safe(local_scale_.y), safe(local_scale_.z));
+}
+
+Vec3 Transform::transform_vector(const Vec3& v) const {
+    Vec3 r = local_rotation_ * (local_scale_ * v);
+    return parent_ ? parent_->transform_vector(r) : r;
+}
+
+Vec3 Transform::inverse_transform_vector(const Vec3& v) const {
+    Vec3 r = parent_ ? parent_->inverse_transform_vector(v) : v;
+    r = glm::inverse(local_rotation_) * r;
+    auto safe = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
+    return r * Vec3(safe(local_scale_.x), safe(local_scale_.y), safe(local_scale_.z));
+}
+
+void Transform::translate(const Vec3& d, Space relative_to) {
+    set_position(position() + (relative_to == Space::self ? transform_direction(d) : d));
+}
+
+void Transform::rotate(const Vec3& euler, Space relative_to) {
+    Quat q = quat::euler(euler);
+    if (relative_to == Space::self)
+        local_rotation_ = quat::normalize(local_rotation_ * q);
+    else
+        set_rotation(q * rotation());
+}
+
+void Transform::rotate(const Vec3& axis, float degrees, Space relative_to) {
+    Quat q = quat::angle_axis(degrees, axis);
+    if (relative_to == Space::self)
+        local_rotation_ = quat::normalize(local_rotation_ * q);
+    else
+        set_rotation(q * rotation());
+}
+
+void Transform::rotate_around(const Vec3& point, const Vec3& axis, float degrees) {
+    Quat q = quat::angle_axis(degrees, axis);
+    set_position(point + q * (position() - point));
+    set_rotation(q * rotation());
+}
+
+void Transform::look_at(const Vec3& target, const Vec3& world_up) {
+    Vec3 d = target - position();
+    if (vec::sqr_magnitude(d) < 1e-12f) return;
+    set_rotation(quat::look_rotation(d, world_up));
+}
+
+void Transform::set_parent(Transform* parent, bool world_position_stays) {
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->is_child_of(*this)) return;  // would make a cycle
+    Vec3 p = position();
+    Quat r = rotation();
+    Vec3 s = lossy_scale();
+    if (parent_) parent_->remove_child(this);
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (world_position_stays) {
+        set_position(p);
+        set_rotation(r);
+        Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3(1.0f);
+        auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
+        local_scale_ = Vec3(div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z));
+    }
+    object_.refresh_active(parent_ ? parent_->object().active_in_hierarchy() : true);
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+bool Transform::is_child_of(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+Transform* Transform::child(int i) const {
+    if (i < 0 || i >= child_count()) return nullptr;
+    return children_[static_cast<std::size_t>(i)];
+}
+
+Transform* Transform::find(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->object().name() != head) continue;
+        if (slash == std::string_view::npos) return c;
+        if (Transform* r = c->find(path.substr(slash + 1))) return r;
+    }
+    return nullptr;
+}
+
+int Transform::sibling_index() const {
+    if (!parent_) return 0;
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+}
+
+void Transform::set_sibling_index(int i) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    v.erase(std::find(v.begin(), v.end(), this));
+    i = std::clamp(i, 0, static_cast<int>(v.size()));
+    v.insert(v.begin() + i, this);
+}
+
+void Transform::set_as_last_sibling() {
+    if (parent_) set_sibling_index(parent_->child_count());
+}
+
+void Transform::detach_children() {
+    auto copy = children_;
+    for (Transform* c : copy) c->set_parent(nullptr);
+}
+
+void Transform::remove_child(Transform* c) {
+    auto it = std::find(children_.begin(), children_.end(), c);
+    if (it != children_.end()) children_.erase(it);
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+// Position, rotation and scale of an object, relative to its parent, and the hierarchy.
+#include "engine/core/mathf.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Object;
+struct Anchor;
+
+enum class Space { self, world };
+
+class Transform {
+public:
+    explicit Transform(Object& owner) : object_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    Object& object() const { return object_; }
+    const std::shared_ptr<Anchor>& anchor() const;
+
+    // Local (relative to the parent).
+    const Vec3& local_position() const { return local_position_; }
+    void set_local_position(const Vec3& p) { local_position_ = p; }
+    const Quat& local_rotation() const { return local_rotation_; }
+    void set_local_rotation(const Quat& q) { local_rotation_ = quat::normalize(q); }
+    const Vec3& local_scale() const { return local_scale_; }
+    void set_local_scale(const Vec3& s) { local_scale_ = s; }
+    Vec3 local_euler_angles() const { return quat::to_euler(local_rotation_); }
+    void set_local_euler_angles(const Vec3& e) { local_rotation_ = quat::euler(e); }
+
+    // World.
+    Vec3 position() const;
+    void set_position(const Vec3& p);
+    Quat rotation() const;
+    void set_rotation(const Quat& q);
+    Vec3 euler_angles() const { return quat::to_euler(rotation()); }
+    void set_euler_angles(const Vec3& e) { set_rotation(quat::euler(e)); }
+    Vec3 lossy_scale() const;
+    void set_position_and_rotation(const Vec3& p, const Quat& q) {
+        set_position(p);
+        set_rotation(q);
+    }
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    void set_forward(const Vec3& f) { set_rotation(quat::look_rotation(f)); }
+
+    glm::mat4 local_matrix() const;
+    glm::mat4 local_to_world() const;
+    glm::mat4 world_to_local() const;
+
+    Vec3 transform_point(const Vec3& p) const;
+    Vec3 inverse_transform_point(const Vec3& p) const;
+    Vec3 transform_direction(const Vec3& d) const { return rotation() * d; }
+    Vec3 inverse_transform_direction(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+    Vec3 transform_vector(const Vec3& v) const;
+    Vec3 inverse_transform_vector(const Vec3& v) const;
+
+    void translate(const Vec3& d, Space relative_to = Space::self);
+    void rotate(const Vec3& euler, Space relative_to = Space::self);
+    void rotate(const Vec3& axis, float degrees, Space relative_to = Space::self);
+    void rotate_around(const Vec3& point, const Vec3& axis, float degrees);
+    void look_at(const Vec3& target, const Vec3& world_up = Vec3(0, 1, 0));
+    void look_at(const Transform& target, const Vec3& world_up = Vec3(0, 1, 0)) { look_at(target.position(), world_up); }
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    // Keeps the world pose when world_position_stays (the default), the local one otherwise.
+    void set_parent(Transform* parent, bool world_position_stays = true);
+    Transform* root();
+    bool is_child_of(const Transform& other) const;
+    int child_count() const { return static_cast<int>(children_.size()); }
+    Transform* child(int i) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    // Child by name, or a path "a/b/c" below this transform.
+    Transform* find(std::string_view path) const;
+    int sibling_index() const;
+    void set_sibling_index(int i);
+    void set_as_last_sibling();
+    void set_as_first_sibling() { set_sibling_index(0); }
+    void detach_children();
+
+private:
+    friend class Object;
+    friend class World;
+    void remove_child(Transform* c);
+
+    Object& object_;
+    Vec3 local_position_{0.0f};
+    Quat local_rotation_{1, 0, 0, 0};
+    Vec3 local_scale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine

@@ -1,0 +1,293 @@
+#include "engine/core/world.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/scene/scene_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace engine {
+
+namespace detail {
+void time_advance(float dt);
+void time_set_fixed(bool on);
+}  // namespace detail
+
+std::vector<SystemFactory>& system_factories() {
+    static std::vector<SystemFactory> f;
+    return f;
+}
+
+namespace {
+World* g_current = nullptr;
+
+std::filesystem::path default_assets() {
+    if (const char* e = std::getenv("CANDLELIGHT_ASSETS")) return e;
+    return CANDLELIGHT_SOURCE_ASSETS;
+}
+}  // namespace
+
+World* World::current() { return g_current; }
+
+World::World(WorldConfig cfg) : config_(std::move(cfg)) {
+    if (g_current) log::warn("a second World was created; the newest one is current");
+    g_current = this;
+    if (config_.assets.empty()) config_.assets = default_assets();
+    Time::reset();
+    scenes_ = std::make_unique<SceneManager>(*this);
+    auto factories = system_factories();
+    std::stable_sort(factories.begin(), factories.end(),
+                     [](const SystemFactory& a, const SystemFactory& b) { return a.order < b.order; });
+    for (auto& f : factories) {
+        systems_.push_back(f.make(*this));
+        system_index_[f.type] = systems_.back().get();
+    }
+}
+
+World::~World() {
+    // Tear down as a scene unload would: hooks first, then memory, then the systems.
+    for (auto& o : objects_)
+        if (!o->transform().parent() && o->alive()) kill(*o);
+    routines_.clear();
+    objects_.clear();
+    systems_.clear();
+    system_index_.clear();
+    scenes_.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+Object& World::create_object(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
+    Object& o = *objects_.back();
+    o.order_ = next_order_++;
+    o.scene_ = scenes_->active_scene();
+    if (parent) {
+        o.transform_.set_parent(parent, false);
+        o.persistent_ = parent->object().survives_scene_load();
+        o.scene_ = parent->object().scene();
+    }
+    return o;
+}
+
+void World::register_component(Component& c) {
+    c.order_ = next_order_++;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviours_.push_back(b);
+}
+
+void World::component_enabled(Component& c) {
+    if (!c.alive() || !c.object_->active_in_hierarchy()) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.awake();
+        if (!c.alive()) return;
+        if (auto* b = dynamic_cast<Behaviour*>(&c)) start_queue_.push_back(b);
+        if (!c.object_->active_in_hierarchy()) return;
+    }
+    if (c.enabled_ && !c.enabled_called_) {
+        c.enabled_called_ = true;
+        c.on_enable();
+    }
+}
+
+void World::component_disabled(Component& c) {
+    if (!c.enabled_called_) return;
+    c.enabled_called_ = false;
+    c.on_disable();
+}
+
+void World::destroy(Object& o, float delay) {
+    if (delay > 0) {
+        delayed_.push_back({Ref<Object>(&o), {}, Time::time() + delay});
+        return;
+    }
+    kill(o);
+}
+
+void World::destroy(Component& c, float delay) {
+    if (delay > 0) {
+        delayed_.push_back({{}, Ref<Component>(&c), Time::time() + delay});
+        return;
+    }
+    kill(c);
+}
+
+void destroy(Object* o, float delay) {
+    if (o) World::current()->destroy(*o, delay);
+}
+
+void World::kill(Component& c) {
+    if (!c.alive() || c.destroy_pending_) return;
+    c.destroy_pending_ = true;
+    component_disabled(c);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) routines_.stop_owner(*b);
+    if (c.awoken_) c.on_destroy();
+    c.anchor_->alive = false;
+    dead_components_.push_back(&c);
+    behaviours_dirty_ = true;
+}
+
+void World::kill(Object& o) {
+    if (!o.alive()) return;
+    // Children first, then this object's components; then every Ref reads empty.
+    auto children = o.transform_.children();
+    for (Transform* t : children) kill(t->object());
+    bool was_active = o.active_in_hierarchy_;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.destroy_pending_) continue;
+        c.destroy_pending_ = true;
+        if (was_active) component_disabled(c);
+        if (auto* b = dynamic_cast<Behaviour*>(&c)) routines_.stop_owner(*b);
+        if (c.awoken_) c.on_destroy();
+        c.anchor_->alive = false;
+    }
+    o.anchor_->alive = false;
+    o.active_in_hierarchy_ = false;
+    if (std::find(dead_objects_.begin(), dead_objects_.end(), &o) == dead_objects_.end()) dead_objects_.push_back(&o);
+    behaviours_dirty_ = true;
+}
+
+void World::run_delayed_destroys() {
+    if (delayed_.empty()) return;
+    float now = Time::time();
+    auto due = delayed_;
+    delayed_.clear();
+    for (auto& d : due) {
+        if (d.at > now) {
+            delayed_.push_back(d);
+            continue;
+        }
+        if (Object* o = d.object.get()) kill(*o);
+        if (Component* c = d.component.get()) kill(*c);
+    }
+}
+
+void World::free_destroyed() {
+    if (!behaviours_dirty_) return;
+    behaviours_dirty_ = false;
+    std::erase_if(behaviours_, [](Behaviour* b) { return !b->alive(); });
+    std::erase_if(start_queue_, [](Behaviour* b) { return !b->alive(); });
+    routines_.sweep();
+
+    std::unordered_set<Object*> dead;
+    for (Object* o : dead_objects_) {
+        std::vector<Object*> stack{o};
+        while (!stack.empty()) {
+            Object* x = stack.back();
+            stack.pop_back();
+            if (!dead.insert(x).second) continue;
+            for (Transform* c : x->transform_.children()) stack.push_back(&c->object());
+        }
+        if (Transform* p = o->transform_.parent()) p->remove_child(&o->transform_);
+    }
+    for (Component* c : dead_components_) {
+        Object& o = c->object();
+        if (dead.count(&o)) continue;
+        auto& v = o.components_;
+        std::erase_if(v, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    dead_components_.clear();
+    dead_objects_.clear();
+    if (!dead.empty())
+        std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return dead.count(p.get()) > 0; });
+}
+
+void World::step(float dt) {
+    for (auto& s : systems_) s->between_frames();
+    detail::time_advance(dt);
+    ++frame_;
+    routines_.frame = frame_;
+
+    for (auto& s : systems_) s->begin_frame();
+
+    // Fixed steps from the scaled accumulator, at most five a frame.
+    fixed_accumulator_ += Time::delta();
+    int steps = 0;
+    while (fixed_accumulator_ >= Time::fixed_delta_time - 1e-6f && steps < 5) {
+        fixed_accumulator_ -= Time::fixed_delta_time;
+        ++steps;
+        detail::time_set_fixed(true);
+        std::size_t n = behaviours_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Behaviour* b = behaviours_[i];
+            if (b->started_ && b->is_active_and_enabled()) b->fixed_update();
+        }
+        for (auto& s : systems_) s->fixed_step(Time::fixed_delta_time);
+        ++routines_.fixed_count;
+        routines_.run(RoutineScheduler::Phase::fixed);
+        detail::time_set_fixed(false);
+    }
+    if (steps == 5 && fixed_accumulator_ > Time::fixed_delta_time) fixed_accumulator_ = 0;
+
+    // start, for every component awoken and enabled but not started yet.
+    if (!start_queue_.empty()) {
+        std::vector<Behaviour*> queue;
+        queue.swap(start_queue_);
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            Behaviour* b = queue[i];
+            if (!b->alive() || b->started_) continue;
+            if (!b->is_active_and_enabled()) {
+                start_queue_.push_back(b);  // starts when enabled
+                continue;
+            }
+            b->started_ = true;
+            b->start();
+        }
+    }
+
+    std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->started_ && b->is_active_and_enabled()) b->update();
+    }
+    routines_.run(RoutineScheduler::Phase::frame);
+    for (auto& s : systems_) s->navigation(Time::delta());
+    for (auto& s : systems_) s->animation(Time::delta());
+    n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->started_ && b->is_active_and_enabled()) b->late_update();
+    }
+    n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b->started_ && b->is_active_and_enabled()) b->on_pre_render();
+    }
+    for (auto& s : systems_) s->render();
+    routines_.in_end_phase = true;
+    routines_.run(RoutineScheduler::Phase::end_of_frame);
+    routines_.in_end_phase = false;
+    for (auto& s : systems_) s->end_frame();
+
+    run_delayed_destroys();
+    scenes_->end_of_frame();
+    routines_.sweep();
+    free_destroyed();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+Object* World::find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->alive() && o->active_in_hierarchy() && o->name() == name) return o.get();
+    return nullptr;
+}
+
+Object* World::find_with_tag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->alive() && o->active_in_hierarchy() && o->tag() == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<Object*> World::find_all_with_tag(std::string_view tag) const {
+    std::vector<Object*> out;
+    for (auto& o : objects_)
+        if (o->alive() && o->active_in_hierarchy() && o->tag() == tag) out.push_back(o.get());
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include "engine/platform/system.h"
+
+#include "engine/core/log.h"
+
+#include <SDL_error.h>
+#include <SDL_misc.h>
+
+#include <atomic>
+#include <cctype>
+
+namespace engine {
+namespace {
+
+std::atomic<bool> g_offline{false};
+std::atomic<bool> g_quit{false};
+
+UrlOpener& opener() {
+    static UrlOpener f;
+    return f;
+}
+
+constexpr std::size_t kMaxUrlLength = 2048;
+
+bool is_unreserved(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// RFC 3986 reserved characters, less the apostrophe: it is legal, but the desktop
+// launcher behind SDL_OpenURL is a shell script, and a page that needs one can write %27.
+bool is_allowed_reserved(char c) {
+    switch (c) {
+        case ':': case '/': case '?': case '#': case '[': case ']': case '@':
+        case '!': case '$': case '&': case '(': case ')': case '*': case '+':
+        case ',': case ';': case '=':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool iequals_prefix(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+bool valid_host(std::string_view host) {
+    if (host.empty()) return false;
+    if (host.front() == '[') {  // IPv6 literal
+        if (host.size() < 3 || host.back() != ']') return false;
+        for (char c : host.substr(1, host.size() - 2))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        return true;
+    }
+    if (host.front() == '.' || host.front() == '-') return false;
+    for (char c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    return true;
+}
+
+}  // namespace
+
+bool internet_reachable() { return !g_offline.load(); }
+
+void set_offline(bool offline) { g_offline.store(offline); }
+
+std::string url_refusal_reason(std::string_view url) {
+    if (url.empty()) return "empty URL";
+    if (url.size() > kMaxUrlLength) return "URL too long";
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '%') {
+            if (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(url[i + 2])))
+                return "malformed percent escape";
+            continue;
+        }
+        if (!is_unreserved(c) && !is_allowed_reserved(c)) return "character not allowed in a URL";
+    }
+    std::size_t scheme_end;
+    if (iequals_prefix(url, "https://")) scheme_end = 8;
+    else if (iequals_prefix(url, "http://")) scheme_end = 7;
+    else return "only http and https URLs are opened";
+
+    const std::string_view rest = url.substr(scheme_end);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return "credentials in URL";
+    std::string_view host = authority;
+    // A port follows the last colon outside an IPv6 literal.
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5) return "malformed port";
+        for (char c : port)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return "malformed port";
+        host = authority.substr(0, colon);
+    }
+    if (!valid_host(host)) return "missing or malformed host";
+    // Brackets belong to the host alone.
+    if (rest.substr(authority.size()).find_first_of("[]") != std::string_view::npos)
+        return "character not allowed in a URL";
+    return {};
+}
+
+bool open_url(std::string_view url) {
+    const std::string reason = url_refusal_reason(url);
+    if (!reason.empty()) {
+        // The refused text is not echoed: it may hold control characters.
+        log::warn("open_url refused: {}", reason);
+        return false;
+    }
+    const std::string target(url);
+    if (opener()) return opener()(target);
+    log::info("opening {}", target);
+    if (SDL_OpenURL(target.c_str()) != 0) {
+        log::warn("open_url failed: {}", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void set_url_opener(UrlOpener f) { opener() = std::move(f); }
+
+void request_quit() { g_quit.store(true); }
+bool quit_requested() { return g_quit.load(); }
+void clear_quit_request() { g_quit.store(false); }
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#include "engine/reflect/registry.h"
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+Registry& Registry::get() {
+    static Registry r;
+    return r;
+}
+
+TypeInfo& Registry::add(std::string name, std::type_index cpp, std::type_index base) {
+    auto it = by_name_.find(name);
+    if (it != by_name_.end()) {
+        log::error("type \"{}\" registered twice", name);
+        return *it->second;
+    }
+    auto t = std::make_unique<TypeInfo>(TypeInfo{name, cpp, base});
+    TypeInfo& ref = *t;
+    by_name_.emplace(name, std::move(t));
+    by_cpp_.emplace(cpp, &ref);
+    return ref;
+}
+
+const TypeInfo* Registry::find(std::string_view name) const {
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* Registry::find(std::type_index cpp) const {
+    auto it = by_cpp_.find(cpp);
+    return it == by_cpp_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> Registry::all() const {
+    std::vector<const TypeInfo*> out;
+    for (auto& [n, t] : by_name_) out.push_back(t.get());
+    return out;
+}
+
+const TypeInfo* TypeInfo::base_type() const {
+    if (base == typeid(void)) return nullptr;
+    return Registry::get().find(base);
+}
+
+const FieldInfo* TypeInfo::find_field(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base_type()) {
+        auto it = t->fields.find(n);
+        if (it != t->fields.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::find_method(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base_type()) {
+        auto it = t->methods.find(n);
+        if (it != t->methods.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+const RoutineInfo* TypeInfo::find_routine(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base_type()) {
+        auto it = t->routines.find(n);
+        if (it != t->routines.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+bool TypeInfo::is_a(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->base_type())
+        if (t == &other) return true;
+    return false;
+}
+
+namespace detail {
+std::string strip_namespace(std::string_view q) {
+    auto p = q.rfind("::");
+    return std::string(p == std::string_view::npos ? q : q.substr(p + 2));
+}
+}  // namespace detail
+
+// The engine's own base classes, so scene data and messages can name them.
+ENGINE_COMPONENT(Component, void, [](auto& t) { t.method("set_enabled", &Component::set_enabled); });
+ENGINE_COMPONENT(Behaviour, Component, nullptr);
+
+}  // namespace engine

@@ -1,0 +1,185 @@
+#include "engine/scene/scene_manager.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/scene/loader.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+std::vector<Object*> Scene::root_objects() const {
+    std::vector<Object*> out;
+    if (!world_) return out;
+    for (auto& o : world_->objects())
+        if (o->alive() && o->scene() == this && !o->transform().parent()) out.push_back(o.get());
+    return out;
+}
+
+SceneManager::SceneManager(World& w) : world_(w) {
+    active_ = std::make_unique<Scene>();
+    active_->world_ = &w;
+    active_->name_ = "";
+}
+
+SceneManager::~SceneManager() = default;
+
+std::filesystem::path SceneManager::scene_path(std::string_view name) const {
+    return world_.assets() / "scenes" / (std::string(name) + ".json");
+}
+
+namespace {
+bool valid_scene_name(std::string_view n) {
+    if (n.empty() || n.size() > 128) return false;
+    for (char c : n)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+    return n.find("..") == std::string_view::npos;
+}
+
+bool read_file(const std::filesystem::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+}  // namespace
+
+bool SceneManager::scene_exists(std::string_view name) const {
+    return valid_scene_name(name) && std::filesystem::exists(scene_path(name));
+}
+
+void SceneManager::load_scene(std::string_view name) { pending_ = std::string(name); }
+
+bool SceneManager::switch_to(std::string_view name, const std::filesystem::path& file, const Json& doc) {
+    auto scene = std::make_unique<Scene>();
+    scene->world_ = &world_;
+    scene->name_ = std::string(name);
+    scene->file_ = file;
+    if (doc.is_object() && doc.contains("settings")) scene->settings_ = doc["settings"];
+    SceneLoader loader(world_, file.empty() ? std::string(name) : file.filename().string());
+    if (!loader.build(doc, scene.get())) {
+        for (auto& e : loader.errors()) log::error("scene: {}", e);
+        return false;
+    }
+    // The old scene goes: every object not kept across loads.
+    Scene* old = active_.get();
+    for (auto& o : world_.objects())
+        if (o->alive() && o->scene() == old && !o->survives_scene_load() && !o->transform().parent()) world_.kill(*o);
+    retired_.push_back(std::move(active_));
+    active_ = std::move(scene);
+    loader.activate();
+    for (auto& s : world_.systems()) s->scene_loaded(*active_);
+    scene_loaded.invoke(*active_);
+    log::info("scene \"{}\" loaded ({} objects)", name, loader.objects().size());
+    return true;
+}
+
+bool SceneManager::load_scene_now(std::string_view name) {
+    if (!valid_scene_name(name)) {
+        log::error("scene: invalid scene name \"{}\"", name);
+        return false;
+    }
+    auto path = scene_path(name);
+    std::string text;
+    if (!read_file(path, text)) {
+        log::error("scene: no scene \"{}\" ({})", name, path.string());
+        return false;
+    }
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        log::error("scene: {} is not valid JSON", path.filename().string());
+        return false;
+    }
+    return switch_to(name, path, doc);
+}
+
+bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
+    Json doc = Json::parse(json_text, nullptr, false);
+    if (doc.is_discarded()) {
+        log::error("scene: \"{}\" is not valid JSON", name);
+        return false;
+    }
+    return switch_to(name, {}, doc);
+}
+
+SceneCheck SceneManager::check_scene(std::string_view name) {
+    SceneCheck r;
+    std::string text;
+    if (!valid_scene_name(name) || !read_file(scene_path(name), text)) {
+        r.errors.push_back("no scene \"" + std::string(name) + "\"");
+        return r;
+    }
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        r.errors.push_back(std::string(name) + ".json is not valid JSON");
+        return r;
+    }
+    SceneLoader loader(world_, std::string(name) + ".json");
+    r.ok = loader.build(doc, nullptr);
+    r.errors = loader.errors();
+    if (r.ok) {
+        // Built dormant only to check: throw the objects away unawoken.
+        for (Object* o : loader.objects()) {
+            for (auto& c : o->components()) c->anchor()->alive = false;
+            o->anchor()->alive = false;
+        }
+        for (Object* o : loader.objects())
+            if (!o->transform().parent()) world_.dead_objects_.push_back(o);
+        world_.behaviours_dirty_ = true;
+        world_.free_destroyed();
+    }
+    return r;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::load_scene_async(std::string_view name) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->name_ = std::string(name);
+    async_.push_back(op);
+    return op;
+}
+
+void SceneManager::end_of_frame() {
+    retired_.clear();  // their objects were freed at the end of an earlier frame
+    // Asynchronous loads advance one stage a frame: read, parse, then wait for activation.
+    for (std::size_t i = 0; i < async_.size(); ++i) {
+        auto op = async_[i];
+        if (op->done_) continue;
+        if (op->stage_ == 0) {
+            if (!valid_scene_name(op->name_) || !read_file(scene_path(op->name_), op->text_)) {
+                log::error("scene: no scene \"{}\"", op->name_);
+                op->failed_ = op->done_ = true;
+                continue;
+            }
+            op->stage_ = 1;
+            op->progress_ = 0.45f;
+        } else if (op->stage_ == 1) {
+            op->parsed_ = Json::parse(op->text_, nullptr, false);
+            op->text_.clear();
+            if (op->parsed_.is_discarded()) {
+                log::error("scene: {}.json is not valid JSON", op->name_);
+                op->failed_ = op->done_ = true;
+                continue;
+            }
+            op->stage_ = 2;
+            op->progress_ = 0.9f;
+        } else if (op->stage_ == 2 && op->allow_scene_activation) {
+            bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
+            op->parsed_ = Json();
+            op->failed_ = !ok;
+            op->done_ = true;
+            op->progress_ = 1.0f;
+        }
+    }
+    std::erase_if(async_, [](const std::shared_ptr<AsyncOperation>& o) { return o->done_; });
+
+    if (!pending_.empty()) {
+        std::string name;
+        name.swap(pending_);
+        load_scene_now(name);
+    }
+}
+
+}  // namespace engine
