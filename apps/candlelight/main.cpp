@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "engine/platform/app.h"
+
+int main(int argc, char** argv) { return engine::run_app(argc, argv); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace engine {
 
@@ -14,6 +15,7 @@ class Object;
 class Transform;
 class World;
 class Collider;
+class RoutineScheduler;
 struct TypeInfo;
 
 class Component {
@@ -36,6 +38,8 @@ public:
     bool enabled() const { return enabled_; }
     void set_enabled(bool e);
     bool is_active_and_enabled() const;
+    // The frame loop's check, kept cheap: destroyed objects read inactive.
+    bool runnable() const;
     bool awoken() const { return awoken_; }
     bool started() const { return started_; }
 
@@ -76,6 +80,17 @@ class Behaviour : public Component {
 public:
     ~Behaviour() override;
 
+    enum Hook : unsigned { hook_fixed = 1, hook_update = 2, hook_late = 4, hook_pre_render = 8 };
+    // Which per-frame hooks T overrides, so the frame loop calls only those.
+    template <class T> static constexpr unsigned overridden_hooks() {
+        unsigned h = 0;
+        if (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>) h |= hook_fixed;
+        if (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) h |= hook_update;
+        if (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>) h |= hook_late;
+        if (!std::is_same_v<decltype(&T::on_pre_render), void (Behaviour::*)()>) h |= hook_pre_render;
+        return h;
+    }
+
     virtual void start() {}
     virtual void update() {}
     virtual void late_update() {}
@@ -104,6 +119,10 @@ public:
     // Calls the registered method `method` after `seconds` of scaled time.
     void invoke_later(std::string_view method, float seconds);
     void cancel_invoke(std::string_view method = {});
+
+private:
+    friend class RoutineScheduler;
+    int routine_count_ = 0;  // entries in the scheduler, so stopping an owner without any is free
 };
 
 }  // namespace engine

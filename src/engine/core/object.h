@@ -92,6 +92,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    friend class Behaviour;
     friend class SceneLoader;
     void attach(std::unique_ptr<Component> c, const TypeInfo* type);
     void refresh_active(bool parent_active);
@@ -114,6 +115,7 @@ private:
 };
 
 template <class T> T* Component::get_component() const { return object_->get_component<T>(); }
+inline bool Component::runnable() const { return enabled_ && object_->active_in_hierarchy_ && !destroy_pending_; }
 
 template <class T> T* Object::get_component_in_children(bool include_inactive) const {
     if (!include_inactive && !active_in_hierarchy_) return nullptr;

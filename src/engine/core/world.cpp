@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
 
 #include <algorithm>
@@ -73,7 +74,14 @@ Object& World::create_object(std::string name, Transform* parent) {
 
 void World::register_component(Component& c) {
     c.order_ = next_order_++;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviours_.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        behaviours_.push_back(b);
+        unsigned h = c.type_ ? c.type_->hooks : ~0u;
+        if (h & Behaviour::hook_fixed) fixed_list_.push_back(b);
+        if (h & Behaviour::hook_update) update_list_.push_back(b);
+        if (h & Behaviour::hook_late) late_list_.push_back(b);
+        if (h & Behaviour::hook_pre_render) pre_render_list_.push_back(b);
+    }
 }
 
 void World::component_enabled(Component& c) {
@@ -145,7 +153,7 @@ void World::kill(Object& o) {
     }
     o.anchor_->alive = false;
     o.active_in_hierarchy_ = false;
-    if (std::find(dead_objects_.begin(), dead_objects_.end(), &o) == dead_objects_.end()) dead_objects_.push_back(&o);
+    dead_objects_.push_back(&o);  // once: a dead object returns early above
     behaviours_dirty_ = true;
 }
 
@@ -167,7 +175,12 @@ void World::run_delayed_destroys() {
 void World::free_destroyed() {
     if (!behaviours_dirty_) return;
     behaviours_dirty_ = false;
-    std::erase_if(behaviours_, [](Behaviour* b) { return !b->alive(); });
+    auto gone = [](Behaviour* b) { return b->destroy_pending_; };
+    std::erase_if(behaviours_, gone);
+    std::erase_if(fixed_list_, gone);
+    std::erase_if(update_list_, gone);
+    std::erase_if(late_list_, gone);
+    std::erase_if(pre_render_list_, gone);
     std::erase_if(start_queue_, [](Behaviour* b) { return !b->alive(); });
     routines_.sweep();
 
@@ -194,6 +207,15 @@ void World::free_destroyed() {
         std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return dead.count(p.get()) > 0; });
 }
 
+void World::run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)()) {
+    // Index loop over the count at the start: behaviours made now wait for their start.
+    std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (b->started_ && b->runnable()) (b->*hook)();
+    }
+}
+
 void World::step(float dt) {
     for (auto& s : systems_) s->between_frames();
     detail::time_advance(dt);
@@ -209,11 +231,7 @@ void World::step(float dt) {
         fixed_accumulator_ -= Time::fixed_delta_time;
         ++steps;
         detail::time_set_fixed(true);
-        std::size_t n = behaviours_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours_[i];
-            if (b->started_ && b->is_active_and_enabled()) b->fixed_update();
-        }
+        run_hook(fixed_list_, &Behaviour::fixed_update);
         for (auto& s : systems_) s->fixed_step(Time::fixed_delta_time);
         ++routines_.fixed_count;
         routines_.run(RoutineScheduler::Phase::fixed);
@@ -237,24 +255,12 @@ void World::step(float dt) {
         }
     }
 
-    std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && b->is_active_and_enabled()) b->update();
-    }
+    run_hook(update_list_, &Behaviour::update);
     routines_.run(RoutineScheduler::Phase::frame);
     for (auto& s : systems_) s->navigation(Time::delta());
     for (auto& s : systems_) s->animation(Time::delta());
-    n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && b->is_active_and_enabled()) b->late_update();
-    }
-    n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b->started_ && b->is_active_and_enabled()) b->on_pre_render();
-    }
+    run_hook(late_list_, &Behaviour::late_update);
+    run_hook(pre_render_list_, &Behaviour::on_pre_render);
     for (auto& s : systems_) s->render();
     routines_.in_end_phase = true;
     routines_.run(RoutineScheduler::Phase::end_of_frame);

@@ -98,10 +98,13 @@ private:
     void kill(Component& c);
     void free_destroyed();
     void run_delayed_destroys();
+    void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
 
     WorldConfig config_;
     std::vector<std::unique_ptr<Object>> objects_;
-    std::vector<Behaviour*> behaviours_;      // creation (scene) order; nulls compacted each frame
+    std::vector<Behaviour*> behaviours_;      // creation (scene) order; the dead compacted each frame
+    // The behaviours that override each per-frame hook, in the same order.
+    std::vector<Behaviour*> fixed_list_, update_list_, late_list_, pre_render_list_;
     std::vector<Behaviour*> start_queue_;
     std::vector<Object*> dead_objects_;
     std::vector<Component*> dead_components_;

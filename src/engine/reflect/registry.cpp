@@ -15,7 +15,7 @@ TypeInfo& Registry::add(std::string name, std::type_index cpp, std::type_index b
         log::error("type \"{}\" registered twice", name);
         return *it->second;
     }
-    auto t = std::make_unique<TypeInfo>(TypeInfo{name, cpp, base});
+    auto t = std::make_unique<TypeInfo>(name, cpp, base);
     TypeInfo& ref = *t;
     by_name_.emplace(name, std::move(t));
     by_cpp_.emplace(cpp, &ref);

@@ -2,6 +2,7 @@
 // The class registry: each component class (and each plain record held in fields) registers its
 // fields for scene data, its methods for messages, event bindings and animation events, and its
 // routines for start and stop by name. One registration per class, next to its definition.
+#include "engine/core/component.h"
 #include "engine/reflect/codec.h"
 #include "engine/reflect/value.h"
 #include "engine/routine/routine.h"
@@ -35,10 +36,12 @@ struct RoutineInfo {
 };
 
 struct TypeInfo {
+    TypeInfo(std::string n, std::type_index c, std::type_index b) : name(std::move(n)), cpp(c), base(b) {}
     std::string name;
     std::type_index cpp;
     std::type_index base;  // typeid(void) at the root
     bool is_component = false;
+    unsigned hooks = ~0u;  // Behaviour::Hook bits this class overrides (all, when unknown)
     std::function<std::unique_ptr<Component>()> create;      // components
     std::map<std::string, FieldInfo, std::less<>> fields;
     std::map<std::string, MethodInfo, std::less<>> methods;
@@ -153,6 +156,7 @@ struct RegisterComponent {
     RegisterComponent(std::string_view qualified_name, void (*build)(TypeBuilder<T>&)) {
         TypeInfo& t = Registry::get().add(detail::strip_namespace(qualified_name), typeid(T), typeid(Base));
         t.is_component = true;
+        if constexpr (std::is_base_of_v<Behaviour, T>) t.hooks = Behaviour::overridden_hooks<T>();
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             t.create = [] { return std::unique_ptr<Component>(new T()); };
         TypeBuilder<T> b(t);

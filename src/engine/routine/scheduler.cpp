@@ -83,6 +83,7 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine r, std::string_v
     st->top.promise().state = st.get();
     st->current = st->top;
     RoutineState& s = *st;
+    ++owner.routine_count_;
     entries_.push_back(std::move(st));
     // The first step runs inside this call.
     resume(s);
@@ -123,6 +124,7 @@ void RoutineScheduler::stop_named(const Behaviour& owner, std::string_view name)
 }
 
 void RoutineScheduler::stop_owner(const Behaviour& owner) {
+    if (owner.routine_count_ == 0) return;
     for (auto& e : entries_)
         if (e->owner == &owner) {
             e->stopped = true;
@@ -188,7 +190,10 @@ void RoutineScheduler::sweep() {
     auto keep = std::stable_partition(entries_.begin(), entries_.end(), [](const std::unique_ptr<RoutineState>& e) {
         return !(e->done || (e->stopped && !e->running));
     });
-    for (auto it = keep; it != entries_.end(); ++it) finished.push_back(std::move(*it));
+    for (auto it = keep; it != entries_.end(); ++it) {
+        if ((*it)->owner) --(*it)->owner->routine_count_;
+        finished.push_back(std::move(*it));
+    }
     entries_.erase(keep, entries_.end());
     // Frames are destroyed after the list is consistent: their locals' destructors may start or stop routines.
     for (auto& e : finished)

@@ -1,0 +1,163 @@
+#include "engine/audio/audio_system.h"
+
+#include "engine/audio/clip.h"
+#include "engine/audio/listener.h"
+#include "engine/audio/source.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+const RegisterSystem<AudioSystem> audio_system_registration(40);
+}
+
+AudioSystem::AudioSystem(World& w) : System(w) {
+    AudioListener::reset_global_state();
+    set_backend(open_audio_backend(w.config().headless));
+}
+
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::set_backend(std::unique_ptr<AudioBackend> b) {
+    for (auto& r : sources_)
+        if (AudioSource* s = r.get()) {
+            s->voice_ = 0;
+            s->shots_.clear();
+        }
+    backend_ = std::move(b);
+    recording_ = dynamic_cast<RecordingBackend*>(backend_.get());
+}
+
+const std::vector<AudioRecord>& AudioSystem::recorded() const {
+    static const std::vector<AudioRecord> none;
+    return recording_ ? recording_->records() : none;
+}
+
+void AudioSystem::clear_recorded() {
+    if (recording_) recording_->clear();
+}
+
+int AudioSystem::count(AudioEvent e, std::string_view clip) const {
+    int n = 0;
+    for (const auto& r : recorded())
+        if (r.event == e && (clip.empty() || r.clip == clip)) ++n;
+    return n;
+}
+
+void AudioSystem::add(AudioSource& s) {
+    for (auto& r : sources_)
+        if (r.get() == &s) return;
+    sources_.emplace_back(&s);
+}
+
+void AudioSystem::remove(AudioSource& s) {
+    std::erase_if(sources_, [&](const Ref<AudioSource>& r) { return r.get() == &s || !r; });
+}
+
+void AudioSystem::add(AudioListener& l) {
+    for (auto& r : listeners_)
+        if (r.get() == &l) return;
+    listeners_.emplace_back(&l);
+}
+
+void AudioSystem::remove(AudioListener& l) {
+    std::erase_if(listeners_, [&](const Ref<AudioListener>& r) { return r.get() == &l || !r; });
+}
+
+AudioListener* AudioSystem::listener() const {
+    for (auto& r : listeners_)
+        if (AudioListener* l = r.get(); l && l->is_active_and_enabled()) return l;
+    return nullptr;
+}
+
+AudioSystem::ListenerPose AudioSystem::listener_pose() const {
+    ListenerPose p;
+    if (AudioListener* l = listener()) {
+        p.position = l->transform().position();
+        p.rotation = l->transform().rotation();
+    }
+    return p;
+}
+
+VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop) const {
+    VoiceParams p;
+    ListenerPose l = listener_pose();
+    Vec3 rel = quat::inverse(l.rotation) * (s.transform().position() - l.position);
+    float d = vec::magnitude(rel);
+    p.gain = s.gain_at(d) * scale;
+    p.pitch = s.effective_pitch();
+    p.loop = loop;
+    p.paused = s.paused_ || s.held_;
+    // Panning: none in 2D, full in 3D; spread widens the sound until at 180° it comes from
+    // everywhere, and past that it turns towards the opposite side.
+    const Vec3 ahead(0.0f, 0.0f, 1.0f);
+    float amount = mathf::clamp01(s.spatial_blend) * (1.0f - mathf::clamp(s.spread, 0.0f, 360.0f) / 180.0f);
+    Vec3 dir = d > 1e-5f ? rel / d : ahead;
+    Vec3 v = ahead * (1.0f - std::fabs(amount)) + dir * amount;
+    float n = vec::magnitude(v);
+    p.direction = n > 1e-4f ? v / n : ahead;
+    return p;
+}
+
+void AudioSystem::note(AudioEvent e, const AudioSource& s, const AudioClip* clip, const VoiceParams& p) {
+    AudioRecord r;
+    r.event = e;
+    r.clip = clip ? clip->name() : std::string();
+    r.object = s.object().name();
+    r.position = s.transform().position();
+    r.volume = p.gain;
+    r.pitch = p.pitch;
+    r.time = Time::time();
+    backend_->note(r);
+}
+
+void AudioSystem::refresh(AudioSource& s) {
+    if (s.voice_) backend_->update(s.voice_, params(s, 1.0f, s.loop));
+    for (auto& shot : s.shots_) backend_->update(shot.voice, params(s, shot.scale, false));
+}
+
+void AudioSystem::apply_listener_pause() {
+    bool pause = AudioListener::pause();
+    for (auto& r : sources_) {
+        AudioSource* s = r.get();
+        if (!s) continue;
+        bool hold = pause && !s->ignore_listener_pause;
+        if (hold == s->held_) continue;
+        s->held_ = hold;
+        refresh(*s);
+        if (s->paused_) continue;  // already silent by its own pause
+        AudioEvent e = hold ? AudioEvent::pause : AudioEvent::resume;
+        if (s->voice_) note(e, *s, s->clip_.get(), params(*s, 1.0f, s->loop));
+        for (auto& shot : s->shots_) note(e, *s, shot.clip.get(), params(*s, shot.scale, false));
+    }
+}
+
+void AudioSystem::end_frame() {
+    std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r; });
+    std::erase_if(listeners_, [](const Ref<AudioListener>& r) { return !r; });
+    apply_listener_pause();  // picks up sources whose ignore_listener_pause changed
+    for (auto& r : sources_) refresh(*r.get());
+    backend_->advance(Time::unscaled_delta());
+    for (auto& r : sources_) {
+        AudioSource& s = *r.get();
+        if (s.voice_ && !backend_->playing(s.voice_)) {
+            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop));
+            backend_->stop(s.voice_);
+            s.voice_ = 0;
+            s.paused_ = false;
+        }
+        std::erase_if(s.shots_, [&](const AudioSource::Shot& shot) {
+            if (backend_->playing(shot.voice)) return false;
+            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false));
+            backend_->stop(shot.voice);
+            return true;
+        });
+    }
+}
+
+}  // namespace engine

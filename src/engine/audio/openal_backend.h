@@ -1,0 +1,36 @@
+#pragma once
+// Sound output through OpenAL Soft: one buffer per clip, one AL source per voice. Gains come
+// computed from the audio system (the AL distance model is off); AL only pans, from a direction
+// relative to a listener that stays at the origin.
+#include "engine/audio/backend.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class OpenALBackend : public AudioBackend {
+public:
+    // The default device, or nullptr with the reason in `why`.
+    static std::unique_ptr<OpenALBackend> open(std::string* why = nullptr);
+    ~OpenALBackend() override;
+
+    std::string_view name() const override { return "openal"; }
+    const std::string& device_name() const;
+    Voice play(const std::shared_ptr<AudioClip>& clip, const VoiceParams& p, float offset) override;
+    void stop(Voice v) override;
+    void update(Voice v, const VoiceParams& p) override;
+    float offset(Voice v) const override;
+    void seek(Voice v, float seconds) override;
+    bool playing(Voice v) const override;
+    // Buffers held for clips played so far.
+    std::size_t buffers() const;
+
+    struct Impl;
+
+private:
+    explicit OpenALBackend(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

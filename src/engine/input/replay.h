@@ -1,0 +1,99 @@
+#pragma once
+// Scripted input: a file of timed touches, clicks, keys and checks, played into the InputSystem
+// so a run can be driven and judged from outside. One command a line:
+//   TIME COMMAND ARGS...   # comment
+// TIME is seconds of unscaled time since the run started and never goes backwards.
+#include "engine/core/mathf.h"
+#include "engine/core/system.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class InputSystem;
+
+struct ReplayCommand {
+    enum class Kind {
+        tap,           // X Y: touch down, and up on the next frame
+        touch_down,    // FINGER X Y
+        touch_move,    // FINGER X Y
+        touch_up,      // FINGER
+        mouse_move,    // X Y
+        mouse_down,    // BUTTON
+        mouse_up,      // BUTTON
+        key_down,      // KEY (SDL name, lower case; may hold spaces: "left shift")
+        key_up,        // KEY
+        click_text,    // "TEXT": press and release the centre of that UI text
+        expect_scene,  // NAME
+        expect_text,   // "TEXT"
+        screenshot,    // PATH
+        quit,
+    };
+    Kind kind = Kind::quit;
+    double time = 0;
+    int line = 0;
+    int id = 0;            // finger or button
+    Vec2 position{0.0f};   // pixels, origin bottom-left
+    std::string text;      // key, UI text, scene name or path
+    std::string source;    // the line as written, without its comment
+};
+
+struct ReplayScript {
+    std::vector<ReplayCommand> commands;
+    // Empty when every line parsed; else why the first bad line did not.
+    std::string error;
+    int error_line = 0;  // 0 when the file itself could not be read
+    bool ok() const { return error.empty(); }
+};
+
+// The whole script at once: the first malformed line (unknown command, wrong arguments,
+// bad number, missing quote, time going backwards) makes the script unusable.
+ReplayScript parse_replay(std::string_view text);
+ReplayScript load_replay_file(const std::filesystem::path& file);
+
+// Finds the screen centre (pixels, origin bottom-left) of a visible, active UI text showing
+// exactly this string. Set by the UI system; click-text and expect-text fail while it is unset.
+using UiTextLocator = std::function<std::optional<Vec2>(std::string_view text)>;
+UiTextLocator& ui_text_locator();
+
+// Writes the current frame to an image file; false when it could not. Set by the renderer;
+// unset in headless runs.
+using ScreenshotHook = std::function<bool(const std::string& path)>;
+ScreenshotHook& screenshot_hook();
+
+// Plays a script into the world's InputSystem. Its commands are fed from the start of the
+// InputSystem's begin_frame, so they land in the input of the frame whose unscaled time
+// reaches them. A failed check ends the run with exit code 3; a script that did not parse,
+// with exit code 2 before the first frame.
+class ReplayPlayer : public System {
+public:
+    explicit ReplayPlayer(World& w);
+
+    void play(ReplayScript script);
+    bool playing() const { return playing_; }
+    // Every command has run (or the run was ended by one).
+    bool finished() const { return !playing_ || next_ >= script_.commands.size(); }
+    std::size_t commands_run() const { return next_; }
+
+private:
+    void feed();
+    // False when the run must stop here.
+    bool run(const ReplayCommand& c, InputSystem& in);
+    void fail(const ReplayCommand& c, const std::string& why);
+    int free_finger(const InputSystem& in) const;
+
+    ReplayScript script_;
+    std::size_t next_ = 0;
+    bool playing_ = false;
+    bool stopped_ = false;
+    std::vector<std::function<void(InputSystem&)>> next_frame_;
+    std::vector<int> reserved_fingers_;
+};
+
+}  // namespace engine

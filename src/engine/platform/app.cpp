@@ -1,0 +1,250 @@
+#include "engine/platform/app.h"
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/replay.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/ads.h"
+#include "engine/platform/language.h"
+#include "engine/platform/system.h"
+#include "engine/platform/window.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/store/store.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace engine {
+
+namespace {
+
+std::atomic<int> g_target_fps{60};
+
+constexpr float kHeadlessStep = 1.0f / 60.0f;
+// The screen shown until the renderer draws something: near black, a touch of warmth.
+constexpr float kClear[3] = {0.05f, 0.04f, 0.035f};
+
+const char* kUsage =
+    "usage: candlelight [options]\n"
+    "  --headless             no window, no sound; steps 1/60 s per frame as fast as it can\n"
+    "  --frames N             stop after N frames (exit code 0)\n"
+    "  --seed N               seed the random generator\n"
+    "  --store PATH           the save file (default: the user's data directory)\n"
+    "  --touch                behave as a touch device\n"
+    "  --replay FILE          play scripted input from FILE\n"
+    "  --scene NAME           start scene (default: menu)\n"
+    "  --assets DIR           game data directory\n"
+    "  --lang CODE            language, e.g. en, es, pt_BR, zh-Hant\n"
+    "  --offline              behave as if there were no internet\n"
+    "  --screenshot FRAME:PATH  write the screen at that frame to PATH\n"
+    "  --help                 this text\n";
+
+struct Options {
+    bool headless = false;
+    std::optional<long> frames;
+    std::optional<std::uint64_t> seed;
+    std::string store;
+    bool touch = false;
+    std::string replay;
+    std::string scene = "menu";
+    std::string assets;
+    std::optional<std::string> lang;
+    bool offline = false;
+    std::optional<long> screenshot_frame;
+    std::string screenshot_path;
+    bool help = false;
+};
+
+template <class T> bool parse_number(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Empty on success, else what was wrong.
+std::string parse_options(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](std::string_view& v) -> bool {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--touch") {
+            o.touch = true;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--frames") {
+            long n = 0;
+            if (!value(v) || !parse_number(v, n) || n < 0) return "--frames needs a frame count";
+            o.frames = n;
+        } else if (a == "--seed") {
+            std::uint64_t n = 0;
+            if (!value(v) || !parse_number(v, n)) return "--seed needs a non-negative integer";
+            o.seed = n;
+        } else if (a == "--store") {
+            if (!value(v) || v.empty()) return "--store needs a path";
+            o.store = v;
+        } else if (a == "--replay") {
+            if (!value(v) || v.empty()) return "--replay needs a file";
+            o.replay = v;
+        } else if (a == "--scene") {
+            if (!value(v) || v.empty()) return "--scene needs a scene name";
+            o.scene = v;
+        } else if (a == "--assets") {
+            if (!value(v) || v.empty()) return "--assets needs a directory";
+            o.assets = v;
+        } else if (a == "--lang") {
+            if (!value(v)) return "--lang needs a language code";
+            o.lang = std::string(v);
+        } else if (a == "--screenshot") {
+            std::size_t colon;
+            long n = 0;
+            if (!value(v) || (colon = v.find(':')) == std::string_view::npos || !parse_number(v.substr(0, colon), n) ||
+                n < 1 || colon + 1 >= v.size())
+                return "--screenshot needs FRAME:PATH (frames count from 1)";
+            o.screenshot_frame = n;
+            o.screenshot_path = v.substr(colon + 1);
+        } else {
+            return "unknown option " + std::string(a);
+        }
+    }
+    return {};
+}
+
+void take_screenshot(const std::string& path, long frame) {
+    auto& hook = screenshot_hook();
+    if (!hook)
+        log::info("screenshot at frame {}: no renderer, nothing written to {}", frame, path);
+    else if (hook(path))
+        log::info("screenshot at frame {} written to {}", frame, path);
+    else
+        log::warn("screenshot at frame {}: could not write {}", frame, path);
+}
+
+}  // namespace
+
+void set_target_frame_rate(int fps) { g_target_fps = fps; }
+int target_frame_rate() { return g_target_fps; }
+
+LocalAdService& ad_service() {
+    static LocalAdService service;
+    return service;
+}
+
+int run_app(int argc, char** argv) {
+    Options opt;
+    if (std::string err = parse_options(argc, argv, opt); !err.empty()) {
+        std::fprintf(stderr, "candlelight: %s\n%s", err.c_str(), kUsage);
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    // A bad script ends the run before anything opens.
+    std::optional<ReplayScript> script;
+    if (!opt.replay.empty()) {
+        script = load_replay_file(opt.replay);
+        if (!script->ok()) {
+            if (script->error_line > 0)
+                log::error("replay {}: line {}: {}", opt.replay, script->error_line, script->error);
+            else
+                log::error("replay: {}", script->error);
+            return 2;
+        }
+    }
+
+    if (opt.seed) Random::seed(*opt.seed);
+    if (opt.lang) set_language_override(*opt.lang);
+    if (opt.offline) set_offline(true);
+    clear_quit_request();
+
+    Store store(opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store));
+    Store::set_current(&store);
+    struct Uninstall {
+        Store* s;
+        ~Uninstall() { Store::set_current(nullptr); }
+    } uninstall{&store};
+    auto finish = [&](int code) {
+        store.save();
+        return code;
+    };
+
+    WorldConfig cfg;
+    cfg.headless = opt.headless;
+    cfg.touch = opt.touch;
+    cfg.assets = opt.assets;
+
+    std::unique_ptr<Window> window;
+    if (!cfg.headless) {
+        std::string why;
+        window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why);
+        if (!window) {
+            std::fprintf(stderr,
+                         "candlelight: cannot open a window (%s).\n"
+                         "Without a display, run with --headless.\n",
+                         why.c_str());
+            return finish(1);
+        }
+        cfg.screen_width = window->width();
+        cfg.screen_height = window->height();
+    }
+
+    World world(cfg);
+    std::optional<SdlInput> sdl_input;
+    if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
+
+    if (!world.scenes().load_scene_now(opt.scene)) {
+        std::fprintf(stderr, "candlelight: cannot load the start scene \"%s\" from %s\n", opt.scene.c_str(),
+                     world.assets().string().c_str());
+        return finish(1);
+    }
+    if (script) world.system<ReplayPlayer>().play(std::move(*script));
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    long frames = 0;
+    while (!world.quit_requested() && !quit_requested()) {
+        if (opt.frames && frames >= *opt.frames) break;
+        auto frame_start = Clock::now();
+        ad_service().pump(Time::realtime_since_startup());
+        float dt = kHeadlessStep;
+        if (window) {
+            sdl_input->poll();
+            if (world.quit_requested()) break;
+            dt = std::chrono::duration<float>(frame_start - last).count();
+            last = frame_start;
+        }
+        world.step(dt);
+        ++frames;
+        if (window) window->clear(kClear[0], kClear[1], kClear[2]);
+        if (opt.screenshot_frame && frames == *opt.screenshot_frame) take_screenshot(opt.screenshot_path, frames);
+        if (window) {
+            window->swap();
+            int fps = target_frame_rate();
+            if (fps > 0) std::this_thread::sleep_until(frame_start + std::chrono::duration<double>(1.0 / fps));
+        }
+    }
+    if (opt.screenshot_frame && frames < *opt.screenshot_frame)
+        log::warn("screenshot: the run ended at frame {}, before frame {}", frames, *opt.screenshot_frame);
+    log::info("run ended after {} frames, exit code {}", frames, world.exit_code());
+    return finish(world.exit_code());
+}
+
+}  // namespace engine

@@ -1,0 +1,248 @@
+// Controller files: what the loader accepts, what it rejects and how it says so; name lookup from assets.
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "support/world_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+TEST(AnimatorControllerTest, ParsesEveryPart) {
+    log::set_console(false);
+    std::vector<std::string> errors;
+    auto c = AnimatorController::from_json(R"({"name": "door",
+      "parameters": [{"name": "estado", "type": "int", "default": 2}, {"name": "speed", "type": "float", "default": 1.1},
+                     {"name": "open", "type": "bool", "default": true}, {"name": "kick", "type": "trigger"}],
+      "layers": [{"name": "Base", "default_state": "Shut", "states": [
+          {"name": "Open", "tag": "t", "length": 0.8, "speed": 2, "speed_parameter": "speed", "loop": true,
+           "root_motion": {"velocity": [0, 0, 1], "angular": [0, 45, 0]},
+           "tracks": [{"path": "Leaf", "rotation": [{"time": 1, "value": [0, 90, 0]}, {"time": 0, "value": [0, 0, 0]}]},
+                      {"path": "Knob", "position": [{"time": 0, "value": [0, 0, 0]}]}],
+           "events": [{"time": 0.9, "method": "B"}, {"time": 0.1, "method": "A", "int": 3}],
+           "transitions": [{"to": "Shut", "exit_time": 0.75, "duration": 0.2, "offset": 0.1}]},
+          {"name": "Shut", "tracks": [{"path": "Leaf", "rotation": [{"time": 0, "value": [0, 0, 0]}]}],
+           "transitions": [{"to": "Open", "conditions": [{"parameter": "kick", "mode": "if"},
+                                                          {"parameter": "estado", "mode": "not_equals", "value": 0}]}]}],
+        "any_state": [{"to": "Shut", "can_transition_to_self": true,
+                       "conditions": [{"parameter": "open", "mode": "false"}]}]}]})",
+                                           "door", &errors);
+    ASSERT_TRUE(c) << (errors.empty() ? "" : errors.front());
+    ASSERT_EQ(c->parameters.size(), 4u);
+    EXPECT_EQ(c->parameters[0].default_int, 2);
+    EXPECT_FLOAT_EQ(c->parameters[1].default_float, 1.1f);
+    EXPECT_TRUE(c->parameters[2].default_bool);
+    ASSERT_EQ(c->layers.size(), 1u);
+    const AnimLayer& l = c->layers[0];
+    EXPECT_EQ(l.default_state, 1);
+    const AnimState& open = l.states[0];
+    EXPECT_EQ(open.tag, "t");
+    EXPECT_FLOAT_EQ(open.length, 0.8f);
+    EXPECT_EQ(open.speed_parameter, 1);
+    EXPECT_TRUE(open.loop);
+    EXPECT_EQ(open.root_angular, Vec3(0, 45, 0));
+    ASSERT_EQ(open.events.size(), 2u);
+    EXPECT_EQ(open.events[0].method, "A") << "events are sorted by time";
+    EXPECT_EQ(open.events[0].int_value, 3);
+    EXPECT_FLOAT_EQ(open.tracks[0].rotation[0].time, 0.0f) << "keys are sorted by time";
+    ASSERT_EQ(c->track_paths.size(), 2u) << "one entry per distinct path";
+    EXPECT_TRUE(c->path_has_rotation[0]);
+    EXPECT_FALSE(c->path_has_position[0]);
+    EXPECT_TRUE(c->path_has_position[1]);
+    const AnimTransition& exit = open.transitions[0];
+    EXPECT_TRUE(exit.has_exit_time) << "an exit time implies has_exit_time";
+    EXPECT_FLOAT_EQ(exit.exit_time, 0.75f);
+    EXPECT_FLOAT_EQ(exit.duration, 0.2f);
+    EXPECT_FLOAT_EQ(exit.offset, 0.1f);
+    const AnimTransition& cond = l.states[1].transitions[0];
+    EXPECT_FALSE(cond.has_exit_time);
+    ASSERT_EQ(cond.conditions.size(), 2u);
+    EXPECT_EQ(cond.conditions[0].mode, AnimConditionMode::trigger) << "\"if\" on a trigger tests the trigger";
+    ASSERT_EQ(l.any_state.size(), 1u);
+    EXPECT_TRUE(l.any_state[0].can_transition_to_self);
+    EXPECT_EQ(l.any_state[0].conditions[0].mode, AnimConditionMode::if_false);
+}
+
+// A minimal valid controller with one piece swapped in.
+std::string base(const std::string& params, const std::string& open_extra, const std::string& layer_extra = "") {
+    return R"({"parameters": [)" + params + R"(], "layers": [{"name": "Base", )" + layer_extra + R"("states": [
+        {"name": "Closed"}, {"name": "Open")" + open_extra + "}]}]}";
+}
+
+TEST(AnimatorControllerTest, RejectsBadDataNamingWhereItIs) {
+    log::set_console(false);
+    struct Case {
+        const char* label;
+        std::string json;
+        std::vector<std::string> expect;  // all in one error line
+    };
+    const std::string flag = R"({"name": "flag", "type": "bool"})";
+    const Case cases[] = {
+        {"bad JSON", R"({"layers": [)", {"animator controller \"broken\"", "bad JSON"}},
+        {"unknown target state", base(flag, R"(, "transitions": [{"to": "Nowhere", "exit_time": 1}])"),
+         {"layer \"Base\", state \"Open\", transition 0", "key \"to\"", "unknown target state \"Nowhere\""}},
+        {"unknown parameter in a condition",
+         base(flag, R"(, "transitions": [{"to": "Closed", "conditions": [{"parameter": "ghost", "mode": "if"}]}])"),
+         {"state \"Open\", transition 0, condition 0", "key \"parameter\"", "unknown parameter \"ghost\""}},
+        {"unknown state key", base(flag, R"(, "lenght": 2)"), {"state \"Open\"", "key \"lenght\"", "unknown key"}},
+        {"unknown top-level key", R"({"paramaters": [], "layers": [{"states": [{"name": "A"}]}]})",
+         {"key \"paramaters\"", "unknown key"}},
+        {"unknown transition key",
+         base(flag, R"(, "transitions": [{"to": "Closed", "exit_time": 1, "blend": 0.2}])"),
+         {"state \"Open\", transition 0", "key \"blend\""}},
+        {"mode that does not fit the parameter",
+         base(flag, R"(, "transitions": [{"to": "Closed", "conditions": [{"parameter": "flag", "mode": "equals", "value": 1}]}])"),
+         {"condition 0", "does not apply to parameter \"flag\""}},
+        {"unknown mode",
+         base(flag, R"(, "transitions": [{"to": "Closed", "conditions": [{"parameter": "flag", "mode": "maybe"}]}])"),
+         {"key \"mode\"", "unknown mode \"maybe\""}},
+        {"unknown default state", base(flag, "", R"("default_state": "Gone", )"),
+         {"layer \"Base\"", "key \"default_state\"", "unknown state \"Gone\""}},
+        {"transition that can never be taken", base(flag, R"(, "transitions": [{"to": "Closed"}])"),
+         {"state \"Open\", transition 0", "needs conditions or an exit time"}},
+        {"event with two arguments",
+         base(flag, R"(, "events": [{"time": 0.5, "method": "M", "int": 1, "string": "x"}])"),
+         {"state \"Open\", event 0", "at most one argument"}},
+        {"event time out of range", base(flag, R"(, "events": [{"time": 1.5, "method": "M"}])"),
+         {"event 0", "key \"time\"", "within 0..1"}},
+        {"unknown parameter type", base(R"({"name": "p", "type": "double"})", ""),
+         {"parameter \"p\"", "key \"type\"", "unknown type \"double\""}},
+        {"unknown speed parameter", base(flag, R"(, "speed_parameter": "fast")"),
+         {"state \"Open\"", "key \"speed_parameter\"", "unknown parameter \"fast\""}},
+        {"any-state target unknown", base(flag, "", R"("any_state": [{"to": "Up", "exit_time": 1}], )"),
+         {"any-state transition 0", "unknown target state \"Up\""}},
+        {"to-self outside any-state",
+         base(flag, R"(, "transitions": [{"to": "Closed", "exit_time": 1, "can_transition_to_self": true}])"),
+         {"key \"can_transition_to_self\"", "only any-state"}},
+        {"duplicate state", R"({"layers": [{"states": [{"name": "A"}, {"name": "A"}]}]})",
+         {"state \"A\"", "declared twice"}},
+        {"track key out of range",
+         base(flag, R"(, "tracks": [{"path": "Leaf", "rotation": [{"time": 2, "value": [0, 90, 0]}]}])"),
+         {"track 0, rotation key 0", "within 0..1"}},
+        {"track value not a vector",
+         base(flag, R"(, "tracks": [{"path": "Leaf", "position": [{"time": 0, "value": 3}]}])"),
+         {"position key 0", "key \"value\"", "3 numbers"}},
+        {"no layers", R"({"parameters": []})", {"at least one layer"}},
+        {"wrong value type", base(flag, R"(, "loop": "yes")"), {"key \"loop\"", "expected a bool"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        log::clear_captured();
+        std::vector<std::string> errors;
+        auto controller = AnimatorController::from_json(c.json, "broken", &errors);
+        EXPECT_FALSE(controller);
+        ASSERT_FALSE(errors.empty());
+        bool found = false;
+        for (const std::string& e : errors) {
+            bool all = true;
+            for (const std::string& s : c.expect) all = all && e.find(s) != std::string::npos;
+            found = found || all;
+        }
+        EXPECT_TRUE(found) << "first error: " << errors.front();
+        EXPECT_TRUE(log::contains("animator controller \"broken\"", log::Level::error));
+    }
+}
+
+// A world whose assets folder is a scratch directory holding controller files.
+class ControllerFilesTest : public test::WorldTest {
+protected:
+    void SetUp() override {
+        test::WorldTest::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("candlelight_anim_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "animators");
+        write("door_test", R"({"parameters": [{"name": "estado", "type": "int"}], "layers": [{"states": [
+            {"name": "Closed", "loop": true, "transitions": [{"to": "Open", "conditions": [{"parameter": "estado", "mode": "equals", "value": 1}]}]},
+            {"name": "Open", "length": 0.5, "tracks": [{"path": "Leaf", "rotation": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 90, 0]}]}]}]}]})");
+        write("broken", R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "B", "exit_time": 1}]}]}]})");
+        world.reset();
+        engine::WorldConfig cfg;
+        cfg.assets = dir;
+        world = std::make_unique<World>(cfg);
+    }
+    void TearDown() override {
+        test::WorldTest::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / "animators" / (name + ".json")) << text;
+    }
+    std::string scene(const std::string& controller, const std::string& extra_fields = "") {
+        return R"({"objects": [
+            {"id": "a", "name": "DoorA", "components": [{"type": "Animator", "fields": {"controller": ")" +
+               controller + "\"" + extra_fields + R"(}}],
+             "children": [{"id": "leaf", "name": "Leaf"}]},
+            {"id": "b", "name": "DoorB", "components": [{"type": "Animator", "fields": {"controller": ")" +
+               controller + R"("}}]}]})";
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(ControllerFilesTest, SceneAnimatorsShareTheNamedController) {
+    ASSERT_TRUE(load(scene("door_test", R"(, "apply_root_motion": true, "speed": 2, "update_mode": "unscaled_time")")));
+    Animator* a = world->find("DoorA")->get_component<Animator>();
+    Animator* b = world->find("DoorB")->get_component<Animator>();
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->has_controller());
+    EXPECT_EQ(a->controller_data(), b->controller_data()) << "loaded once, shared";
+    EXPECT_EQ(a->controller_data(), world->system<AnimSystem>().controller("door_test.json"));
+    EXPECT_EQ(a->controller_data()->name, "door_test");
+    EXPECT_TRUE(a->apply_root_motion);
+    EXPECT_FLOAT_EQ(a->speed, 2.0f);
+    EXPECT_EQ(a->update_mode, AnimatorUpdateMode::unscaled_time);
+    EXPECT_EQ(b->update_mode, AnimatorUpdateMode::normal);
+
+    a->set_integer("estado", 1);
+    step(1);
+    EXPECT_EQ(a->get_current_state_info(0).name, "Open");
+    EXPECT_EQ(b->get_current_state_info(0).name, "Closed") << "parameters belong to each animator";
+    step(15);  // 0.25 s at speed 2 through a 0.5 s state: its end
+    Transform* leaf = world->find("Leaf") ? &world->find("Leaf")->transform() : nullptr;
+    ASSERT_TRUE(leaf);
+    EXPECT_NEAR(leaf->local_euler_angles().y, 90.0f, 0.01f);
+}
+
+TEST_F(ControllerFilesTest, UnusableControllersAreLoggedAndLeaveTheAnimatorIdle) {
+    struct Case {
+        const char* controller;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {"broken", {"\"broken.json\"", "state \"A\", transition 0", "unknown target state \"B\""}},
+        {"missing", {"missing.json", "cannot read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        log::clear_captured();
+        ASSERT_TRUE(load(scene(c.controller)));
+        Animator* a = world->find("DoorA")->get_component<Animator>();
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(a->has_controller());
+        for (const std::string& s : c.expect) EXPECT_TRUE(log::contains(s, log::Level::error)) << s;
+        a->set_bool("x", true);
+        a->play("A");
+        step(5);
+        EXPECT_FALSE(a->get_current_state_info(0).valid());
+        EXPECT_TRUE(log::contains("no controller"));
+        int file_errors = 0;
+        for (const auto& l : log::captured())
+            file_errors += l.text.find(std::string(c.controller) + ".json") != std::string::npos;
+        EXPECT_EQ(file_errors, 1) << "two animators naming it, one report";
+    }
+}
+
+TEST_F(ControllerFilesTest, BadUpdateModeIsASceneError) {
+    EXPECT_FALSE(load(scene("door_test", R"(, "update_mode": "fast")")));
+    EXPECT_TRUE(log::contains("update_mode"));
+    EXPECT_TRUE(log::contains("unscaled_time"));
+}
+
+}  // namespace

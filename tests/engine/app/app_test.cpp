@@ -1,0 +1,263 @@
+#include "engine/platform/app.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/input/replay.h"
+#include "engine/platform/ads.h"
+#include "engine/platform/language.h"
+#include "engine/platform/system.h"
+#include "engine/store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::set_console(false);
+        log::clear_captured();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("candlelight_app_") + info->name() + "_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        store = (dir / "store.sqlite3").string();
+    }
+    void TearDown() override {
+        screenshot_hook() = nullptr;
+        clear_language_override();
+        set_offline(false);
+        fs::remove_all(dir);
+    }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "candlelight");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return run_app(static_cast<int>(args.size()), argv.data());
+    }
+
+    std::string write(const std::string& name, const std::string& text) {
+        fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+
+    fs::path dir;
+    std::string store;
+};
+
+TEST_F(AppTest, HeadlessRunForSomeFramesExitsZeroAndSavesTheStore) {
+    EXPECT_EQ(run({"--headless", "--frames", "5", "--store", store, "--seed", "7", "--lang", "es", "--touch",
+                   "--offline"}),
+              0);
+    EXPECT_TRUE(log::contains("run ended after 5 frames, exit code 0"));
+    EXPECT_TRUE(fs::exists(store));
+    EXPECT_EQ(World::current(), nullptr);  // the run's world is gone
+    EXPECT_EQ(system_language(), SystemLanguage::Spanish);
+    EXPECT_FALSE(internet_reachable());
+}
+
+TEST_F(AppTest, BadCommandLinesExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--headless", "extra"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-3"},
+        {"--seed", "x"},
+        {"--store"},
+        {"--scene"},
+        {"--screenshot", "12"},
+        {"--screenshot", "x:out.png"},
+        {"--screenshot", "3:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back());
+        auto args = c;
+        args.insert(args.end(), {"--store", store});
+        EXPECT_EQ(run(args), 2);
+    }
+}
+
+TEST_F(AppTest, HelpExitsZero) { EXPECT_EQ(run({"--help"}), 0); }
+
+TEST_F(AppTest, AMissingStartSceneExitsOne) {
+    EXPECT_EQ(run({"--headless", "--frames", "5", "--store", store, "--scene", "nowhere"}), 1);
+    EXPECT_TRUE(log::contains("no scene \"nowhere\"", log::Level::error));
+}
+
+TEST_F(AppTest, AMalformedReplayExitsTwoNamingTheLine) {
+    std::string file = write("bad.replay", "# checks\n0.5 expect-scene menu\n0.6 tap 10\n");
+    EXPECT_EQ(run({"--headless", "--frames", "60", "--store", store, "--replay", file}), 2);
+    EXPECT_TRUE(log::contains("line 3: tap takes X Y", log::Level::error));
+    EXPECT_FALSE(log::contains("run ended after"));  // no frame ran
+    EXPECT_EQ(run({"--headless", "--store", store, "--replay", (dir / "missing.replay").string()}), 2);
+    EXPECT_TRUE(log::contains("cannot read", log::Level::error));
+}
+
+TEST_F(AppTest, ReplayDecidesTheExitCode) {
+    struct Case {
+        const char* script;
+        int code;
+    };
+    // Each run gets 10 s of frames; the check after the quit fails if the quit did not end it.
+    const Case cases[] = {
+        {"0.5 expect-scene menu\n1 quit\n2 expect-scene nowhere\n", 0},
+        {"0.5 expect-scene nivel-1\n1 quit\n", 3},
+        {"0.5 click-text \"PLAY\"\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string file = write("run.replay", c.script);
+        EXPECT_EQ(run({"--headless", "--frames", "600", "--store", store, "--replay", file}), c.code);
+    }
+}
+
+TEST_F(AppTest, ScreenshotFlagCallsTheHookAtThatFrame) {
+    std::vector<std::pair<long, std::string>> shots;
+    screenshot_hook() = [&](const std::string& path) {
+        shots.emplace_back(World::current()->frame(), path);
+        return true;
+    };
+    EXPECT_EQ(run({"--headless", "--frames", "5", "--store", store, "--screenshot", "3:shot.png"}), 0);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].first, 3);
+    EXPECT_EQ(shots[0].second, "shot.png");
+
+    screenshot_hook() = nullptr;
+    EXPECT_EQ(run({"--headless", "--frames", "5", "--store", store, "--screenshot", "2:other.png"}), 0);
+    EXPECT_TRUE(log::contains("no renderer, nothing written to other.png"));
+}
+
+TEST_F(AppTest, TheAdServiceIsPumpedEveryFrame) {
+    bool initialized = false;
+    ad_service().initialize([&] { initialized = true; });
+    ASSERT_FALSE(initialized);  // callbacks only come from pump()
+    EXPECT_EQ(run({"--headless", "--frames", "2", "--store", store}), 0);
+    EXPECT_TRUE(initialized);
+    EXPECT_TRUE(ad_service().initialized());
+}
+
+TEST(SetTargetFrameRate, IsKept) {
+    int before = target_frame_rate();
+    EXPECT_EQ(before, 60);
+    set_target_frame_rate(30);
+    EXPECT_EQ(target_frame_rate(), 30);
+    set_target_frame_rate(before);
+}
+
+// ---- the real executable -----------------------------------------------------------------
+
+fs::path executable() {
+    // <build>/tests/test_engine_app -> <build>/apps/candlelight/candlelight
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps" / "candlelight" / "candlelight";
+}
+
+struct Ran {
+    int code = -1;
+    std::string output;
+};
+
+// Runs the game with `args`, its output into a file; `drop_env` names variables it must not see.
+Ran run_game(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> drop_env = {}) {
+    fs::path exe = executable();
+    args.insert(args.begin(), exe.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_store;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        bool drop = false;
+        for (const auto& d : drop_env) drop = drop || kv.rfind(d + "=", 0) == 0;
+        if (!drop) env_store.push_back(kv);
+    }
+    std::vector<char*> envp;
+    for (auto& kv : env_store) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    fs::path out = dir / "output.txt";
+
+    Ran r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = std::freopen(out.c_str(), "w", stdout);
+        if (f) dup2(fileno(stdout), STDERR_FILENO);
+        execve(exe.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    std::ifstream in(out);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.output = ss.str();
+    return r;
+}
+
+class ExecutableTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(fs::exists(executable())) << "build the game first: " << executable();
+    }
+};
+
+TEST_F(ExecutableTest, HeadlessSixtyFramesExitsZero) {
+    Ran r = run_game(dir, {"--headless", "--frames", "60", "--store", store});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("run ended after 60 frames"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(store));
+}
+
+TEST_F(ExecutableTest, ReplayPassesOrFailsTheRun) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"0.5 expect-scene menu\n1 quit\n2 expect-scene nowhere\n", 0, "line 2: quit"},
+        {"0.5 expect-scene nivel-1\n1 quit\n", 3, "line 1: \"0.5 expect-scene nivel-1\" failed"},
+        {"0.5 expect-scene menu\n0.4 quit\n", 2, "line 2: time goes backwards"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string file = write("run.replay", c.script);
+        Ran r = run_game(dir, {"--headless", "--frames", "600", "--store", store, "--replay", file});
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(ExecutableTest, WithoutADisplayItSuggestsHeadless) {
+    Ran r = run_game(dir, {"--frames", "5", "--store", store}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+TEST_F(ExecutableTest, UnknownFlagPrintsUsageAndExitsTwo) {
+    Ran r = run_game(dir, {"--fly"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("unknown option --fly"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("usage: candlelight"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace engine

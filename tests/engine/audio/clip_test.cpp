@@ -1,0 +1,128 @@
+#include "audio_fixture.h"
+
+using namespace engine;
+using audio_test::AudioTest;
+using audio_test::write_wav;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct WavCase {
+    const char* file;
+    int channels, rate, bits, frames;
+    bool as_float;
+    int want_channels;
+    float want_length;
+};
+
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.file; }
+
+class ClipFormats : public AudioTest, public ::testing::WithParamInterface<WavCase> {};
+
+TEST_P(ClipFormats, DecodeToSixteenBitAtTheFileRate) {
+    const WavCase& c = GetParam();
+    write_wav(root / "audio" / c.file, c.channels, c.rate, c.bits, c.frames, c.as_float);
+    auto k = AudioClip::load(c.file);
+    ASSERT_TRUE(k->loaded()) << c.file;
+    EXPECT_EQ(k->name(), fs::path(c.file).stem().string());
+    EXPECT_EQ(k->channels(), c.want_channels);
+    EXPECT_EQ(k->frequency(), c.rate);
+    EXPECT_EQ(k->samples(), c.frames);
+    EXPECT_FLOAT_EQ(k->length(), c.want_length);
+    ASSERT_EQ(k->pcm().size(), static_cast<std::size_t>(c.frames * c.want_channels));
+    // The square wave survives the conversion: first sample negative, samples 8..15 positive.
+    EXPECT_LT(k->pcm()[0], -4000);
+    EXPECT_GT(k->pcm()[8 * c.want_channels], 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wav, ClipFormats,
+                         ::testing::Values(WavCase{"mono16.wav", 1, 8000, 16, 2000, false, 1, 0.25f},
+                                           WavCase{"stereo8.wav", 2, 11025, 8, 11025, false, 2, 1.0f},
+                                           WavCase{"float32.wav", 1, 22050, 32, 11025, true, 1, 0.5f},
+                                           WavCase{"quad16.wav", 4, 8000, 16, 4000, false, 2, 0.5f}));
+
+TEST_F(AudioTest, ClipsAreLoadedOnceAndSharedByPath) {
+    auto a = AudioClip::load("quarter.wav");
+    auto b = AudioClip::load("quarter");                 // the extension is optional
+    auto c = AudioClip::load((root / "audio" / "quarter.wav").string());  // so is the folder
+    auto d = AudioClip::load("sub/../quarter.wav");
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a.get(), c.get());
+    EXPECT_EQ(a.get(), d.get());
+    EXPECT_NE(a.get(), AudioClip::load("second.wav").get());
+}
+
+TEST_F(AudioTest, MissingOrUnreadableFilesAreLoggedSilentClips) {
+    std::ofstream(root / "audio" / "garbage.wav") << "this is not a wave file";
+    for (const char* path : {"nowhere.wav", "garbage.wav"}) {
+        log::clear_captured();
+        auto k = AudioClip::load(path);
+        ASSERT_TRUE(k) << path;
+        EXPECT_FALSE(k->loaded()) << path;
+        EXPECT_EQ(k->length(), 0.0f) << path;
+        EXPECT_EQ(k->samples(), 0) << path;
+        EXPECT_TRUE(log::contains(path, log::Level::warn)) << path;
+        // Cached too: asking again does not log again.
+        log::clear_captured();
+        EXPECT_EQ(AudioClip::load(path).get(), k.get());
+        EXPECT_FALSE(log::contains(path));
+    }
+}
+
+TEST_F(AudioTest, TheShippedPlaceholderBeepLoads) {
+    const char* env = std::getenv("CANDLELIGHT_ASSETS");
+    fs::path assets = env ? fs::path(env) : fs::path(CANDLELIGHT_SOURCE_ASSETS);
+    auto k = AudioClip::load((assets / "audio" / "beep.wav").string());
+    ASSERT_TRUE(k->loaded());
+    EXPECT_EQ(k->name(), "beep");
+    EXPECT_EQ(k->channels(), 1);
+    EXPECT_FLOAT_EQ(k->length(), 0.25f);
+}
+
+TEST_F(AudioTest, SceneFieldsLoadClipsFromTheAudioFolder) {
+    ASSERT_TRUE(world->scenes().load_scene_from_string("clips", R"({"objects": [
+        {"id": "a", "name": "Radio", "components": [{"type": "AudioSource", "fields": {
+            "clip": "quarter.wav", "play_on_awake": false, "volume": 3, "pitch": 0.5, "loop": true,
+            "mute": true, "spatial_blend": 0.75, "spread": 90, "rolloff": "custom",
+            "min_distance": 2, "max_distance": 30, "custom_rolloff": [[0, 1], [1, 0]],
+            "ignore_listener_pause": true, "follow_time_scale": true}}]},
+        {"id": "b", "name": "Missing", "components": [{"type": "AudioSource", "fields": {
+            "clip": "not_there.wav", "rolloff": 1}}]},
+        {"id": "c", "name": "Empty", "components": [{"type": "AudioSource", "fields": {"clip": null}}]}
+    ]})"));
+    auto* s = world->find("Radio")->get_component<AudioSource>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->clip());
+    EXPECT_EQ(s->clip().get(), AudioClip::load("quarter.wav").get());
+    EXPECT_FLOAT_EQ(s->clip()->length(), 0.25f);
+    EXPECT_EQ(s->volume(), 1.0f);  // clamped
+    EXPECT_EQ(s->pitch, 0.5f);
+    EXPECT_TRUE(s->loop);
+    EXPECT_FALSE(s->play_on_awake);
+    EXPECT_TRUE(s->mute);
+    EXPECT_EQ(s->spatial_blend, 0.75f);
+    EXPECT_EQ(s->spread, 90.0f);
+    EXPECT_EQ(s->rolloff, AudioRolloff::custom);
+    EXPECT_EQ(s->min_distance, 2.0f);
+    EXPECT_EQ(s->max_distance, 30.0f);
+    EXPECT_EQ(s->custom_rolloff.keys.size(), 2u);
+    EXPECT_TRUE(s->ignore_listener_pause);
+    EXPECT_TRUE(s->follow_time_scale);
+
+    auto* missing = world->find("Missing")->get_component<AudioSource>();
+    ASSERT_TRUE(missing->clip());
+    EXPECT_EQ(missing->clip()->name(), "not_there");
+    EXPECT_EQ(missing->clip()->length(), 0.0f);
+    EXPECT_EQ(missing->rolloff, AudioRolloff::linear);
+    EXPECT_TRUE(log::contains("not_there.wav", log::Level::warn));
+    EXPECT_FALSE(world->find("Empty")->get_component<AudioSource>()->clip());
+}
+
+TEST_F(AudioTest, AnUnknownRolloffModeIsASceneError) {
+    EXPECT_FALSE(world->scenes().load_scene_from_string("bad", R"({"objects": [
+        {"id": "a", "name": "Radio", "components": [{"type": "AudioSource", "fields": {"rolloff": "cubic"}}]}]})"));
+    EXPECT_TRUE(log::contains("cubic"));
+    EXPECT_EQ(world->find("Radio"), nullptr);
+}
+
+}  // namespace
