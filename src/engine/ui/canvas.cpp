@@ -1,0 +1,129 @@
+#include "engine/ui/canvas.h"
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/reflect/registry.h"
+#include "engine/ui/ui_system.h"
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+Vec2 screen_size(const World& w) {
+    if (auto* in = w.find_system<InputSystem>()) return Vec2(in->state().width, in->state().height);
+    return Vec2(w.config().screen_width, w.config().screen_height);
+}
+}  // namespace
+
+float Canvas::scale_factor() const {
+    if (scale_mode == "constant_pixel_size") return scale_factor_constant > 0 ? scale_factor_constant : 1.0f;
+    Vec2 screen = screen_size(world());
+    if (reference_resolution.x <= 0 || reference_resolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    // Interpolating the logarithms keeps the scale fair when width and height ratios differ a lot.
+    float log_w = std::log2(screen.x / reference_resolution.x);
+    float log_h = std::log2(screen.y / reference_resolution.y);
+    float m = mathf::clamp01(match_width_or_height);
+    return std::exp2(log_w + (log_h - log_w) * m);
+}
+
+Rect Canvas::pixel_rect() const {
+    Vec2 s = screen_size(world());
+    return Rect{0, 0, s.x, s.y};
+}
+
+Vec2 Canvas::size() const { return screen_size(world()) / scale_factor(); }
+
+bool Canvas::is_root() const {
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (auto* c = t->object().get_component<Canvas>(); c && c->enabled()) return false;
+    return true;
+}
+
+Canvas* Canvas::root_of(const Object& o) {
+    Canvas* found = nullptr;
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (auto* c = t->object().get_component<Canvas>(); c && c->enabled()) found = c;
+    return found;
+}
+
+void Canvas::drive(RectTransform& rt) {
+    float s = scale_factor();
+    Vec2 screen = screen_size(world());
+    rt.anchor_min = rt.anchor_max = Vec2(0.0f);
+    rt.pivot = Vec2(0.5f);
+    rt.size_delta = rt.size_ = screen / s;
+    rt.anchored_position = screen * 0.5f;
+    Transform& t = transform();
+    // Overlay canvases ignore whatever 3D object they hang under.
+    Vec3 centre(screen * 0.5f, 0.0f);
+    if (t.position() != centre) t.set_position(centre);
+    if (t.rotation() != quat::identity()) t.set_rotation(quat::identity());
+    Vec3 parent_scale = t.parent() ? t.parent()->lossy_scale() : Vec3(1.0f);
+    auto safe = [](float a) { return a != 0.0f ? a : 1.0f; };
+    t.set_local_scale(Vec3(s / safe(parent_scale.x), s / safe(parent_scale.y), 1.0f / safe(parent_scale.z)));
+    rt.written_ = t.local_position();
+    rt.last_anchored_ = rt.anchored_position;
+    rt.synced_ = true;
+}
+
+void Canvas::awake() { ensure_rect(object()); }
+
+void Canvas::on_enable() {
+    if (auto* ui = world().find_system<UISystem>()) ui->add_canvas(*this);
+}
+
+void Canvas::on_disable() {
+    if (auto* ui = world().find_system<UISystem>()) ui->remove_canvas(*this);
+}
+
+float CanvasGroup::combined_alpha(const Object& o) {
+    float a = 1.0f;
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        auto* g = t->object().get_component<CanvasGroup>();
+        if (!g || !g->enabled()) continue;
+        a *= g->alpha;
+        if (g->ignore_parent_groups) break;
+    }
+    return a;
+}
+
+bool CanvasGroup::combined_interactable(const Object& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        auto* g = t->object().get_component<CanvasGroup>();
+        if (!g || !g->enabled()) continue;
+        if (!g->interactable) return false;
+        if (g->ignore_parent_groups) break;
+    }
+    return true;
+}
+
+bool CanvasGroup::combined_blocks_raycasts(const Object& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        auto* g = t->object().get_component<CanvasGroup>();
+        if (!g || !g->enabled()) continue;
+        if (!g->blocks_raycasts) return false;
+        if (g->ignore_parent_groups) break;
+    }
+    return true;
+}
+
+ENGINE_COMPONENT(Canvas, Component, [](auto& t) {
+    t.field("scale_mode", &Canvas::scale_mode)
+        .field("reference_resolution", &Canvas::reference_resolution)
+        .field("match_width_or_height", &Canvas::match_width_or_height)
+        .field("scale_factor", &Canvas::scale_factor_constant)
+        .field("sort_order", &Canvas::sort_order);
+});
+
+ENGINE_COMPONENT(CanvasGroup, Component, [](auto& t) {
+    t.field("alpha", &CanvasGroup::alpha)
+        .field("interactable", &CanvasGroup::interactable)
+        .field("blocks_raycasts", &CanvasGroup::blocks_raycasts)
+        .field("ignore_parent_groups", &CanvasGroup::ignore_parent_groups)
+        .method("set_alpha", &CanvasGroup::set_alpha);
+});
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// Screen-space overlay canvases and canvas groups.
+#include "engine/core/component.h"
+#include "engine/core/mathf.h"
+#include "engine/ui/rect_transform.h"
+
+#include <string>
+
+namespace engine {
+
+class Canvas : public Component {
+public:
+    // "scale_with_screen_size" (default) or "constant_pixel_size".
+    std::string scale_mode = "scale_with_screen_size";
+    Vec2 reference_resolution{1280.0f, 720.0f};
+    // 0 follows the width ratio, 1 the height ratio; between them a log-lerp of the two.
+    float match_width_or_height = 0.0f;
+    // Used by constant_pixel_size.
+    float scale_factor_constant = 1.0f;
+    // Higher draws in front and is hit first.
+    int sort_order = 0;
+
+    // Screen pixels per canvas unit.
+    float scale_factor() const;
+    // Pixels of the whole screen: (0, 0, width, height).
+    Rect pixel_rect() const;
+    // The canvas rectangle in canvas units (screen size / scale factor).
+    Vec2 size() const;
+    // A canvas below another enabled canvas is laid out as a plain rectangle of its parent.
+    bool is_root() const;
+    // The root canvas an object belongs to, or nullptr.
+    static Canvas* root_of(const Object& o);
+
+    void awake() override;
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    friend class RectTransform;
+    void drive(RectTransform& rt);
+};
+
+// Fades and switches a whole subtree; the groups of the ancestors combine.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocks_raycasts = true;
+    // Stops the combination at this group.
+    bool ignore_parent_groups = false;
+
+    // Combined over the enabled groups of the object and its ancestors.
+    static float combined_alpha(const Object& o);
+    static bool combined_interactable(const Object& o);
+    static bool combined_blocks_raycasts(const Object& o);
+
+    void set_alpha(float a) { alpha = a; }
+};
+
+}  // namespace engine

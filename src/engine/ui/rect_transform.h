@@ -1,0 +1,77 @@
+#pragma once
+// Rectangles of UI objects: anchors in the parent's rectangle, a pivot, a size. Parenting, rotation
+// and scale come from the object's Transform; the layout writes the Transform's local position, so a
+// UI object's world position is its pivot in screen pixels (origin bottom-left) under a root canvas.
+#include "engine/core/component.h"
+#include "engine/core/mathf.h"
+
+#include <array>
+
+namespace engine {
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+
+    Vec2 min() const { return {x, y}; }
+    Vec2 max() const { return {x + width, y + height}; }
+    Vec2 size() const { return {width, height}; }
+    Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool overlaps(const Rect& o) const {
+        return x <= o.x + o.width && o.x <= x + width && y <= o.y + o.height && o.y <= y + height;
+    }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+class Canvas;
+
+class RectTransform : public Component {
+public:
+    // Fractions of the parent's rectangle; equal anchors pin a point, different ones stretch.
+    Vec2 anchor_min{0.5f, 0.5f};
+    Vec2 anchor_max{0.5f, 0.5f};
+    // The point of this rectangle that anchored_position places and that rotation and scale turn about.
+    Vec2 pivot{0.5f, 0.5f};
+    // The pivot relative to the anchors' reference point, in the parent's units.
+    Vec2 anchored_position{0.0f, 0.0f};
+    // Size minus the stretched part given by the anchors.
+    Vec2 size_delta{100.0f, 100.0f};
+
+    // The rectangle in local units, relative to the pivot.
+    Rect rect();
+    Vec2 size() { return rect().size(); }
+    // Keeps the anchors; changes size_delta so the rectangle gets this size.
+    void set_size(Vec2 size);
+    // axis 0 horizontal, 1 vertical.
+    void set_size_with_current_anchors(int axis, float size);
+
+    // Corners in screen pixels: bottom-left, top-left, top-right, bottom-right.
+    std::array<Vec3, 4> world_corners();
+    // Axis-aligned screen bounds of the corners.
+    Rect screen_rect();
+    Vec2 screen_center();
+    Vec2 local_to_screen(Vec2 local);
+    // The point in this rectangle's local units under a screen pixel; false when the rectangle is
+    // degenerate (zero scale) or seen edge-on.
+    bool screen_to_local(Vec2 screen, Vec2& out);
+    bool contains_screen_point(Vec2 screen);
+
+    // Recomputes this rectangle and the Transform's local position from the parent. Queries call it;
+    // the UI system also runs it over every canvas each frame.
+    void refresh();
+
+    void awake() override;
+
+private:
+    friend class Canvas;
+    Vec2 size_{100.0f, 100.0f};
+    // What the last refresh wrote, to tell a move made through the Transform from one made here.
+    Vec3 written_{0.0f};
+    Vec2 last_anchored_{0.0f};
+    bool synced_ = false;
+};
+
+// The rectangle of an object; added when missing (objects built in code).
+RectTransform& ensure_rect(Object& o);
+
+}  // namespace engine

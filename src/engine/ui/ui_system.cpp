@@ -1,0 +1,339 @@
+#include "engine/ui/ui_system.h"
+
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/replay.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/pointer.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+// Right after input (0), so this frame's touches reach handlers before any update.
+RegisterSystem<UISystem> reg_ui(5);
+
+UISystem* g_locator_owner = nullptr;
+
+bool usable(const Object* o) { return o && o->alive() && o->active_in_hierarchy(); }
+
+template <class H>
+std::vector<H*> handlers_on(Object& o) {
+    std::vector<H*> out;
+    for (auto& c : o.components())
+        if (c->alive() && c->is_active_and_enabled())
+            if (auto* h = dynamic_cast<H*>(c.get())) out.push_back(h);
+    return out;
+}
+
+// Runs fn on every active handler H of the object; false when it has none.
+template <class H, class F>
+bool send(Object* o, F&& fn) {
+    if (!usable(o)) return false;
+    auto hs = handlers_on<H>(*o);
+    for (H* h : hs)
+        if (auto* c = dynamic_cast<Component*>(h); c && c->is_active_and_enabled()) fn(*h);
+    return !hs.empty();
+}
+
+// The first object from o up through its parents with an active handler H.
+template <class H>
+Object* find_handler(Object* o) {
+    for (; usable(o); o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+        if (!handlers_on<H>(*o).empty()) return o;
+    return nullptr;
+}
+
+struct Entry {
+    Graphic* graphic;
+    Canvas* canvas;
+    bool raycastable;
+};
+
+void visit(Object& o, Canvas* canvas, bool blocks, std::vector<Entry>& out) {
+    if (!usable(&o)) return;
+    if (auto* nested = o.get_component<Canvas>(); nested && nested != canvas && !nested->enabled()) return;
+    if (auto* g = o.get_component<CanvasGroup>(); g && g->enabled())
+        blocks = (g->ignore_parent_groups || blocks) && g->blocks_raycasts;
+    for (auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->alive() && g->enabled())
+            out.push_back({g, canvas, blocks && g->raycast_target});
+    auto children = o.transform().children();
+    for (Transform* t : children) visit(t->object(), canvas, blocks, out);
+}
+
+void refresh_tree(Object& o) {
+    if (!o.alive()) return;
+    if (auto* rt = o.get_component<RectTransform>()) rt->refresh();
+    // Sliders drive their fill and handle, which are usually their children.
+    if (auto* s = o.get_component<Slider>()) s->update_visuals();
+    auto children = o.transform().children();
+    for (Transform* t : children) refresh_tree(t->object());
+}
+}  // namespace
+
+UISystem::UISystem(World& w) : System(w) {
+    g_locator_owner = this;
+    ui_text_locator() = [this](std::string_view s) { return find_visible_text(s); };
+}
+
+UISystem::~UISystem() {
+    if (g_locator_owner == this) {
+        ui_text_locator() = nullptr;
+        g_locator_owner = nullptr;
+    }
+}
+
+// ---- Canvases and layout ---------------------------------------------------------------------
+
+void UISystem::add_canvas(Canvas& c) {
+    for (auto& r : canvases_)
+        if (r.get() == &c) return;
+    canvases_.push_back(Ref<Canvas>(&c));
+}
+
+void UISystem::remove_canvas(Canvas& c) {
+    std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.get() == &c; });
+}
+
+std::vector<Canvas*> UISystem::canvases() const {
+    std::vector<Canvas*> out;
+    for (auto& r : canvases_)
+        if (Canvas* c = r.get(); c && c->is_active_and_enabled() && c->is_root()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+    return out;
+}
+
+void UISystem::layout() {
+    for (Canvas* c : canvases()) refresh_tree(c->object());
+}
+
+namespace {
+std::vector<Entry> collect(const std::vector<Canvas*>& canvases) {
+    std::vector<Entry> out;
+    for (Canvas* c : canvases) visit(c->object(), c, true, out);
+    return out;
+}
+}  // namespace
+
+std::vector<UISystem::DrawItem> UISystem::draw_list() const {
+    std::vector<DrawItem> out;
+    for (const Entry& e : collect(canvases()))
+        out.push_back({e.graphic, e.canvas, e.graphic->rect_transform().world_corners(), e.graphic->effective_alpha(),
+                       e.raycastable});
+    return out;
+}
+
+Object* UISystem::raycast(Vec2 screen) const {
+    auto entries = collect(canvases());
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->raycastable && it->graphic->rect_transform().contains_screen_point(screen))
+            return &it->graphic->object();
+    return nullptr;
+}
+
+Object* UISystem::pointer_target(int pointer_id) const {
+    auto it = pointers_.find(pointer_id);
+    return it == pointers_.end() ? nullptr : it->second.enter.get();
+}
+
+std::optional<Vec2> UISystem::find_visible_text(std::string_view s) const {
+    auto entries = collect(canvases());
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        auto* text = dynamic_cast<Text*>(it->graphic);
+        if (!text || text->text != s || text->effective_alpha() <= 0.0f) continue;
+        RectTransform& rt = text->rect_transform();
+        Rect r = rt.rect();
+        if (r.width <= 0.0f || r.height <= 0.0f) continue;
+        Vec2 centre = rt.screen_center();
+        if (!it->canvas->pixel_rect().contains(centre)) continue;
+        return centre;
+    }
+    return std::nullopt;
+}
+
+// ---- Frame -----------------------------------------------------------------------------------
+
+void UISystem::begin_frame() {
+    layout();
+    std::vector<Sample> samples;
+    gather(samples);
+    for (const Sample& s : samples) process(s);
+    // A finger that vanished without lifting (it should not) still lets go of what it held.
+    std::vector<int> gone;
+    for (auto& [id, p] : pointers_)
+        if (id >= 0 && std::none_of(samples.begin(), samples.end(), [&](const Sample& s) { return s.id == id; }))
+            gone.push_back(id);
+    for (int id : gone) {
+        Pointer& p = pointers_[id];
+        PointerEventData e = event_for(p, Vec2(0.0f));
+        release(p, nullptr, e, true);
+        hover(p, nullptr, e);
+        pointers_.erase(id);
+    }
+}
+
+void UISystem::render() { layout(); }
+
+void UISystem::gather(std::vector<Sample>& out) {
+    auto* in = world().find_system<InputSystem>();
+    if (!in) return;
+    const InputSystem::State& st = in->state();
+    if (!st.touches.empty()) {
+        // The mouse is only the first finger's mirror now.
+        mouse_live_ = false;
+        for (const Touch& t : st.touches) {
+            bool ended = t.phase == TouchPhase::ended || t.phase == TouchPhase::canceled;
+            out.push_back({t.finger_id, t.position, t.phase == TouchPhase::began, ended,
+                           t.phase == TouchPhase::canceled, !ended});
+        }
+    } else if (!st.touch_platform) {
+        if (st.mouse != last_mouse_ || st.mouse_pressed[0]) mouse_live_ = true;
+        if (mouse_live_)
+            out.push_back({-1, st.mouse, st.mouse_pressed[0], st.mouse_released[0], false, st.mouse_held[0]});
+    }
+    last_mouse_ = st.mouse;
+}
+
+PointerEventData UISystem::event_for(const Pointer& p, Vec2 delta) const {
+    PointerEventData e;
+    e.pointer_id = p.id;
+    e.position = p.position;
+    e.delta = delta;
+    e.press_position = p.press_position;
+    e.button = 0;
+    return e;
+}
+
+void UISystem::process(const Sample& s) {
+    auto [it, fresh] = pointers_.try_emplace(s.id);
+    Pointer& p = it->second;
+    p.id = s.id;
+    Vec2 delta = fresh ? Vec2(0.0f) : s.position - p.position;
+    p.position = s.position;
+    Object* target = raycast(s.position);
+    PointerEventData e = event_for(p, delta);
+
+    if (s.down) {
+        hover(p, target, e);
+        press(p, target, e);
+    }
+    if (s.up) {
+        release(p, target, e, s.canceled);
+        if (s.id >= 0) {
+            // A lifted finger is over nothing.
+            hover(p, nullptr, e);
+            pointers_.erase(s.id);
+        } else {
+            hover(p, target, e);
+        }
+        return;
+    }
+    if (p.pressed && !s.held) release(p, target, e, true);  // its release was never seen
+    hover(p, target, e);
+    if (p.pressed) drag(p, e, delta != Vec2(0.0f));
+}
+
+void UISystem::hover(Pointer& p, Object* target, const PointerEventData& e) {
+    if (target == p.enter.get() && (target || p.hovered.empty())) return;
+    std::vector<Object*> chain;
+    for (Object* o = target; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+        chain.push_back(o);
+    auto old = p.hovered;
+    auto in_old = [&](Object* o) {
+        return std::any_of(old.begin(), old.end(), [&](const Ref<Object>& r) { return r.get() == o; });
+    };
+    for (auto& r : old)
+        if (Object* o = r.get(); o && std::find(chain.begin(), chain.end(), o) == chain.end())
+            send<PointerExitHandler>(o, [&](PointerExitHandler& h) { h.on_pointer_exit(e); });
+    for (Object* o : chain)
+        if (!in_old(o)) send<PointerEnterHandler>(o, [&](PointerEnterHandler& h) { h.on_pointer_enter(e); });
+    p.hovered.clear();
+    for (Object* o : chain) p.hovered.push_back(Ref<Object>(o));
+    p.enter = Ref<Object>(target);
+}
+
+void UISystem::press(Pointer& p, Object* target, PointerEventData& e) {
+    p.pressed = true;
+    p.dragging = false;
+    p.eligible_for_click = true;
+    p.press_position = e.press_position = p.position;
+    Object* down = find_handler<PointerDownHandler>(target);
+    send<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.on_pointer_down(e); });
+    // Nothing takes downs: whatever takes the click still owns the press.
+    Object* owner = down ? down : find_handler<PointerClickHandler>(target);
+    p.press = Ref<Object>(owner);
+    Object* dragger = find_handler<DragHandler>(target);
+    p.drag = Ref<Object>(dragger);
+    p.use_threshold = true;
+    if (dragger)
+        for (DragHandler* h : handlers_on<DragHandler>(*dragger))
+            if (!h->use_drag_threshold()) p.use_threshold = false;
+}
+
+void UISystem::release(Pointer& p, Object* target, PointerEventData& e, bool canceled) {
+    if (!p.pressed) return;
+    Object* owner = p.press.get();
+    send<PointerUpHandler>(owner, [&](PointerUpHandler& h) { h.on_pointer_up(e); });
+    Object* clicked = find_handler<PointerClickHandler>(target);
+    if (!canceled && p.eligible_for_click && owner && owner == clicked) {
+        e.click_count = 1;
+        send<PointerClickHandler>(owner, [&](PointerClickHandler& h) { h.on_pointer_click(e); });
+    }
+    if (p.dragging) send<EndDragHandler>(p.drag.get(), [&](EndDragHandler& h) { h.on_end_drag(e); });
+    p.pressed = p.dragging = p.eligible_for_click = false;
+    p.press.reset();
+    p.drag.reset();
+}
+
+void UISystem::drag(Pointer& p, PointerEventData& e, bool moved) {
+    Object* d = p.drag.get();
+    if (!moved || !d) return;
+    if (!p.dragging) {
+        if (p.use_threshold && vec::distance(p.position, p.press_position) < drag_threshold) return;
+        send<BeginDragHandler>(d, [&](BeginDragHandler& h) { h.on_begin_drag(e); });
+        p.dragging = true;
+    }
+    // Dragging something else than what took the press cancels that press.
+    if (p.press.get() != d) {
+        send<PointerUpHandler>(p.press.get(), [&](PointerUpHandler& h) { h.on_pointer_up(e); });
+        p.eligible_for_click = false;
+        p.press.reset();
+    }
+    send<DragHandler>(p.drag.get(), [&](DragHandler& h) { h.on_drag(e); });
+}
+
+// ---- Cross-fades -----------------------------------------------------------------------------
+
+void UISystem::start_fade(Graphic& g, float target, float duration, bool ignore_time_scale) {
+    stop_fade(g);
+    fades_.push_back({Ref<Graphic>(&g), g.color.w, target, duration, 0.0f, ignore_time_scale});
+}
+
+void UISystem::stop_fade(const Graphic& g) {
+    std::erase_if(fades_, [&](const Fade& f) { return !f.graphic || f.graphic.get() == &g; });
+}
+
+bool UISystem::is_fading(const Graphic& g) const {
+    return std::any_of(fades_.begin(), fades_.end(), [&](const Fade& f) { return f.graphic.get() == &g; });
+}
+
+void UISystem::animation(float dt) {
+    auto running = fades_;
+    fades_.clear();
+    for (Fade& f : running) {
+        Graphic* g = f.graphic.get();
+        if (!g) continue;
+        f.elapsed += f.unscaled ? Time::unscaled_delta() : dt;
+        float t = mathf::clamp01(f.elapsed / f.duration);
+        g->write_alpha(mathf::lerp(f.from, f.to, t));
+        if (t < 1.0f) fades_.push_back(f);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+// The UI system: lays out every canvas, turns touches and the mouse into pointer events, steps
+// alpha cross-fades, and tells the renderer and the replay what is on screen.
+//
+// Pointers: each finger is its own pointer (its finger id); the mouse is pointer -1, button 0
+// only. Touches mirror onto the mouse, so while any finger is on the screen only touches count, and
+// the mouse counts again once it moves or clicks by itself; on a touch platform it never counts.
+// A press becomes a drag once the pointer is `drag_threshold` pixels from where it went down (at
+// once for handlers that opt out, such as sliders). A drag that starts on another object than the
+// one that took the press (a button inside a draggable panel) cancels the press: that object gets
+// its up and no click.
+#include "engine/core/mathf.h"
+#include "engine/core/ref.h"
+#include "engine/core/system.h"
+#include "engine/reflect/value.h"
+#include "engine/ui/rect_transform.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+class Object;
+
+class UISystem : public System {
+public:
+    explicit UISystem(World& w);
+    ~UISystem() override;
+
+    float drag_threshold = 10.0f;  // pixels
+
+    void begin_frame() override;       // layout, then pointer events
+    void animation(float dt) override; // cross-fades
+    void render() override;            // layout again, so the renderer sees this frame's changes
+
+    // Recomputes every rectangle of every root canvas.
+    void layout();
+
+    // Root canvases, back to front (sort order, then the order they were enabled in).
+    std::vector<Canvas*> canvases() const;
+
+    struct DrawItem {
+        Graphic* graphic;
+        Canvas* canvas;
+        std::array<Vec3, 4> corners;  // screen pixels: bottom-left, top-left, top-right, bottom-right
+        float alpha;                  // colour alpha times the canvas groups
+        bool raycastable;             // raycast target and not under a group that lets pointers through
+    };
+    // Every enabled graphic on an active object of a root canvas, back to front.
+    std::vector<DrawItem> draw_list() const;
+
+    // The object of the front-most raycast target under a screen pixel, or nullptr.
+    Object* raycast(Vec2 screen) const;
+    // What a pointer is over (-1 the mouse), or nullptr.
+    Object* pointer_target(int pointer_id) const;
+    bool is_pointer_over_ui(int pointer_id = -1) const { return pointer_target(pointer_id) != nullptr; }
+
+    // The screen centre of a visible text (active, enabled, alpha above 0 with its groups, centre
+    // on the screen) showing exactly `s`; the front-most when several do.
+    std::optional<Vec2> find_visible_text(std::string_view s) const;
+
+    // Canvases register while enabled.
+    void add_canvas(Canvas& c);
+    void remove_canvas(Canvas& c);
+
+    // Alpha tweens, one per graphic; a new one replaces the old.
+    void start_fade(Graphic& g, float target, float duration, bool ignore_time_scale);
+    void stop_fade(const Graphic& g);
+    bool is_fading(const Graphic& g) const;
+
+private:
+    struct Pointer {
+        int id = -1;
+        Vec2 position{0.0f};
+        Vec2 press_position{0.0f};
+        bool pressed = false;
+        bool dragging = false;
+        bool eligible_for_click = false;
+        bool use_threshold = true;
+        Ref<Object> enter;           // the hit object the pointer is over
+        std::vector<Ref<Object>> hovered;  // it and its ancestors, which got enter
+        Ref<Object> press;           // took the down (or the click when nothing takes downs)
+        Ref<Object> drag;            // takes the drags
+    };
+    struct Sample {
+        int id;
+        Vec2 position;
+        bool down, up, canceled, held;
+    };
+    struct Fade {
+        Ref<Graphic> graphic;
+        float from, to, duration, elapsed;
+        bool unscaled;
+    };
+
+    void gather(std::vector<Sample>& out);
+    void process(const Sample& s);
+    void hover(Pointer& p, Object* target, const PointerEventData& e);
+    void press(Pointer& p, Object* target, PointerEventData& e);
+    void release(Pointer& p, Object* target, PointerEventData& e, bool canceled);
+    void drag(Pointer& p, PointerEventData& e, bool moved);
+    PointerEventData event_for(const Pointer& p, Vec2 delta) const;
+
+    std::vector<Ref<Canvas>> canvases_;
+    std::map<int, Pointer> pointers_;
+    std::vector<Fade> fades_;
+    bool mouse_live_ = false;
+    Vec2 last_mouse_{0.0f};
+};
+
+}  // namespace engine
