@@ -23,6 +23,7 @@ public:
     virtual void animation(float dt) {}      // animators
     virtual void render() {}                 // after on_pre_render
     virtual void end_frame() {}              // after end-of-frame routines
+    virtual void scene_loading(Scene& s) {}  // a scene's objects exist with their fields, none awoken yet
     virtual void scene_loaded(Scene& s) {}   // after a scene's objects were created and awoken
     virtual void between_frames() {}         // callbacks from services (ads) on the main thread
 

@@ -1,5 +1,7 @@
 #include "engine/platform/app.h"
 
+#include "engine/render/render_system.h"
+
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -30,8 +32,6 @@ namespace {
 std::atomic<int> g_target_fps{60};
 
 constexpr float kHeadlessStep = 1.0f / 60.0f;
-// The screen shown until the renderer draws something: near black, a touch of warmth.
-constexpr float kClear[3] = {0.05f, 0.04f, 0.035f};
 
 const char* kUsage =
     "usage: candlelight [options]\n"
@@ -209,6 +209,9 @@ int run_app(int argc, char** argv) {
     World world(cfg);
     std::optional<SdlInput> sdl_input;
     if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
+    if (window && !world.system<RenderSystem>().attach_gl_context(window->width(), window->height()))
+        std::fprintf(stderr, "candlelight: OpenGL 3.3 is not available; the window stays dark\n");
+    int drawn_w = cfg.screen_width, drawn_h = cfg.screen_height;
 
     if (!world.scenes().load_scene_now(opt.scene)) {
         std::fprintf(stderr, "candlelight: cannot load the start scene \"%s\" from %s\n", opt.scene.c_str(),
@@ -228,12 +231,17 @@ int run_app(int argc, char** argv) {
         if (window) {
             sdl_input->poll();
             if (world.quit_requested()) break;
+            const auto& in = world.system<InputSystem>().state();
+            if (in.width != drawn_w || in.height != drawn_h) {
+                drawn_w = in.width;
+                drawn_h = in.height;
+                world.system<RenderSystem>().resize(drawn_w, drawn_h);
+            }
             dt = std::chrono::duration<float>(frame_start - last).count();
             last = frame_start;
         }
         world.step(dt);
         ++frames;
-        if (window) window->clear(kClear[0], kClear[1], kClear[2]);
         if (opt.screenshot_frame && frames == *opt.screenshot_frame) take_screenshot(opt.screenshot_path, frames);
         if (window) {
             window->swap();

@@ -70,6 +70,7 @@ bool SceneManager::switch_to(std::string_view name, const std::filesystem::path&
         if (o->alive() && o->scene() == old && !o->survives_scene_load() && !o->transform().parent()) world_.kill(*o);
     retired_.push_back(std::move(active_));
     active_ = std::move(scene);
+    for (auto& s : world_.systems()) s->scene_loading(*active_);
     loader.activate();
     for (auto& s : world_.systems()) s->scene_loaded(*active_);
     scene_loaded.invoke(*active_);

@@ -1,0 +1,118 @@
+// Raycasts and capsule moves in a level of 300 boxes standing on a 5,000-triangle terrain.
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr int grid = 50;         // 50 x 50 quads, two triangles each
+constexpr float extent = 100.0f;  // metres across
+
+float terrain_height(float x, float z) { return 0.6f * std::sin(x * 0.15f) * std::cos(z * 0.11f); }
+
+struct Level {
+    std::unique_ptr<World> world;
+    std::vector<Ray> rays;
+    CharacterController* walker = nullptr;
+
+    Level() {
+        log::set_console(false);
+        world = std::make_unique<World>();
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+
+        std::vector<Vec3> verts;
+        std::vector<int> tris;
+        const float cell = extent / grid;
+        for (int j = 0; j <= grid; ++j)
+            for (int i = 0; i <= grid; ++i) {
+                float x = -extent / 2 + i * cell, z = -extent / 2 + j * cell;
+                verts.push_back({x, terrain_height(x, z), z});
+            }
+        for (int j = 0; j < grid; ++j)
+            for (int i = 0; i < grid; ++i) {
+                int a = j * (grid + 1) + i, b = a + 1, c = a + grid + 1, d = c + 1;
+                tris.insert(tris.end(), {a, c, d, a, d, b});
+            }
+        Object& ground = world->create_object("Terrain");
+        ground.add_component<MeshCollider>().set_mesh(std::move(verts), std::move(tris));
+
+        for (int k = 0; k < 300; ++k) {
+            Object& o = world->create_object("Crate");
+            Vec3 size(0.5f + 2.5f * u(rng), 0.5f + 3.0f * u(rng), 0.5f + 2.5f * u(rng));
+            float x = (u(rng) - 0.5f) * 90.0f, z = (u(rng) - 0.5f) * 90.0f;
+            o.transform().set_position({x, terrain_height(x, z) + size.y * 0.5f - 0.1f, z});
+            o.transform().set_euler_angles({0, 360.0f * u(rng), 0});
+            o.add_component<BoxCollider>().set_size(size);
+        }
+
+        for (int k = 0; k < 1000; ++k) {
+            Vec3 from((u(rng) - 0.5f) * 90.0f, 0.5f + 2.5f * u(rng), (u(rng) - 0.5f) * 90.0f);
+            float yaw = 2.0f * mathf::pi * u(rng), pitch = (u(rng) - 0.7f) * 0.8f;
+            rays.emplace_back(from, Vec3(std::cos(yaw) * std::cos(pitch), std::sin(pitch), std::sin(yaw) * std::cos(pitch)));
+        }
+
+        Object& p = world->create_object("Walker");
+        p.transform().set_position({0, terrain_height(0, 0) + 1.2f, 0});
+        walker = &p.add_component<CharacterController>();
+        world->step(1.0f / 60.0f);
+    }
+};
+
+Level& level() {
+    static Level l;
+    return l;
+}
+
+void BM_Raycast1000(benchmark::State& state) {
+    Level& l = level();
+    l.world->system<PhysicsSystem>().set_auto_sync_transforms(state.range(0) != 0);
+    int hits = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        for (const Ray& r : l.rays) hits += Physics::raycast(r, hit, 60.0f) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["per_raycast"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["hit_share"] = static_cast<double>(hits) / (1000.0 * static_cast<double>(state.iterations()));
+    l.world->system<PhysicsSystem>().set_auto_sync_transforms(true);
+}
+BENCHMARK(BM_Raycast1000)->Arg(1)->Arg(0)->ArgName("auto_sync")->Unit(benchmark::kMicrosecond);
+
+void BM_CapsuleMove1000(benchmark::State& state) {
+    Level& l = level();
+    CharacterController& cc = *l.walker;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> turn(-0.3f, 0.3f);
+    float yaw = 0.0f;
+    int grounded = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 1000; ++k) {
+            yaw += turn(rng);
+            Vec3 p = cc.transform().position();
+            if (std::fabs(p.x) > 42.0f || std::fabs(p.z) > 42.0f) yaw = std::atan2(-p.z, -p.x);  // head back in
+            cc.move(Vec3(std::cos(yaw) * 0.1f, -0.2f, std::sin(yaw) * 0.1f));
+            grounded += cc.is_grounded() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(grounded);
+    }
+    state.counters["per_move"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["grounded_share"] = static_cast<double>(grounded) / (1000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_CapsuleMove1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

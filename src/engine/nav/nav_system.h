@@ -1,0 +1,53 @@
+#pragma once
+// The world's navigation: its mesh (rebuilt at every scene load from the static colliders) and
+// the agents it steers in the navigation phase of each frame.
+#include "engine/core/ref.h"
+#include "engine/core/system.h"
+#include "engine/nav/nav_mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class NavMeshAgent;
+
+class NavSystem : public System {
+public:
+    explicit NavSystem(World& w);
+    ~NavSystem() override;
+
+    // nullptr while the world has no mesh.
+    NavMeshData* mesh() const { return mesh_.get(); }
+    // Changes with every build or clear.
+    std::uint64_t mesh_version() const { return version_; }
+    // The settings of the last build (or of the scene's "navigation" block).
+    const NavMeshSettings& settings() const { return settings_; }
+
+    bool build(const std::vector<Vec3>& vertices, const std::vector<int>& indices, const std::vector<int>& areas,
+               const NavMeshSettings& settings, const std::vector<NavSolid>& solids = {});
+    bool build_from_scene(const NavMeshSettings& settings);
+    void clear();
+
+    void navigation(float dt) override;
+    void scene_loaded(Scene& s) override;
+
+    void add_agent(NavMeshAgent& a);
+    void remove_agent(NavMeshAgent& a);
+
+private:
+    void notify_agents();
+
+    std::unique_ptr<NavMeshData> mesh_;
+    NavMeshSettings settings_;
+    std::uint64_t version_ = 0;
+    std::vector<Ref<NavMeshAgent>> agents_;
+};
+
+// The triangles (world space) of the world's active colliders marked navigation_static, with each
+// triangle's navigation area; the closed shapes among them are listed as solids.
+void gather_navigation_triangles(World& w, std::vector<Vec3>& vertices, std::vector<int>& indices,
+                                 std::vector<int>& areas, std::vector<NavSolid>& solids);
+
+}  // namespace engine

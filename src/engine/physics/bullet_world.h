@@ -1,0 +1,268 @@
+#pragma once
+// Inside the physics module only: the Bullet world behind PhysicsSystem. Public headers never
+// include this (Bullet is linked privately into the engine).
+#include "engine/core/layers.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class PhysicsSystem;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+inline btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 from_bt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat quat_of(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+struct BodyRecord;
+struct ColliderRecord;
+
+// Appends a capsule along local `axis` (a sphere when half_cylinder is 0), outward winding.
+void append_capsule(std::vector<Vec3>& v, std::vector<int>& idx, const Vec3& centre, const Quat& rot, int axis,
+                    float radius, float half_cylinder);
+
+// What a btCollisionObject's user pointer names: a standalone collider or a body's compound.
+struct Handle {
+    ColliderRecord* collider = nullptr;
+    BodyRecord* body = nullptr;
+};
+
+inline const Handle* handle_of(const btCollisionObject* o) { return static_cast<const Handle*>(o->getUserPointer()); }
+
+// Local poses of a transform and its ancestors at the last capture: "did it move" without
+// computing world matrices. Reads only live parent links, never stale pointers.
+class PoseWatch {
+public:
+    bool changed(const Transform& t) const {
+        const Transform* cur = &t;
+        for (int i = 0; i < count_; ++i) {
+            const Link& l = links_[i];
+            if (cur != l.t || cur->local_position() != l.p || cur->local_rotation() != l.r ||
+                cur->local_scale() != l.s)
+                return true;
+            cur = cur->parent();
+        }
+        return cur != nullptr || count_ < 0;
+    }
+    void capture(const Transform& t) {
+        int n = 0;
+        for (const Transform* cur = &t; cur; cur = cur->parent()) {
+            if (n == max_depth) {
+                count_ = -1;  // too deep to watch: treated as moved at every sync
+                return;
+            }
+            links_[n++] = {cur, cur->local_position(), cur->local_rotation(), cur->local_scale()};
+        }
+        count_ = n;
+    }
+    void reset() { count_ = -1; }
+
+private:
+    struct Link {
+        const Transform* t;
+        Vec3 p;
+        Quat r;
+        Vec3 s;
+    };
+    static constexpr int max_depth = 6;
+    Link links_[max_depth];
+    int count_ = -1;
+};
+
+enum class ShapeKind { box, sphere, capsule, mesh, controller };
+
+struct ColliderRecord {
+    Collider* collider = nullptr;
+    CharacterController* controller = nullptr;
+    ShapeKind kind = ShapeKind::box;
+    std::uint64_t id = 0;
+    Handle handle;
+    int layer = 0;
+    bool trigger = false;
+
+    std::unique_ptr<btCollisionShape> shape;     // what the object or the compound child uses
+    std::unique_ptr<btCollisionShape> inner;     // the unscaled mesh below a scaled wrapper
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::vector<float> mesh_vertices;
+    std::vector<int> mesh_indices;
+    Vec3 built_scale{1.0f};
+
+    std::unique_ptr<btCollisionObject> object;   // standalone; null while a compound child
+    BodyRecord* attached = nullptr;              // the body it moves with
+    int child = -1;                              // index in attached->compound when a child
+    PoseWatch watch;
+    bool hot = false;                            // watched at every query (see Impl::sync_for_query)
+    std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
+
+    bool rigid_side() const { return controller != nullptr || attached != nullptr; }
+};
+
+struct BodyRecord {
+    Rigidbody* rb = nullptr;
+    std::uint64_t id = 0;
+    Handle handle;
+    int layer = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderRecord*> children;
+    PoseWatch watch;
+    bool in_world = false;
+
+    bool dynamic() const { return !rb->is_kinematic(); }
+};
+
+struct QueryFilter {
+    LayerMask mask = LayerMask::everything();
+    bool triggers = true;
+    const Object* exclude = nullptr;  // this object and its descendants are skipped
+    const std::vector<const ColliderRecord*>* skip = nullptr;
+};
+
+struct QueryHit {
+    ColliderRecord* record = nullptr;
+    float fraction = 1.0f;
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+};
+
+class OverlapFilter : public btOverlapFilterCallback {
+public:
+    explicit OverlapFilter(const struct Impl& impl) : impl_(impl) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+
+private:
+    const struct Impl& impl_;
+};
+
+struct Impl {
+    explicit Impl(PhysicsSystem& s);
+    ~Impl();
+
+    PhysicsSystem& system;
+    World& world;
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics;
+    OverlapFilter filter;
+
+    std::array<std::uint32_t, 32> collides{};
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    bool hit_triggers = true;
+    bool auto_sync = true;
+
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved
+    std::uint64_t next_id = 1;
+    // Changes whenever a collider or body moves or changes shape outside a controller's own move.
+    std::uint64_t moved_stamp = 1;
+    long synced_frame = -1;
+
+    // Trigger overlaps reported at the last fixed step, sorted by (a_id, b_id).
+    struct Pair {
+        std::uint64_t a_id = 0, b_id = 0;
+        Ref<Collider> a, b;
+        Collider* tomb_a = nullptr;
+        Collider* tomb_b = nullptr;
+    };
+    std::vector<Pair> pairs;
+    // Stand-ins for destroyed colliders, so the surviving side still gets its exit.
+    struct Tomb {
+        const Collider* source = nullptr;
+        Ref<Object> owner;  // the object that had the collider, while it lives
+        std::unique_ptr<Object> object;
+        Collider* collider = nullptr;
+    };
+    std::vector<Tomb> tombs;
+
+    bool layers_collide(int a, int b) const { return (collides[a & 31] >> (b & 31)) & 1u; }
+    void apply_layer_matrix();
+    void set_gravity(const Vec3& g);
+
+    // Registration.
+    void add_collider(Collider& c);
+    void remove_collider(Collider& c);
+    void collider_destroyed(Collider& c);
+    void collider_changed(ColliderRecord& r);
+    void add_body(Rigidbody& rb);
+    void remove_body(Rigidbody& rb);
+    void body_changed(BodyRecord& b);
+
+    // Transforms to Bullet. A full sync compares every collider's transform with the last one
+    // seen; the fixed step and the first query of each frame do one. Later queries in the frame
+    // check only bodies and the hot colliders: controllers, bodies' parts and riders, and every
+    // collider that has been seen moving before. (Telling a write to a never-moved static
+    // collider apart without a look at every one would need a change stamp on Transform.)
+    void sync();
+    void sync_hot();
+    void sync_for_query() {
+        if (!auto_sync) return;
+        if (world.frame() != synced_frame) {
+            synced_frame = world.frame();
+            sync();
+        } else {
+            sync_hot();
+        }
+    }
+    void place(ColliderRecord& r);
+    void fixed_step(float dt);
+
+    // Queries. `to` is the end of the ray or sweep.
+    struct WalkEntry {
+        const btDbvtNode* node;
+        btScalar tmin;
+    };
+    mutable std::vector<WalkEntry> walk_stack;
+    ColliderRecord* record_of(const btCollisionObject* o, int child) const;
+    bool accepts(const ColliderRecord& r, const QueryFilter& f) const;
+    bool accepts_object(const btCollisionObject* o, const QueryFilter& f) const;
+    bool ray_closest(const Vec3& from, const Vec3& to, const QueryFilter& f, QueryHit& hit) const;
+    void ray_all(const Vec3& from, const Vec3& to, const QueryFilter& f, std::vector<QueryHit>& hits) const;
+    // A capsule, segment a..b with `radius` (a == b: a sphere), moved by `motion`. The normal faces
+    // the capsule; something it already overlaps counts (at fraction 0) only if it moves into it.
+    bool sweep(const Vec3& a, const Vec3& b, float radius, const Vec3& motion, const QueryFilter& f, QueryHit& hit) const;
+    // Contacts of `probe` (not in the world) with colliders: fn(record, point on the probe's
+    // surface... normal pushing the probe out, signed distance (negative inside)).
+    void contacts(btCollisionObject& probe, const QueryFilter& f,
+                  const std::function<bool(ColliderRecord&, const Vec3& normal, float distance)>& fn);
+    // Distance from `origin` along unit `dir` to where it leaves everything registered (+1);
+    // negative when the ray misses the world's bounds.
+    float world_extent(const Vec3& origin, const Vec3& dir, float pad) const;
+
+private:
+    void make_hot(ColliderRecord& r);
+    void sync_body(BodyRecord& b);
+    void sync_record(ColliderRecord& r);
+    BodyRecord* nearest_body(const Object& o, const BodyRecord* skip = nullptr) const;
+    void build_shape(ColliderRecord& r);
+    btTransform collider_pose(const ColliderRecord& r) const;
+    btTransform body_pose(const BodyRecord& b) const;
+    void insert(ColliderRecord& r);   // into the world or its body
+    void extract(ColliderRecord& r);  // out of the world or its body
+    void add_standalone(ColliderRecord& r);
+    void rebuild_body(BodyRecord& b);
+    void apply_body_properties(BodyRecord& b);
+    void writeback();
+    void update_triggers();
+    Collider* tomb_for(Collider& c);
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,798 @@
+#include "engine/physics/physics_system.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/bullet_world.h"
+#include "engine/reflect/registry.h"
+#include "engine/scene/scene_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+const RegisterSystem<PhysicsSystem> physics_registration(10);
+PhysicsSystem* g_newest = nullptr;
+}  // namespace
+
+namespace physics_detail {
+
+namespace {
+
+Vec3 abs3(const Vec3& v) { return Vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+
+int layer_of(const Handle& h) { return h.body ? h.body->layer : h.collider->layer; }
+
+}  // namespace
+
+// Pairs the broadphase keeps for the solver: only those with a dynamic body in them.
+bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    const Handle* h0 = handle_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const Handle* h1 = handle_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    if (!h0 || !h1) return false;
+    // Triggers are found by their own overlap tests, never by contacts.
+    if ((h0->collider && h0->collider->trigger) || (h1->collider && h1->collider->trigger)) return false;
+    bool d0 = h0->body && h0->body->dynamic();
+    bool d1 = h1->body && h1->body->dynamic();
+    if (!d0 && !d1) return false;
+    // A mesh collider riding on a body is that body's own part.
+    if (h0->body && h1->collider && h1->collider->attached == h0->body) return false;
+    if (h1->body && h0->collider && h0->collider->attached == h1->body) return false;
+    return impl_.layers_collide(layer_of(*h0), layer_of(*h1));
+}
+
+Impl::Impl(PhysicsSystem& s)
+    : system(s),
+      world(s.world()),
+      dispatcher(&config),
+      dynamics(&dispatcher, &broadphase, &solver, &config),
+      filter(*this) {
+    collides.fill(0xFFFFFFFFu);
+    // Static colliders get their bounds refreshed when they move, not every step.
+    dynamics.setForceUpdateAllAabbs(false);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    dynamics.setGravity(bt(gravity));
+}
+
+Impl::~Impl() {
+    // Colliders unregister as the world destroys its objects, before its systems go; whatever is
+    // left only needs to leave Bullet's world.
+    for (auto& r : colliders) {
+        if (r->object) dynamics.removeCollisionObject(r->object.get());
+        r->collider->record_ = nullptr;
+    }
+    for (auto& b : bodies) {
+        if (b->in_world) dynamics.removeRigidBody(b->body.get());
+        b->rb->record_ = nullptr;
+    }
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+void Impl::apply_layer_matrix() {
+    // Re-adding a body drops its cached pairs, so the new matrix holds from the next step.
+    for (auto& b : bodies) {
+        if (!b->in_world) continue;
+        dynamics.removeRigidBody(b->body.get());
+        dynamics.addRigidBody(b->body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        apply_body_properties(*b);
+    }
+}
+
+void Impl::set_gravity(const Vec3& g) {
+    gravity = g;
+    dynamics.setGravity(bt(g));
+    for (auto& b : bodies)
+        if (b->rb->use_gravity() && b->dynamic()) {
+            b->body->setGravity(bt(g));
+            b->body->activate(true);
+        }
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+BodyRecord* Impl::nearest_body(const Object& o, const BodyRecord* skip) const {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (Rigidbody* rb : t->object().get_components<Rigidbody>())
+            if (rb->record_ && rb->record_ != skip) return rb->record_;
+    return nullptr;
+}
+
+void Impl::build_shape(ColliderRecord& r) {
+    r.shape.reset();
+    r.inner.reset();
+    r.mesh.reset();
+    const Transform& t = r.collider->transform();
+    Vec3 lossy = t.lossy_scale();
+    r.built_scale = lossy;
+    Vec3 s = abs3(lossy);
+    constexpr float tiny = 1e-4f;
+    switch (r.kind) {
+    case ShapeKind::box: {
+        auto& b = static_cast<BoxCollider&>(*r.collider);
+        Vec3 half = glm::max(abs3(b.size()) * 0.5f * s, Vec3(tiny));
+        r.shape = std::make_unique<btBoxShape>(bt(half));
+        break;
+    }
+    case ShapeKind::sphere: {
+        auto& sp = static_cast<SphereCollider&>(*r.collider);
+        float rad = std::max(std::fabs(sp.radius()) * std::max({s.x, s.y, s.z}), tiny);
+        r.shape = std::make_unique<btSphereShape>(rad);
+        break;
+    }
+    case ShapeKind::capsule: {
+        auto& c = static_cast<CapsuleCollider&>(*r.collider);
+        int d = mathf::clamp(c.direction(), 0, 2);
+        float along = s[d];
+        float across = std::max(s[(d + 1) % 3], s[(d + 2) % 3]);
+        float rad = std::max(std::fabs(c.radius()) * across, tiny);
+        float cyl = std::max(std::fabs(c.height()) * along - 2.0f * rad, 0.0f);
+        if (d == 0) r.shape = std::make_unique<btCapsuleShapeX>(rad, cyl);
+        else if (d == 2) r.shape = std::make_unique<btCapsuleShapeZ>(rad, cyl);
+        else r.shape = std::make_unique<btCapsuleShape>(rad, cyl);
+        break;
+    }
+    case ShapeKind::controller: {
+        float rad = std::max(r.controller->world_radius(), tiny);
+        float cyl = std::max(r.controller->world_height() - 2.0f * rad, 0.0f);
+        r.shape = std::make_unique<btCapsuleShape>(rad, cyl);
+        break;
+    }
+    case ShapeKind::mesh: {
+        auto& m = static_cast<MeshCollider&>(*r.collider);
+        std::vector<Vec3> verts;
+        std::vector<int> tris;
+        m.local_mesh(verts, tris);
+        if (tris.empty()) return;  // nothing to collide with (yet)
+        r.mesh_vertices.clear();
+        r.mesh_vertices.reserve(verts.size() * 3);
+        for (const Vec3& v : verts) {
+            Vec3 p = v + m.center();
+            r.mesh_vertices.insert(r.mesh_vertices.end(), {p.x, p.y, p.z});
+        }
+        r.mesh_indices = std::move(tris);
+        r.mesh = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(r.mesh_indices.size() / 3), r.mesh_indices.data(), static_cast<int>(3 * sizeof(int)),
+            static_cast<int>(verts.size()), r.mesh_vertices.data(), static_cast<int>(3 * sizeof(float)));
+        auto bvh = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true, true);
+        if (lossy == Vec3(1.0f)) {
+            r.shape = std::move(bvh);
+        } else {
+            auto* inner = bvh.get();
+            r.inner = std::move(bvh);
+            r.shape = std::make_unique<btScaledBvhTriangleMeshShape>(inner, bt(lossy));
+        }
+        break;
+    }
+    }
+}
+
+btTransform Impl::collider_pose(const ColliderRecord& r) const {
+    const Transform& t = r.collider->transform();
+    btTransform out;
+    if (r.kind == ShapeKind::mesh) {
+        out.setOrigin(bt(t.position()));
+        out.setRotation(bt(t.rotation()));
+    } else if (r.kind == ShapeKind::controller) {
+        out.setOrigin(bt(t.transform_point(r.collider->center())));
+        out.setRotation(btQuaternion::getIdentity());  // the controller's capsule stays upright
+    } else {
+        out.setOrigin(bt(t.transform_point(r.collider->center())));
+        out.setRotation(bt(t.rotation()));
+    }
+    return out;
+}
+
+btTransform Impl::body_pose(const BodyRecord& b) const {
+    const Transform& t = b.rb->transform();
+    btTransform out;
+    out.setOrigin(bt(t.position()));
+    out.setRotation(bt(t.rotation()));
+    return out;
+}
+
+void Impl::add_standalone(ColliderRecord& r) {
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(r.shape.get());
+    obj->setUserPointer(&r.handle);
+    int flags = (r.controller || r.attached) ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    obj->setWorldTransform(collider_pose(r));
+    // The controller keeps bodies that touch it awake; the rest only move when we move them.
+    obj->setActivationState(r.controller ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    dynamics.addCollisionObject(obj.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    r.object = std::move(obj);
+    r.child = -1;
+}
+
+void Impl::insert(ColliderRecord& r) {
+    if (!r.shape) return;
+    bool child = r.attached && !r.trigger && r.kind != ShapeKind::mesh && r.kind != ShapeKind::controller;
+    if (child) {
+        r.attached->children.push_back(&r);
+        rebuild_body(*r.attached);
+    } else {
+        add_standalone(r);
+    }
+}
+
+void Impl::extract(ColliderRecord& r) {
+    if (r.object) {
+        dynamics.removeCollisionObject(r.object.get());
+        r.object.reset();
+    } else if (r.attached && r.child >= 0) {
+        auto& kids = r.attached->children;
+        kids.erase(std::remove(kids.begin(), kids.end(), &r), kids.end());
+        r.child = -1;
+        rebuild_body(*r.attached);
+    }
+}
+
+void Impl::add_collider(Collider& c) {
+    if (c.record_) return;
+    auto r = std::make_unique<ColliderRecord>();
+    r->collider = &c;
+    r->controller = dynamic_cast<CharacterController*>(&c);
+    if (r->controller) r->kind = ShapeKind::controller;
+    else if (dynamic_cast<BoxCollider*>(&c)) r->kind = ShapeKind::box;
+    else if (dynamic_cast<SphereCollider*>(&c)) r->kind = ShapeKind::sphere;
+    else if (dynamic_cast<CapsuleCollider*>(&c)) r->kind = ShapeKind::capsule;
+    else if (dynamic_cast<MeshCollider*>(&c)) r->kind = ShapeKind::mesh;
+    else {
+        log::error("collider type {} on \"{}\" has no physics shape", c.type_name(), c.object().name());
+        return;
+    }
+    r->id = next_id++;
+    r->handle.collider = r.get();
+    r->layer = c.object().layer();
+    r->trigger = !r->controller && c.is_trigger();
+    c.record_ = r.get();
+    build_shape(*r);
+    r->watch.capture(c.transform());
+    r->attached = r->controller ? nullptr : nearest_body(c.object());
+    ColliderRecord& ref = *r;
+    colliders.push_back(std::move(r));
+    if (ref.controller || ref.attached) make_hot(ref);
+    insert(ref);
+    ++moved_stamp;
+}
+
+void Impl::remove_collider(Collider& c) {
+    ColliderRecord* r = c.record_;
+    if (!r) return;
+    extract(*r);
+    c.record_ = nullptr;
+    std::erase(hot, r);
+    ++moved_stamp;
+    std::erase_if(colliders, [r](const std::unique_ptr<ColliderRecord>& p) { return p.get() == r; });
+}
+
+void Impl::collider_changed(ColliderRecord& r) {
+    ++moved_stamp;
+    extract(r);
+    r.trigger = !r.controller && r.collider->is_trigger();
+    build_shape(r);
+    r.watch.capture(r.collider->transform());
+    insert(r);
+}
+
+void Impl::add_body(Rigidbody& rb) {
+    if (rb.record_) return;
+    auto b = std::make_unique<BodyRecord>();
+    b->rb = &rb;
+    b->id = next_id++;
+    b->handle.body = b.get();
+    b->layer = rb.object().layer();
+    b->compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, b->compound.get());
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(&b->handle);
+    btTransform pose = body_pose(*b);
+    b->body->setWorldTransform(pose);
+    b->body->setInterpolationWorldTransform(pose);
+    b->watch.capture(rb.transform());
+    rb.record_ = b.get();
+    BodyRecord& ref = *b;
+    bodies.push_back(std::move(b));
+
+    // Colliders below it that now move with it.
+    for (auto& c : colliders) {
+        if (c->controller || c->attached == &ref) continue;
+        if (nearest_body(c->collider->object()) != &ref) continue;
+        extract(*c);
+        c->attached = &ref;
+        make_hot(*c);
+        if (!c->shape) continue;
+        if (!c->trigger && c->kind != ShapeKind::mesh) ref.children.push_back(c.get());
+        else add_standalone(*c);
+    }
+    rebuild_body(ref);
+    Vec3 lf = from_bt(ref.body->getLinearFactor()), af = from_bt(ref.body->getAngularFactor());
+    if (ref.dynamic()) {
+        ref.body->setLinearVelocity(bt(rb.velocity_ * lf));
+        ref.body->setAngularVelocity(bt(rb.angular_velocity_ * af));
+    }
+}
+
+void Impl::remove_body(Rigidbody& rb) {
+    BodyRecord* b = rb.record_;
+    if (!b) return;
+    rb.velocity_ = from_bt(b->body->getLinearVelocity());
+    rb.angular_velocity_ = from_bt(b->body->getAngularVelocity());
+    if (b->in_world) dynamics.removeRigidBody(b->body.get());
+    b->in_world = false;
+    rb.record_ = nullptr;
+    std::vector<ColliderRecord*> riders;
+    for (auto& c : colliders)
+        if (c->attached == b) riders.push_back(c.get());
+    for (ColliderRecord* c : riders) {
+        if (c->object) {
+            dynamics.removeCollisionObject(c->object.get());
+            c->object.reset();
+        }
+        c->child = -1;
+    }
+    b->children.clear();
+    for (ColliderRecord* c : riders) {
+        c->attached = nearest_body(c->collider->object(), b);
+        insert(*c);
+    }
+    std::erase_if(bodies, [b](const std::unique_ptr<BodyRecord>& p) { return p.get() == b; });
+}
+
+void Impl::body_changed(BodyRecord& b) { rebuild_body(b); }
+
+void Impl::apply_body_properties(BodyRecord& b) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (rb.is_kinematic()) {
+        body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.setCollisionFlags(flags);
+        float m = std::max(rb.mass(), 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(m, inertia);
+        else inertia = btVector3(1, 1, 1) * (0.1f * m);
+        body.setMassProps(m, inertia);
+        if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    }
+    body.updateInertiaTensor();
+    if (rb.use_gravity()) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(rb.is_kinematic() ? btVector3(0, 0, 0) : bt(gravity));
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    // Drag as a per-second fraction of speed lost, the way the fixed step applies it.
+    const float dt = Time::fixed_delta_time;
+    auto damping = [dt](float d) {
+        d = std::max(d, 0.0f);
+        return mathf::clamp01(1.0f - std::pow(1.0f / (1.0f + d * dt), 1.0f / dt));
+    };
+    body.setDamping(damping(rb.drag()), damping(rb.angular_drag()));
+    int c = rb.constraints();
+    body.setLinearFactor(btVector3(c & freeze_position_x ? 0.0f : 1.0f, c & freeze_position_y ? 0.0f : 1.0f,
+                                   c & freeze_position_z ? 0.0f : 1.0f));
+    body.setAngularFactor(btVector3(c & freeze_rotation_x ? 0.0f : 1.0f, c & freeze_rotation_y ? 0.0f : 1.0f,
+                                    c & freeze_rotation_z ? 0.0f : 1.0f));
+    body.setSleepingThresholds(0.1f, 0.1f);
+}
+
+void Impl::rebuild_body(BodyRecord& b) {
+    ++moved_stamp;
+    if (b.in_world) {
+        dynamics.removeRigidBody(b.body.get());
+        b.in_world = false;
+    }
+    auto compound = std::make_unique<btCompoundShape>();
+    btTransform inv = body_pose(b).inverse();
+    for (std::size_t i = 0; i < b.children.size(); ++i) {
+        ColliderRecord* c = b.children[i];
+        c->child = static_cast<int>(i);
+        compound->addChildShape(inv * collider_pose(*c), c->shape.get());
+    }
+    b.body->setCollisionShape(compound.get());
+    b.compound = std::move(compound);
+    apply_body_properties(b);
+    dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    apply_body_properties(b);  // adding resets gravity to the world's
+    b.in_world = true;
+    b.body->activate(true);
+}
+
+// ---- transforms -----------------------------------------------------------------------------
+
+void Impl::place(ColliderRecord& r) {
+    if (r.object) {
+        r.object->setWorldTransform(collider_pose(r));
+        dynamics.updateSingleAabb(r.object.get());
+    } else if (r.attached && r.child >= 0) {
+        btTransform rel = body_pose(*r.attached).inverse() * collider_pose(r);
+        r.attached->compound->updateChildTransform(r.child, rel, true);
+        if (r.attached->in_world) dynamics.updateSingleAabb(r.attached->body.get());
+    }
+}
+
+void Impl::make_hot(ColliderRecord& r) {
+    if (r.hot) return;
+    r.hot = true;
+    hot.push_back(&r);
+}
+
+void Impl::sync_body(BodyRecord& b) {
+    int layer = b.rb->object().layer();
+    if (layer != b.layer) {
+        b.layer = layer;
+        if (b.in_world) {
+            dynamics.removeRigidBody(b.body.get());
+            dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            apply_body_properties(b);
+        }
+        ++moved_stamp;
+    }
+    const Transform& t = b.rb->transform();
+    if (!b.watch.changed(t)) return;
+    b.watch.capture(t);
+    // A write to the transform is a teleport.
+    btTransform pose = body_pose(b);
+    b.body->setWorldTransform(pose);
+    if (b.dynamic()) {
+        b.body->setInterpolationWorldTransform(pose);
+        b.body->activate(true);
+    }
+    if (b.in_world) dynamics.updateSingleAabb(b.body.get());
+    ++moved_stamp;
+}
+
+void Impl::sync_record(ColliderRecord& r) {
+    int layer = r.collider->object().layer();
+    if (layer != r.layer) {
+        r.layer = layer;
+        if (r.object) {
+            dynamics.removeCollisionObject(r.object.get());
+            dynamics.addCollisionObject(r.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        }
+        ++moved_stamp;
+    }
+    const Transform& t = r.collider->transform();
+    if (!r.watch.changed(t)) return;
+    r.watch.capture(t);
+    make_hot(r);
+    ++moved_stamp;
+    if (t.lossy_scale() != r.built_scale) collider_changed(r);
+    else place(r);
+}
+
+void Impl::sync() {
+    for (auto& b : bodies) sync_body(*b);
+    for (auto& r : colliders) sync_record(*r);
+}
+
+void Impl::sync_hot() {
+    for (auto& b : bodies) sync_body(*b);
+    for (ColliderRecord* r : hot) sync_record(*r);
+}
+
+void Impl::writeback() {
+    for (auto& bp : bodies) {
+        BodyRecord& b = *bp;
+        if (!b.in_world || !b.dynamic() || !b.body->isActive()) continue;
+        const btTransform& tr = b.body->getWorldTransform();
+        Transform& t = b.rb->transform();
+        t.set_position(from_bt(tr.getOrigin()));
+        t.set_rotation(quat_of(tr.getRotation()));
+        b.watch.capture(t);
+        for (ColliderRecord* c : b.children) c->watch.capture(c->collider->transform());
+    }
+}
+
+void Impl::fixed_step(float dt) {
+    sync();
+    if (!bodies.empty()) {
+        dynamics.stepSimulation(dt, 0, dt);
+        ++moved_stamp;
+        writeback();
+        sync();  // colliders riding on bodies without being part of them (triggers, meshes)
+    }
+    update_triggers();
+}
+
+// ---- triggers -------------------------------------------------------------------------------
+
+namespace {
+
+struct Found {
+    std::uint64_t a, b;
+    ColliderRecord* ra;
+    ColliderRecord* rb;
+    bool operator<(const Found& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const Found& o) const { return a == o.a && b == o.b; }
+};
+
+struct TriggerCallback : btCollisionWorld::ContactResultCallback {
+    TriggerCallback(const Impl& i, ColliderRecord& s, std::vector<Found>& o) : impl(i), self(s), out(o) {}
+    const Impl& impl;
+    ColliderRecord& self;
+    std::vector<Found>& out;
+
+    bool qualifies(const ColliderRecord& o) const {
+        if (&o == &self) return false;
+        if (!self.rigid_side() && !o.rigid_side()) return false;
+        if (o.trigger && o.id < self.id) return false;  // that trigger's own test reports the pair
+        return impl.layers_collide(self.layer, o.layer);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Handle* h = handle_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!h) return false;
+        if (h->collider) return qualifies(*h->collider);
+        return h->body && !h->body->children.empty();
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() > 0.0f) return 0;  // near, not touching
+        bool self_first = w0->getCollisionObject() == self.object.get();
+        const btCollisionObjectWrapper* other = self_first ? w1 : w0;
+        int index = self_first ? i1 : i0;
+        if (index < 0) index = other->m_index;
+        ColliderRecord* o = impl.record_of(other->getCollisionObject(), index);
+        if (!o) return 0;
+        if (o->attached && !o->object) {
+            // A body's part: its own layer decides.
+            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer())) return 0;
+        } else if (!qualifies(*o)) {
+            return 0;
+        }
+        if (self.id < o->id) out.push_back({self.id, o->id, &self, o});
+        else out.push_back({o->id, self.id, o, &self});
+        return 0;
+    }
+};
+
+enum class TriggerEvent { enter, stay, exit };
+
+// `receiver` hears about `other`; `self` is its collider when that still takes part (its body's
+// object hears too).
+void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e) {
+    if (!receiver || !receiver->alive()) return;  // a destroyed side hears nothing
+    std::vector<Behaviour*> receivers = receiver->get_components<Behaviour>();
+    if (Rigidbody* rb = self ? self->attached_rigidbody() : nullptr; rb && &rb->object() != receiver)
+        for (Behaviour* b : rb->object().get_components<Behaviour>()) receivers.push_back(b);
+    for (Behaviour* b : receivers) {
+        if (!b->alive() || !b->is_active_and_enabled()) continue;
+        switch (e) {
+        case TriggerEvent::enter: b->on_trigger_enter(other); break;
+        case TriggerEvent::stay: b->on_trigger_stay(other); break;
+        case TriggerEvent::exit: b->on_trigger_exit(other); break;
+        }
+    }
+}
+
+}  // namespace
+
+void Impl::update_triggers() {
+    std::vector<Found> found;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRecord& r = *colliders[i];
+        if (!r.trigger || !r.object) continue;
+        TriggerCallback cb(*this, r, found);
+        dynamics.contactTest(r.object.get(), cb);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+
+    struct Side {
+        Collider* collider;  // what the other side is told about
+        Object* receiver;
+        bool live;
+    };
+    struct Event {
+        TriggerEvent kind;
+        Side a, b;
+    };
+    auto live = [](Collider* c) { return Side{c, &c->object(), true}; };
+    auto side = [this](const Ref<Collider>& r, Collider* tomb) {
+        if (Collider* c = r.get()) return Side{c, &c->object(), true};
+        Object* owner = nullptr;
+        for (const Tomb& t : tombs)
+            if (t.collider == tomb) owner = t.owner.get();
+        return Side{tomb, owner, false};
+    };
+    std::vector<Event> events;
+    std::vector<Event> stays;
+    std::vector<Pair> next;
+    next.reserve(found.size());
+    std::size_t i = 0, j = 0;
+    std::vector<Event> enters;
+    while (i < pairs.size() || j < found.size()) {
+        bool old_only = j == found.size() ||
+                        (i < pairs.size() && (pairs[i].a_id < found[j].a ||
+                                              (pairs[i].a_id == found[j].a && pairs[i].b_id < found[j].b)));
+        if (old_only) {
+            Pair& p = pairs[i++];
+            Side a = side(p.a, p.tomb_a), b = side(p.b, p.tomb_b);
+            if (a.collider && b.collider) events.push_back({TriggerEvent::exit, a, b});
+            continue;
+        }
+        const Found& f = found[j++];
+        bool both = i < pairs.size() && pairs[i].a_id == f.a && pairs[i].b_id == f.b;
+        if (both) ++i;
+        Pair p;
+        p.a_id = f.a;
+        p.b_id = f.b;
+        p.a = Ref<Collider>(f.ra->collider);
+        p.b = Ref<Collider>(f.rb->collider);
+        next.push_back(std::move(p));
+        (both ? stays : enters).push_back({both ? TriggerEvent::stay : TriggerEvent::enter, live(f.ra->collider), live(f.rb->collider)});
+    }
+    pairs = std::move(next);
+    events.insert(events.end(), enters.begin(), enters.end());
+    events.insert(events.end(), stays.begin(), stays.end());
+
+    // Callbacks may destroy or deactivate anything; what they destroy stays in memory this frame.
+    for (const Event& e : events) {
+        deliver(e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind);
+        deliver(e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind);
+    }
+
+    std::erase_if(tombs, [this](const Tomb& t) {
+        for (const Pair& p : pairs)
+            if (p.tomb_a == t.collider || p.tomb_b == t.collider) return false;
+        return true;
+    });
+}
+
+Collider* Impl::tomb_for(Collider& c) {
+    for (const Tomb& t : tombs)
+        if (t.source == &c) return t.collider;
+    // An inactive, dead copy outside the world: name, tag, layer and pose of what was destroyed.
+    Tomb t;
+    t.source = &c;
+    t.owner = Ref<Object>(&c.object());
+    t.object = std::make_unique<Object>(world, c.object().name());
+    Object& o = *t.object;
+    o.set_active(false);
+    o.set_tag(c.object().tag());
+    o.set_layer(c.object().layer());
+    o.transform().set_local_position(c.transform().position());
+    o.transform().set_local_rotation(c.transform().rotation());
+    o.transform().set_local_scale(c.transform().lossy_scale());
+    Component* made = nullptr;
+    if (c.type() && c.type()->create) made = o.add_component(c.type()->name);
+    auto* copy = dynamic_cast<Collider*>(made);
+    if (!copy) copy = &o.add_component<BoxCollider>();
+    copy->center_ = c.center_;
+    copy->is_trigger_ = c.is_trigger_;
+    o.anchor()->alive = false;
+    copy->anchor()->alive = false;
+    t.collider = copy;
+    tombs.push_back(std::move(t));
+    return copy;
+}
+
+void Impl::collider_destroyed(Collider& c) {
+    for (Pair& p : pairs) {
+        if (p.a.get() == &c) p.tomb_a = tomb_for(c);
+        if (p.b.get() == &c) p.tomb_b = tomb_for(c);
+    }
+}
+
+}  // namespace physics_detail
+
+// ---- the system -------------------------------------------------------------------------------
+
+PhysicsSystem::PhysicsSystem(World& w) : System(w), impl_(std::make_unique<physics_detail::Impl>(*this)) { g_newest = this; }
+
+PhysicsSystem::~PhysicsSystem() {
+    if (g_newest == this) g_newest = nullptr;
+}
+
+PhysicsSystem* PhysicsSystem::newest() { return g_newest; }
+
+void PhysicsSystem::fixed_step(float dt) { impl_->fixed_step(dt); }
+
+namespace {
+int layer_from_json(const Json& j) {
+    if (j.is_number_integer()) {
+        int l = j.get<int>();
+        return l >= 0 && l < 32 ? l : -1;
+    }
+    if (j.is_string()) return Layers::index(j.get<std::string>());
+    return -1;
+}
+}  // namespace
+
+void PhysicsSystem::scene_loaded(Scene& s) {
+    auto& im = *impl_;
+    im.collides.fill(0xFFFFFFFFu);
+    Vec3 g(0.0f, -9.81f, 0.0f);
+    im.hit_triggers = true;
+    const Json& settings = s.settings();
+    if (settings.is_object() && settings.contains("physics")) {
+        const Json& p = settings["physics"];
+        if (!p.is_object()) {
+            log::error("scene {}: \"physics\" settings must be an object", s.name());
+        } else {
+            if (p.contains("gravity")) {
+                const Json& j = p["gravity"];
+                if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number())
+                    g = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+                else
+                    log::error("scene {}: physics gravity must be [x, y, z]", s.name());
+            }
+            if (p.contains("ignore")) {
+                const Json& list = p["ignore"];
+                if (!list.is_array()) log::error("scene {}: physics ignore must be a list of layer pairs", s.name());
+                else
+                    for (const Json& pair : list) {
+                        int a = pair.is_array() && pair.size() == 2 ? layer_from_json(pair[0]) : -1;
+                        int b = pair.is_array() && pair.size() == 2 ? layer_from_json(pair[1]) : -1;
+                        if (a < 0 || b < 0) {
+                            log::error("scene {}: physics ignore entry {} does not name two layers", s.name(), pair.dump());
+                            continue;
+                        }
+                        im.collides[a] &= ~(1u << b);
+                        im.collides[b] &= ~(1u << a);
+                    }
+            }
+            if (p.contains("queries_hit_triggers")) {
+                if (p["queries_hit_triggers"].is_boolean()) im.hit_triggers = p["queries_hit_triggers"].get<bool>();
+                else log::error("scene {}: physics queries_hit_triggers must be a bool", s.name());
+            }
+        }
+    }
+    im.set_gravity(g);
+    im.apply_layer_matrix();
+}
+
+Vec3 PhysicsSystem::gravity() const { return impl_->gravity; }
+void PhysicsSystem::set_gravity(const Vec3& g) { impl_->set_gravity(g); }
+
+void PhysicsSystem::ignore_layer_collision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        log::warn("ignore_layer_collision: layers {} and {} are not both in 0..31", a, b);
+        return;
+    }
+    auto& c = impl_->collides;
+    if (ignore) {
+        c[a] &= ~(1u << b);
+        c[b] &= ~(1u << a);
+    } else {
+        c[a] |= 1u << b;
+        c[b] |= 1u << a;
+    }
+    impl_->apply_layer_matrix();
+}
+
+bool PhysicsSystem::get_ignore_layer_collision(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return !impl_->layers_collide(a, b);
+}
+
+void PhysicsSystem::reset_layer_collisions() {
+    impl_->collides.fill(0xFFFFFFFFu);
+    impl_->apply_layer_matrix();
+}
+
+bool PhysicsSystem::queries_hit_triggers() const { return impl_->hit_triggers; }
+void PhysicsSystem::set_queries_hit_triggers(bool on) { impl_->hit_triggers = on; }
+bool PhysicsSystem::auto_sync_transforms() const { return impl_->auto_sync; }
+void PhysicsSystem::set_auto_sync_transforms(bool on) { impl_->auto_sync = on; }
+void PhysicsSystem::sync_transforms() { impl_->sync(); }
+
+std::vector<Collider*> PhysicsSystem::colliders() const {
+    std::vector<Collider*> out;
+    out.reserve(impl_->colliders.size());
+    for (auto& r : impl_->colliders) out.push_back(r->collider);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,305 @@
+#include "engine/render/font.h"
+
+#include "engine/core/log.h"
+#include "engine/core/utf8.h"
+#include "engine/core/world.h"
+
+#include <stb_truetype.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+struct FontLibrary::Face {
+    std::string name;
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+};
+
+namespace {
+
+constexpr const char* kDefaultFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+};
+
+bool read_file(const std::filesystem::path& p, std::vector<unsigned char>& out) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !out.empty();
+}
+
+// Ideographs, kana, hangul and full-width forms: a line may break before any of them.
+bool is_wide(char32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+}  // namespace
+
+FontLibrary& FontLibrary::get() {
+    static FontLibrary lib;
+    return lib;
+}
+
+FontLibrary::FontLibrary() {
+    for (const char* path : kDefaultFonts) {
+        auto face = std::make_unique<Face>();
+        face->name = std::filesystem::path(path).stem().string();
+        if (!read_file(path, face->data)) {
+            log::warn("fonts: cannot read {}", path);
+            continue;
+        }
+        int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
+        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+            log::warn("fonts: {} is not a font stb_truetype can read", path);
+            continue;
+        }
+        faces_.push_back(std::move(face));
+    }
+    default_count_ = static_cast<int>(faces_.size());
+}
+
+FontLibrary::~FontLibrary() = default;
+
+int FontLibrary::face_for_name(std::string_view font_name) {
+    if (font_name.empty()) return -1;
+    if (auto it = named_.find(font_name); it != named_.end()) return it->second;
+    int index = -1;
+    std::vector<std::filesystem::path> candidates;
+    std::filesystem::path n(font_name);
+    if (n.is_absolute()) {
+        candidates.push_back(n);
+    } else if (World* w = World::current()) {
+        candidates.push_back(w->assets() / "fonts" / n);
+        for (const char* ext : {".ttf", ".otf", ".ttc"}) candidates.push_back(w->assets() / "fonts" / (std::string(font_name) + ext));
+    }
+    for (const auto& p : candidates) {
+        auto face = std::make_unique<Face>();
+        if (!read_file(p, face->data)) continue;
+        int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
+        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) continue;
+        face->name = std::string(font_name);
+        faces_.push_back(std::move(face));
+        index = static_cast<int>(faces_.size()) - 1;
+        break;
+    }
+    if (index < 0) log::warn("fonts: no font file for \"{}\" under assets/fonts; using the default fonts", font_name);
+    named_.emplace(std::string(font_name), index);
+    return index;
+}
+
+FontLibrary::Glyph FontLibrary::find(char32_t cp, std::string_view font_name) {
+    if (faces_.empty()) return {};
+    int named = face_for_name(font_name);
+    if (named >= 0)
+        if (int g = stbtt_FindGlyphIndex(&faces_[named]->info, static_cast<int>(cp))) return {named, g};
+    for (int i = 0; i < default_count_; ++i)
+        if (int g = stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(cp))) return {i, g};
+    return {named >= 0 ? named : 0, 0};
+}
+
+float FontLibrary::advance(Glyph g, float px) const {
+    if (g.face < 0) return 0.0f;
+    const Face& f = *faces_[g.face];
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&f.info, g.index, &adv, &lsb);
+    return adv * stbtt_ScaleForMappingEmToPixels(&f.info, px);
+}
+
+float FontLibrary::kerning(Glyph a, Glyph b, float px) const {
+    if (a.face < 0 || a.face != b.face) return 0.0f;
+    const Face& f = *faces_[a.face];
+    return stbtt_GetGlyphKernAdvance(&f.info, a.index, b.index) * stbtt_ScaleForMappingEmToPixels(&f.info, px);
+}
+
+FontLibrary::LineMetrics FontLibrary::line_metrics(float px) const {
+    if (faces_.empty()) return {px * 0.8f, -px * 0.2f, 0.0f};
+    const Face& f = *faces_[0];
+    int a = 0, d = 0, g = 0;
+    stbtt_GetFontVMetrics(&f.info, &a, &d, &g);
+    float s = stbtt_ScaleForMappingEmToPixels(&f.info, px);
+    return {a * s, d * s, g * s};
+}
+
+FontLibrary::Bitmap FontLibrary::rasterize(Glyph g, float px) const {
+    Bitmap b;
+    if (g.face < 0) return b;
+    const Face& f = *faces_[g.face];
+    float s = stbtt_ScaleForMappingEmToPixels(&f.info, px);
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&f.info, g.index, s, s, &x0, &y0, &x1, &y1);
+    b.width = x1 - x0;
+    b.height = y1 - y0;
+    b.x0 = x0;
+    b.y0 = y0;
+    if (b.width <= 0 || b.height <= 0) {
+        b.width = b.height = 0;
+        return b;
+    }
+    b.alpha.resize(static_cast<std::size_t>(b.width) * b.height);
+    stbtt_MakeGlyphBitmap(&f.info, b.alpha.data(), b.width, b.height, b.width, s, s, g.index);
+    return b;
+}
+
+float FontLibrary::measure(std::string_view utf8, float px, std::string_view font_name) {
+    float widest = 0.0f, x = 0.0f;
+    Glyph prev;
+    for (char32_t cp : utf8::decode(utf8)) {
+        if (cp == '\n') {
+            widest = std::max(widest, x);
+            x = 0.0f;
+            prev = {};
+            continue;
+        }
+        if (cp == '\r') continue;
+        Glyph g = find(cp, font_name);
+        x += kerning(prev, g, px) + advance(g, px);
+        prev = g;
+    }
+    return std::max(widest, x);
+}
+
+TextLayout layout_text(FontLibrary& fonts, std::string_view utf8, float px, const Rect& rect, TextAnchor alignment,
+                       float line_spacing, bool wrap, std::string_view font_name) {
+    struct Item {
+        FontLibrary::Glyph g;
+        char32_t cp;
+        float x, adv;
+    };
+    struct Line {
+        std::vector<Item> items;
+        float width = 0;
+    };
+    std::vector<Line> lines(1);
+    auto width_of = [](const std::vector<Item>& items) {
+        // Trailing spaces do not count for alignment.
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (it->cp != ' ') return it->x + it->adv;
+        return 0.0f;
+    };
+    std::size_t line_end = 0, next_start = 0;  // the last break opportunity in the current line
+    bool has_break = false;
+    float x = 0.0f;
+    FontLibrary::Glyph prev;
+    auto finish = [&](std::vector<Item> rest) {
+        lines.back().width = width_of(lines.back().items);
+        float shift = rest.empty() ? 0.0f : rest.front().x;
+        for (Item& i : rest) i.x -= shift;
+        x = rest.empty() ? 0.0f : rest.back().x + rest.back().adv;
+        lines.push_back(Line{std::move(rest), 0});
+        has_break = false;
+    };
+    for (char32_t cp : utf8::decode(utf8)) {
+        if (cp == '\r') continue;
+        if (cp == '\n') {
+            finish({});
+            prev = {};
+            continue;
+        }
+        FontLibrary::Glyph g = fonts.find(cp, font_name);
+        float adv = fonts.advance(g, px);
+        float kern = fonts.kerning(prev, g, px);
+        auto& items = lines.back().items;
+        if (wrap && rect.width > 0 && !items.empty() && x + kern + adv > rect.width + 0.01f && cp != ' ') {
+            if (is_wide(cp)) {
+                finish({});
+            } else if (has_break) {
+                std::vector<Item> rest(items.begin() + static_cast<long>(next_start), items.end());
+                items.resize(line_end);
+                finish(std::move(rest));
+            } else {
+                finish({});  // a word longer than the line breaks where it overflows
+            }
+            kern = 0.0f;
+        }
+        auto& cur = lines.back().items;
+        if (cp == ' ') {
+            line_end = cur.size();
+            next_start = cur.size() + 1;
+            has_break = true;
+        } else if (is_wide(cp) && !cur.empty()) {
+            line_end = next_start = cur.size();
+            has_break = true;
+        }
+        cur.push_back(Item{g, cp, x + kern, adv});
+        x += kern + adv;
+        prev = g;
+    }
+    lines.back().width = width_of(lines.back().items);
+
+    FontLibrary::LineMetrics lm = fonts.line_metrics(px);
+    float line_h = lm.height() * line_spacing;
+    TextLayout out;
+    out.lines = static_cast<int>(lines.size());
+    out.height = lm.ascent - lm.descent + line_h * (out.lines - 1);
+    int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
+    float top = row == 0 ? rect.y + rect.height
+              : row == 1 ? rect.y + rect.height * 0.5f + out.height * 0.5f
+                         : rect.y + out.height;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        out.width = std::max(out.width, l.width);
+        float left = col == 0 ? rect.x : col == 1 ? rect.x + (rect.width - l.width) * 0.5f : rect.x + rect.width - l.width;
+        float baseline = top - lm.ascent - line_h * static_cast<float>(i);
+        for (const Item& it : l.items) out.glyphs.push_back({it.g, it.cp, Vec2(left + it.x, baseline)});
+    }
+    return out;
+}
+
+GlyphAtlas::GlyphAtlas(int size) : size_(size), pixels_(static_cast<std::size_t>(size) * size, 0) {
+    dirty_min_ = 0;
+    dirty_max_ = size_;
+}
+
+void GlyphAtlas::reset() {
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    entries_.clear();
+    empty_.clear();
+    shelf_x_ = shelf_y_ = 1;
+    shelf_h_ = 0;
+    dirty_min_ = 0;
+    dirty_max_ = size_;
+    ++generation_;
+}
+
+std::optional<GlyphAtlas::Entry> GlyphAtlas::get(FontLibrary& fonts, FontLibrary::Glyph g, int px) {
+    auto key = std::make_tuple(g.face, g.index, px);
+    if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+    if (g.face < 0 || empty_.count(key)) return std::nullopt;
+    FontLibrary::Bitmap b = fonts.rasterize(g, static_cast<float>(px));
+    if (b.width == 0 || b.width + 2 > size_ || b.height + 2 > size_) {
+        empty_[key] = true;
+        return std::nullopt;
+    }
+    if (shelf_x_ + b.width + 1 > size_) {
+        shelf_y_ += shelf_h_ + 1;
+        shelf_x_ = 1;
+        shelf_h_ = 0;
+    }
+    if (shelf_y_ + b.height + 1 > size_) reset();
+    int x = shelf_x_, y = shelf_y_;
+    for (int r = 0; r < b.height; ++r)
+        std::memcpy(&pixels_[static_cast<std::size_t>(y + r) * size_ + x], &b.alpha[static_cast<std::size_t>(r) * b.width],
+                    static_cast<std::size_t>(b.width));
+    shelf_x_ += b.width + 1;
+    shelf_h_ = std::max(shelf_h_, b.height);
+    dirty_min_ = std::min(dirty_min_, y);
+    dirty_max_ = std::max(dirty_max_, y + b.height);
+    Entry e;
+    float inv = 1.0f / static_cast<float>(size_);
+    e.uv_min = Vec2(x * inv, y * inv);
+    e.uv_max = Vec2((x + b.width) * inv, (y + b.height) * inv);
+    e.width = b.width;
+    e.height = b.height;
+    e.x0 = b.x0;
+    e.y0 = b.y0;
+    entries_[key] = e;
+    return e;
+}
+
+}  // namespace engine

@@ -1,0 +1,873 @@
+// OpenGL 3.3 core backend: the 3D scene into an offscreen colour buffer at the quality level's
+// resolution, full-screen effects from it into the target, then the UI canvases on top.
+#include "engine/core/log.h"
+#include "engine/render/backend.h"
+#include "engine/render/font.h"
+#include "engine/render/texture.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+const char* kMeshVS = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_matrix;
+uniform vec4 u_main_st;
+uniform vec4 u_lightmap_st;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec2 v_lm_uv;
+void main() {
+    vec4 w = u_model * vec4(a_pos, 1.0);
+    v_world = w.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv * u_main_st.xy + u_main_st.zw;
+    v_lm_uv = a_uv * u_lightmap_st.xy + u_lightmap_st.zw;
+    gl_Position = u_view_proj * w;
+}
+)";
+
+const char* kMeshFS = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec2 v_lm_uv;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform float u_multi;
+uniform float u_gloss;
+uniform sampler2D u_main;
+uniform sampler2D u_lightmap;
+uniform int u_lit;
+uniform int u_has_lightmap;
+uniform vec3 u_lightmap_tint;
+uniform vec3 u_ambient;
+uniform vec3 u_camera_pos;
+uniform int u_light_count;
+uniform vec4 u_light_pos[8];    // xyz position, w type: 0 spot, 1 directional, 2 point
+uniform vec4 u_light_dir[8];    // xyz direction, w cosine of the outer cone
+uniform vec4 u_light_color[8];  // rgb colour x intensity, a range
+uniform float u_light_inner[8]; // cosine of the inner cone
+uniform int u_fog;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+uniform int u_additive;
+out vec4 o_color;
+
+void main() {
+    vec4 albedo = u_color * texture(u_main, v_uv);
+    vec3 c;
+    if (u_lit == 1) {
+        vec3 n = normalize(v_normal);
+        vec3 view = normalize(u_camera_pos - v_world);
+        vec3 diffuse = u_ambient;
+        vec3 spec = vec3(0.0);
+        for (int i = 0; i < u_light_count; ++i) {
+            int type = int(u_light_pos[i].w + 0.5);
+            vec3 l;
+            float atten = 1.0;
+            if (type == 1) {
+                l = -u_light_dir[i].xyz;
+            } else {
+                vec3 to = u_light_pos[i].xyz - v_world;
+                float d = length(to);
+                float r = d / max(u_light_color[i].a, 1e-4);
+                if (r >= 1.0) continue;
+                l = to / max(d, 1e-5);
+                float k = 1.0 - r * r;
+                atten = k * k;
+                if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
+            }
+            float ndl = max(dot(n, l), 0.0);
+            diffuse += u_light_color[i].rgb * ndl * atten;
+            if (u_gloss > 0.0 && ndl > 0.0) {
+                vec3 h = normalize(l + view);
+                spec += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
+            }
+        }
+        vec3 lm = u_lightmap_tint;
+        if (u_has_lightmap == 1) lm *= texture(u_lightmap, v_lm_uv).rgb;
+        c = (albedo.rgb * diffuse + spec) * lm + u_emission;
+    } else {
+        c = albedo.rgb + u_emission;
+    }
+    c *= u_multi;
+    if (u_fog == 1) {
+        float d = length(v_world - u_camera_pos);
+        float f = clamp((u_fog_range.y - d) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
+        c = u_additive == 1 ? c * f : mix(u_fog_color, c, f);
+    }
+    o_color = vec4(c, albedo.a);
+}
+)";
+
+// Shared by particles (world positions), flares and the UI (pixel positions).
+const char* kQuadVS = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_local;
+uniform mat4 u_matrix;
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_color;
+out vec2 v_local;
+void main() {
+    v_world = a_pos;
+    v_uv = a_uv;
+    v_color = a_color;
+    v_local = a_local;
+    gl_Position = u_matrix * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kQuadFS = R"(#version 330 core
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_color;
+in vec2 v_local;
+uniform sampler2D u_tex;
+uniform int u_mode;          // 0 colour x texture, 1 glyph coverage, 2 soft round dot
+uniform int u_fill;          // 0 none, 1 radial 90, 2 radial 180, 3 radial 360
+uniform float u_fill_amount;
+uniform int u_fill_origin;
+uniform int u_fill_clockwise;
+uniform int u_fog;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+uniform vec3 u_camera_pos;
+uniform int u_additive;
+out vec4 o_color;
+
+const float PI = 3.14159265;
+
+// Clockwise angle from s to p (y up), 0 .. 2 pi.
+float cw_angle(vec2 s, vec2 p) {
+    float a = -atan(s.x * p.y - s.y * p.x, dot(s, p));
+    return a < 0.0 ? a + 2.0 * PI : a;
+}
+
+bool filled(vec2 q) {
+    vec2 pivot;
+    vec2 start;
+    float span;
+    int o = u_fill_origin;
+    if (u_fill == 3) {
+        pivot = vec2(0.5);
+        span = 2.0 * PI;
+        start = o == 0 ? vec2(0, -1) : o == 1 ? vec2(1, 0) : o == 2 ? vec2(0, 1) : vec2(-1, 0);
+    } else if (u_fill == 2) {
+        span = PI;
+        pivot = o == 0 ? vec2(0.5, 0) : o == 1 ? vec2(0, 0.5) : o == 2 ? vec2(0.5, 1) : vec2(1, 0.5);
+        start = o == 0 ? vec2(-1, 0) : o == 1 ? vec2(0, 1) : o == 2 ? vec2(1, 0) : vec2(0, -1);
+    } else {
+        span = 0.5 * PI;
+        pivot = o == 0 ? vec2(0, 0) : o == 1 ? vec2(0, 1) : o == 2 ? vec2(1, 1) : vec2(1, 0);
+        start = o == 0 ? vec2(0, 1) : o == 1 ? vec2(1, 0) : o == 2 ? vec2(0, -1) : vec2(-1, 0);
+    }
+    vec2 p = q - pivot;
+    if (dot(p, p) < 1e-8) return u_fill_amount > 0.0;
+    float a = cw_angle(start, p);
+    if (u_fill_clockwise == 0) a = u_fill == 3 ? mod(2.0 * PI - a, 2.0 * PI) : span - a;
+    return a <= u_fill_amount * span + 1e-4;
+}
+
+void main() {
+    vec4 c = v_color;
+    if (u_mode == 0) {
+        c *= texture(u_tex, v_uv);
+    } else if (u_mode == 1) {
+        c.a *= texture(u_tex, v_uv).r;
+    } else {
+        float r = length(v_local * 2.0 - 1.0);
+        float g = clamp(1.0 - r, 0.0, 1.0);
+        c.a *= g * g;
+    }
+    if (u_fill > 0 && !filled(v_local)) discard;
+    if (u_fog == 1) {
+        float d = length(v_world - u_camera_pos);
+        float f = clamp((u_fog_range.y - d) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
+        if (u_additive == 1) c.rgb *= f; else c.rgb = mix(u_fog_color, c.rgb, f);
+    }
+    o_color = c;
+}
+)";
+
+const char* kPostVS = R"(#version 330 core
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_uv = (p + 1.0) * 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kPostFS = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_scene;
+uniform float u_double;
+uniform float u_blood;
+out vec4 o_color;
+void main() {
+    vec3 c = texture(u_scene, v_uv).rgb;
+    if (u_double > 0.0) {
+        vec3 second = texture(u_scene, v_uv + vec2(0.03, 0.006) * u_double).rgb;
+        c = mix(c, second, 0.5 * u_double);
+    }
+    if (u_blood > 0.0) {
+        float r = length((v_uv - 0.5) * vec2(1.0, 0.8)) * 1.6;
+        float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
+        float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
+        c = mix(c, vec3(0.35, 0.0, 0.02), a);
+    }
+    o_color = vec4(c, 1.0);
+}
+)";
+
+struct Vertex {
+    float x, y, z;
+    float u, v;
+    float r, g, b, a;
+    float lx, ly;
+};
+
+GLuint compile(GLenum kind, const char* src, std::string* err) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        if (err) *err = std::string("shader: ") + buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string* err) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        if (err) *err = std::string("program: ") + buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Uniform locations looked up once per name.
+class Program {
+public:
+    GLuint id = 0;
+    GLint operator[](const char* name) {
+        auto it = loc_.find(name);
+        if (it != loc_.end()) return it->second;
+        GLint l = glGetUniformLocation(id, name);
+        loc_.emplace(name, l);
+        return l;
+    }
+
+private:
+    std::unordered_map<std::string, GLint> loc_;
+};
+
+class GLBackend : public RenderBackend {
+public:
+    GLBackend(int w, int h, GLuint target) : width_(w), height_(h), target_(target) {}
+    ~GLBackend() override;
+    bool init(std::string* err);
+
+    const char* name() const override { return "opengl"; }
+    void draw(const FrameData& f) override;
+    bool read_pixels(int& w, int& h, std::vector<std::uint8_t>& rgba) override;
+    void resize(int w, int h) override {
+        width_ = w;
+        height_ = h;
+    }
+
+private:
+    struct MeshGL {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        std::uint64_t version = 0;
+    };
+    struct TexGL {
+        GLuint id = 0;
+        std::uint64_t version = 0;
+    };
+
+    void ensure_scene_target(int w, int h);
+    MeshGL& mesh(const Mesh& m);
+    GLuint texture(const Texture* t);
+    void draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through);
+    void draw_particles(const FrameData& f);
+    void draw_flares(const FrameData& f, const Rect& vp);
+    void draw_ui(const FrameData& f);
+    void draw_image(const UISystem::DrawItem& item, const Image& img);
+    void draw_text(const UISystem::DrawItem& item, const Text& text);
+    void quad_uniforms(const glm::mat4& m, int mode, GLuint tex);
+    void fill_uniforms(int fill, float amount, int origin, bool clockwise);
+    void fog_uniforms(const FrameData& f, bool on, bool additive);
+    void submit(const std::vector<Vertex>& v);
+    void push_quad(std::vector<Vertex>& out, const Vec3 corners[4], const Vec2 uv0, const Vec2 uv1, const Color& c,
+                   Vec2 local0 = {0, 0}, Vec2 local1 = {1, 1});
+    void upload_atlas();
+
+    int width_, height_;
+    GLuint target_;
+    Program mesh_prog_, quad_prog_, post_prog_;
+    GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
+    int scene_w_ = 0, scene_h_ = 0;
+    GLuint quad_vao_ = 0, quad_vbo_ = 0, empty_vao_ = 0;
+    GLuint white_ = 0;
+    GLuint atlas_tex_ = 0;
+    GlyphAtlas atlas_{1024};
+    std::unordered_map<const Mesh*, MeshGL> meshes_;
+    std::unordered_map<const Texture*, TexGL> textures_;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> sprites_;
+    std::vector<Vertex> scratch_;
+};
+
+bool GLBackend::init(std::string* err) {
+    if (epoxy_gl_version() < 33) {
+        if (err) *err = "OpenGL 3.3 is not available (version " + std::to_string(epoxy_gl_version()) + ")";
+        return false;
+    }
+    mesh_prog_.id = link(kMeshVS, kMeshFS, err);
+    quad_prog_.id = mesh_prog_.id ? link(kQuadVS, kQuadFS, err) : 0;
+    post_prog_.id = quad_prog_.id ? link(kPostVS, kPostFS, err) : 0;
+    if (!post_prog_.id) return false;
+
+    glGenVertexArrays(1, &quad_vao_);
+    glGenBuffers(1, &quad_vbo_);
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    auto attrib = [](GLuint i, int n, std::size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 3, offsetof(Vertex, x));
+    attrib(1, 2, offsetof(Vertex, u));
+    attrib(2, 4, offsetof(Vertex, r));
+    attrib(3, 2, offsetof(Vertex, lx));
+    glGenVertexArrays(1, &empty_vao_);
+    glBindVertexArray(0);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &atlas_tex_);
+    glBindTexture(GL_TEXTURE_2D, atlas_tex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.size(), atlas_.size(), 0, GL_RED, GL_UNSIGNED_BYTE, atlas_.pixels().data());
+    atlas_.mark_clean();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glUseProgram(mesh_prog_.id);
+    glUniform1i(mesh_prog_["u_main"], 0);
+    glUniform1i(mesh_prog_["u_lightmap"], 1);
+    glUseProgram(quad_prog_.id);
+    glUniform1i(quad_prog_["u_tex"], 0);
+    glUseProgram(post_prog_.id);
+    glUniform1i(post_prog_["u_scene"], 0);
+    glUseProgram(0);
+    GLenum e = glGetError();
+    if (e != GL_NO_ERROR) {
+        if (err) *err = "GL error " + std::to_string(e) + " while setting up";
+        return false;
+    }
+    return true;
+}
+
+GLBackend::~GLBackend() {
+    for (auto& [m, g] : meshes_) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
+    }
+    for (auto& [t, g] : textures_) glDeleteTextures(1, &g.id);
+    if (scene_fbo_) glDeleteFramebuffers(1, &scene_fbo_);
+    if (scene_color_) glDeleteTextures(1, &scene_color_);
+    if (scene_depth_) glDeleteRenderbuffers(1, &scene_depth_);
+    if (quad_vao_) glDeleteVertexArrays(1, &quad_vao_);
+    if (quad_vbo_) glDeleteBuffers(1, &quad_vbo_);
+    if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+    if (white_) glDeleteTextures(1, &white_);
+    if (atlas_tex_) glDeleteTextures(1, &atlas_tex_);
+    for (GLuint p : {mesh_prog_.id, quad_prog_.id, post_prog_.id})
+        if (p) glDeleteProgram(p);
+}
+
+void GLBackend::ensure_scene_target(int w, int h) {
+    if (scene_fbo_ && w == scene_w_ && h == scene_h_) return;
+    if (!scene_fbo_) {
+        glGenFramebuffers(1, &scene_fbo_);
+        glGenTextures(1, &scene_color_);
+        glGenRenderbuffers(1, &scene_depth_);
+    }
+    scene_w_ = w;
+    scene_h_ = h;
+    glBindTexture(GL_TEXTURE_2D, scene_color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        log::error("render: the scene framebuffer ({}x{}) is incomplete", w, h);
+}
+
+GLBackend::MeshGL& GLBackend::mesh(const Mesh& m) {
+    MeshGL& g = meshes_[&m];
+    if (g.version == m.version()) return g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    std::size_t n = m.positions.size();
+    std::vector<float> data;
+    data.reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec3 p = m.positions[i];
+        Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+        Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0.0f);
+        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
+    for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(m.indices.size());
+    g.version = m.version();
+    return g;
+}
+
+GLuint GLBackend::texture(const Texture* t) {
+    if (!t || t->pixels().empty()) return white_;
+    TexGL& g = textures_[t];
+    if (g.version == t->version()) return g.id;
+    if (!g.id) glGenTextures(1, &g.id);
+    int w = t->width(), h = t->height();
+    // Files keep the top row first; GL wants the bottom one first, so uv (0, 0) is bottom-left.
+    std::vector<std::uint8_t> rows(t->pixels().size());
+    std::size_t stride = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&rows[(h - 1 - y) * stride], &t->pixels()[y * stride], stride);
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    g.version = t->version();
+    return g.id;
+}
+
+void GLBackend::fog_uniforms(const FrameData& f, bool on, bool additive) {
+    Program& p = quad_prog_;
+    glUniform1i(p["u_fog"], on ? 1 : 0);
+    glUniform3fv(p["u_fog_color"], 1, &f.fog_color.x);
+    glUniform2f(p["u_fog_range"], f.fog_start, f.fog_end);
+    glUniform3fv(p["u_camera_pos"], 1, &f.camera_position.x);
+    glUniform1i(p["u_additive"], additive ? 1 : 0);
+}
+
+void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through) {
+    if (list.empty()) return;
+    Program& p = mesh_prog_;
+    glUseProgram(p.id);
+    glm::mat4 vp = f.projection * f.view;
+    glUniformMatrix4fv(p["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3fv(p["u_ambient"], 1, &f.ambient.x);
+    glUniform3fv(p["u_camera_pos"], 1, &f.camera_position.x);
+    glUniform1i(p["u_fog"], f.fog ? 1 : 0);
+    glUniform3fv(p["u_fog_color"], 1, &f.fog_color.x);
+    glUniform2f(p["u_fog_range"], f.fog_start, f.fog_end);
+    GLint loc_model = p["u_model"], loc_normal = p["u_normal_matrix"], loc_color = p["u_color"], loc_em = p["u_emission"],
+          loc_st = p["u_main_st"], loc_lm_st = p["u_lightmap_st"], loc_lit = p["u_lit"], loc_haslm = p["u_has_lightmap"],
+          loc_lmt = p["u_lightmap_tint"], loc_count = p["u_light_count"], loc_pos = p["u_light_pos"],
+          loc_dir = p["u_light_dir"], loc_col = p["u_light_color"], loc_inner = p["u_light_inner"],
+          loc_multi = p["u_multi"], loc_gloss = p["u_gloss"], loc_add = p["u_additive"];
+    if (see_through) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    for (const DrawMesh& d : list) {
+        const Material& m = *d.material;
+        if (see_through) {
+            if (m.blend == BlendMode::additive)
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glUniformMatrix4fv(loc_model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+        glUniformMatrix3fv(loc_normal, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform4fv(loc_color, 1, &m.color.x);
+        glUniform3fv(loc_em, 1, &m.emission.x);
+        glUniform4f(loc_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
+        glUniform4fv(loc_lm_st, 1, &d.lightmap_scale_offset.x);
+        glUniform1i(loc_lit, m.lit ? 1 : 0);
+        glUniform1i(loc_haslm, d.lightmap ? 1 : 0);
+        glUniform3fv(loc_lmt, 1, &d.lightmap_tint.x);
+        glUniform1f(loc_multi, m.get_float("_Multi", 1.0f));
+        glUniform1f(loc_gloss, mathf::clamp01(m.get_float("_Glossiness", 0.0f)));
+        glUniform1i(loc_add, m.blend == BlendMode::additive ? 1 : 0);
+        Vec4 pos[kMaxLightsPerDraw], dir[kMaxLightsPerDraw], col[kMaxLightsPerDraw];
+        float inner[kMaxLightsPerDraw];
+        for (int i = 0; i < d.light_count; ++i) {
+            const DrawLight& l = f.lights[d.lights[i]];
+            float type = l.type == LightType::spot ? 0.0f : l.type == LightType::directional ? 1.0f : 2.0f;
+            float half = l.spot_angle * 0.5f * mathf::deg2rad;
+            pos[i] = Vec4(l.position, type);
+            dir[i] = Vec4(l.direction, std::cos(half));
+            col[i] = Vec4(l.color, l.range);
+            inner[i] = std::cos(half * 0.8f);
+        }
+        glUniform1i(loc_count, d.light_count);
+        if (d.light_count > 0) {
+            glUniform4fv(loc_pos, d.light_count, &pos[0].x);
+            glUniform4fv(loc_dir, d.light_count, &dir[0].x);
+            glUniform4fv(loc_col, d.light_count, &col[0].x);
+            glUniform1fv(loc_inner, d.light_count, inner);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, texture(d.lightmap));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture(m.texture.get()));
+        MeshGL& g = mesh(*d.mesh);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+void GLBackend::quad_uniforms(const glm::mat4& m, int mode, GLuint tex) {
+    glUseProgram(quad_prog_.id);
+    glUniformMatrix4fv(quad_prog_["u_matrix"], 1, GL_FALSE, glm::value_ptr(m));
+    glUniform1i(quad_prog_["u_mode"], mode);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+}
+
+void GLBackend::fill_uniforms(int fill, float amount, int origin, bool clockwise) {
+    glUniform1i(quad_prog_["u_fill"], fill);
+    glUniform1f(quad_prog_["u_fill_amount"], amount);
+    glUniform1i(quad_prog_["u_fill_origin"], origin);
+    glUniform1i(quad_prog_["u_fill_clockwise"], clockwise ? 1 : 0);
+}
+
+void GLBackend::submit(const std::vector<Vertex>& v) {
+    if (v.empty()) return;
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    glBindVertexArray(0);
+}
+
+// corners: bottom-left, top-left, top-right, bottom-right.
+void GLBackend::push_quad(std::vector<Vertex>& out, const Vec3 c[4], const Vec2 uv0, const Vec2 uv1, const Color& col,
+                          Vec2 l0, Vec2 l1) {
+    auto vert = [&](int i, float u, float v, float lx, float ly) {
+        out.push_back({c[i].x, c[i].y, c[i].z, u, v, col.x, col.y, col.z, col.w, lx, ly});
+    };
+    vert(0, uv0.x, uv0.y, l0.x, l0.y);
+    vert(1, uv0.x, uv1.y, l0.x, l1.y);
+    vert(2, uv1.x, uv1.y, l1.x, l1.y);
+    vert(0, uv0.x, uv0.y, l0.x, l0.y);
+    vert(2, uv1.x, uv1.y, l1.x, l1.y);
+    vert(3, uv1.x, uv0.y, l1.x, l0.y);
+}
+
+void GLBackend::draw_particles(const FrameData& f) {
+    if (f.particles.empty()) return;
+    glm::mat4 vp = f.projection * f.view;
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (const DrawParticles& ps : f.particles) {
+        bool additive = ps.blend == BlendMode::additive;
+        glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        quad_uniforms(vp, ps.texture ? 0 : 2, texture(ps.texture));
+        fill_uniforms(0, 1, 0, true);
+        fog_uniforms(f, f.fog, additive);
+        scratch_.clear();
+        for (std::size_t i = 0; i < ps.positions.size(); ++i) {
+            Vec3 r = f.camera_right * (ps.sizes[i] * 0.5f), u = f.camera_up * (ps.sizes[i] * 0.5f);
+            Vec3 p = ps.positions[i];
+            Vec3 c[4] = {p - r - u, p - r + u, p + r + u, p + r - u};
+            push_quad(scratch_, c, {0, 0}, {1, 1}, ps.colors[i]);
+        }
+        submit(scratch_);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void GLBackend::draw_flares(const FrameData& f, const Rect& vp) {
+    if (f.flares.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glm::mat4 ortho = glm::ortho(vp.x, vp.x + vp.width, vp.y, vp.y + vp.height);
+    quad_uniforms(ortho, 2, white_);
+    fill_uniforms(0, 1, 0, true);
+    fog_uniforms(f, false, true);
+    scratch_.clear();
+    for (const DrawFlare& fl : f.flares) {
+        Vec2 centre(vp.x + fl.position.x * vp.width, vp.y + fl.position.y * vp.height);
+        float h = fl.size * vp.height * 0.5f;
+        Vec3 c[4] = {{centre.x - h, centre.y - h, 0}, {centre.x - h, centre.y + h, 0}, {centre.x + h, centre.y + h, 0},
+                     {centre.x + h, centre.y - h, 0}};
+        push_quad(scratch_, c, {0, 0}, {1, 1}, fl.color);
+    }
+    submit(scratch_);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void GLBackend::upload_atlas() {
+    if (!atlas_.dirty()) return;
+    glBindTexture(GL_TEXTURE_2D, atlas_tex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int y0 = atlas_.dirty_min(), rows = atlas_.dirty_max() - atlas_.dirty_min();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, atlas_.size(), rows, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas_.pixels().data() + static_cast<std::size_t>(y0) * atlas_.size());
+    atlas_.mark_clean();
+}
+
+void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
+    Color col = img.color;
+    col.w = item.alpha;
+    if (col.w <= 0.0f) return;
+    const auto& k = item.corners;
+    Vec2 l0(0.0f), l1(1.0f);
+    // Aspect kept: the sprite fits inside the rectangle, centred.
+    std::shared_ptr<Texture> tex;
+    if (!img.sprite.empty()) {
+        auto& slot = sprites_[img.sprite];
+        if (!slot) slot = Texture::load(img.sprite);
+        tex = slot;
+    }
+    if (tex && img.preserve_aspect && tex->width() > 0 && tex->height() > 0) {
+        float w = vec::distance(k[0], k[3]), h = vec::distance(k[0], k[1]);
+        float want = static_cast<float>(tex->width()) / tex->height();
+        if (w > 0 && h > 0) {
+            if (w / h > want) {
+                float s = want * h / w;
+                l0.x = 0.5f - s * 0.5f, l1.x = 0.5f + s * 0.5f;
+            } else {
+                float s = (w / want) / h;
+                l0.y = 0.5f - s * 0.5f, l1.y = 0.5f + s * 0.5f;
+            }
+        }
+    }
+    int radial = 0;
+    float amount = mathf::clamp01(img.fill_amount);
+    switch (img.fill_method) {
+        case FillMethod::horizontal:
+            if (img.fill_origin == 1) l0.x = l1.x - (l1.x - l0.x) * amount; else l1.x = l0.x + (l1.x - l0.x) * amount;
+            break;
+        case FillMethod::vertical:
+            if (img.fill_origin == 1) l0.y = l1.y - (l1.y - l0.y) * amount; else l1.y = l0.y + (l1.y - l0.y) * amount;
+            break;
+        case FillMethod::radial90: radial = 1; break;
+        case FillMethod::radial180: radial = 2; break;
+        case FillMethod::radial360: radial = 3; break;
+        case FillMethod::none: break;
+    }
+    if (amount <= 0.0f && img.fill_method != FillMethod::none) return;
+    // A point of the rectangle from fractions along its bottom and left edges (rotation kept).
+    auto at = [&](float u, float v) { return k[0] + (k[3] - k[0]) * u + (k[1] - k[0]) * v; };
+    Vec3 c[4] = {at(l0.x, l0.y), at(l0.x, l1.y), at(l1.x, l1.y), at(l1.x, l0.y)};
+    glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
+    quad_uniforms(ortho, 0, texture(tex.get()));
+    fill_uniforms(radial, amount, img.fill_origin, img.fill_clockwise);
+    scratch_.clear();
+    push_quad(scratch_, c, l0, l1, col, l0, l1);
+    submit(scratch_);
+}
+
+void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text) {
+    if (text.text.empty() || item.alpha <= 0.0f) return;
+    FontLibrary& fonts = FontLibrary::get();
+    if (!fonts.available()) return;
+    const auto& k = item.corners;
+    float x0 = std::min({k[0].x, k[1].x, k[2].x, k[3].x}), x1 = std::max({k[0].x, k[1].x, k[2].x, k[3].x});
+    float y0 = std::min({k[0].y, k[1].y, k[2].y, k[3].y}), y1 = std::max({k[0].y, k[1].y, k[2].y, k[3].y});
+    float scale = item.canvas ? item.canvas->scale_factor() : 1.0f;
+    // Scale and rotation of the object show in its corners; the text follows their size only.
+    int px = std::max(1, static_cast<int>(std::lround(text.font_size * scale)));
+    TextLayout layout = layout_text(fonts, text.text, static_cast<float>(px), Rect{x0, y0, x1 - x0, y1 - y0}, text.alignment,
+                                    text.line_spacing, true, text.font);
+    Color col = text.color;
+    col.w = item.alpha;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int gen = atlas_.generation();
+        scratch_.clear();
+        for (const PlacedGlyph& g : layout.glyphs) {
+            auto e = atlas_.get(fonts, g.glyph, px);
+            if (!e) continue;
+            float gx = std::round(g.pen.x) + e->x0, top = std::round(g.pen.y) - e->y0;
+            Vec3 c[4] = {{gx, top - e->height, 0}, {gx, top, 0}, {gx + e->width, top, 0}, {gx + e->width, top - e->height, 0}};
+            push_quad(scratch_, c, Vec2(e->uv_min.x, e->uv_max.y), Vec2(e->uv_max.x, e->uv_min.y), col);
+        }
+        if (atlas_.generation() == gen) break;
+    }
+    upload_atlas();
+    glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
+    quad_uniforms(ortho, 1, atlas_tex_);
+    fill_uniforms(0, 1, 0, true);
+    submit(scratch_);
+}
+
+void GLBackend::draw_ui(const FrameData& f) {
+    if (f.ui.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(quad_prog_.id);
+    fog_uniforms(f, false, false);
+    for (const auto& item : f.ui) {
+        if (!item.graphic) continue;
+        if (auto* img = dynamic_cast<const Image*>(item.graphic))
+            draw_image(item, *img);
+        else if (auto* txt = dynamic_cast<const Text*>(item.graphic))
+            draw_text(item, *txt);
+    }
+}
+
+void GLBackend::draw(const FrameData& f) {
+    int w = std::max(1, width_), h = std::max(1, height_);
+    float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
+    int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
+    ensure_scene_target(sw, sh);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+    glViewport(0, 0, sw, sh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (f.has_camera) {
+        // The camera's rectangle, in the scaled image.
+        float kx = static_cast<float>(sw) / w, ky = static_cast<float>(sh) / h;
+        int vx = static_cast<int>(std::lround(f.viewport.x * kx)), vy = static_cast<int>(std::lround(f.viewport.y * ky));
+        int vw = std::max(1, static_cast<int>(std::lround(f.viewport.width * kx)));
+        int vh = std::max(1, static_cast<int>(std::lround(f.viewport.height * ky)));
+        glViewport(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, vw, vh);
+        glClearColor(f.clear_color.x, f.clear_color.y, f.clear_color.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        draw_meshes(f, f.opaque, false);
+        draw_meshes(f, f.see_through, true);
+        draw_particles(f);
+        draw_flares(f, Rect{static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)});
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(post_prog_.id);
+    glUniform1f(post_prog_["u_double"], f.double_vision);
+    glUniform1f(post_prog_["u_blood"], f.blood);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_color_);
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+
+    draw_ui(f);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    GLenum e = glGetError();
+    if (e != GL_NO_ERROR) {
+        static int reported = 0;
+        if (reported++ < 5) log::warn("render: GL error 0x{:x} in a frame", e);
+    }
+}
+
+bool GLBackend::read_pixels(int& w, int& h, std::vector<std::uint8_t>& rgba) {
+    w = width_;
+    h = height_;
+    if (w <= 0 || h <= 0) return false;
+    rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> make_gl_backend(int width, int height, unsigned framebuffer, std::string* error) {
+    auto b = std::make_unique<GLBackend>(width, height, framebuffer);
+    if (!b->init(error)) return nullptr;
+    return b;
+}
+
+}  // namespace engine

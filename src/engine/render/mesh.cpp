@@ -1,0 +1,327 @@
+#include "engine/render/mesh.h"
+
+#include "engine/core/log.h"
+
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <tuple>
+
+namespace engine {
+
+Bounds Bounds::transformed(const glm::mat4& m) const {
+    Bounds out;
+    bool first = true;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 c((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
+        Vec3 w = Vec3(m * Vec4(c, 1.0f));
+        if (first) {
+            out.min = out.max = w;
+            first = false;
+        } else {
+            out.encapsulate(w);
+        }
+    }
+    return out;
+}
+
+void Mesh::changed() {
+    if (positions.empty()) {
+        bounds_ = Bounds{};
+    } else {
+        bounds_.min = bounds_.max = positions[0];
+        for (const Vec3& p : positions) bounds_.encapsulate(p);
+    }
+    version_ = detail::next_asset_version();
+}
+
+void Mesh::complete() {
+    if (uvs.size() != positions.size()) uvs.resize(positions.size(), Vec2(0.0f));
+    if (normals.size() != positions.size()) {
+        normals.assign(positions.size(), Vec3(0.0f));
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+            Vec3 a = positions[indices[i]], b = positions[indices[i + 1]], c = positions[indices[i + 2]];
+            Vec3 n = glm::cross(b - a, c - a);
+            for (int k = 0; k < 3; ++k) normals[indices[i + k]] += n;
+        }
+        for (Vec3& n : normals) n = vec::normalized(n);
+    }
+    changed();
+}
+
+namespace {
+
+struct Builder {
+    std::shared_ptr<Mesh> m = std::make_shared<Mesh>();
+    std::uint32_t add(Vec3 p, Vec3 n, Vec2 uv) {
+        m->positions.push_back(p);
+        m->normals.push_back(n);
+        m->uvs.push_back(uv);
+        return static_cast<std::uint32_t>(m->positions.size() - 1);
+    }
+    void tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) { m->indices.insert(m->indices.end(), {a, b, c}); }
+    // Corners in order around the face.
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+        std::uint32_t i = add(a, n, {0, 0}), j = add(b, n, {1, 0}), k = add(c, n, {1, 1}), l = add(d, n, {0, 1});
+        tri(i, j, k);
+        tri(i, k, l);
+    }
+    std::shared_ptr<Mesh> done(std::string name) {
+        m->name = std::move(name);
+        m->changed();
+        return m;
+    }
+};
+
+std::shared_ptr<Mesh> make_box() {
+    Builder b;
+    const float h = 0.5f;
+    b.quad({-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {0, 0, -1});  // front (faces -Z)
+    b.quad({h, -h, h}, {-h, -h, h}, {-h, h, h}, {h, h, h}, {0, 0, 1});
+    b.quad({h, -h, -h}, {h, -h, h}, {h, h, h}, {h, h, -h}, {1, 0, 0});
+    b.quad({-h, -h, h}, {-h, -h, -h}, {-h, h, -h}, {-h, h, h}, {-1, 0, 0});
+    b.quad({-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}, {0, 1, 0});
+    b.quad({-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {0, -1, 0});
+    return b.done("box");
+}
+
+std::shared_ptr<Mesh> make_plane() {
+    Builder b;
+    b.quad({-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0});
+    return b.done("plane");
+}
+
+std::shared_ptr<Mesh> make_quad() {
+    Builder b;
+    b.quad({-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
+    return b.done("quad");
+}
+
+// A ring-and-stack body of revolution about Y: profile(t) gives (radius, y, normal radial, normal y).
+template <class F>
+void lathe(Builder& b, int slices, int stacks, F profile) {
+    std::uint32_t base = static_cast<std::uint32_t>(b.m->positions.size());
+    for (int s = 0; s <= stacks; ++s) {
+        float t = static_cast<float>(s) / stacks;
+        Vec4 p = profile(t);
+        for (int i = 0; i <= slices; ++i) {
+            float a = 2.0f * mathf::pi * i / slices;
+            float cx = std::cos(a), sz = std::sin(a);
+            b.add({p.x * cx, p.y, p.x * sz}, vec::normalized(Vec3(p.z * cx, p.w, p.z * sz)),
+                  {static_cast<float>(i) / slices, t});
+        }
+    }
+    for (int s = 0; s < stacks; ++s)
+        for (int i = 0; i < slices; ++i) {
+            std::uint32_t a = base + s * (slices + 1) + i, c = a + slices + 1;
+            b.tri(a, c, a + 1);
+            b.tri(a + 1, c, c + 1);
+        }
+}
+
+std::shared_ptr<Mesh> make_sphere() {
+    Builder b;
+    lathe(b, 24, 16, [](float t) {
+        float phi = mathf::pi * (t - 0.5f);
+        return Vec4(0.5f * std::cos(phi), 0.5f * std::sin(phi), std::cos(phi), std::sin(phi));
+    });
+    return b.done("sphere");
+}
+
+std::shared_ptr<Mesh> make_capsule() {
+    Builder b;
+    // Lower cap, side, upper cap; the side has its own rows so its normals stay radial.
+    lathe(b, 24, 8, [](float t) {
+        float phi = mathf::pi * 0.5f * (t - 1.0f);
+        return Vec4(0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi), std::cos(phi), std::sin(phi));
+    });
+    lathe(b, 24, 1, [](float t) { return Vec4(0.5f, -0.5f + t, 1.0f, 0.0f); });
+    lathe(b, 24, 8, [](float t) {
+        float phi = mathf::pi * 0.5f * t;
+        return Vec4(0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi), std::cos(phi), std::sin(phi));
+    });
+    return b.done("capsule");
+}
+
+std::shared_ptr<Mesh> make_cylinder() {
+    Builder b;
+    lathe(b, 24, 1, [](float t) { return Vec4(0.5f, -1.0f + 2.0f * t, 1.0f, 0.0f); });
+    for (int cap = 0; cap < 2; ++cap) {
+        float y = cap ? 1.0f : -1.0f;
+        Vec3 n(0, y, 0);
+        std::uint32_t c = b.add({0, y, 0}, n, {0.5f, 0.5f});
+        for (int i = 0; i <= 24; ++i) {
+            float a = 2.0f * mathf::pi * i / 24;
+            b.add({0.5f * std::cos(a), y, 0.5f * std::sin(a)}, n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        }
+        for (std::uint32_t i = 0; i < 24; ++i) b.tri(c, c + 1 + i, c + 2 + i);
+    }
+    return b.done("cylinder");
+}
+
+struct PrimitiveEntry {
+    const char* name;
+    std::shared_ptr<Mesh> (*make)();
+};
+constexpr PrimitiveEntry kPrimitives[] = {{"box", make_box},       {"cube", make_box},       {"plane", make_plane},
+                                          {"quad", make_quad},     {"sphere", make_sphere},  {"capsule", make_capsule},
+                                          {"cylinder", make_cylinder}};
+
+std::mutex g_mutex;
+
+// OBJ indices are 1-based; negative ones count back from the end.
+bool obj_index(std::string_view s, std::size_t count, int& out) {
+    if (s.empty()) {
+        out = -1;
+        return true;
+    }
+    int v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || v == 0) return false;
+    long idx = v > 0 ? v - 1 : static_cast<long>(count) + v;
+    if (idx < 0 || idx >= static_cast<long>(count)) return false;
+    out = static_cast<int>(idx);
+    return true;
+}
+
+}  // namespace
+
+bool Mesh::is_primitive(std::string_view name) {
+    for (const auto& p : kPrimitives)
+        if (name == p.name) return true;
+    return false;
+}
+
+std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
+    static std::map<std::string, std::shared_ptr<Mesh>, std::less<>> made;
+    std::lock_guard lock(g_mutex);
+    if (auto it = made.find(name); it != made.end()) return it->second;
+    for (const auto& p : kPrimitives)
+        if (name == p.name) return made[std::string(name)] = p.make();
+    return nullptr;
+}
+
+std::shared_ptr<Mesh> Mesh::parse_obj(std::string_view text, std::string name, std::string* error) {
+    std::vector<Vec3> v, vn;
+    std::vector<Vec2> vt;
+    std::map<std::tuple<int, int, int>, std::uint32_t> seen;
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = std::move(name);
+    bool any_missing_normal = false;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int line_no = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(line_no) + ": " + why;
+        return nullptr;
+    };
+    while (std::getline(in, line)) {
+        ++line_no;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream ls(line);
+        std::string tag;
+        if (!(ls >> tag)) continue;
+        if (tag == "v") {
+            Vec3 p;
+            if (!(ls >> p.x >> p.y >> p.z)) return fail("bad vertex");
+            v.push_back(p);
+        } else if (tag == "vt") {
+            Vec2 t;
+            if (!(ls >> t.x >> t.y)) return fail("bad texture coordinate");
+            vt.push_back(t);
+        } else if (tag == "vn") {
+            Vec3 n;
+            if (!(ls >> n.x >> n.y >> n.z)) return fail("bad normal");
+            vn.push_back(vec::normalized(n));
+        } else if (tag == "f") {
+            std::vector<std::uint32_t> poly;
+            std::string corner;
+            while (ls >> corner) {
+                std::string_view c(corner);
+                std::string_view parts[3];
+                for (int k = 0; k < 3; ++k) {
+                    auto slash = c.find('/');
+                    parts[k] = c.substr(0, slash);
+                    if (slash == std::string_view::npos) {
+                        c = {};
+                        for (int r = k + 1; r < 3; ++r) parts[r] = {};
+                        break;
+                    }
+                    c = c.substr(slash + 1);
+                }
+                int iv, it, in_;
+                if (!obj_index(parts[0], v.size(), iv) || iv < 0) return fail("bad face vertex \"" + corner + "\"");
+                if (!obj_index(parts[1], vt.size(), it)) return fail("bad face uv \"" + corner + "\"");
+                if (!obj_index(parts[2], vn.size(), in_)) return fail("bad face normal \"" + corner + "\"");
+                auto key = std::make_tuple(iv, it, in_);
+                auto found = seen.find(key);
+                if (found == seen.end()) {
+                    mesh->positions.push_back(v[iv]);
+                    mesh->uvs.push_back(it >= 0 ? vt[it] : Vec2(0.0f));
+                    mesh->normals.push_back(in_ >= 0 ? vn[in_] : Vec3(0.0f));
+                    if (in_ < 0) any_missing_normal = true;
+                    found = seen.emplace(key, static_cast<std::uint32_t>(mesh->positions.size() - 1)).first;
+                }
+                poly.push_back(found->second);
+            }
+            if (poly.size() < 3) return fail("a face needs at least three corners");
+            for (std::size_t k = 1; k + 1 < poly.size(); ++k)
+                mesh->indices.insert(mesh->indices.end(), {poly[0], poly[k], poly[k + 1]});
+        }
+        // o, g, s, usemtl, mtllib: one mesh, one material.
+    }
+    if (mesh->indices.empty()) return fail("no faces");
+    if (any_missing_normal) mesh->normals.clear();
+    mesh->complete();
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::string_view name_or_path, std::string* error) {
+    if (auto p = primitive(name_or_path)) return p;
+    std::filesystem::path file(name_or_path);
+    if (file.extension() != ".obj") {
+        if (error) *error = "unknown mesh \"" + std::string(name_or_path) + "\" (a primitive name or an .obj path)";
+        return nullptr;
+    }
+    if (file.is_relative()) file = assets / file;
+    std::string key = file.lexically_normal().string();
+    static std::map<std::string, std::weak_ptr<Mesh>> cache;
+    {
+        std::lock_guard lock(g_mutex);
+        if (auto it = cache.find(key); it != cache.end())
+            if (auto m = it->second.lock()) return m;
+    }
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+        if (error) *error = "cannot read mesh file " + key;
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string why;
+    auto m = parse_obj(ss.str(), file.stem().string(), &why);
+    if (!m) {
+        if (error) *error = key + ": " + why;
+        return nullptr;
+    }
+    std::lock_guard lock(g_mutex);
+    cache[key] = m;
+    return m;
+}
+
+bool Codec<std::shared_ptr<Mesh>>::load(std::shared_ptr<Mesh>& out, const Json& j, LoadContext& ctx) {
+    out.reset();
+    if (j.is_null()) return true;
+    if (!j.is_string()) {
+        ctx.error("expected a mesh name or .obj path, got " + json_kind(j));
+        return false;
+    }
+    std::string why;
+    out = Mesh::find(ctx.assets(), j.get<std::string>(), &why);
+    if (!out) ctx.error(why);
+    return out != nullptr;
+}
+
+}  // namespace engine

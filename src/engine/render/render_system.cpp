@@ -1,0 +1,388 @@
+#include "engine/render/render_system.h"
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/replay.h"
+#include "engine/render/camera.h"
+#include "engine/render/effects.h"
+#include "engine/render/environment.h"
+#include "engine/render/font.h"
+#include "engine/render/light.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/graphic.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+const RegisterSystem<RenderSystem> registration(90);
+
+const Material& default_material() {
+    static const Material m;
+    return m;
+}
+
+template <class T>
+void add_ref(std::vector<Ref<T>>& v, T& c) {
+    for (auto& r : v)
+        if (r.get() == &c) return;
+    v.emplace_back(&c);
+}
+
+template <class T>
+void remove_ref(std::vector<Ref<T>>& v, T& c) {
+    std::erase_if(v, [&](const Ref<T>& r) { return r.get() == &c || !r; });
+}
+
+template <class T>
+std::vector<T*> live(const std::vector<Ref<T>>& v) {
+    std::vector<T*> out;
+    out.reserve(v.size());
+    for (const auto& r : v)
+        if (T* c = r.get())
+            if (c->is_active_and_enabled()) out.push_back(c);
+    return out;
+}
+
+void tell_visibility(Object& o, bool visible) {
+    std::vector<Ref<Behaviour>> targets;
+    for (const auto& c : o.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->alive() && b->enabled()) targets.emplace_back(b);
+    for (auto& t : targets) {
+        Behaviour* b = t.get();
+        if (!b || !b->enabled()) continue;
+        if (visible)
+            b->on_became_visible();
+        else
+            b->on_became_invisible();
+    }
+}
+
+bool g_owns_measurer = false;
+bool g_owns_hook = false;
+
+}  // namespace
+
+RenderSystem::RenderSystem(World& w) : System(w), backend_(std::make_unique<NullBackend>()) {
+    RenderSettings::reset();
+    LightmapSettings::reset();
+    ScreenBlood::set_strength(0.0f);
+    Quality::set_level(Quality::count - 1);
+    // The UI lays text out with the same metrics the renderer draws with.
+    if (FontLibrary::get().available()) {
+        Text::width_measurer() = [](const Text& t) {
+            return FontLibrary::get().measure(t.text, static_cast<float>(t.font_size), t.font);
+        };
+        g_owns_measurer = true;
+    }
+    if (!w.config().headless) {
+        screenshot_hook() = [this](const std::string& path) { return screenshot(path); };
+        g_owns_hook = true;
+    }
+}
+
+RenderSystem::~RenderSystem() {
+    if (g_owns_measurer) {
+        Text::width_measurer() = nullptr;
+        g_owns_measurer = false;
+    }
+    if (g_owns_hook) {
+        screenshot_hook() = nullptr;
+        g_owns_hook = false;
+    }
+}
+
+bool RenderSystem::attach_gl_context(int width, int height, unsigned framebuffer) {
+    std::string why;
+    auto gl = make_gl_backend(width, height, framebuffer, &why);
+    if (!gl) {
+        log::error("render: cannot draw with OpenGL: {}", why);
+        return false;
+    }
+    backend_ = std::move(gl);
+    gl_ = true;
+    width_ = width;
+    height_ = height;
+    if (auto* in = world().find_system<InputSystem>()) in->set_screen_size(width, height);
+    screenshot_hook() = [this](const std::string& path) { return screenshot(path); };
+    g_owns_hook = true;
+    log::info("render: OpenGL backend, {}x{}", width, height);
+    return true;
+}
+
+void RenderSystem::detach_gl_context() {
+    backend_ = std::make_unique<NullBackend>();
+    gl_ = false;
+}
+
+void RenderSystem::resize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    width_ = width;
+    height_ = height;
+    backend_->resize(width, height);
+    if (auto* in = world().find_system<InputSystem>()) in->set_screen_size(width, height);
+}
+
+Vec2 RenderSystem::screen_size() const {
+    if (gl_) return Vec2(width_, height_);
+    if (auto* in = world().find_system<InputSystem>()) return Vec2(in->state().width, in->state().height);
+    return Vec2(world().config().screen_width, world().config().screen_height);
+}
+
+void RenderSystem::scene_loaded(Scene&) { RenderSettings::sync_with_scene(); }
+
+void RenderSystem::render() {
+    simulate_particles();
+    update_visibility();
+    draw_frame();
+}
+
+void RenderSystem::draw_frame() {
+    build_frame();
+    backend_->draw(frame_);
+}
+
+bool RenderSystem::screenshot(const std::string& png_path) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    if (!backend_->read_pixels(w, h, rgba)) {
+        log::info("screenshot {}: nothing drawn ({} backend)", png_path, backend_->name());
+        return false;
+    }
+    // Files store the top row first.
+    std::vector<std::uint8_t> flipped(rgba.size());
+    std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&flipped[(h - 1 - y) * row], &rgba[y * row], row);
+    if (!stbi_write_png(png_path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
+        log::warn("screenshot: cannot write {}", png_path);
+        return false;
+    }
+    return true;
+}
+
+void RenderSystem::add(Camera& c) { add_ref(cameras_, c); }
+void RenderSystem::remove(Camera& c) { remove_ref(cameras_, c); }
+void RenderSystem::add(Light& l) { add_ref(lights_, l); }
+void RenderSystem::remove(Light& l) { remove_ref(lights_, l); }
+void RenderSystem::add(ParticleSystem& p) { add_ref(particles_, p); }
+void RenderSystem::remove(ParticleSystem& p) { remove_ref(particles_, p); }
+void RenderSystem::add(LensFlare& f) { add_ref(flares_, f); }
+void RenderSystem::remove(LensFlare& f) { remove_ref(flares_, f); }
+void RenderSystem::add(Renderer& r) { add_ref(renderers_, r); }
+
+void RenderSystem::remove(Renderer& r) {
+    remove_ref(renderers_, r);
+    // Switched off or deactivated while seen: it leaves the view at the next render phase, unless
+    // it is back by then. A destroyed one reads empty there and its object hears nothing.
+    if (r.visible_) leaving_.emplace_back(&r);
+}
+
+std::vector<Camera*> RenderSystem::cameras() const {
+    std::vector<Camera*> out = live(cameras_);
+    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+Camera* RenderSystem::main_camera() const {
+    for (const auto& r : cameras_)
+        if (Camera* c = r.get())
+            if (c->is_active_and_enabled() && c->object().compare_tag("MainCamera")) return c;
+    return nullptr;
+}
+
+std::vector<Light*> RenderSystem::lights() const { return live(lights_); }
+
+std::vector<Light*> RenderSystem::lights_for(const Renderer& r) const { return lights_for(r.bounds(), lights()); }
+
+std::vector<Light*> RenderSystem::lights_for(const Bounds& b, const std::vector<Light*>& all) const {
+    Vec3 centre = b.center();
+    struct Candidate {
+        Light* light;
+        float key;
+    };
+    std::vector<Candidate> dir, local;
+    for (Light* l : all) {
+        if (l->intensity <= 0.0f) continue;
+        if (l->type == LightType::directional) {
+            dir.push_back({l, -l->intensity});
+        } else {
+            Vec3 p = l->transform().position();
+            if (b.sqr_distance(p) >= l->range * l->range) continue;
+            local.push_back({l, vec::distance(p, centre)});
+        }
+    }
+    auto by_key = [](const Candidate& a, const Candidate& c) { return a.key < c.key; };
+    std::stable_sort(dir.begin(), dir.end(), by_key);
+    std::stable_sort(local.begin(), local.end(), by_key);
+    std::vector<Light*> out;
+    int max = std::min(Quality::current().max_lights, kMaxLightsPerDraw);
+    for (auto& c : dir)
+        if (static_cast<int>(out.size()) < max) out.push_back(c.light);
+    for (auto& c : local)
+        if (static_cast<int>(out.size()) < max) out.push_back(c.light);
+    return out;
+}
+
+void RenderSystem::simulate_particles() {
+    float dt = Time::delta();
+    for (ParticleSystem* p : live(particles_)) p->simulate(dt);
+}
+
+void RenderSystem::update_visibility() {
+    struct View {
+        Frustum frustum;
+        LayerMask mask;
+    };
+    std::vector<View> views;
+    for (Camera* c : cameras()) views.push_back({c->frustum(), c->culling_mask});
+    std::vector<Ref<Renderer>> leaving;
+    leaving.swap(leaving_);
+    for (auto& ref : leaving) {
+        Renderer* r = ref.get();
+        if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
+        r->visible_ = false;
+        tell_visibility(r->object(), false);
+    }
+    std::vector<Ref<Renderer>> snapshot = renderers_;
+    for (auto& ref : snapshot) {
+        Renderer* r = ref.get();
+        if (!r || !r->is_active_and_enabled()) continue;
+        bool seen = false;
+        if (!views.empty()) {
+            Bounds b = r->bounds();
+            int layer = r->object().layer();
+            for (const View& v : views)
+                if (v.mask.contains(layer) && v.frustum.intersects(b)) {
+                    seen = true;
+                    break;
+                }
+        }
+        if (seen != r->visible_) {
+            r->visible_ = seen;
+            tell_visibility(r->object(), seen);
+        }
+    }
+}
+
+void RenderSystem::build_frame() {
+    FrameData& f = frame_;
+    Vec2 screen = screen_size();
+    f.width = static_cast<int>(screen.x);
+    f.height = static_cast<int>(screen.y);
+    f.lights.clear();
+    f.opaque.clear();
+    f.see_through.clear();
+    f.particles.clear();
+    f.flares.clear();
+    f.ui.clear();
+    f.double_vision = 0.0f;
+    f.blood = 0.0f;
+
+    const QualityLevel& q = Quality::current();
+    f.resolution_scale = q.resolution_scale;
+    f.fog = RenderSettings::fog();
+    f.fog_color = RenderSettings::fog_color();
+    f.fog_start = RenderSettings::fog_start();
+    f.fog_end = RenderSettings::fog_end();
+    f.ambient = RenderSettings::ambient_light();
+
+    Camera* cam = main_camera();
+    if (!cam) {
+        std::vector<Camera*> all = cameras();
+        if (!all.empty()) cam = all.back();
+    }
+    f.has_camera = cam != nullptr;
+    if (cam) {
+        f.view = cam->view_matrix();
+        f.projection = cam->projection_matrix();
+        f.camera_position = cam->transform().position();
+        f.camera_right = cam->transform().right();
+        f.camera_up = cam->transform().up();
+        f.viewport = cam->pixel_rect();
+        f.clear_color = cam->clear_color;
+        Frustum frustum = cam->frustum();
+
+        std::vector<Light*> lights = this->lights();
+        for (Light* l : lights) {
+            DrawLight d;
+            d.type = l->type;
+            d.position = l->transform().position();
+            d.direction = l->transform().forward();
+            d.color = Vec3(l->color) * l->intensity;
+            d.range = l->range;
+            d.spot_angle = l->spot_angle;
+            f.lights.push_back(d);
+        }
+        auto light_index = [&](Light* l) {
+            return static_cast<int>(std::find(lights.begin(), lights.end(), l) - lights.begin());
+        };
+
+        for (auto& ref : renderers_) {
+            auto* r = dynamic_cast<MeshRenderer*>(ref.get());
+            if (!r || !r->mesh || !r->is_active_and_enabled()) continue;
+            if (!cam->culling_mask.contains(r->object().layer())) continue;
+            Bounds b = r->bounds();
+            if (!frustum.intersects(b)) continue;
+            DrawMesh d;
+            d.mesh = r->mesh.get();
+            d.material = r->shared_material() ? r->shared_material().get() : &default_material();
+            d.model = r->transform().local_to_world();
+            if (d.material->lit) {
+                for (Light* l : lights_for(b, lights)) d.lights[d.light_count++] = light_index(l);
+                LightmapSample lm = LightmapSettings::for_renderer(*r);
+                d.lightmap_tint = lm.tint;
+                d.lightmap = lm.texture.get();
+                d.lightmap_scale_offset = r->lightmap_scale_offset;
+            }
+            d.distance = vec::distance(b.center(), f.camera_position);
+            (d.material->blend == BlendMode::opaque ? f.opaque : f.see_through).push_back(d);
+        }
+        std::stable_sort(f.see_through.begin(), f.see_through.end(),
+                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance > b.distance; });
+
+        for (ParticleSystem* p : live(particles_)) {
+            if (p->particles().empty() || !cam->culling_mask.contains(p->object().layer())) continue;
+            DrawParticles d;
+            d.texture = p->texture.get();
+            d.blend = p->blend;
+            for (const auto& pt : p->particles()) {
+                d.positions.push_back(pt.position);
+                d.sizes.push_back(p->size);
+                d.colors.push_back(p->particle_color(pt));
+            }
+            f.particles.push_back(std::move(d));
+        }
+
+        if (q.lens_flares)
+            for (const auto& ref : flares_) {
+                LensFlare* fl = ref.get();
+                if (!fl || !fl->is_active_and_enabled() || fl->brightness <= 0.0f) continue;
+                Vec3 v = cam->world_to_viewport_point(fl->transform().position());
+                if (v.z <= cam->near_clip || v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1) continue;
+                DrawFlare d;
+                d.position = Vec2(v);
+                d.size = 0.35f * std::min(fl->brightness, 3.0f);
+                d.color = fl->color;
+                d.color.w = mathf::clamp01(fl->brightness);
+                f.flares.push_back(d);
+            }
+
+        if (auto* dv = cam->object().get_component<DoubleVision>(); dv && dv->enabled())
+            f.double_vision = mathf::clamp01(dv->amount);
+        if (auto* sb = cam->object().get_component<ScreenBlood>(); sb && sb->enabled())
+            f.blood = std::min(ScreenBlood::strength(), 1.0f);
+    }
+
+    if (auto* ui = world().find_system<UISystem>()) f.ui = ui->draw_list();
+}
+
+}  // namespace engine

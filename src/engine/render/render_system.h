@@ -1,0 +1,90 @@
+#pragma once
+// The render system of a world. Every frame, in the render phase (after on_pre_render), it steps
+// the particle systems, works out which renderers each enabled camera sees (sending
+// on_became_visible / on_became_invisible to the behaviours of their objects), gathers what
+// Camera::main() sees with its lights, fog, lightmaps, flares and screen effects and the UI
+// canvases on top, and hands that to its backend. Headless it does all of that with the null
+// backend; attach_gl_context switches to OpenGL.
+#include "engine/core/ref.h"
+#include "engine/core/system.h"
+#include "engine/render/backend.h"
+#include "engine/render/mesh.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Camera;
+class Renderer;
+class Light;
+class ParticleSystem;
+class LensFlare;
+
+class RenderSystem : public System {
+public:
+    explicit RenderSystem(World& w);
+    ~RenderSystem() override;
+
+    void render() override;
+    void scene_loaded(Scene& s) override;
+
+    // Switches to the OpenGL backend on the context that is current now, drawing into
+    // `framebuffer` (0: the window's) of width x height pixels; also tells the input the screen
+    // size. False, logged, when the context cannot run it (the null backend stays).
+    bool attach_gl_context(int width, int height, unsigned framebuffer = 0);
+    // Frees the GL objects (the context must still be current) and goes back to the null backend.
+    void detach_gl_context();
+    bool has_gl() const { return gl_; }
+    void resize(int width, int height);
+
+    // Builds and draws the frame now (render() does this once a frame).
+    void draw_frame();
+    // Writes the last drawn frame as PNG; false when there are no pixels (null backend) or the
+    // file cannot be written.
+    bool screenshot(const std::string& png_path);
+
+    RenderBackend& backend() { return *backend_; }
+    const FrameData& last_frame() const { return frame_; }
+    Vec2 screen_size() const;
+
+    // Components register while enabled.
+    void add(Camera& c);
+    void remove(Camera& c);
+    void add(Renderer& r);
+    void remove(Renderer& r);
+    void add(Light& l);
+    void remove(Light& l);
+    void add(ParticleSystem& p);
+    void remove(ParticleSystem& p);
+    void add(LensFlare& f);
+    void remove(LensFlare& f);
+
+    // Enabled cameras on active objects, by depth (stable).
+    std::vector<Camera*> cameras() const;
+    Camera* main_camera() const;
+    std::vector<Light*> lights() const;
+    // The lights a renderer is drawn with: directional lights by intensity, then point and spot
+    // lights that reach its bounds, nearest first; at most the quality level's number.
+    std::vector<Light*> lights_for(const Renderer& r) const;
+
+private:
+    std::vector<Light*> lights_for(const Bounds& b, const std::vector<Light*>& all) const;
+    void simulate_particles();
+    void update_visibility();
+    void build_frame();
+
+    std::unique_ptr<RenderBackend> backend_;
+    bool gl_ = false;
+    int width_ = 0, height_ = 0;
+    FrameData frame_;
+    std::vector<Ref<Camera>> cameras_;
+    std::vector<Ref<Renderer>> renderers_;
+    std::vector<Ref<Renderer>> leaving_;  // switched off while visible, told at the next render
+    std::vector<Ref<Light>> lights_;
+    std::vector<Ref<ParticleSystem>> particles_;
+    std::vector<Ref<LensFlare>> flares_;
+};
+
+}  // namespace engine

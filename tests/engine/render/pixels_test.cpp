@@ -1,0 +1,333 @@
+// Pixels drawn by the OpenGL backend into an offscreen framebuffer. They need a display (Xvfb):
+// without one they are skipped; ctest runs them again under xvfb-run.
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/replay.h"
+#include "engine/render/camera.h"
+#include "engine/render/effects.h"
+#include "engine/render/environment.h"
+#include "engine/render/light.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+constexpr int W = 160, H = 120;
+
+class Pixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::set_console(false);
+        log::clear_captured();
+        std::string why;
+        ctx = OffscreenContext::create(W, H, &why);
+        if (!ctx) {
+            // The xvfb-run registration sets this, so a broken display fails instead of skipping.
+            if (std::getenv("CANDLELIGHT_REQUIRE_GL")) FAIL() << "no GL context: " << why;
+            GTEST_SKIP() << "no display for pixel tests (" << why << "); run under xvfb-run";
+        }
+        WorldConfig cfg;
+        cfg.screen_width = W;
+        cfg.screen_height = H;
+        world = std::make_unique<World>(cfg);
+        ASSERT_TRUE(rs().attach_gl_context(W, H, ctx->framebuffer())) << log::captured().back().text;
+    }
+    void TearDown() override {
+        world.reset();  // frees its GL objects while the context lives
+        ctx.reset();
+        Time::set_time_scale(1.0f);
+    }
+
+    RenderSystem& rs() { return world->system<RenderSystem>(); }
+    PixelImage frame() {
+        world->step(1.0f / 60.0f);
+        return ctx->read_pixels();
+    }
+
+    Camera& camera() {
+        auto& o = world->create_object("Main Camera");
+        o.set_tag("MainCamera");
+        return o.add_component<Camera>();
+    }
+    MeshRenderer& shape(const char* mesh, Vec3 pos, Color c, Vec3 scale = Vec3(1.0f)) {
+        auto& o = world->create_object(mesh);
+        o.transform().set_position(pos);
+        o.transform().set_local_scale(scale);
+        auto& r = o.add_component<MeshRenderer>();
+        r.mesh = Mesh::primitive(mesh);
+        r.material().color = c;
+        return r;
+    }
+    Object& canvas() {
+        auto& o = world->create_object("Canvas");
+        auto& c = o.add_component<Canvas>();
+        c.scale_mode = "constant_pixel_size";
+        return o;
+    }
+    // A rectangle of `size` pixels centred at `centre` offset from the screen centre.
+    Object& ui_rect(Object& parent, Vec2 offset, Vec2 size) {
+        auto& o = world->create_object("Rect", &parent.transform());
+        auto& rt = o.add_component<RectTransform>();
+        rt.anchored_position = offset;
+        rt.size_delta = size;
+        return o;
+    }
+
+    static int brightness(const std::array<int, 4>& p) { return p[0] + p[1] + p[2]; }
+
+    std::unique_ptr<OffscreenContext> ctx;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(Pixels, ARedBoxAheadIsRedAtTheCentre) {
+    camera();
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    PixelImage img = frame();
+    auto c = img.at(W / 2, H / 2);
+    EXPECT_GT(c[0], 200);
+    EXPECT_LT(c[1], 30);
+    EXPECT_LT(c[2], 30);
+    EXPECT_EQ(brightness(img.at(2, 2)), 0);  // the camera's black clear colour around it
+    EXPECT_TRUE(rs().has_gl());
+    EXPECT_STREQ(rs().backend().name(), "opengl");
+}
+
+TEST_F(Pixels, FogDarkensAFarBox) {
+    camera();
+    RenderSettings::set_ambient_light(Color(1.0f));
+    RenderSettings::set_fog_color(Color(0, 0, 0, 1));
+    RenderSettings::set_fog_start(0);
+    RenderSettings::set_fog_end(30);
+    MeshRenderer& box = shape("box", Vec3(0, 0, 4), Color(1, 1, 1, 1));
+    struct Case {
+        bool fog;
+        float z;
+        int min, max;
+    } cases[] = {{false, 20, 740, 765}, {true, 4, 600, 700}, {true, 20, 150, 300}, {true, 40, 0, 5}};
+    for (const Case& c : cases) {
+        RenderSettings::set_fog(c.fog);
+        box.transform().set_position(Vec3(0, 0, c.z));
+        int b = brightness(frame().at(W / 2, H / 2));
+        EXPECT_GE(b, c.min) << "fog " << c.fog << " at " << c.z;
+        EXPECT_LE(b, c.max) << "fog " << c.fog << " at " << c.z;
+    }
+}
+
+TEST_F(Pixels, APointLightBrightensTheFaceItLights) {
+    camera();
+    RenderSettings::set_ambient_light(Color(0.1f, 0.1f, 0.1f, 1.0f));
+    shape("box", Vec3(0, 0, 5), Color(0.8f, 0.8f, 0.8f, 1));
+    int dark = frame().at(W / 2, H / 2)[0];
+    auto& lamp = world->create_object("Lamp");
+    lamp.transform().set_position(Vec3(0, 0, 2));
+    auto& light = lamp.add_component<Light>();
+    light.intensity = 1.5f;
+    light.range = 10;
+    int lit = frame().at(W / 2, H / 2)[0];
+    EXPECT_LT(dark, 40);
+    EXPECT_GT(lit, dark + 100);
+    // Behind the face, it lights nothing we see.
+    lamp.transform().set_position(Vec3(0, 0, 7));
+    EXPECT_NEAR(frame().at(W / 2, H / 2)[0], dark, 3);
+}
+
+TEST_F(Pixels, MaterialTextureFollowsOffsetAndScale) {
+    camera();
+    // Left half red, right half blue; uv (0, 0) is the bottom-left of the image.
+    auto tex = Texture::from_pixels("split", 4, 1, {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255});
+    float half_h = 2.0f * std::tan(30.0f * mathf::deg2rad);
+    MeshRenderer& quad = shape("quad", Vec3(0, 0, 2), Color(1.0f), Vec3(half_h * 2 * W / H, half_h * 2, 1));
+    quad.material().texture = tex;
+    quad.material().lit = false;
+    PixelImage img = frame();
+    EXPECT_GT(img.at(40, 60)[0], 200);
+    EXPECT_GT(img.at(120, 60)[2], 200);
+    quad.material().set_texture_offset("_MainTex", Vec2(0.5f, 0));
+    img = frame();
+    EXPECT_GT(img.at(40, 60)[2], 200);
+    EXPECT_GT(img.at(120, 60)[0], 200);
+    quad.material().texture_offset = Vec2(0);
+    quad.material().texture_scale = Vec2(2, 1);  // two copies across
+    img = frame();
+    EXPECT_GT(img.at(20, 60)[0], 200);
+    EXPECT_GT(img.at(60, 60)[2], 200);
+    EXPECT_GT(img.at(100, 60)[0], 200);
+}
+
+TEST_F(Pixels, ACanvasImageCoversItsRectangle) {
+    Object& c = canvas();
+    auto& img = ui_rect(c, Vec2(0), Vec2(40, 30)).add_component<Image>();
+    img.color = Color(0, 1, 0, 1);
+    PixelImage p = frame();
+    // The rectangle is x 60..100, y 45..75.
+    for (auto [x, y] : {std::pair{61, 46}, {80, 60}, {98, 73}}) {
+        EXPECT_GT(p.at(x, y)[1], 240) << x << "," << y;
+        EXPECT_LT(p.at(x, y)[0], 10);
+    }
+    for (auto [x, y] : {std::pair{58, 60}, {102, 60}, {80, 43}, {80, 77}}) EXPECT_LT(p.at(x, y)[1], 10) << x << "," << y;
+    EXPECT_EQ(p.count_different(61, 46, 99, 74, {0, 255, 0}, 8), 0);
+}
+
+TEST_F(Pixels, ImageFillsCutTheRectangle) {
+    Object& c = canvas();
+    auto& img = ui_rect(c, Vec2(0), Vec2(40, 40)).add_component<Image>();  // x 60..100, y 40..80
+    img.color = Color(1, 1, 1, 1);
+    struct Case {
+        FillMethod method;
+        float amount;
+        int origin;
+        std::pair<int, int> on, off;
+    } cases[] = {
+        {FillMethod::horizontal, 0.5f, 0, {65, 60}, {95, 60}},
+        {FillMethod::horizontal, 0.5f, 1, {95, 60}, {65, 60}},
+        {FillMethod::vertical, 0.25f, 0, {80, 43}, {80, 70}},
+        {FillMethod::radial360, 0.25f, 0, {65, 45}, {95, 75}},  // from the bottom, clockwise
+        {FillMethod::radial90, 0.5f, 0, {65, 75}, {95, 45}},    // from bottom-left, the upper-left half
+    };
+    for (const Case& k : cases) {
+        img.fill_method = k.method;
+        img.fill_amount = k.amount;
+        img.fill_origin = k.origin;
+        PixelImage p = frame();
+        EXPECT_GT(brightness(p.at(k.on.first, k.on.second)), 700) << static_cast<int>(k.method);
+        EXPECT_LT(brightness(p.at(k.off.first, k.off.second)), 20) << static_cast<int>(k.method);
+    }
+    img.fill_amount = 0.0f;
+    EXPECT_EQ(frame().count_different(0, 0, W, H, {0, 0, 0}), 0);
+}
+
+TEST_F(Pixels, CyrillicAndChineseLabelsLeaveGlyphPixels) {
+    Object& c = canvas();
+    auto& label = ui_rect(c, Vec2(0), Vec2(150, 40)).add_component<Text>();  // x 5..155, y 40..80
+    label.font_size = 24;
+    label.alignment = TextAnchor::middle_center;
+    label.color = Color(1, 1, 1, 1);
+    for (const char* s : {"Привет", "你好世界", "Sí, ¿qué?"}) {
+        label.text = s;
+        PixelImage p = frame();
+        EXPECT_GT(p.count_different(5, 40, 155, 80, {0, 0, 0}), 60) << s;
+        EXPECT_EQ(p.count_different(0, 0, W, 36, {0, 0, 0}), 0) << s;  // nothing far below the rectangle
+    }
+    // Different strings, different pixels.
+    label.text = "Привет";
+    PixelImage a = frame();
+    label.text = "你好世界";
+    PixelImage b = frame();
+    int differ = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) differ += a.rgba[i] != b.rgba[i];
+    EXPECT_GT(differ, 100);
+}
+
+TEST_F(Pixels, DoubleVisionChangesTheImage) {
+    Camera& cam = camera();
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    auto& dv = cam.object().add_component<DoubleVision>();
+    PixelImage plain = frame();
+    dv.set_amount(1.0f);
+    PixelImage doubled = frame();
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differ += plain.at(x, y) != doubled.at(x, y);
+    EXPECT_GT(differ, 100);
+    // Left of the box the shifted copy shows through at half strength.
+    dv.set_enabled(false);
+    PixelImage off = frame();
+    EXPECT_EQ(off.rgba, plain.rgba);
+}
+
+TEST_F(Pixels, ScreenBloodReddensTheEdges) {
+    Camera& cam = camera();
+    cam.clear_color = Color(0.5f, 0.5f, 0.5f, 1);
+    cam.object().add_component<ScreenBlood>();
+    PixelImage before = frame();
+    auto corner = before.at(3, 3);
+    EXPECT_NEAR(corner[0], corner[1], 2);
+    ScreenBlood::set_strength(1.0f);
+    PixelImage after = frame();
+    auto bc = after.at(3, 3), mid = after.at(W / 2, H / 2);
+    EXPECT_GT(bc[0], bc[1] + 40);
+    EXPECT_GT(mid[0], mid[1]);           // a faint tint everywhere
+    EXPECT_GT(bc[0] - bc[1], mid[0] - mid[1]);  // more at the edges
+    ScreenBlood::set_strength(0.0f);
+    EXPECT_EQ(frame().rgba, before.rgba);
+}
+
+TEST_F(Pixels, FlaresAndParticlesDraw) {
+    camera();
+    auto& glow = world->create_object("Glow");
+    glow.transform().set_position(Vec3(0, 0, 10));
+    glow.add_component<LensFlare>().color = Color(1, 1, 0.8f, 1);
+    EXPECT_GT(brightness(frame().at(W / 2, H / 2)), 300);
+    Quality::set_level(0);  // no flares at the lowest levels
+    EXPECT_EQ(brightness(frame().at(W / 2, H / 2)), 0);
+    Quality::set_level(5);
+    glow.get_component<LensFlare>()->set_enabled(false);
+
+    auto& smoke = world->create_object("Smoke");
+    smoke.transform().set_position(Vec3(0, 0, 5));
+    smoke.set_active(false);
+    auto& ps = smoke.add_component<ParticleSystem>();
+    ps.play_on_awake = false;
+    ps.speed = 0;
+    ps.size = 1;
+    smoke.set_active(true);
+    EXPECT_EQ(brightness(frame().at(W / 2, H / 2)), 0);
+    ps.emit(10);
+    EXPECT_GT(brightness(frame().at(W / 2, H / 2)), 300);
+}
+
+TEST_F(Pixels, LowQualityDrawsTheSceneSmallerButTheUiSharp) {
+    camera();
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    Object& c = canvas();
+    ui_rect(c, Vec2(-50, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 0, 1, 1);  // x 20..40
+    Quality::set_level(0);
+    PixelImage p = frame();
+    EXPECT_GT(p.at(W / 2, H / 2)[0], 200);
+    EXPECT_GT(p.at(20, 60)[2], 240);
+    EXPECT_LT(p.at(19, 60)[2], 10);
+    EXPECT_GT(p.at(39, 60)[2], 240);
+    EXPECT_LT(p.at(41, 60)[2], 10);
+}
+
+TEST_F(Pixels, ScreenshotWritesWhatWasDrawn) {
+    camera();
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(0, 0, 1, 1));
+    frame();
+    auto path = std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(screenshot_hook());
+    ASSERT_TRUE(screenshot_hook()(path.string()));
+    Texture::clear_cache();
+    auto shot = Texture::load(path.string());
+    ASSERT_TRUE(shot->loaded());
+    EXPECT_EQ(shot->width(), W);
+    EXPECT_EQ(shot->height(), H);
+    Color centre = shot->sample(Vec2(0.5f, 0.5f));
+    EXPECT_GT(centre.z, 0.8f);
+    EXPECT_LT(centre.x, 0.1f);
+    EXPECT_LT(shot->sample(Vec2(0.01f, 0.99f)).z, 0.1f);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(rs().screenshot("/nonexistent-dir/x.png"));
+}
+
+}  // namespace
