@@ -135,20 +135,28 @@ private:
         return d;
     }
 
+    // Moves pos along remaining up to the first hit (returned in h) and takes the travelled part off
+    // remaining; false when nothing was hit and the whole way was made.
+    bool advance(Vec3& pos, Vec3& remaining, QueryHit& h) {
+        if (!cast(pos, remaining, h)) {
+            pos += remaining;
+            remaining = Vec3(0.0f);
+            return false;
+        }
+        float len = vec::magnitude(remaining);
+        Vec3 dir = remaining / len;
+        float d = h.fraction * len;
+        pos += dir * travel(dir, d, h.normal);
+        remaining -= dir * d;
+        return true;
+    }
+
     void side_pass(Vec3& pos, const Vec3& motion, CollisionFlags& flags) {
         Vec3 remaining = motion;
         Vec3 previous(0.0f);
         for (int i = 0; i < max_slides && vec::sqr_magnitude(remaining) > 1e-12f; ++i) {
             QueryHit h;
-            if (!cast(pos, remaining, h)) {
-                pos += remaining;
-                return;
-            }
-            float len = vec::magnitude(remaining);
-            Vec3 dir = remaining / len;
-            float d = h.fraction * len;
-            pos += dir * travel(dir, d, h.normal);
-            remaining -= dir * d;
+            if (!advance(pos, remaining, h)) return;
 
             // Walkable slopes are climbed along their plane; anything else is a wall.
             Vec3 plane(0.0f);
@@ -177,15 +185,7 @@ private:
         Vec3 remaining = -up_axis * amount;
         for (int i = 0; i < max_slides && vec::sqr_magnitude(remaining) > 1e-12f; ++i) {
             QueryHit h;
-            if (!cast(pos, remaining, h)) {
-                pos += remaining;
-                return;
-            }
-            float len = vec::magnitude(remaining);
-            Vec3 dir = remaining / len;
-            float d = h.fraction * len;
-            pos += dir * travel(dir, d, h.normal);
-            remaining -= dir * d;
+            if (!advance(pos, remaining, h)) return;
             if (h.normal.y > 1e-3f) flags |= CollisionFlags::below;
             else flags |= CollisionFlags::sides;
             if (h.point.y > step_top_) {
