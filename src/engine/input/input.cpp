@@ -117,55 +117,26 @@ void InputSystem::key_event(std::string_view key, bool down) {
     queue_.push_back(std::move(e));
 }
 
-void InputSystem::mouse_button_event(int button, bool down) {
-    if (!valid_button(button)) return;
+void InputSystem::push(Event::Kind kind, int id, Vec2 position, bool down, float amount) {
     Event e;
-    e.kind = Event::button;
-    e.id = button;
-    e.down = down;
-    queue_.push_back(std::move(e));
-}
-
-void InputSystem::mouse_move(Vec2 position) {
-    Event e;
-    e.kind = Event::move;
+    e.kind = kind;
+    e.id = id;
     e.position = position;
-    queue_.push_back(std::move(e));
-}
-
-void InputSystem::mouse_scroll_event(float amount) {
-    Event e;
-    e.kind = Event::scroll;
+    e.down = down;
     e.amount = amount;
     queue_.push_back(std::move(e));
 }
 
-void InputSystem::touch_down(int finger, Vec2 position) {
-    Event e;
-    e.kind = Event::finger_down;
-    e.id = finger;
-    e.position = position;
-    queue_.push_back(std::move(e));
+void InputSystem::mouse_button_event(int button, bool down) {
+    if (valid_button(button)) push(Event::button, button, Vec2(0.0f), down);
 }
 
-void InputSystem::touch_move(int finger, Vec2 position) {
-    Event e;
-    e.kind = Event::finger_move;
-    e.id = finger;
-    e.position = position;
-    queue_.push_back(std::move(e));
-}
-
-void InputSystem::touch_up(int finger) {
-    Event e;
-    e.kind = Event::finger_up;
-    e.id = finger;
-    queue_.push_back(std::move(e));
-}
-
-void InputSystem::release_all() { Event e;
-    e.kind = Event::lift_all;
-    queue_.push_back(std::move(e)); }
+void InputSystem::mouse_move(Vec2 position) { push(Event::move, 0, position); }
+void InputSystem::mouse_scroll_event(float amount) { push(Event::scroll, 0, Vec2(0.0f), false, amount); }
+void InputSystem::touch_down(int finger, Vec2 position) { push(Event::finger_down, finger, position); }
+void InputSystem::touch_move(int finger, Vec2 position) { push(Event::finger_move, finger, position); }
+void InputSystem::touch_up(int finger) { push(Event::finger_up, finger); }
+void InputSystem::release_all() { push(Event::lift_all); }
 
 void InputSystem::set_screen_size(int w, int h) {
     if (w > 0) state_.width = w;

@@ -118,6 +118,7 @@ private:
     void set_mouse(Vec2 position, bool with_delta);
     Touch* find_touch(int finger);
 
+    void push(Event::Kind kind, int id = 0, Vec2 position = Vec2(0.0f), bool down = false, float amount = 0);
     std::vector<Event> queue_;
     std::vector<std::function<void()>> feeds_;
     State state_;
