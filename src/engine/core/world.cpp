@@ -157,6 +157,23 @@ void World::kill(Object& o) {
     behaviours_dirty_ = true;
 }
 
+void World::discard_dormant(const std::vector<Object*>& objects) {
+    // Only these objects go, at once; anything else destroyed this frame keeps its place until the end.
+    std::unordered_set<Object*> set(objects.begin(), objects.end());
+    for (Object* o : objects) {
+        for (auto& c : o->components_) {
+            c->destroy_pending_ = true;
+            c->anchor_->alive = false;
+        }
+        o->anchor_->alive = false;
+        if (Transform* p = o->transform().parent(); p && !set.count(&p->object())) p->remove_child(&o->transform_);
+    }
+    auto gone = [&](Behaviour* b) { return set.count(b->object_) > 0; };
+    for (auto* list : {&behaviours_, &fixed_list_, &update_list_, &late_list_, &pre_render_list_, &start_queue_})
+        std::erase_if(*list, gone);
+    std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return set.count(p.get()) > 0; });
+}
+
 void World::run_delayed_destroys() {
     if (delayed_.empty()) return;
     float now = Time::time();

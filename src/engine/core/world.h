@@ -97,6 +97,8 @@ private:
     void kill(Object& o);
     void kill(Component& c);
     void free_destroyed();
+    // Frees objects the scene loader built but never awoke: no hooks run.
+    void discard_dormant(const std::vector<Object*>& objects);
     void run_delayed_destroys();
     void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
 

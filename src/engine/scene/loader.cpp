@@ -192,18 +192,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
 }
 
 void SceneLoader::discard() {
-    // Dormant objects never ran a hook: free them quietly.
-    for (Object* o : objects_) {
-        for (auto& c : o->components_) c->anchor_->alive = false;
-        o->anchor_->alive = false;
-        o->dormant_ = false;
-    }
-    std::vector<Object*> roots;
-    for (Object* o : objects_)
-        if (!o->transform().parent()) roots.push_back(o);
-    for (Object* r : roots) world_.dead_objects_.push_back(r);
-    world_.behaviours_dirty_ = true;
-    world_.free_destroyed();
+    world_.discard_dormant(objects_);
     objects_.clear();
 }
 

@@ -121,17 +121,7 @@ SceneCheck SceneManager::check_scene(std::string_view name) {
     SceneLoader loader(world_, std::string(name) + ".json");
     r.ok = loader.build(doc, nullptr);
     r.errors = loader.errors();
-    if (r.ok) {
-        // Built dormant only to check: throw the objects away unawoken.
-        for (Object* o : loader.objects()) {
-            for (auto& c : o->components()) c->anchor()->alive = false;
-            o->anchor()->alive = false;
-        }
-        for (Object* o : loader.objects())
-            if (!o->transform().parent()) world_.dead_objects_.push_back(o);
-        world_.behaviours_dirty_ = true;
-        world_.free_destroyed();
-    }
+    if (r.ok) world_.discard_dormant(loader.objects());  // built only to check: never awoken
     return r;
 }
 

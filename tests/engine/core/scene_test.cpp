@@ -159,3 +159,35 @@ TEST(SceneFiles, AsyncLoadHoldsAtNinetyPercentUntilAllowed) {
     EXPECT_FALSE(w.scenes().scene_exists("/etc/passwd"));
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+int g_checked_updates = 0;
+struct CheckedProbe : Behaviour {
+    void update() override { ++g_checked_updates; }
+};
+ENGINE_COMPONENT(CheckedProbe, Behaviour, nullptr);
+}  // namespace
+
+TEST(SceneFiles, CheckingASceneLeavesNothingInTheWorld) {
+    auto dir = std::filesystem::temp_directory_path() / ("candlelight-check-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "checked.json")
+        << R"({"objects": [{"name": "P", "components": [{"type": "CheckedProbe"}], "children": [{"name": "C"}]}]})";
+    log::set_console(false);
+    WorldConfig cfg;
+    cfg.assets = dir;
+    World w(cfg);
+    auto& keep = w.create_object("keep");
+    auto& doomed = w.create_object("doomed", &keep.transform());
+    w.destroy(doomed);
+    auto r = w.scenes().check_scene("checked");
+    EXPECT_TRUE(r.ok);
+    // The destroyed object keeps its place until the end of the frame; the checked ones are gone.
+    EXPECT_EQ(keep.transform().child_count(), 1);
+    EXPECT_EQ(w.objects().size(), 2u);
+    g_checked_updates = 0;
+    for (int i = 0; i < 3; ++i) w.step(1.0f / 60);
+    EXPECT_EQ(g_checked_updates, 0);
+    EXPECT_EQ(keep.transform().child_count(), 0);
+    std::filesystem::remove_all(dir);
+}
