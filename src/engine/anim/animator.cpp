@@ -94,8 +94,9 @@ void Animator::on_disable() {
     if (auto* s = world().find_system<AnimSystem>()) s->remove(*this);
 }
 
-void Animator::set_controller(std::string_view name) {
-    controller = std::string(name);
+void Animator::set_controller(std::string_view requested) {
+    std::string name(requested);  // `requested` may view `controller` itself, which the next line replaces
+    controller = name;
     std::shared_ptr<const AnimatorController> c;
     if (auto* s = world().find_system<AnimSystem>()) c = s->controller(name);
     if (!c)

@@ -210,6 +210,17 @@ TEST_F(ControllerFilesTest, SceneAnimatorsShareTheNamedController) {
     EXPECT_NEAR(leaf->local_euler_angles().y, 90.0f, 0.01f);
 }
 
+TEST_F(ControllerFilesTest, LongControllerNamesLoadFromTheSceneField) {
+    // Longer than a short-string buffer: the name must survive being reassigned to itself.
+    const std::string name = "a-rather-long-controller-name-for-a-door";
+    write(name, R"({"layers": [{"states": [{"name": "Closed", "loop": true}]}]})");
+    ASSERT_TRUE(load(scene(name)));
+    Animator* a = world->find("DoorA")->get_component<Animator>();
+    ASSERT_TRUE(a && a->has_controller());
+    EXPECT_EQ(a->controller, name);
+    EXPECT_EQ(a->get_current_state_info(0).name, "Closed");
+}
+
 TEST_F(ControllerFilesTest, UnusableControllersAreLoggedAndLeaveTheAnimatorIdle) {
     struct Case {
         const char* controller;
