@@ -1,0 +1,187 @@
+#include "flow_fixture.h"
+
+#include "shell/loading.h"
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using flow_test::FlowTest;
+
+class LoadingScreen : public FlowTest {
+protected:
+    game::Loading& loading() { return comp<game::Loading>("cargando"); }
+    float fill() { return comp<engine::Image>("barra").fill_amount; }
+    std::filesystem::path temp_store() {
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("candlelight-flow-" + std::to_string(::getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir / "store.sqlite3";
+    }
+};
+
+TEST_F(LoadingScreen, SavesTheLevelAndCheckpointWithAFlushAtStart) {
+    struct Case {
+        const char* scene;
+        int stored_level, expected_level;
+    };
+    for (Case c : {Case{"Cargando-2", 1, 2}, Case{"Cargando-menu", 3, 3}}) {
+        SCOPED_TRACE(c.scene);
+        world.reset();
+        use_store(temp_store());
+        world = std::make_unique<engine::World>();
+        game::SaveLoad::reset_defaults();
+        kv().set_int("escena", c.stored_level);
+        kv().set_int("juego", 4);
+        kv().save();
+        engine::Time::set_time_scale(0.0f);
+        ASSERT_TRUE(open(c.scene));
+        EXPECT_FLOAT_EQ(engine::Time::time_scale(), 1.0f);
+        EXPECT_EQ(text("porcentaje"), "0 %");
+        EXPECT_FLOAT_EQ(fill(), 0.0f);
+        step(1);
+        EXPECT_EQ(kv().get_int("escena"), c.expected_level);
+        EXPECT_EQ(kv().get_int("juego"), 4);
+        EXPECT_FALSE(kv().has_pending()) << "written through to the file";
+        EXPECT_EQ(game::SaveLoad::nivel, c.expected_level);
+    }
+}
+
+TEST_F(LoadingScreen, TheProgressPanelReplacesTheWaitingChildrenAfterOneFrame) {
+    ASSERT_TRUE(open("Cargando-menu"));
+    EXPECT_FALSE(shown("progreso"));
+    step(1);
+    EXPECT_FALSE(shown("progreso"));
+    step(1);
+    EXPECT_TRUE(shown("progreso"));
+    step(1);
+    EXPECT_EQ(find("espera"), nullptr);
+    EXPECT_EQ(find("marca"), nullptr);
+}
+
+TEST_F(LoadingScreen, PercentageFollowsTheBarWithoutDecimals) {
+    ASSERT_TRUE(open("Cargando-menu"));
+    step(3);
+    ASSERT_NE(loading().asy, nullptr);
+    loading().suavizarCarga = 0.0f;  // the bar holds where it is put
+    comp<engine::Image>("barra").set_fill_amount(0.47f);
+    step(1);
+    EXPECT_EQ(text("porcentaje"), "47%");
+    loading().suavizarCarga = 3.0f;
+    step(1);
+    EXPECT_GT(fill(), 0.47f);
+    EXPECT_EQ(text("porcentaje"), fmt::format("{}%", static_cast<int>(std::lround(fill() * 100.0f))));
+}
+
+TEST_F(LoadingScreen, SwitchesOneAndAHalfSecondsAndAFrameAfterTheBarIsFull) {
+    const float dt = 1.0f / 64.0f;  // exact steps on the clock
+    ASSERT_TRUE(open("Cargando-menu"));
+    int full_at = -1;
+    for (int i = 1; i <= 600 && full_at < 0; ++i) {
+        step(1, dt);
+        if (loading().activando()) full_at = i;
+    }
+    ASSERT_GT(full_at, 0);
+    EXPECT_GT(fill(), 0.99f);
+    EXPECT_GE(loading().progreso, 1.0f);
+    int frames = until_scene("menu", 3.0f, dt);
+    EXPECT_EQ(frames, 96 + 1) << "1.5 s of 1/64 s frames, then one more";
+}
+
+TEST_F(LoadingScreen, MusicFadesOutBeforeTheSwitch) {
+    ASSERT_TRUE(open("Cargando-menu"));
+    auto& src = *get("cargando").get_component<engine::AudioSource>();
+    EXPECT_TRUE(src.loop);
+    EXPECT_FLOAT_EQ(src.volume(), 0.5f);
+    while (!loading().activando() && scene() == "Cargando-menu") step(1);
+    step(36);  // 0.6 s
+    EXPECT_LT(src.volume(), 0.03f);
+}
+
+TEST_F(LoadingScreen, TipsShowTheTextOfTheLanguageInTheirOwnSlot) {
+    kv().set_int("idioma", 1);
+    ASSERT_TRUE(open("Cargando-1"));
+    auto& l = loading();
+    for (int i = 0; i < 3; ++i) {
+        l.MostrarConsejo(i);
+        for (int slot = 0; slot < 3; ++slot) {
+            std::string want;
+            if (slot == i) want = (i == 0 ? l.consejo1 : i == 1 ? l.consejo2 : l.consejo3)[1];
+            EXPECT_EQ(text("consejo-" + std::to_string(slot)), want) << "tip " << i << " slot " << slot;
+        }
+    }
+    EXPECT_EQ(text("consejo-0"), "");
+    EXPECT_EQ(text("consejo-2"), "LA VELA ES UN RECURSO LIMITADO\nPARA ILUMINAR EN LA OSCURIDAD\nÚSALA CON MUCHA PRUDENCIA");
+}
+
+TEST_F(LoadingScreen, ARepeatedTipDrawShowsNothingNew) {
+    ASSERT_TRUE(open("Cargando-menu"));
+    auto& l = loading();
+    l.consejos = {"solo"};
+    l.tiempoEntreConsejo = 0.0f;
+    step(3);
+    EXPECT_EQ(l.consejo_mostrado(), 0);
+    comp<engine::Text>("consejo-0").set_text("marked");
+    step(10);
+    EXPECT_EQ(text("consejo-0"), "marked") << "the only tip is never shown twice in a row";
+}
+
+// A level end with its screen fade and two ambience faders.
+const char* kLevelEnd = R"({"objects": [
+  {"id": "canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+    {"id": "pantalla", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"color": [0,0,0,0]}},
+      {"type": "fade", "fields": {"Fade": {"id": "pantalla", "component": "Image"}, "velocidad": 0.2}}]}]},
+  {"id": "a0", "components": [{"type": "AudioSource", "fields": {"volume": 0.8}},
+    {"type": "fadeSonido", "fields": {"source": {"id": "a0", "component": "AudioSource"}, "volMax": 0.8}}]},
+  {"id": "a1", "components": [{"type": "AudioSource", "fields": {"volume": 0.8}},
+    {"type": "fadeSonido", "fields": {"source": {"id": "a1", "component": "AudioSource"}, "volMax": 0.8}}]},
+  {"id": "fin", "components": [
+    {"type": "NextLEvel", "fields": {"SiguienteNivel": "Cargando-menu", "transicion": {"id": "pantalla", "component": "fade"},
+      "sonidoAmbiente": [{"id": "a0", "component": "fadeSonido"}, {"id": "a1", "component": "fadeSonido"}]}},
+    {"type": "Final", "fields": {"nivel": "Cargando-menu", "evento": [{"target": "marca", "method": "SetActive", "argument": false}]}}]},
+  {"id": "marca"}
+]})";
+
+TEST_F(LoadingScreen, LevelEndLoadsAfterItsWaitAndAtMostTheFadeDeadline) {
+    ASSERT_TRUE(load(kLevelEnd));
+    comp<game::NextLEvel>("fin").HandleNextLevel(1.0f);
+    run_for(0.95f);
+    EXPECT_EQ(scene(), "test");
+    EXPECT_FALSE(comp<game::fade>("pantalla").In) << "no fade before the wait ends";
+    // The slow fade never finishes in time: the 2.6 s deadline ends it.
+    int frames = until_scene("Cargando-menu", 3.0f);
+    ASSERT_GT(frames, 0);
+    float t = 0.95f + static_cast<float>(frames) / 60.0f;
+    EXPECT_NEAR(t, 1.0f + 2.6f, 0.05f);
+}
+
+TEST_F(LoadingScreen, LevelEndAndFinalWaitWhilePaused) {
+    ASSERT_TRUE(load(kLevelEnd));
+    comp<game::NextLEvel>("fin").HandleNextLevel(0.2f);
+    comp<game::Final>("fin").SiguienteNivel();
+    EXPECT_FALSE(shown("marca")) << "the event runs at once";
+    engine::Time::set_time_scale(0.0f);
+    run_for(10.0f);
+    EXPECT_EQ(scene(), "test");
+    engine::Time::set_time_scale(1.0f);
+    EXPECT_GT(until_scene("Cargando-menu", 4.0f), 0);
+}
+
+TEST_F(LoadingScreen, FinalLoadsThreeSecondsLater) {
+    ASSERT_TRUE(load(kLevelEnd));
+    comp<game::Final>("fin").SiguienteNivel();
+    int frames = until_scene("Cargando-menu", 4.0f);
+    ASSERT_GT(frames, 0);
+    EXPECT_NEAR(static_cast<float>(frames) / 60.0f, 3.0f, 0.05f);
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""Writes the menu, loading and level scenes under assets/scenes from the short description here.
+
+The levels start from the player's test room (assets/scenes/test-room.json): its player, HUD and
+room are copied, and the save state, pause menu, screen fade, checkpoint volume, restore and level
+end are added. Run from anywhere: python3 tools/make_scenes.py
+"""
+import copy
+import json
+import pathlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SCENES = ROOT / "assets" / "scenes"
+
+
+# ---- building blocks ---------------------------------------------------------------------------
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(id_, name=None, components=(), children=(), active=True, **extra):
+    o = {"id": id_, "name": name or id_}
+    o.update(extra)
+    if not active:
+        o["active"] = False
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def call(target, method, argument=None, component=None):
+    b = {"target": target, "method": method}
+    if argument is not None:
+        b["argument"] = argument
+    if component:
+        b["component"] = component
+    return b
+
+
+def show(target, on=True):
+    return call(target, "SetActive", on)
+
+
+def rect(pos=(0, 0), size=(100, 40), amin=(0.5, 0.5), amax=None):
+    return comp("RectTransform", anchor_min=list(amin), anchor_max=list(amax or amin),
+                anchored_position=list(pos), size_delta=list(size))
+
+
+def stretch():
+    return comp("RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], size_delta=[0, 0])
+
+
+def text(id_, s="", size=26, pos=(0, 0), box=(600, 60), amin=(0.5, 0.5), color=(1, 1, 1, 1), target=False):
+    return obj(id_, components=[rect(pos, box, amin),
+                                comp("Text", text=s, font_size=size, alignment="middle_center",
+                                     color=list(color), raycast_target=target)])
+
+
+def label_text(id_, size=26):
+    """The text child that a menu label table writes into."""
+    return obj(id_, components=[stretch(), comp("Text", text="", font_size=size, alignment="middle_center",
+                                                raycast_target=False)])
+
+
+def labelled(id_, pos, box=(400, 50), size=26, amin=(0.5, 0.5)):
+    """A plain label: an object whose first child carries the text."""
+    return obj(id_, components=[rect(pos, box, amin)], children=[label_text(id_ + "-txt", size)])
+
+
+def button(id_, pos, on_click, box=(320, 64), size=28, amin=(0.5, 0.5), caption="", active=True):
+    lbl = label_text(id_ + "-txt", size)
+    if caption:
+        lbl["components"][1]["fields"]["text"] = caption
+    return obj(id_, active=active, components=[rect(pos, box, amin), comp("Image", color=[0.1, 0.1, 0.1, 0.6]),
+                                               comp("Button", on_click=on_click)], children=[lbl])
+
+
+def dropdown(id_, pos, options, value, handler_target, handler, component, box=(300, 50)):
+    cap = obj(id_ + "-cap", components=[stretch(), comp("Text", text="", font_size=24, alignment="middle_center",
+                                                         raycast_target=False)])
+    return obj(id_, components=[rect(pos, box), comp("Image", color=[0.15, 0.15, 0.15, 0.8]),
+                                comp("Dropdown", options=options, value=value,
+                                     caption_text={"id": id_ + "-cap", "component": "Text"},
+                                     on_value_changed=[call(handler_target, handler, component=component)])],
+               children=[cap])
+
+
+def slider(id_, pos, value, handler_target, handler, component, box=(300, 30)):
+    return obj(id_, components=[rect(pos, box), comp("Image", color=[0.3, 0.3, 0.3, 0.8]),
+                                comp("Slider", min_value=1, max_value=10, value=value,
+                                     on_value_changed=[call(handler_target, handler, component=component)])])
+
+
+def canvas(id_, children, sort=0):
+    return obj(id_, components=[comp("RectTransform"),
+                                comp("Canvas", reference_resolution=[1280, 720], sort_order=sort)],
+               children=children)
+
+
+def camera(id_="camara-menu"):
+    return obj(id_, "Main Camera", tag="MainCamera", position=[0, 1, -10],
+               components=[comp("Camera"), comp("AudioListener")])
+
+
+SAVE = obj("save-load", "SaveLoad", components=[comp("SaveLoad")])
+LANGUAGES = ["ENGLISH", "ESPAÑOL", "РУССКИЙ", "PORTUGUÊS", "DEUTSCH", "ITALIANO", "FRANÇAIS", "中文", "BAHASA INDONESIA"]
+
+
+def write(name, scene):
+    path = SCENES / (name + ".json")
+    path.write_text(json.dumps(scene, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+    print("wrote", path.relative_to(ROOT))
+
+
+# ---- the main menu -----------------------------------------------------------------------------
+
+def menu_scene():
+    M = "menu-control"
+
+    def mc(method, argument=None):
+        return call(M, method, argument, "MenuControl")
+
+    click = mc("ClickSound")
+    principal = obj("pagina-principal", components=[stretch()], children=[
+        text("titulo", "CANDLELIGHT", 64, (0, 220), (900, 100)),
+        button("btn-jugar", (0, 60), [click, show("pagina-principal", False), show("pagina-jugar")]),
+        button("btn-ajustes", (0, -20), [click, show("pagina-principal", False), show("pagina-ajustes")]),
+        button("btn-salir", (0, -100), [click, show("pagina-salir")]),
+    ])
+    confirm = obj("confirmacion", active=False, components=[rect((0, -40), (900, 360)),
+                                                            comp("Image", color=[0, 0, 0, 0.9])], children=[
+        labelled("confirm-pregunta", (0, 80), (860, 120), 28),
+        button("confirm-si", (-170, -100), [click, mc("BorrarDatos"), mc("HandleEmpezarJuego", "Cargando-1"),
+                                            show("confirmacion", False)], (260, 64)),
+        button("confirm-no", (170, -100), [click, show("confirmacion", False)], (260, 64)),
+    ])
+    jugar = obj("pagina-jugar", active=False, components=[stretch()], children=[
+        button("btn-nueva", (0, 80), [click, mc("NuevaPartida")]),
+        button("btn-cargar", (0, 0), [click, mc("CargarPartida")]),
+        button("btn-volver-jugar", (0, -80), [click, show("pagina-jugar", False), show("pagina-principal")]),
+        confirm,
+    ])
+    A = "ajustes-controles"
+    controles = obj(A, components=[rect((170, -10), (320, 400))], children=[
+        slider("ctl-sensibilidad", (0, 150), 5, M, "Sensibilidad", "MenuControl"),
+        dropdown("ctl-dificultad", (0, 85), ["EASY", "NORMAL", "HARD"], 1, M, "Dificultad", "MenuControl"),
+        dropdown("ctl-calidad", (0, 20), ["LOW", "MEDIUM", "HIGHT"], 1, M, "Calidad", "MenuControl"),
+        dropdown("ctl-idioma", (0, -45), LANGUAGES, 0, M, "Idioma", "MenuControl"),
+        dropdown("ctl-fps", (0, -110), ["30", "60"], 1, M, "Fps", "MenuControl"),
+    ])
+    ajustes = obj("pagina-ajustes", active=False, components=[stretch()], children=[
+        labelled("aj-titulo", (0, 260), (600, 70), 40),
+        labelled("aj-sensibilidad", (-200, 140), (340, 50)),
+        labelled("aj-dificultad", (-200, 75), (340, 50)),
+        labelled("aj-calidad", (-200, 10), (340, 50)),
+        labelled("aj-idioma", (-200, -55), (340, 50)),
+        button("aj-volver", (-170, -260), [click, show("pagina-ajustes", False), show("pagina-principal")],
+               (300, 60)),
+        # Privacy opens the consent question again, as its text promises.
+        button("aj-privacidad", (170, -260), [click, mc("BorrarPrivacidad"), show("consentimiento"),
+                                             show("menu-raiz", False)], (300, 60)),
+        controles,
+        obj("aj-fps", components=[rect((-200, -120), (340, 50))], children=[
+            obj("aj-fps-txt", components=[stretch(), comp("Text", text="", font_size=26,
+                                                           alignment="middle_center", raycast_target=False)])]),
+    ])
+    salir = obj("pagina-salir", active=False, components=[rect((0, 0), (760, 320)), comp("Image", color=[0, 0, 0, 0.9])],
+                children=[
+                    labelled("salir-pregunta", (0, 60), (720, 120), 30),
+                    button("salir-si", (-150, -90), [click, mc("SalirDelJuego")], (240, 60)),
+                    button("salir-no", (150, -90), [click, show("pagina-salir", False)], (240, 60)),
+                ])
+    raiz = obj("menu-raiz", components=[stretch()], children=[principal, jugar, ajustes, salir,
+                                                              text("fps", "", 16, (90, -20), (180, 30), (0, 1))])
+    negro = obj("pantalla-negra", components=[stretch(), comp("Fade", fade="negro", velocidad=1.0)], children=[
+        obj("negro", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False)]),
+    ])
+    answered = [show("consentimiento", False), show("menu-raiz"), show("aviso-privacidad", False)]
+    consent = obj("consentimiento", active=False, components=[stretch(), comp("Image", color=[0.05, 0.05, 0.05, 0.95])],
+                  children=[
+                      labelled("priv-texto", (0, 90), (1180, 460), 20),
+                      button("priv-aceptar", (-330, -250), [click, mc("AceptarPolitica")] + answered, (280, 60)),
+                      button("priv-rechazar", (0, -250), [click, mc("RechazarPolitica")] + answered, (280, 60)),
+                      button("priv-info", (330, -250), [click, mc("MasInformacion")], (280, 60)),
+                  ])
+    aviso = text("aviso-privacidad", "", 14, (0, 20), (600, 30), (0.5, 0))
+    ui = canvas("canvas-menu", [raiz, negro, consent, aviso])
+
+    ids = lambda *xs: list(xs)
+    control = obj(M, "MenuControl", components=[
+        comp("Textos", textos=[{
+            "Ing": "FRAME RATE", "Esp": "FOTOGRAMAS", "Rus": "ЧАСТОТА КАДРОВ", "Por": "TAXA DE QUADROS",
+            "Ale": "BILDRATE", "Ita": "FOTOGRAMMI", "Fra": "IMAGES/S", "Chino": "帧率", "Ind": "LAJU BINGKAI",
+            "papel": {"id": "aj-fps-txt", "component": "Text"}}]),
+        comp("MenuControl",
+             menuPrincipal=ids("btn-jugar", "btn-ajustes", "btn-salir"),
+             menuJugar=ids("btn-nueva", "btn-cargar", "btn-volver-jugar", "confirm-pregunta", "confirm-si",
+                           "confirm-no"),
+             menuAjustes=ids("aj-titulo", "aj-sensibilidad", "aj-dificultad", "aj-calidad", "aj-idioma",
+                             "aj-volver", "aj-privacidad", A),
+             menuSalir=ids("salir-pregunta", "salir-si", "salir-no"),
+             menuPrivacidad=ids("priv-texto", "priv-aceptar", "priv-rechazar", "priv-info"),
+             Menus=ids("menu-raiz", "consentimiento"),
+             fade=ids("pantalla-negra", "aviso-privacidad"),
+             luz={"id": "luz-menu", "component": "Light"}, velocidad=40.0,
+             sonido="beep.wav", cam="camara-menu", soundTrack="musica-menu",
+             txtIdioma={"id": M, "component": "Textos"},
+             NuevoJuego=[show("confirmacion")],
+             urlPrivacidad="https://example.com/ads/privacy",
+             urlFacebook="https://example.com/candlelight/social",
+             urlYoutube="https://example.com/candlelight/videos",
+             urlInstagram="https://example.com/candlelight/photos",
+             urlVeltrane="https://example.com/candlelight/other-game"),
+    ])
+    musica = obj("musica-menu", components=[
+        comp("AudioSource", clip="beep.wav", loop=True, volume=0.0),
+        comp("fadeVolume", sonido={"id": "musica-menu", "component": "AudioSource"}, velocidad=1.0,
+             MaxVolume=0.6, In=True),
+    ])
+    luz = obj("luz-menu", components=[comp("Light", type="point", intensity=0.0, range=12.0)], position=[0, 3, -6])
+    fps = obj("fps-readout", components=[comp("showFPS", texto={"id": "fps", "component": "Text"})])
+    return {"settings": {}, "objects": [SAVE, camera(), luz, musica, ui, fps, control]}
+
+
+# ---- loading scenes ----------------------------------------------------------------------------
+
+def loading_scene(dato, escena):
+    L = "cargando"
+    cargando = obj(L, "Loading", components=[
+        comp("AudioSource", loop=True, play_on_awake=False),
+        comp("Loading", dato=dato, escena=escena, loadingBar={"id": "barra", "component": "Image"},
+             porcentage={"id": "porcentaje", "component": "Text"}, suavizarCarga=3.0, sonido="beep.wav",
+             fade="fade-carga", consejos=["", "", ""],
+             consejosTexto=[{"id": "consejo-%d" % i, "component": "Text"} for i in range(3)],
+             tip={"id": "consejo-imagen", "component": "Image"}, tiempoEntreConsejo=4.0),
+    ], children=[
+        obj("consejos", components=[stretch()], children=[
+            obj("consejo-imagen", components=[rect((0, 120), (320, 180)), comp("Image", color=[1, 1, 1, 0.2])]),
+        ] + [text("consejo-%d" % i, "", 26, (0, -40), (1100, 160)) for i in range(3)]),
+        obj("progreso", active=False, components=[stretch()], children=[
+            obj("barra-fondo", components=[rect((0, -250), (800, 18)), comp("Image", color=[1, 1, 1, 0.15])]),
+            obj("barra", components=[rect((0, -250), (800, 18)),
+                                     comp("Image", color=[0.9, 0.75, 0.4, 1], type="filled",
+                                          fill_method="horizontal", fill_amount=0)]),
+            text("porcentaje", "", 22, (0, -285), (300, 40)),
+        ]),
+        text("espera", "...", 28, (0, -250), (300, 40)),
+        obj("marca", components=[rect((0, 280), (600, 80))], children=[text("marca-txt", "CANDLELIGHT", 40)]),
+    ])
+    fade = obj("fade-carga", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
+                                         comp("fade", Fade={"id": "fade-carga", "component": "Image"},
+                                              velocidad=1.5, Out=True)])
+    ui = obj("canvas-carga", components=[comp("RectTransform"), comp("Canvas", reference_resolution=[1280, 720])],
+             children=[cargando, fade])
+    return {"settings": {}, "objects": [SAVE, camera("camara-carga"), ui]}
+
+
+# ---- levels ------------------------------------------------------------------------------------
+
+def pause_menu_objects():
+    P = "menu-pausa"
+
+    def mp(method, argument=None):
+        return call(P, method, argument, "menuPausa")
+
+    controles = obj("pausa-controles", components=[rect((170, 20), (320, 300))], children=[
+        slider("pausa-sensibilidad", (0, 110), 5, P, "Sensibilidad", "menuPausa"),
+        dropdown("pausa-dificultad", (0, 45), ["EASY", "NORMAL", "HARD"], 1, P, "Dificultad", "menuPausa"),
+        dropdown("pausa-calidad", (0, -20), ["LOW", "MEDIUM", "HIGHT"], 1, P, "Calidad", "menuPausa"),
+        text("pausa-fps-txt", "FPS", 24, (-340, -85), (300, 50)),
+        dropdown("pausa-fps", (0, -85), ["30", "60"], 1, P, "Fps", "menuPausa"),
+    ])
+    confirm = obj("pausa-confirmacion", active=False, components=[rect((0, 0), (800, 320)),
+                                                                  comp("Image", color=[0, 0, 0, 0.95])], children=[
+        labelled("pausa-pregunta", (0, 60), (760, 120), 28),
+        button("pausa-si", (-150, -90), [mp("VolverMenu")], (240, 60)),
+        button("pausa-no", (150, -90), [show("pausa-confirmacion", False)], (240, 60)),
+    ])
+    panel = obj("pausa-panel", active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0.85])], children=[
+        labelled("pausa-titulo", (0, 260), (600, 70), 40),
+        labelled("pausa-lbl-sensibilidad", (-200, 130), (340, 50)),
+        labelled("pausa-lbl-dificultad", (-200, 65), (340, 50)),
+        labelled("pausa-lbl-calidad", (-200, 0), (340, 50)),
+        button("pausa-volver-menu", (0, -200), [show("pausa-confirmacion")], (340, 60)),
+        controles,
+        button("pausa-reanudar", (560, 300), [mp("Resume"), show("pausa-panel", False), show("hud")], (90, 70),
+               caption=">"),
+        confirm,
+    ])
+    pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False)], (80, 70),
+                    amin=(1, 1), caption="II")
+    ui = canvas("canvas-pausa", [pausar, panel], sort=5)
+    menu = obj(P, "MenuPausa", components=[comp(
+        "menuPausa", jugador="player", botones="hud", camara={"id": "camara", "component": "cam"},
+        MenuAjustes=["pausa-titulo", "pausa-lbl-sensibilidad", "pausa-lbl-dificultad", "pausa-lbl-calidad",
+                     "pausa-volver-menu", "pausa-pregunta", "pausa-si", "pausa-no", "pausa-controles"],
+        eventos=[[], [], []], colorAmbiente=[[0.32, 0.32, 0.36, 1], [0.26, 0.26, 0.3, 1]])])
+    return ui, menu
+
+
+def level_scene(room, numero, siguiente, final=False):
+    scene = copy.deepcopy(room)
+    objects = scene["objects"]
+    objects[:] = [o for o in objects if o["id"] != "menu-pausa"]
+    for o in objects:
+        if o["id"] == "libreria":
+            o["components"][0]["fields"].update({"Fade": {"id": "fade-nivel", "component": "fade"},
+                                                 "papel": {"id": "papel", "component": "Papel"}})
+    ui, menu = pause_menu_objects()
+    fade_ui = canvas("canvas-fade", [
+        obj("fade-nivel", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
+                                      comp("fade", Fade={"id": "fade-nivel", "component": "Image"}, velocidad=1.2,
+                                           Out=True)]),
+        obj("guardando", active=False, components=[rect((-160, 40), (300, 40), (1, 0)),
+                                                   comp("Text", text="", font_size=22, alignment="middle_right",
+                                                        raycast_target=False)]),
+    ], sort=10)
+    guardar = obj("punto-guardado", "guardarDatos", components=[
+        comp("guardarDatos", texto={"id": "guardando", "component": "Text"}, textoGameObj="guardando")])
+    checkpoint = obj("checkpoint-%d" % numero, "Checkpoint", position=[0, 1, 5], components=[
+        comp("BoxCollider", size=[4, 2, 1], is_trigger=True),
+        comp("TriggerInEvent", tagId="Player", evento=[call("punto-guardado", "Guardar", 1, "guardarDatos")]),
+    ])
+    marker_start = obj("marca-inicio", position=[0, 0, 0])
+    marker_check = obj("marca-checkpoint", position=[0, 0, 6])
+    if final:
+        fin = comp("Final", nivel=siguiente, evento=[call("fade-nivel", "fadeIn", component="fade")])
+        fin_call = call("fin-nivel", "SiguienteNivel", component="Final")
+    else:
+        fin = comp("NextLEvel", SiguienteNivel=siguiente, transicion={"id": "fade-nivel", "component": "fade"},
+                   sonidoAmbiente=[{"id": "ambiente-%d" % i, "component": "fadeSonido"} for i in range(2)])
+        fin_call = call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")
+    end = obj("fin-nivel", "LevelEnd", position=[-12, 1, -12], components=[
+        comp("BoxCollider", size=[3, 2, 3], is_trigger=True), fin,
+        comp("TriggerInEvent", tagId="Player", evento=[fin_call]),
+    ])
+    ambience = [obj("ambiente-%d" % i, components=[
+        comp("AudioSource", clip="beep.wav", loop=True, volume=0.3),
+        comp("fadeSonido", source={"id": "ambiente-%d" % i, "component": "AudioSource"}, volMax=0.3)])
+        for i in range(2)]
+    records = [{"pos": "marca-inicio", "Libreria": {"id": "libreria", "component": "libreria"},
+                "angulos": [0, 0]}]
+    ids = [0]
+    if numero == 1:
+        records.append({"objToDestroy": ["checkpoint-1"], "pos": "marca-checkpoint",
+                        "Libreria": {"id": "libreria", "component": "libreria"}, "angulos": [0, 0]})
+        ids.append(1)
+    restore = obj("restaurar", "CheckpointRestore", components=[comp("cargarDatos", control=records, id=ids)])
+    papel = obj("papel", "Papel", components=[comp("Papel")])
+    objects[:0] = [SAVE]
+    objects.extend([papel, menu, ui, fade_ui, guardar, marker_start, marker_check, checkpoint, end] + ambience
+                   + [restore])
+    return scene
+
+
+def main():
+    write("menu", menu_scene())
+    write("Cargando-menu", loading_scene(-1, "menu"))
+    for n in (1, 2, 3):
+        write("Cargando-%d" % n, loading_scene(n, "nivel-%d" % n))
+    room = json.loads((SCENES / "test-room.json").read_text(encoding="utf-8"))
+    write("nivel-1", level_scene(room, 1, "Cargando-2"))
+    write("nivel-2", level_scene(room, 2, "Cargando-3"))
+    write("nivel-3", level_scene(room, 3, "Cargando-menu", final=True))
+
+
+if __name__ == "__main__":
+    main()
