@@ -83,7 +83,9 @@ bool load_value(Value& out, const Json& j, LoadContext& ctx) {
         return true;
     }
     if (j.is_object() && j.size() == 1) {
-        const auto& [k, v] = *j.items().begin();
+        auto it = j.begin();
+        const std::string k = it.key();
+        const Json& v = it.value();
         if (k == "int" && v.is_number()) { out = Value(v.get<int>()); return true; }
         if (k == "float" && v.is_number()) { out = Value(v.get<float>()); return true; }
         if (k == "object") {

@@ -34,6 +34,8 @@ TEST_F(WorldTest, EventListFromSceneRunsInOrderWithArguments) {
             {"target": "a", "method": "Say", "argument": "one"},
             {"target": "b", "method": "Hit"},
             {"target": "a", "method": "Set", "argument": 0.5},
+            {"target": "a", "method": "Set", "argument": {"float": 0.3}},
+            {"target": "a", "method": "Say", "argument": {"int": 4}},
             {"target": "hidden", "method": "SetActive", "argument": true}]}}]},
         {"id": "a", "name": "A", "components": [{"type": "Target"}]},
         {"id": "b", "name": "B", "components": [{"type": "Target"}]},
@@ -42,7 +44,7 @@ TEST_F(WorldTest, EventListFromSceneRunsInOrderWithArguments) {
     auto* a = world->find("A")->get_component<Target>();
     auto* b = world->find("B")->get_component<Target>();
     src->Fire();
-    EXPECT_EQ(a->calls, (std::vector<std::string>{"Say:one", "Set5"}));
+    EXPECT_EQ(a->calls, (std::vector<std::string>{"Say:one", "Set5", "Set3", "Say:4"}));
     EXPECT_EQ(b->calls, (std::vector<std::string>{"Hit"}));
     EXPECT_NE(world->find("Hidden"), nullptr);  // SetActive(true) reached the inactive object
 }
