@@ -1,0 +1,238 @@
+import json, sys, copy
+src = sys.argv[1]; out = sys.argv[2]
+room = json.load(open(src))
+by_id = {o['id']: o for o in room['objects']}
+keep = ['luz', 'suelo', 'player', 'hud', 'libreria', 'menu-pausa', 'vela', 'inventario']
+objs = [copy.deepcopy(by_id[k]) for k in keep]
+player = objs[2]
+player['position'] = [0, 0, -4]
+# The footsteps are configured by their own owner; the doors need only the component.
+for c in player['components']:
+    if c['type'] == 'stepFoot':
+        c.pop('fields', None)
+
+# Hand reach on the player: the interaction system and the component the door lists drive.
+player['components'] += [
+    {"type": "InteractionSystem", "fields": {"bones": ["mano-iz", "mano-de", "mano-iz", "mano-iz", "mano-iz"]}},
+    {"type": "IkInteractionControl", "fields": {"effectors": [0, 1], "interactionSystem": "player"}},
+]
+
+lib = objs[4]
+lib['components'][0]['fields'].update({"posicionar": "posicionar", "sonidoGame": "sonido-juego"})
+
+def box(id, name, pos, scale, color, layer=None, tag=None, rot=None, children=None, extra=None, trigger=False):
+    o = {"id": id, "name": name, "position": pos, "scale": scale,
+         "components": [{"type": "BoxCollider", **({"fields": {"is_trigger": True}} if trigger else {})},
+                        {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": color}}}]}
+    if layer: o["layer"] = layer
+    if tag: o["tag"] = tag
+    if rot: o["rotation"] = rot
+    if children: o["children"] = children
+    if extra: o["components"] += extra
+    return o
+
+def marker(id, name, pos, yaw):
+    return {"id": id, "name": name, "position": pos, "rotation": [0, yaw, 0], "components": []}
+
+def call(target, method, arg=None, component=None):
+    b = {"target": target, "method": method}
+    if arg is not None: b["argument"] = arg
+    if component: b["component"] = component
+    return b
+
+def hand_reach(target_obj):
+    # ObjetoInteractuar with the handle's object, then the right hand reaches for it.
+    # By name: object arguments in event lists do not load yet.
+    return [call("player", "ObjetoInteractuar", handle_names[target_obj], "IkInteractionControl"),
+            call("player", "AplicarIk", 1, "IkInteractionControl")]
+
+def handle_name(id):
+    return "Manija" + "".join(p.capitalize() for p in id.split("-"))
+class Names(dict):
+    def __missing__(self, k): return handle_name(k)
+handle_names = Names()
+
+def handle(id, pos, second_half):
+    # A hand-reach target: its timeline sends the second half when second_half is set.
+    events = []
+    if second_half:
+        events.append({"time": 0.5, "event": [call("player", "InteractuarSegundo", None, "controlador")]})
+    return {"id": id, "name": handle_name(id), "position": pos, "components": [
+        {"type": "InteractionObject", "fields": {"duration": 1.0, "events": events}}]}
+
+# Sound service and positioning service.
+objs.append({"id": "sonido-juego", "name": "SonidoJuego", "components": [{"type": "soundGame", "fields": {
+    k: ["beep"] for k in ["LockSound", "KnockSound", "OpenSound", "CloseSound", "OpenFridge", "CloseFridge",
+                          "OpenCupRope", "CloseCupRope", "OpenDrawer", "CloseDrawer", "PickSound"]} | {"posSound": "sonido-juego"}}]})
+objs.append({"id": "posicionar", "name": "Posicionar", "components": [
+    {"type": "PosicionarEstatico", "fields": {"jugador": "player", "camSec": "cam-sec"}}]})
+# The aiming helper sits at the camera's eye point.
+cam_child = player['children']
+for c in cam_child:
+    if c['id'] == 'camara':
+        c.setdefault('children', []).append({"id": "cam-sec", "name": "CamSec", "components": []})
+
+# The partition wall with four doorways at x = -6, -3, 0, 3 (0.9 m gaps), height 2.6.
+walls = []
+edges = [-10, -6.45, -5.55, -3.45, -2.55, -0.45, 0.45, 2.55, 3.45, 10]
+for k in range(0, len(edges), 2):
+    a, b = edges[k], edges[k + 1]
+    walls.append(box(f"pared-{k}", f"Pared{k}", [(a + b) / 2, 1.3, 0], [b - a, 2.6, 0.15], [0.55, 0.52, 0.5], layer="Pared"))
+for k, x in enumerate([-6, -3, 0, 3]):
+    walls.append(box(f"dintel-{k}", f"Dintel{k}", [x, 2.35, 0], [0.9, 0.5, 0.15], [0.55, 0.52, 0.5], layer="Pared"))
+objs += walls
+
+def door(key, x, fields, glass=False, lists=None, extra_children=None):
+    hid = f"puerta-{key}"; leaf = f"hoja-{key}"
+    m = [  # markers 0 to 13 (outside is -z, facing +z; inside faces -z)
+        marker(f"{hid}-m0", "Marcador0", [0.45, 0, -0.75], 0),
+        marker(f"{hid}-m1", "Marcador1", [0.45, 0, -0.7], 0),
+        marker(f"{hid}-m2", "Marcador2", [0.55, 0, -0.8], 0),
+        marker(f"{hid}-m3", "Marcador3", [0.75, 0, -0.6], 10),
+        marker(f"{hid}-m4", "Marcador4", [0.45, 0, 0.8], 180),
+        marker(f"{hid}-m5", "Marcador5", [0.7, 0, 0.9], 170),
+        marker(f"{hid}-m6", "Marcador6", [0.45, 0, 0.45], 180),
+        marker(f"{hid}-m7", "Marcador7", [0.75, 0, -0.6], 0),
+        marker(f"{hid}-m8", "Marcador8", [0.45, 0, -0.65], 0),
+        marker(f"{hid}-m9", "Marcador9", [0.45, 0, 1.0], 180),
+        marker(f"{hid}-m10", "Marcador10", [0.45, 0, -1.0], 0),
+        marker(f"{hid}-m11", "Marcador11", [1.4, 0, 1.2], 180),
+        marker(f"{hid}-m12", "Marcador12", [0.45, 0, -1.1], 0),
+        marker(f"{hid}-m13", "Marcador13", [1.4, 0, -1.3], 0),
+    ]
+    color = [0.6, 0.75, 0.8] if glass else [0.4, 0.25, 0.15]
+    f = {"clase": 1 if glass else 0, "posicionar": "posicionar", "colider": [{"id": leaf, "component": "BoxCollider"}],
+         "pos": [mm["id"] for mm in m], "tiempoPos": [1.2] * 9, "angulos": [[0, 0, 0]] * 9, "tiempoMirar": [4] * 9,
+         "jugador": "player", "animDoor": {"id": hid, "component": "Animator"}, "sonido": "sonido-juego"}
+    f.update(fields)
+    for name, binds in (lists or {}).items():
+        f[name] = binds
+    leaf_obj = {"id": leaf, "name": f"Hoja{key.upper()}", "tag": "Puerta", "layer": "Puerta", "components": [
+        {"type": "BoxCollider", "fields": {"size": [0.9, 2.0, 0.05], "center": [0.45, 1.0, 0]}},
+        {"type": "Door1", "fields": f}],
+        "children": [{"id": f"{leaf}-malla", "name": "Malla", "position": [0.45, 1.0, 0], "scale": [0.9, 2.0, 0.05],
+                      "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": color}}}]},
+                     handle(f"{leaf}-manija", [0.8, 1.0, -0.05], False)]}
+    def side(kind, z, depth, sid):
+        return {"id": f"{hid}-{sid}", "name": kind, "position": [0.45, 1.0, z], "scale": [1.0, 2.0, depth],
+                "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                               {"type": kind, "fields": {"door": leaf}}]}
+    sides = [side("Out", -1.35, 0.9, "out"), side("CloseOut", -0.5, 0.8, "closeout"),
+             side("CloseInBack", 0.3, 0.5, "closeinback"), side("OpenIn", 1.1, 1.0, "openin"),
+             {"id": f"{hid}-enemigo", "name": "DoorInteract", "position": [0.45, 1.0, 0], "scale": [2.0, 2.0, 3.0],
+              "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                             {"type": "DoorInteract", "fields": {"tagId": "Doctor", "puertaRef": leaf}}]}]
+    hinge = {"id": hid, "name": f"Puerta{key.upper()}", "position": [x - 0.45, 0, 0],
+             "components": [{"type": "Animator", "fields": {"controller": "door"}}],
+             "children": [leaf_obj] + m + sides + (extra_children or [])}
+    # The glass door's outward opening sets no player animation: its hand reach sends the second half.
+    objs.append(hinge)
+    return hinge
+
+# Every door: the rattle's hand reach sends the second half (the rattle animation has no event).
+def lock_lists(key):
+    h = f"hoja-{key}-manija"
+    return {"ikLockOut": hand_reach(f"puerta-{key}-tirar"), "ikLockIn": hand_reach(f"puerta-{key}-tirar")}
+
+def rattle_handle(key):
+    return handle(f"puerta-{key}-tirar", [0.8, 1.0, -0.1], True)
+
+door("a", -6, {"unlock": True}, lists={**lock_lists("a"), "ikOpenOut": hand_reach("hoja-a-manija")},
+     extra_children=[rattle_handle("a")])
+door("b", -3, {"unlock": True}, glass=True,
+     lists={**lock_lists("b"), "ikOpenOut": hand_reach("puerta-b-abrir")},
+     extra_children=[rattle_handle("b"), handle("puerta-b-abrir", [0.8, 1.0, -0.1], True)])
+door("c", 0, {"isLock": True, "mensajeLock": "mensaje-lock"},
+     lists={**lock_lists("c"), "ikUnlockKey": hand_reach("hoja-c-manija") + [call("hoja-c", "OpenWithKey", None, "Door1")],
+            "ikOpenOutWithKey": []},
+     extra_children=[rattle_handle("c")])
+door("d", 3, {"knock": True, "mensajeKnock": "mensaje-knock"},
+     lists={**lock_lists("d"), "knockDoor": [call("golpes", "SetActive", True)]},
+     extra_children=[rattle_handle("d")])
+objs.append({"id": "golpes", "name": "Golpes", "active": False, "components": []})
+objs.append({"id": "mensaje-lock", "name": "MensajeLock", "active": False, "components": []})
+objs.append({"id": "mensaje-knock", "name": "MensajeKnock", "active": False, "components": []})
+# The key for door C: its use unlocks the door through DesbloquearPuerta.
+objs.append({"id": "llave", "name": "Llave", "components": [{"type": "Eventos", "fields": {
+    "eventos": [{"tiempo": 0, "evento": [call("hoja-c", "DesbloquearPuerta", None, "Door1")]}]}}]})
+
+# Furniture along x = 6..12, z = -3 (the player's side of the wall), facing -z.
+def furniture_marker(id, pos, yaw=180):
+    return marker(id, "Marcador0", pos, yaw)
+
+# The low cabinet door.
+objs.append({"id": "gabinete", "name": "Gabinete", "position": [6.7, 0, -3],
+             "components": [{"type": "Animator", "fields": {"controller": "drawer-cabinet"}}],
+             "children": [
+                 {"id": "tapa", "name": "Tapa", "tag": "PuertaGabinete", "layer": "Puerta", "components": [
+                     {"type": "BoxCollider", "fields": {"size": [0.6, 0.9, 0.04], "center": [0.3, 0.45, 0]}},
+                     {"type": "DoorDrawer", "fields": {
+                         "posicionar": "posicionar", "objeto": {"id": "tapa", "component": "BoxCollider"},
+                         "jugador": "player", "pos": ["gabinete-m0"], "tiempoPos": [1.2], "tiempoMirar": [4],
+                         "angulos": [[0, 0, 0]], "animDrawer": {"id": "gabinete", "component": "Animator"},
+                         "sonido": "sonido-juego", "closeDrawer": True, "Libreria": "libreria",
+                         "ikOpenDrawer": hand_reach("tapa-manija"), "openDrawer": [call("premio", "SetActive", True)]}}],
+                  "children": [{"id": "tapa-malla", "name": "Malla", "position": [0.3, 0.45, 0], "scale": [0.6, 0.9, 0.04],
+                                "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.45, 0.3, 0.2]}}}]},
+                               handle("tapa-manija", [0.5, 0.5, -0.05], False)]},
+                 furniture_marker("gabinete-m0", [0.3, 0, -0.7], 0)]})
+objs.append({"id": "premio", "name": "Premio", "active": False, "components": []})
+
+def drawer(id, name, x, y, preset, look=None):
+    f = {"mesh": [{"id": f"{id}-cuerpo", "component": "BoxCollider"}], "posicionar": "posicionar", "jugador": "player",
+         "pos": [f"{id}-m0"], "tiempoPos": [1.2], "angulos": [[0, 0, 0]], "tiempoMirar": [4],
+         "animCajon": {"id": id, "component": "Animator"}, "sonido": "sonido-juego", "cajonCerrado": True,
+         preset: True, "ikOpenDrawer": hand_reach(f"{id}-manija"), "ikCloseDrawer": hand_reach(f"{id}-manija")}
+    if look: f["ObjToLook"] = look
+    objs.append({"id": id, "name": name, "position": [x, y, -3],
+                 "components": [{"type": "Animator", "fields": {"controller": "drawer"}}],
+                 "children": [
+                     {"id": f"{id}-cajon", "name": "Cajon", "tag": "Cajon", "layer": "Puerta", "components": [
+                         {"type": "BoxCollider", "fields": {"size": [0.6, 0.25, 0.5]}},
+                         {"type": "Drawers", "fields": f}],
+                      "children": [{"id": f"{id}-cuerpo", "name": "Cuerpo", "components": [
+                          {"type": "BoxCollider", "fields": {"size": [0.55, 0.2, 0.45]}},
+                          {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.5, 0.35, 0.25]}}}]},
+                          handle(f"{id}-manija", [0, 0, -0.27], False)]},
+                     furniture_marker(f"{id}-m0", [0, -y, -0.9], 0)]})
+
+drawer("cajon-arriba", "CajonArriba", 8.5, 1.1, "cajonArriba")
+drawer("cajon-abajo", "CajonAbajo", 9.5, 0.3, "cajonAbajo", look="cajon-abajo-dentro")
+objs.append({"id": "cajon-abajo-dentro", "name": "NotaEnElCajon", "position": [9.5, 0.3, -3.1], "components": []})
+
+# The fridge: markers 0 open, 1 close from the front, 2 close from behind the door.
+objs.append({"id": "heladera", "name": "Heladera", "position": [11, 0, -3],
+             "components": [{"type": "Animator", "fields": {"controller": "fridge"}}],
+             "children": [
+                 {"id": "heladera-puerta", "name": "Puerta", "tag": "Puerta", "layer": "Puerta", "components": [
+                     {"type": "BoxCollider", "fields": {"size": [0.7, 1.7, 0.06], "center": [0.35, 0.85, 0]}},
+                     {"type": "heladeraDoor", "fields": {
+                         "posicionar": "posicionar", "puerta": {"id": "heladera-puerta", "component": "BoxCollider"},
+                         "jugador": "player", "sonido": "sonido-juego",
+                         "animDoor": {"id": "heladera", "component": "Animator"},
+                         "pos": ["heladera-m0", "heladera-m1", "heladera-m2"], "tiempoPos": [1.2, 1.2, 1.2],
+                         "tiempoMirar": [4, 4, 4], "angulos": [[0, 0, 0]] * 3,
+                         "jumpScare": [call("susto", "SetActive", True)]}}],
+                  "children": [{"id": "heladera-malla", "name": "Malla", "position": [0.35, 0.85, 0], "scale": [0.7, 1.7, 0.06],
+                                "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.9, 0.9, 0.88]}}}]}]},
+                 marker("heladera-m0", "Marcador0", [0.5, 0, -0.8], 0),
+                 marker("heladera-m1", "Marcador1", [0.9, 0, -0.7], 330),
+                 marker("heladera-m2", "Marcador2", [-0.3, 0, -0.6], 30)]})
+objs.append({"id": "susto", "name": "Susto", "active": False, "components": []})
+
+# The lamp switch and the day and night lightmap sets.
+objs.append({"id": "mapas", "name": "LightMaps", "components": [{"type": "LightMapSwitcher"}]})
+objs.append({"id": "lampara-on", "name": "LamparaEncendida", "position": [8, 2.4, -5],
+             "components": [{"type": "Light", "fields": {"type": "point", "range": 6, "intensity": 1.0}}]})
+objs.append({"id": "lampara-off", "name": "LamparaApagada", "active": False, "position": [8, 2.4, -5], "components": []})
+objs.append({"id": "pantalla", "name": "Pantalla", "position": [8, 2.5, -5], "scale": [0.3, 0.2, 0.3],
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [1, 0.95, 0.8]}}}]})
+objs.append({"id": "interruptor", "name": "Interruptor", "position": [7, 1.2, -0.1], "components": [
+    {"type": "lightSwitch", "fields": {"controlMap": "mapas", "luz": ["lampara-on", "lampara-off", "pantalla"],
+                                        "matChange": [{"name": "encendida", "color": [1, 0.95, 0.8], "emission": [1, 0.9, 0.6, 1]},
+                                                      {"name": "apagada", "color": [0.3, 0.3, 0.3]}]}}]})
+
+settings = copy.deepcopy(room.get('settings', {}))
+settings['lightmaps'] = {"day": {"tint": [1, 1, 1]}, "night": {"tint": [0.25, 0.25, 0.35]}}
+json.dump({"settings": settings, "objects": objs}, open(out, "w"), indent=1)
+print("objects", len(objs))

@@ -1,0 +1,115 @@
+#include "items/interaction_frame.h"
+
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "player/buttons.h"
+#include "player/controller.h"
+#include "player/joystick.h"
+#include "player/look_camera.h"
+#include "player/positioning.h"
+#include "player/standins.h"
+
+namespace game {
+
+using engine::Object;
+using engine::Ref;
+using engine::Vec3;
+
+controlador* InteractionFrame::controller_of(Object* jugador, std::string_view who) {
+    controlador* c = jugador ? jugador->get_component<controlador>() : nullptr;
+    if (!c) engine::log::error("{}: jugador has no controlador", who);
+    return c;
+}
+
+void InteractionFrame::hide_buttons(const std::vector<Ref<Object>>& botones) {
+    hidden_ = botones;
+    shown_.assign(botones.size(), false);
+    for (std::size_t k = 0; k < botones.size(); ++k) {
+        if (Object* b = botones[k].get()) {
+            shown_[k] = b->active_self();
+            b->set_active(false);
+        }
+    }
+}
+
+void InteractionFrame::show_buttons() {
+    for (std::size_t k = 0; k < hidden_.size(); ++k)
+        if (Object* b = hidden_[k].get(); b && shown_[k]) b->set_active(true);
+    hidden_.clear();
+    shown_.clear();
+}
+
+bool InteractionFrame::free_right_hand(controlador& c, VelaInventarioUpdate* vela) {
+    hand_in_use_ = c.manoDerechaEnUso;
+    if (!hand_in_use_) return false;
+    if (c.velaOn) {
+        if (vela)
+            vela->ForzarApagado(false);
+        else
+            engine::log::error("the right hand holds a lit candle but no candle service is set");
+    } else if (GuiBotones* b = c.boton.get()) {
+        b->LiberarMano();
+    }
+    return true;
+}
+
+void InteractionFrame::make_stand(controlador& c) {
+    if (GuiBotones* b = c.boton.get(); b && b->crouch) b->forceToStand = true;
+}
+
+Vec3 InteractionFrame::angles_for(const Object& marker, float pitch) {
+    return Vec3(pitch, marker.transform().euler_angles().y, 0.0f);
+}
+
+Vec3 InteractionFrame::fill_angles(std::vector<Vec3>& angulos, std::size_t k, const Object& marker, float pitch) {
+    if (angulos.size() <= k) angulos.resize(k + 1, Vec3(0.0f));
+    angulos[k] = angles_for(marker, pitch);
+    return angulos[k];
+}
+
+engine::Routine InteractionFrame::approach(Ref<PosicionarEstatico> service, Ref<Object> marker, float walk_speed,
+                                           Vec3 angles, float look_speed, Walk walk,
+                                           std::function<bool()> stop_early, std::function<void()> after_start) {
+    if (!service || !marker) {
+        engine::log::error("approach without a positioning service or a marker");
+        co_return;
+    }
+    service->Parametros(marker.get(), walk_speed, angles, look_speed);
+    switch (walk) {
+        case Walk::plain: service->AjustarPosicion(); break;
+        case Walk::constant: service->AjustarPosicionConstante(); break;
+        case Walk::full: service->AjustarPosicionCompleta(true, false); break;
+    }
+    if (after_start) after_start();
+    while (service && !service->listo && !(stop_early && stop_early())) co_await engine::next_frame();
+    if (!service) co_return;
+    service->mirar = false;
+    // The walk's camera hold ends here, even when the caller starts a hold of its own this frame.
+    service->stop_routine("Mirar");
+}
+
+engine::Routine InteractionFrame::wait_hand_free(Ref<controlador> c) {
+    while (c && c->manoDerechaEnUso) co_await engine::next_frame();
+}
+
+void InteractionFrame::player_idle(controlador& c, const std::string& parameter) {
+    if (engine::Animator* a = c.animador.get()) {
+        a->set_integer(parameter, 0);
+        a->set_bool("forceIdle", false);
+    }
+}
+
+void InteractionFrame::own_reset(controlador& c) {
+    cam* k = c.camara.get();
+    if (k) k->reset4 = false;
+    if (myJoystick* j = c.joy.get()) j->Unlock();
+    c.restaurarRotacion = false;
+    c.haciendo = false;
+    c.t = 0.0f;
+    if (k) k->RestaurarAngulo();
+    if (engine::Animator* a = c.animador.get()) a->set_bool("forceIdle", false);
+}
+
+}  // namespace game

@@ -1,0 +1,80 @@
+#pragma once
+// The object side of acting on something the player pressed the action button at: hide the
+// buttons, free the right hand, make the player stand, walk the player onto a marker while the
+// camera turns, act, and release. Doors, furniture, ladders, windows, fuel and the car take the
+// steps they need from here, in this order, inside their own routines.
+#include "engine/core/mathf.h"
+#include "engine/core/ref.h"
+#include "engine/routine/routine.h"
+
+#include <functional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Behaviour;
+class Object;
+}  // namespace engine
+
+namespace game {
+
+class controlador;
+class PosicionarEstatico;
+class VelaInventarioUpdate;
+
+class InteractionFrame {
+public:
+    enum class Walk { plain, constant, full };
+
+    // The controller carried by the player object, nullptr (logged, naming `who`) without one.
+    static controlador* controller_of(engine::Object* jugador, std::string_view who);
+
+    // Hide the on-screen buttons, remembering which were shown.
+    void hide_buttons(const std::vector<engine::Ref<engine::Object>>& botones);
+    // Show again each button that was shown when they were hidden.
+    void show_buttons();
+
+    // Free the right hand: a lit candle goes out and away through the candle service, anything
+    // else is dropped. Returns whether the hand was in use (remembered for wait_hand_free).
+    bool free_right_hand(controlador& c, VelaInventarioUpdate* vela);
+    bool hand_was_in_use() const { return hand_in_use_; }
+
+    // A crouched player stands up.
+    static void make_stand(controlador& c);
+
+    // The camera angles of an action at `marker`: the action's pitch, the marker's world yaw, 0.
+    static engine::Vec3 angles_for(const engine::Object& marker, float pitch);
+    // Writes angles_for into entry k of an angle array (grown when it is shorter).
+    static engine::Vec3 fill_angles(std::vector<engine::Vec3>& angulos, std::size_t k,
+                                    const engine::Object& marker, float pitch);
+
+    // Parameters, one of the service's walks, then `listo` tested at once and once a frame;
+    // `mirar` is cleared when it is true. `after_start` runs right after the walk starts;
+    // `stop_early`, when given, also ends the wait.
+    static engine::Routine approach(engine::Ref<PosicionarEstatico> service, engine::Ref<engine::Object> marker,
+                                    float walk_speed, engine::Vec3 angles, float look_speed, Walk walk = Walk::plain,
+                                    std::function<bool()> stop_early = {}, std::function<void()> after_start = {});
+
+    // Frame by frame until the right hand is free (at once when it is).
+    static engine::Routine wait_hand_free(engine::Ref<controlador> c);
+
+    // The player animator's int `parameter` and "forceIdle" back to idle.
+    static void player_idle(controlador& c, const std::string& parameter);
+    // The release of a door, cabinet or fridge: like Reset of the controller for the busy state,
+    // but haciendo1, the forced footsteps and the camera's other reset flags stay as they are.
+    static void own_reset(controlador& c);
+
+private:
+    std::vector<engine::Ref<engine::Object>> hidden_;
+    std::vector<bool> shown_;
+    bool hand_in_use_ = false;
+};
+
+// Index k of a per-marker array, or `fallback` when the scene gave fewer entries.
+template <class T>
+T entry_or(const std::vector<T>& v, std::size_t k, T fallback) {
+    return k < v.size() ? v[k] : fallback;
+}
+
+}  // namespace game
