@@ -154,7 +154,7 @@ void GuiBotones::agacharse_abajo() {
         if (!tactil) cm->smoothY = cm->y = 0.0f;
     }
     crouch = true;
-    if (foot && foot->step1) foot->step1->play();
+    if (foot) foot->step1();
     stop_routine("CrouchSumar");
     stop_routine("CrouchRestar");
     start_routine(CrouchSumar(), "CrouchSumar");
@@ -172,7 +172,7 @@ void GuiBotones::levantarse() {
         if (!tactil) cm->smoothY = cm->y = 0.0f;
     }
     crouch = false;
-    if (foot && foot->step1) foot->step1->play();
+    if (foot) foot->step1();
     stop_routine("CrouchSumar");
     stop_routine("CrouchRestar");
     start_routine(CrouchRestar(), "CrouchRestar");

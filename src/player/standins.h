@@ -7,6 +7,10 @@
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
 #include "engine/core/ref.h"
+#include "player/approach.h"
+#include "player/footsteps.h"
+#include "player/positioning.h"
+#include "player/quick_time.h"
 
 #include <memory>
 #include <vector>
@@ -15,25 +19,7 @@ namespace game {
 
 using ClipList = std::vector<std::shared_ptr<engine::AudioClip>>;
 
-// Player voice and body sounds.
-class soundJugador : public engine::Behaviour {
-public:
-    ClipList EnEscalera;                            // ladder steps
-    std::shared_ptr<engine::AudioClip> encendedor;  // the lighter
 
-    // A random clip of `clips` at this object.
-    void ReproducirSonido(const ClipList& clips, float volume);
-    void SonidoLastimado(float volume);
-    void SonidoCurandose(float volume);
-    void SonidoAgua(float volume);
-};
-
-// Footsteps.
-class stepFoot : public engine::Behaviour {
-public:
-    engine::Ref<engine::AudioSource> step1;  // the crouch step
-    bool forzarPasos = false;
-};
 
 
 class controlador;
@@ -47,6 +33,8 @@ public:
     // Puts the lit candle out; the controller runs the hand animation.
     void ForzarApagado(bool forzar);
     void handleEncendido();
+    bool soplar = false;
+    void handleVelaBoton();
 };
 
 // The rain-on-screen overlay.
@@ -58,13 +46,13 @@ public:
 };
 
 // Collaborators the registry and the controller only hold references to.
-class PosicionarEstatico : public engine::Behaviour {};
-class PosicionarObjeto : public engine::Behaviour {};
-class Posicionar : public engine::Behaviour {};
+
+
+
 class ControlInventario : public engine::Behaviour {};
 class AguaInventario : public engine::Behaviour {};
 class VendaInventario : public engine::Behaviour {};
-class BotonTimeEvents : public engine::Behaviour {};
+
 class MisionManage : public engine::Behaviour {};
 class ManageDead : public engine::Behaviour {};
 class BotonInventario : public engine::Behaviour {};

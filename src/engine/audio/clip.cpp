@@ -59,18 +59,18 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return fail("no file " + file.string());
 
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* raw = nullptr;
     Uint32 raw_len = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &raw, &raw_len))
+    if (!SDL_LoadWAV(file.string().c_str(), &wav, &raw, &raw_len))
         return fail(std::string("unreadable WAV (") + SDL_GetError() + ")");
 
     // Everything becomes signed 16-bit, mono or stereo, at the file's rate: the one layout the
     // OpenAL buffers take directly.
-    int channels = spec.channels >= 2 ? 2 : 1;
+    int channels = wav.channels >= 2 ? 2 : 1;
     SDL_AudioCVT cvt;
-    int need = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                 static_cast<Uint8>(channels), spec.freq);
+    int need = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS,
+                                 static_cast<Uint8>(channels), wav.freq);
     if (need < 0) {
         SDL_FreeWAV(raw);
         return fail(std::string("unsupported sample format (") + SDL_GetError() + ")");
@@ -89,7 +89,7 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     clip->pcm_.resize(frames * channels);
     std::memcpy(clip->pcm_.data(), work.data(), clip->pcm_.size() * sizeof(std::int16_t));
     clip->channels_ = channels;
-    clip->frequency_ = spec.freq;
+    clip->frequency_ = wav.freq;
     clip->loaded_ = true;
     c[file.string()] = clip;
     return clip;

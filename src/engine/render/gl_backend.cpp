@@ -76,7 +76,7 @@ void main() {
         vec3 n = normalize(v_normal);
         vec3 view = normalize(u_camera_pos - v_world);
         vec3 diffuse = u_ambient;
-        vec3 spec = vec3(0.0);
+        vec3 specular = vec3(0.0);
         for (int i = 0; i < u_light_count; ++i) {
             int type = int(u_light_pos[i].w + 0.5);
             vec3 l;
@@ -97,12 +97,12 @@ void main() {
             diffuse += u_light_color[i].rgb * ndl * atten;
             if (u_gloss > 0.0 && ndl > 0.0) {
                 vec3 h = normalize(l + view);
-                spec += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
+                specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
             }
         }
         vec3 lm = u_lightmap_tint;
         if (u_has_lightmap == 1) lm *= texture(u_lightmap, v_lm_uv).rgb;
-        c = (albedo.rgb * diffuse + spec) * lm + u_emission;
+        c = (albedo.rgb * diffuse + specular) * lm + u_emission;
     } else {
         c = albedo.rgb + u_emission;
     }

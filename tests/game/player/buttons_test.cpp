@@ -52,7 +52,7 @@ TEST_F(Buttons, EachCrouchToggleIsAShortBusyPulseWithTheCameraLimitsOfThePosture
     EXPECT_TRUE(ctl->haciendo1);
     EXPECT_FLOAT_EQ(cm->limiteAnguloArriba, 15.0f);
     EXPECT_FLOAT_EQ(cm->limiteAnguloAbajo, 83.0f);
-    EXPECT_TRUE(bt->foot->step1->is_playing()) << "the crouch step sound";
+    EXPECT_GT(bt->foot->lastTime, 0.0f) << "the crouch step sound";
     run_for(0.35f);
     EXPECT_FALSE(ctl->haciendo1);
     tap_key("c");

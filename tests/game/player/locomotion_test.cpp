@@ -1,3 +1,4 @@
+#include "engine/audio/audio_system.h"
 // Walking, running, crouching, jumping, vaulting and landing in the test room.
 #include "player_fixture.h"
 
@@ -342,14 +343,12 @@ TEST_F(Locomotion, LadderCycleWrapsAndStepsTwicePerCycle) {
     mo->inLadder = true;
     ctl->ladderValue = 2.0f;
     ctl->sonidoEscalera = true;
-    auto steps = [] {
-        int n = 0;
-        for (auto& l : engine::log::captured()) n += l.text.find("ReproducirSonido") != std::string::npos;
-        return n;
+    auto steps = [this] {
+        return world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep");
     };
     for (float dir : {1.0f, -1.0f}) {
         SCOPED_TRACE(dir);
-        engine::log::clear_captured();
+        world->system<engine::AudioSystem>().clear_recorded();
         bool wrapped = false;
         float prev = ctl->ladderValue;
         for (int i = 0; i < 400; ++i) {  // 400 / 60 * 9 = 60 units: six cycles
