@@ -6,6 +6,30 @@
 
 namespace game {
 
+const std::array<std::vector<std::string>, language_count> difficulty_labels = {{
+    {"EASY", "NORMAL", "HARD"},
+    {"FÁCIL", "NORMAL", "DIFÍCIL"},
+    {"ЛЕГКИЙ", "СРЕДНЯЯ", "ЖЕСТКИЙ"},
+    {"FÁCIL", "NORMAL", "DURO"},
+    {"EINFACH", "NORMAL", "SCHWER"},
+    {"FACILE", "NORMALE", "DIFFICILE"},
+    {"FACILE", "ORDINAIRE", "DIFFICILE"},
+    {"简单的", "普通的", "难的"},
+    {"MUDAH", "NORMAL", "KERAS"},
+}};
+
+const std::array<std::vector<std::string>, language_count> quality_labels = {{
+    {"LOW", "MEDIUM", "HIGHT"},
+    {"BAJA", "MEDIA", "ALTA"},
+    {"НИЗКИЙ", "СРЕДНЯЯ", "ВЫСОКАЯ"},
+    {"BAIXO", "MÉDIO", "ALTO"},
+    {"NIEDRIG", "MITTEL", "HÖHE"},
+    {"BASSO", "MEDIO", "ALTA"},
+    {"FAIBLE", "MOYEN", "HAUT"},
+    {"低的", "中等的", "高的"},
+    {"PENDEK", "SETENGAH", "TINGGI"},
+}};
+
 using engine::Store;
 using engine::SystemLanguage;
 

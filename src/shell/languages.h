@@ -13,6 +13,10 @@ namespace game {
 // 0 English, 1 Spanish, 2 Russian, 3 Portuguese, 4 German, 5 Italian, 6 French, 7 Chinese,
 // 8 Indonesian.
 inline constexpr int language_count = 9;
+
+// The difficulty and quality choices both menus show, per language in index order.
+extern const std::array<std::vector<std::string>, language_count> difficulty_labels;
+extern const std::array<std::vector<std::string>, language_count> quality_labels;
 using LanguageFlags = std::array<bool, language_count>;
 
 // The stored index. Absent, or a value outside 0..8 (the store can be edited outside the game),

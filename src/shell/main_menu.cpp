@@ -85,25 +85,25 @@ MenuControl::MenuControl() {
     menuAjustesChi = {"选项", "灵敏度", "难度", "质量", "语言", "返回", "隐私"};
     menuAjustesHin = {"SETELAN", "SENSITIVITAS", "KESULITAN", "KUALITAS", "BAHASA", "KEMBALI", "PRIVASI"};
 
-    dificultadIng = {"EASY", "NORMAL", "HARD"};
-    dificultadEsp = {"FÁCIL", "NORMAL", "DIFÍCIL"};
-    dificultadRus = {"ЛЕГКИЙ", "СРЕДНЯЯ", "ЖЕСТКИЙ"};
-    dificultadPor = {"FÁCIL", "NORMAL", "DURO"};
-    dificultadAle = {"EINFACH", "NORMAL", "SCHWER"};
-    dificultadIta = {"FACILE", "NORMALE", "DIFFICILE"};
-    dificultadFra = {"FACILE", "ORDINAIRE", "DIFFICILE"};
-    dificultadChi = {"简单的", "普通的", "难的"};
-    dificultadHin = {"MUDAH", "NORMAL", "KERAS"};
+    dificultadIng = difficulty_labels[0];
+    dificultadEsp = difficulty_labels[1];
+    dificultadRus = difficulty_labels[2];
+    dificultadPor = difficulty_labels[3];
+    dificultadAle = difficulty_labels[4];
+    dificultadIta = difficulty_labels[5];
+    dificultadFra = difficulty_labels[6];
+    dificultadChi = difficulty_labels[7];
+    dificultadHin = difficulty_labels[8];
 
-    calidadIng = {"LOW", "MEDIUM", "HIGHT"};
-    calidadEsp = {"BAJA", "MEDIA", "ALTA"};
-    calidadRus = {"НИЗКИЙ", "СРЕДНЯЯ", "ВЫСОКАЯ"};
-    calidadPor = {"BAIXO", "MÉDIO", "ALTO"};
-    calidadAle = {"NIEDRIG", "MITTEL", "HÖHE"};
-    calidadIta = {"BASSO", "MEDIO", "ALTA"};
-    calidadFra = {"FAIBLE", "MOYEN", "HAUT"};
-    calidadChi = {"低的", "中等的", "高的"};
-    calidadHin = {"PENDEK", "SETENGAH", "TINGGI"};
+    calidadIng = quality_labels[0];
+    calidadEsp = quality_labels[1];
+    calidadRus = quality_labels[2];
+    calidadPor = quality_labels[3];
+    calidadAle = quality_labels[4];
+    calidadIta = quality_labels[5];
+    calidadFra = quality_labels[6];
+    calidadChi = quality_labels[7];
+    calidadHin = quality_labels[8];
 
     menuSalirIng = {"ARE YOU SURE TO EXIT?", "YES", "NO"};
     menuSalirEsp = {"¿SEGURO QUE QUIERES\nSALIR?", "SI", "NO"};

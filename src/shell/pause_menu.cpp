@@ -37,25 +37,25 @@ menuPausa::menuPausa() {
     menuAjustesInd = {"SETELAN", "SENSITIVITAS", "KESULITAN", "KUALITAS", "KEMBALI KE MENU",
                       "PASTI INGIN KEMBALI\nKE MENU UTAMA?", "IYA", "TIDAK"};
 
-    dificultadIng = {"EASY", "NORMAL", "HARD"};
-    dificultadEsp = {"FÁCIL", "NORMAL", "DIFÍCIL"};
-    dificultadRus = {"ЛЕГКИЙ", "СРЕДНЯЯ", "ЖЕСТКИЙ"};
-    dificultadPor = {"FÁCIL", "NORMAL", "DURO"};
-    dificultadAle = {"EINFACH", "NORMAL", "SCHWER"};
-    dificultadIta = {"FACILE", "NORMALE", "DIFFICILE"};
-    dificultadFra = {"FACILE", "ORDINAIRE", "DIFFICILE"};
-    dificultadChi = {"简单的", "普通的", "难的"};
-    dificultadHin = {"MUDAH", "NORMAL", "KERAS"};
+    dificultadIng = difficulty_labels[0];
+    dificultadEsp = difficulty_labels[1];
+    dificultadRus = difficulty_labels[2];
+    dificultadPor = difficulty_labels[3];
+    dificultadAle = difficulty_labels[4];
+    dificultadIta = difficulty_labels[5];
+    dificultadFra = difficulty_labels[6];
+    dificultadChi = difficulty_labels[7];
+    dificultadHin = difficulty_labels[8];
 
-    calidadIng = {"LOW", "MEDIUM", "HIGHT"};
-    calidadEsp = {"BAJA", "MEDIA", "ALTA"};
-    calidadRus = {"НИЗКИЙ", "СРЕДНЯЯ", "ВЫСОКАЯ"};
-    calidadPor = {"BAIXO", "MÉDIO", "ALTO"};
-    calidadAle = {"NIEDRIG", "MITTEL", "HÖHE"};
-    calidadIta = {"BASSO", "MEDIO", "ALTA"};
-    calidadFra = {"FAIBLE", "MOYEN", "HAUT"};
-    calidadChi = {"低的", "中等的", "高的"};
-    calidadHin = {"PENDEK", "SETENGAH", "TINGGI"};
+    calidadIng = quality_labels[0];
+    calidadEsp = quality_labels[1];
+    calidadRus = quality_labels[2];
+    calidadPor = quality_labels[3];
+    calidadAle = quality_labels[4];
+    calidadIta = quality_labels[5];
+    calidadFra = quality_labels[6];
+    calidadChi = quality_labels[7];
+    calidadHin = quality_labels[8];
 
     ajustes_ = {&menuAjustesIng, &menuAjustesEsp, &menuAjustesRus, &menuAjustesPor, &menuAjustesAle,
                 &menuAjustesIta, &menuAjustesFra, &menuAjustesChi, &menuAjustesInd};
