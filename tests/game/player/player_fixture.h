@@ -29,14 +29,14 @@ protected:
     static constexpr float dt = 1.0f / 60.0f;
 
     // Loads the room; the opening releases the camera's cinematic mode within a few frames.
-    void open(bool touch = false) {
+    void open(bool touch = false, const char* scene = "test-room") {
         if (touch) {
             world.reset();
             engine::WorldConfig c;
             c.touch = true;
             world = std::make_unique<engine::World>(c);
         }
-        ASSERT_TRUE(world->scenes().load_scene_now("test-room"));
+        ASSERT_TRUE(world->scenes().load_scene_now(scene));
         jugador = world->find("Jugador");
         ASSERT_NE(jugador, nullptr);
         ctl = jugador->get_component<game::controlador>();

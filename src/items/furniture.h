@@ -23,7 +23,7 @@ class PosicionarEstatico;
 class soundGame;
 
 // The low cabinet door: opened once, open for good afterwards.
-class DoorDrawer : public engine::Behaviour {
+class DoorDrawer : public FrameTarget {
 public:
     engine::Ref<PosicionarEstatico> posicionar;
     engine::Ref<engine::Collider> objeto;
@@ -45,10 +45,8 @@ public:
     void awake() override;
     void start() override;
 
-    void PickUp();
-    void SegundaParte();
-    engine::Routine PickUp1();
-    engine::Routine SegundaParte1();
+    engine::Routine PickUp1() override;
+    engine::Routine SegundaParte1() override;
     void DrawerOpen();
     void DrawerClose() { Reset(); }
     void Reset();
@@ -58,7 +56,7 @@ private:
 };
 
 // A drawer: each completed use toggles it open or closed.
-class Drawers : public engine::Behaviour {
+class Drawers : public FrameTarget {
 public:
     std::vector<engine::Ref<engine::Collider>> mesh;
     int i = 0;
@@ -84,10 +82,8 @@ public:
 
     void awake() override;
 
-    void PickUp();
-    void SegundaParte();
-    engine::Routine PickUp1();
-    engine::Routine SegundaParte1();
+    engine::Routine PickUp1() override;
+    engine::Routine SegundaParte1() override;
     void AbrirCajon();
     void CerrarCajon();
     void ForzarCerrar();
@@ -101,7 +97,7 @@ private:
 };
 
 // The fridge door: opens from the front, closes from the front or from behind.
-class heladeraDoor : public engine::Behaviour {
+class heladeraDoor : public FrameTarget {
 public:
     engine::Ref<PosicionarEstatico> posicionar;
     engine::Ref<engine::Collider> puerta;
@@ -124,10 +120,8 @@ public:
     void awake() override;
     void start() override;
 
-    void PickUp();
-    void SegundaParte();
-    engine::Routine PickUp1();
-    engine::Routine SegundaParte1();
+    engine::Routine PickUp1() override;
+    engine::Routine SegundaParte1() override;
     void OpenDoor();
     void CloseFront();
     void CloseBack();

@@ -72,7 +72,7 @@ TEST_F(Frame, ApproachGoesOnAtOnceWhenThePlayerIsAlreadyThere) {
     auto r = InteractionFrame::approach(engine::Ref<game::PosicionarEstatico>(service), engine::Ref<engine::Object>(&m),
                                         1.0f, Vec3(30, 0, 0), 2.0f, InteractionFrame::Walk::plain, {},
                                         [&] { started = true; });
-    game::Door1& host = *door("HojaA");  // any behaviour can run it
+    game::Door1& host = *door("A");  // any behaviour can run it
     engine::RoutineHandle h = host.start_routine(std::move(r));
     EXPECT_TRUE(started);
     EXPECT_TRUE(service->listo);
@@ -115,7 +115,7 @@ TEST_F(Frame, SideTriggersSetTheirFlagFromWhereThePlayerStandsAndTheDoor) {
     for (const SideCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        game::Door1* d = door("HojaA");
+        game::Door1* d = door("A");
         d->openDoor = c.door_open;
         d->closeDoor = !c.door_open;
         d->animDoor->set_integer("estado", c.door_open ? 1 : 0);

@@ -1,15 +1,19 @@
-import json, sys, copy
-src = sys.argv[1]; out = sys.argv[2]
-room = json.load(open(src))
+#!/usr/bin/env python3
+"""Writes assets/scenes/test-doors.json: the player's test room (its player, HUD and services) with a
+partition wall of four doors, a low cabinet, two drawers, the fridge and a lamp switch.
+Run from anywhere: python3 tools/make_test_doors.py
+"""
+import copy
+import json
+import pathlib
+
+SCENES = pathlib.Path(__file__).resolve().parent.parent / "assets" / "scenes"
+room = json.load(open(SCENES / "test-room.json"))
 by_id = {o['id']: o for o in room['objects']}
-keep = ['luz', 'suelo', 'player', 'hud', 'libreria', 'menu-pausa', 'vela', 'inventario']
+keep = ['luz', 'suelo', 'pared-n', 'pared-s', 'pared-e', 'pared-o', 'player', 'hud', 'libreria', 'menu-pausa', 'vela', 'inventario', 'posicionar', 'objetivo']
 objs = [copy.deepcopy(by_id[k]) for k in keep]
-player = objs[2]
+player = next(o for o in objs if o['id'] == 'player')
 player['position'] = [0, 0, -4]
-# The footsteps are configured by their own owner; the doors need only the component.
-for c in player['components']:
-    if c['type'] == 'stepFoot':
-        c.pop('fields', None)
 
 # Hand reach on the player: the interaction system and the component the door lists drive.
 player['components'] += [
@@ -17,8 +21,16 @@ player['components'] += [
     {"type": "IkInteractionControl", "fields": {"effectors": [0, 1], "interactionSystem": "player"}},
 ]
 
-lib = objs[4]
-lib['components'][0]['fields'].update({"posicionar": "posicionar", "sonidoGame": "sonido-juego"})
+lib = next(o for o in objs if o['id'] == 'libreria')
+
+# No pushable box here: its hint stays hidden.
+def hide(objects, id):
+    for o in objects:
+        if o['id'] == id:
+            o['active'] = False
+        hide(o.get('children', []), id)
+hide(objs, 'caja-aviso')
+lib['components'][0]['fields'].update({"sonidoGame": "sonido-juego"})
 
 def box(id, name, pos, scale, color, layer=None, tag=None, rot=None, children=None, extra=None, trigger=False):
     o = {"id": id, "name": name, "position": pos, "scale": scale,
@@ -60,21 +72,14 @@ def handle(id, pos, second_half):
     return {"id": id, "name": handle_name(id), "position": pos, "components": [
         {"type": "InteractionObject", "fields": {"duration": 1.0, "events": events}}]}
 
-# Sound service and positioning service.
+# The sound service of the doors and furniture.
 objs.append({"id": "sonido-juego", "name": "SonidoJuego", "components": [{"type": "soundGame", "fields": {
     k: ["beep"] for k in ["LockSound", "KnockSound", "OpenSound", "CloseSound", "OpenFridge", "CloseFridge",
                           "OpenCupRope", "CloseCupRope", "OpenDrawer", "CloseDrawer", "PickSound"]} | {"posSound": "sonido-juego"}}]})
-objs.append({"id": "posicionar", "name": "Posicionar", "components": [
-    {"type": "PosicionarEstatico", "fields": {"jugador": "player", "camSec": "cam-sec"}}]})
-# The aiming helper sits at the camera's eye point.
-cam_child = player['children']
-for c in cam_child:
-    if c['id'] == 'camara':
-        c.setdefault('children', []).append({"id": "cam-sec", "name": "CamSec", "components": []})
 
 # The partition wall with four doorways at x = -6, -3, 0, 3 (0.9 m gaps), height 2.6.
 walls = []
-edges = [-10, -6.45, -5.55, -3.45, -2.55, -0.45, 0.45, 2.55, 3.45, 10]
+edges = [-20.25, -6.45, -5.55, -3.45, -2.55, -0.45, 0.45, 2.55, 3.45, 20.25]
 for k in range(0, len(edges), 2):
     a, b = edges[k], edges[k + 1]
     walls.append(box(f"pared-{k}", f"Pared{k}", [(a + b) / 2, 1.3, 0], [b - a, 2.6, 0.15], [0.55, 0.52, 0.5], layer="Pared"))
@@ -107,7 +112,7 @@ def door(key, x, fields, glass=False, lists=None, extra_children=None):
     f.update(fields)
     for name, binds in (lists or {}).items():
         f[name] = binds
-    leaf_obj = {"id": leaf, "name": f"Hoja{key.upper()}", "tag": "Puerta", "layer": "Puerta", "components": [
+    leaf_obj = {"id": leaf, "name": "Hoja", "tag": "Puerta", "layer": "Puerta", "components": [
         {"type": "BoxCollider", "fields": {"size": [0.9, 2.0, 0.05], "center": [0.45, 1.0, 0]}},
         {"type": "Door1", "fields": f}],
         "children": [{"id": f"{leaf}-malla", "name": "Malla", "position": [0.45, 1.0, 0], "scale": [0.9, 2.0, 0.05],
@@ -129,13 +134,13 @@ def door(key, x, fields, glass=False, lists=None, extra_children=None):
     objs.append(hinge)
     return hinge
 
-# Every door: the rattle's hand reach sends the second half (the rattle animation has no event).
+# Every door: the hand reaches for the handle while the player rattles it.
 def lock_lists(key):
     h = f"hoja-{key}-manija"
     return {"ikLockOut": hand_reach(f"puerta-{key}-tirar"), "ikLockIn": hand_reach(f"puerta-{key}-tirar")}
 
 def rattle_handle(key):
-    return handle(f"puerta-{key}-tirar", [0.8, 1.0, -0.1], True)
+    return handle(f"puerta-{key}-tirar", [0.8, 1.0, -0.1], False)
 
 door("a", -6, {"unlock": True}, lists={**lock_lists("a"), "ikOpenOut": hand_reach("hoja-a-manija")},
      extra_children=[rattle_handle("a")])
@@ -175,6 +180,9 @@ objs.append({"id": "gabinete", "name": "Gabinete", "position": [6.7, 0, -3],
                   "children": [{"id": "tapa-malla", "name": "Malla", "position": [0.3, 0.45, 0], "scale": [0.6, 0.9, 0.04],
                                 "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.45, 0.3, 0.2]}}}]},
                                handle("tapa-manija", [0.5, 0.5, -0.05], False)]},
+                 {"id": "gabinete-cuerpo", "name": "Cuerpo", "position": [0.3, 0.45, 0.28], "scale": [0.62, 0.9, 0.5],
+                  "components": [{"type": "BoxCollider"},
+                                 {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.4, 0.28, 0.2]}}}]},
                  furniture_marker("gabinete-m0", [0.3, 0, -0.7], 0)]})
 objs.append({"id": "premio", "name": "Premio", "active": False, "components": []})
 
@@ -205,7 +213,7 @@ objs.append({"id": "heladera", "name": "Heladera", "position": [11, 0, -3],
              "components": [{"type": "Animator", "fields": {"controller": "fridge"}}],
              "children": [
                  {"id": "heladera-puerta", "name": "Puerta", "tag": "Puerta", "layer": "Puerta", "components": [
-                     {"type": "BoxCollider", "fields": {"size": [0.7, 1.7, 0.06], "center": [0.35, 0.85, 0]}},
+                     {"type": "BoxCollider", "fields": {"size": [0.7, 1.9, 0.06], "center": [0.35, 0.95, 0]}},
                      {"type": "heladeraDoor", "fields": {
                          "posicionar": "posicionar", "puerta": {"id": "heladera-puerta", "component": "BoxCollider"},
                          "jugador": "player", "sonido": "sonido-juego",
@@ -213,8 +221,11 @@ objs.append({"id": "heladera", "name": "Heladera", "position": [11, 0, -3],
                          "pos": ["heladera-m0", "heladera-m1", "heladera-m2"], "tiempoPos": [1.2, 1.2, 1.2],
                          "tiempoMirar": [4, 4, 4], "angulos": [[0, 0, 0]] * 3,
                          "jumpScare": [call("susto", "SetActive", True)]}}],
-                  "children": [{"id": "heladera-malla", "name": "Malla", "position": [0.35, 0.85, 0], "scale": [0.7, 1.7, 0.06],
+                  "children": [{"id": "heladera-malla", "name": "Malla", "position": [0.35, 0.95, 0], "scale": [0.7, 1.9, 0.06],
                                 "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.9, 0.9, 0.88]}}}]}]},
+                 {"id": "heladera-cuerpo", "name": "Cuerpo", "position": [0.35, 0.95, 0.34], "scale": [0.7, 1.9, 0.6],
+                  "components": [{"type": "BoxCollider"},
+                                 {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.85, 0.85, 0.83]}}}]},
                  marker("heladera-m0", "Marcador0", [0.5, 0, -0.8], 0),
                  marker("heladera-m1", "Marcador1", [0.9, 0, -0.7], 330),
                  marker("heladera-m2", "Marcador2", [-0.3, 0, -0.6], 30)]})
@@ -234,5 +245,6 @@ objs.append({"id": "interruptor", "name": "Interruptor", "position": [7, 1.2, -0
 
 settings = copy.deepcopy(room.get('settings', {}))
 settings['lightmaps'] = {"day": {"tint": [1, 1, 1]}, "night": {"tint": [0.25, 0.25, 0.35]}}
-json.dump({"settings": settings, "objects": objs}, open(out, "w"), indent=1)
-print("objects", len(objs))
+with open(SCENES / "test-doors.json", "w") as f:
+    json.dump({"settings": settings, "objects": objs}, f, indent=1)
+    f.write("\n")

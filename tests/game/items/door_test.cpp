@@ -58,14 +58,14 @@ TEST_F(Door, EachFirstHalfRowFromItsCondition) {
         d.animDoor->set_integer("estado", 1);
     };
     const RowCase cases[] = {
-        {"key", "HojaC", [&](Door1&) { find("Llave")->get_component<game::Eventos>()->Accion(); }, {0, 0, -1.4f}, 0,
+        {"key", "C", [&](Door1&) { find("Llave")->get_component<game::Eventos>()->Accion(); }, {0, 0, -1.4f}, 0,
          8, 8, 53, "PuertaEstado", 7, false,
          [&](Door1& d) {
              open(d);
              EXPECT_FALSE(d.isLock);
              EXPECT_FALSE(d.openKey);
          }},
-        {"knock", "HojaD", nullptr, {0, 0, -1.4f}, 0, 0, 0, 20, "tocarPuerta", 1, true,
+        {"knock", "D", nullptr, {0, 0, -1.4f}, 0, 0, 0, 20, "tocarPuerta", 1, true,
          [&](Door1& d) {
              closed(d);
              EXPECT_EQ(d.cantidad2, 1);
@@ -73,32 +73,32 @@ TEST_F(Door, EachFirstHalfRowFromItsCondition) {
              EXPECT_TRUE(find("Golpes")->active_self()) << "knockDoor fired";
              EXPECT_TRUE(find("MensajeKnock")->active_self());
          }},
-        {"locked rattle outside", "HojaC", nullptr, {0, 0, -1.4f}, 0, 1, 1, 50, "LockDoor", 2, false,
+        {"locked rattle outside", "C", nullptr, {0, 0, -1.4f}, 0, 1, 1, 50, "LockDoor", 2, false,
          [&](Door1& d) {
              closed(d);
              EXPECT_EQ(d.cantidad, 1);
              EXPECT_TRUE(find("MensajeLock")->active_self());
          }},
-        {"locked rattle inside", "HojaC", [](Door1& d) { d.DetectarLockPos(false); }, {0, 0, -1.4f}, 0, 8, 1, 50,
+        {"locked rattle inside", "C", [](Door1& d) { d.DetectarLockPos(false); }, {0, 0, -1.4f}, 0, 8, 1, 50,
          "LockDoor", 3, false, closed},
-        {"glass locked rattle", "HojaB", [](Door1& d) { d.isLock = true; d.unlock = false; }, {0, 0, -1.4f}, 0, 1, 1, 50,
+        {"glass locked rattle", "B", [](Door1& d) { d.isLock = true; d.unlock = false; }, {0, 0, -1.4f}, 0, 1, 1, 50,
          "LockDoor", 1, false, closed},
-        {"open outwards", "HojaA", nullptr, {0, 0, -1.4f}, 0, 2, 2, 30, "PuertaEstado", 1, false, open},
-        {"glass open outwards", "HojaB", nullptr, {0, 0, -1.4f}, 0, 2, 2, 45, "", 0, false, open},
-        {"close from outside", "HojaA", opened, {0, 0, -1.4f}, 0, 3, 3, 40, "PuertaEstado", 2, false,
+        {"open outwards", "A", nullptr, {0, 0, -1.4f}, 0, 2, 2, 30, "PuertaEstado", 1, false, open},
+        {"glass open outwards", "B", nullptr, {0, 0, -1.4f}, 0, 2, 2, 45, "", 0, false, open},
+        {"close from outside", "A", opened, {0, 0, -1.4f}, 0, 3, 3, 40, "PuertaEstado", 2, false,
          [&](Door1& d) {
              closed(d);
              EXPECT_FALSE(d.accion);
              Vec3 pin = d.pos[7]->transform().position(), m3 = d.pos[3]->transform().position();
              EXPECT_NEAR(engine::vec::distance(pin, m3), 0.0f, 1e-4f) << "the pin goes back onto marker 3";
          }},
-        {"close from inside", "HojaA", opened, {0, 0, 2.6f}, 180, 5, 5, 55, "PuertaEstado", 4, false,
+        {"close from inside", "A", opened, {0, 0, 2.6f}, 180, 5, 5, 55, "PuertaEstado", 4, false,
          [&](Door1& d) {
              closed(d);
              EXPECT_FALSE(d.colider[0]->is_trigger()) << "the leaf is solid again";
          }},
-        {"close behind", "HojaA", opened, {0, 0, 0.3f}, 180, 6, 6, 30, "PuertaEstado", 5, false, closed},
-        {"open inwards", "HojaA", nullptr, {0, 0, 1.1f}, 180, 4, 4, 50, "PuertaEstado", 3, false,
+        {"close behind", "A", opened, {0, 0, 0.3f}, 180, 6, 6, 30, "PuertaEstado", 5, false, closed},
+        {"open inwards", "A", nullptr, {0, 0, 1.1f}, 180, 4, 4, 50, "PuertaEstado", 3, false,
          [&](Door1& d) {
              open(d);
              EXPECT_FALSE(d.colider[0]->is_trigger());
@@ -152,7 +152,7 @@ TEST_F(Door, EachFirstHalfRowFromItsCondition) {
 }
 
 TEST_F(Door, GlassOpeningTurnsTheCameraToMarker1) {
-    Door1* d = door("HojaB");
+    Door1* d = door("B");
     place(centre(*d) + Vec3(0, 0, -1.4f), 0, 15);
     pick_up(&d->object());
     ASSERT_TRUE(step_until([&] { return d->reproduciendoSegundaParte; }, 400)) << "the hand reach sends the second half";
@@ -164,7 +164,7 @@ TEST_F(Door, GlassOpeningTurnsTheCameraToMarker1) {
 }
 
 TEST_F(Door, LockedAndUnlockableDoesNothingAndFreesAtOnce) {
-    Door1* d = door("HojaC");
+    Door1* d = door("C");
     d->unlock = true;  // isLock and unlock together
     place(centre(*d) + Vec3(0, 0, -1.4f), 0, 15);
     ctl->haciendo = true;
@@ -177,7 +177,7 @@ TEST_F(Door, LockedAndUnlockableDoesNothingAndFreesAtOnce) {
 }
 
 TEST_F(Door, RattleMessageAfterTheFirstThenEveryThird) {
-    Door1* d = door("HojaC");
+    Door1* d = door("C");
     engine::Object* msg = d->mensajeLock.get();
     ASSERT_NE(msg, nullptr);
     place(centre(*d) + Vec3(0, 0, -1.4f), 0, 15);
@@ -195,7 +195,7 @@ TEST_F(Door, RattleMessageAfterTheFirstThenEveryThird) {
 }
 
 TEST_F(Door, RattleShakesTheLeafOnTheSideOfThePlayer) {
-    Door1* d = door("HojaC");
+    Door1* d = door("C");
     place(centre(*d) + Vec3(0, 0, -1.4f), 0, 15);
     pick_up(&d->object());
     ASSERT_TRUE(step_until([&] { return d->reproduciendoSegundaParte; }, 400));
@@ -206,7 +206,7 @@ TEST_F(Door, RattleShakesTheLeafOnTheSideOfThePlayer) {
 }
 
 TEST_F(Door, SecondSegundaParteWhileOneRunsIsIgnored) {
-    Door1* d = door("HojaA");
+    Door1* d = door("A");
     place(centre(*d) + Vec3(0, 0, -1.4f), 0, 15);
     pick_up(&d->object());
     ASSERT_TRUE(step_until([&] { return d->reproduciendoSegundaParte; }, 400));
@@ -219,7 +219,7 @@ TEST_F(Door, SecondSegundaParteWhileOneRunsIsIgnored) {
 }
 
 TEST_F(Door, DuringACloseTheDoorReadsNeitherOpenNorClosed) {
-    Door1* d = door("HojaA");
+    Door1* d = door("A");
     open_now(*d);
     place(centre(*d) + Vec3(0, 0, 2.6f), 180, 15);
     pick_up(&d->object());
@@ -230,7 +230,7 @@ TEST_F(Door, DuringACloseTheDoorReadsNeitherOpenNorClosed) {
 }
 
 TEST_F(Door, CloseBehindStopsTheWalkAtAWall) {
-    Door1* d = door("HojaA");
+    Door1* d = door("A");
     open_now(*d);
     place(centre(*d) + Vec3(0, 0, 0.3f), 180, 15);
     ASSERT_TRUE(d->closeInBackDoor);
@@ -247,7 +247,7 @@ TEST_F(Door, CloseBehindStopsTheWalkAtAWall) {
 }
 
 TEST_F(Door, CloseOutHoldsThePlayerOnThePin) {
-    Door1* d = door("HojaA");
+    Door1* d = door("A");
     open_now(*d);
     place(centre(*d) + Vec3(0, 0, -1.4f), 0, 15);
     pick_up(&d->object());
@@ -264,7 +264,7 @@ TEST_F(Door, CloseOutHoldsThePlayerOnThePin) {
 }
 
 TEST_F(Door, ResetLeavesTheShortPulseFootstepsAndOtherCameraFlags) {
-    Door1* d = door("HojaA");
+    Door1* d = door("A");
     ctl->haciendo = true;
     ctl->haciendo1 = true;
     ctl->restaurarRotacion = true;
@@ -294,7 +294,7 @@ TEST_F(Door, ResetLeavesTheShortPulseFootstepsAndOtherCameraFlags) {
 }
 
 TEST_F(Door, ThePlayerOpensTheDoorWithTheActionKey) {
-    Door1* d = door("HojaA");
+    Door1* d = door("A");
     engine::log::clear_captured();
     place(centre(*d) + Vec3(0, 0, -0.9f), 0, 20);
     ASSERT_TRUE(ctl->doorDisponible) << "the door ray sees the leaf";
@@ -309,13 +309,13 @@ TEST_F(Door, ThePlayerOpensTheDoorWithTheActionKey) {
 
 TEST_F(Door, StartClosesLockedKnockingAndShutDoors) {
     // closeDoor is set at start from the lock state.
-    for (const char* leaf : {"HojaA", "HojaB", "HojaC", "HojaD"}) {
+    for (const char* leaf : {"A", "B", "C", "D"}) {
         SCOPED_TRACE(leaf);
         EXPECT_TRUE(door(leaf)->closeDoor);
         EXPECT_FALSE(door(leaf)->openDoor);
     }
-    EXPECT_EQ(door("HojaA")->capa, "Puerta");
-    EXPECT_TRUE(door("HojaA")->OutLock);
+    EXPECT_EQ(door("A")->capa, "Puerta");
+    EXPECT_TRUE(door("A")->OutLock);
 }
 
 }  // namespace

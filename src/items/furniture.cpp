@@ -58,8 +58,6 @@ void DoorDrawer::start() {
     if (animDrawer) animDrawer->set_integer(estado, closeDrawer ? 0 : 1);
 }
 
-void DoorDrawer::PickUp() { start_routine(PickUp1()); }
-
 engine::Routine DoorDrawer::PickUp1() {
     Ref<DoorDrawer> self(this);
     comienzo.invoke();
@@ -82,8 +80,6 @@ void DoorDrawer::DrawerOpen() {
     set_int(Control.get(), CajonEstado, 1);
     ikOpenDrawer.invoke();
 }
-
-void DoorDrawer::SegundaParte() { start_routine(SegundaParte1()); }
 
 engine::Routine DoorDrawer::SegundaParte1() {
     Ref<DoorDrawer> self(this);
@@ -139,8 +135,6 @@ void Drawers::enable_mesh(bool on) {
         if (engine::Collider* c = mesh[static_cast<std::size_t>(i)].get()) c->set_enabled(on);
 }
 
-void Drawers::PickUp() { start_routine(PickUp1()); }
-
 engine::Routine Drawers::PickUp1() {
     Ref<Drawers> self(this);
     enable_mesh(false);
@@ -173,8 +167,6 @@ void Drawers::look_after_move(float pitch) {
     else
         start_routine(posicionar->Mirar(Vec3(pitch, yaw_of(pos, 0), 0.0f), 0.15f));
 }
-
-void Drawers::SegundaParte() { start_routine(SegundaParte1()); }
 
 engine::Routine Drawers::SegundaParte1() {
     Ref<Drawers> self(this);
@@ -240,8 +232,6 @@ void heladeraDoor::player_reset() {
     if (Control) InteractionFrame::player_idle(*Control, doorHeladera);
 }
 
-void heladeraDoor::PickUp() { start_routine(PickUp1()); }
-
 engine::Routine heladeraDoor::PickUp1() {
     Ref<heladeraDoor> self(this);
     comienzo.invoke();
@@ -276,8 +266,6 @@ void heladeraDoor::CloseFront() {
 }
 
 void heladeraDoor::CloseBack() { set_int(Control.get(), doorHeladera, 5); }
-
-void heladeraDoor::SegundaParte() { start_routine(SegundaParte1()); }
 
 engine::Routine heladeraDoor::SegundaParte1() {
     Ref<heladeraDoor> self(this);
@@ -373,7 +361,7 @@ engine::Routine lightSwitch::Apagar() {
 
 // ---- registration
 
-ENGINE_COMPONENT(DoorDrawer, engine::Behaviour, [](auto& t) {
+ENGINE_COMPONENT(DoorDrawer, FrameTarget, [](auto& t) {
     t.field("posicionar", &DoorDrawer::posicionar)
         .field("objeto", &DoorDrawer::objeto)
         .field("jugador", &DoorDrawer::jugador)
@@ -394,13 +382,11 @@ ENGINE_COMPONENT(DoorDrawer, engine::Behaviour, [](auto& t) {
         .field("ikOpenDrawer", &DoorDrawer::ikOpenDrawer)
         .field("ikCloseDrawer", &DoorDrawer::ikCloseDrawer)
         .field("comienzo", &DoorDrawer::comienzo)
-        .method("PickUp", &DoorDrawer::PickUp)
-        .method("SegundaParte", &DoorDrawer::SegundaParte)
         .method("DrawerOpen", &DoorDrawer::DrawerOpen)
         .method("DrawerClose", &DoorDrawer::DrawerClose)
         .method("Reset", &DoorDrawer::Reset);
 });
-ENGINE_COMPONENT(Drawers, engine::Behaviour, [](auto& t) {
+ENGINE_COMPONENT(Drawers, FrameTarget, [](auto& t) {
     t.field("mesh", &Drawers::mesh)
         .field("posicionar", &Drawers::posicionar)
         .field("jugador", &Drawers::jugador)
@@ -432,13 +418,11 @@ ENGINE_COMPONENT(Drawers, engine::Behaviour, [](auto& t) {
         .field("tiempo3", &Drawers::tiempo3)
         .field("animNumero", &Drawers::animNumero)
         .field("animNumero1", &Drawers::animNumero1)
-        .method("PickUp", &Drawers::PickUp)
-        .method("SegundaParte", &Drawers::SegundaParte)
         .method("AbrirCajon", &Drawers::AbrirCajon)
         .method("CerrarCajon", &Drawers::CerrarCajon)
         .method("ForzarCerrar", &Drawers::ForzarCerrar);
 });
-ENGINE_COMPONENT(heladeraDoor, engine::Behaviour, [](auto& t) {
+ENGINE_COMPONENT(heladeraDoor, FrameTarget, [](auto& t) {
     t.field("posicionar", &heladeraDoor::posicionar)
         .field("puerta", &heladeraDoor::puerta)
         .field("jugador", &heladeraDoor::jugador)
@@ -456,8 +440,6 @@ ENGINE_COMPONENT(heladeraDoor, engine::Behaviour, [](auto& t) {
         .field("angulos", &heladeraDoor::angulos)
         .field("jumpScare", &heladeraDoor::jumpScare)
         .field("comienzo", &heladeraDoor::comienzo)
-        .method("PickUp", &heladeraDoor::PickUp)
-        .method("SegundaParte", &heladeraDoor::SegundaParte)
         .method("OpenDoor", &heladeraDoor::OpenDoor)
         .method("CloseFront", &heladeraDoor::CloseFront)
         .method("CloseBack", &heladeraDoor::CloseBack)

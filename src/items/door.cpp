@@ -98,7 +98,7 @@ engine::Routine Door1::approach(std::size_t k, std::size_t entry, float pitch, s
 
 void Door1::PickUp() {
     isUsed = true;
-    start_routine(PickUp1());
+    FrameTarget::PickUp();
 }
 
 engine::Routine Door1::PickUp1() {
@@ -158,8 +158,6 @@ engine::Routine Door1::PickUp1() {
         Reset();
     }
 }
-
-void Door1::SegundaParte() { start_routine(SegundaParte1(), "SegundaParte1"); }
 
 engine::Routine Door1::SegundaParte1() {
     Ref<Door1> self(this);
@@ -494,7 +492,7 @@ engine::Routine DoorInteract::Evento(Ref<Object> enemigo) {
 
 // ---- registration
 
-ENGINE_COMPONENT(Door1, engine::Behaviour, [](auto& t) {
+ENGINE_COMPONENT(Door1, FrameTarget, [](auto& t) {
     t.field("clase", &Door1::clase)
         .field("posicionar", &Door1::posicionar)
         .field("colider", &Door1::colider)
@@ -544,8 +542,6 @@ ENGINE_COMPONENT(Door1, engine::Behaviour, [](auto& t) {
         .field("ikOpenOutWithKey", &Door1::ikOpenOutWithKey)
         .field("eventos", &Door1::eventos)
         .field("idLlave", &Door1::idLlave)
-        .method("PickUp", &Door1::PickUp)
-        .method("SegundaParte", &Door1::SegundaParte)
         .method("PatearPuerta", &Door1::PatearPuerta)
         .method("InteractuarOff", &Door1::InteractuarOff)
         .method("InteractuarOn", &Door1::InteractuarOn)
@@ -566,7 +562,6 @@ ENGINE_COMPONENT(Door1, engine::Behaviour, [](auto& t) {
         .method("CloseInBack", &Door1::CloseInBack)
         .method("HandleTrigger", &Door1::HandleTrigger)
         .method("Reset", &Door1::Reset)
-        .routine("SegundaParte1", &Door1::SegundaParte1)
         .routine("PatearPuerta1", &Door1::PatearPuerta1)
         .routine("OpenWithKey1", &Door1::OpenWithKey1)
         .routine("DoorObstacle1", &Door1::DoorObstacle1);

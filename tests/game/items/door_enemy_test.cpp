@@ -44,7 +44,7 @@ protected:
     Door1* d = nullptr;
     void SetUp() override {
         DoorsTest::SetUp();
-        d = door("HojaA");
+        d = door("A");
         ASSERT_NE(d, nullptr);
     }
     EnemigoDePrueba& enemy(int amount, float speed) {
@@ -136,7 +136,7 @@ TEST_F(DoorEnemy, TheEnemyWaitsWhileThePlayerUsesTheDoorAndOpensItAfter) {
 }
 
 TEST_F(DoorEnemy, ALockedDoorIsNotOpenedByTheEnemy) {
-    Door1* c = door("HojaC");
+    Door1* c = door("C");
     d = c;
     EnemigoDePrueba& e = enemy(0, 1.0f);
     step(30);
@@ -182,7 +182,7 @@ TEST_F(DoorEnemy, DoorInteractFiresWhileTheDoctorWorksThatDoor) {
     step(5);
     EXPECT_GE(fired, 4);
     int so_far = fired;
-    doctor.PuertaObj = engine::Ref<engine::Object>(&door("HojaB")->object());
+    doctor.PuertaObj = engine::Ref<engine::Object>(&door("B")->object());
     step(3);
     EXPECT_EQ(fired, so_far) << "another door";
     doc.transform().set_position(Vec3(-20, 1, -15));

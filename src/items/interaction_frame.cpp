@@ -10,6 +10,7 @@
 #include "player/look_camera.h"
 #include "player/positioning.h"
 #include "player/standins.h"
+#include "engine/reflect/registry.h"
 
 namespace game {
 
@@ -111,5 +112,12 @@ void InteractionFrame::own_reset(controlador& c) {
     if (k) k->RestaurarAngulo();
     if (engine::Animator* a = c.animador.get()) a->set_bool("forceIdle", false);
 }
+
+ENGINE_COMPONENT(FrameTarget, engine::Behaviour, [](auto& t) {
+    t.method("PickUp", &FrameTarget::PickUp)
+        .method("SegundaParte", &FrameTarget::SegundaParte)
+        .routine("PickUp1", &FrameTarget::PickUp1)
+        .routine("SegundaParte1", &FrameTarget::SegundaParte1);
+});
 
 }  // namespace game

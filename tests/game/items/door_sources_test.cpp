@@ -49,7 +49,9 @@ struct Scene {
     const Json* component(const std::string& id, const std::string& type) const {
         auto it = by_id.find(id);
         if (it == by_id.end()) return nullptr;
-        for (const Json& c : (*it->second)["components"])
+        const Json& o = *it->second;
+        if (!o.contains("components")) return nullptr;
+        for (const Json& c : o["components"])
             if (c["type"] == type) return &c;
         return nullptr;
     }
@@ -175,12 +177,11 @@ protected:
 TEST_F(DoorSources, EveryDoorActionHasASecondHalfSource) {
     int checked = 0;
     int doors = each_door_action([&](const std::string& id, const Json& f, const Action& a) {
-        if (a.name == "knock") return;  // below
         ++checked;
         EXPECT_TRUE(has_source(f, a)) << id << ": " << a.name;
     });
     EXPECT_EQ(doors, 4);
-    EXPECT_EQ(checked, 5 + 5 + 8);  // wood, glass, locked with its key (the knock-only door: below)
+    EXPECT_EQ(checked, 5 + 5 + 8 + 1);  // wood, glass, locked with its key, knock-only
 }
 
 TEST_F(DoorSources, TheGlassOutwardOpeningIsSentByItsHandReach) {
@@ -199,17 +200,11 @@ TEST_F(DoorSources, AScenelessActionIsReported) {
     EXPECT_FALSE(has_source(f, {"open outwards", "", 0, {"ikOpenOut"}}));
 }
 
-TEST_F(DoorSources, TheKnockIsSentByThePlayersKnockAnimation) {
-    // The knock sets only "tocarPuerta"; its animation must carry the event.
-    int knocks = 0;
-    bool missing = false;
-    each_door_action([&](const std::string&, const Json& f, const Action& a) {
-        if (a.name != "knock") return;
-        ++knocks;
-        missing = missing || !has_source(f, a);
-    });
-    EXPECT_EQ(knocks, 1);
-    if (missing) GTEST_SKIP() << "the player animation entered by tocarPuerta sends no InteractuarSegundo yet";
+TEST_F(DoorSources, TheKnockAndTheRattleAreSentByThePlayersAnimations) {
+    // Neither fires a hand reach that sends it, so the animation must.
+    EXPECT_TRUE(animation_sends(player, "tocarPuerta", 1));
+    for (int v : {1, 2, 3}) EXPECT_TRUE(animation_sends(player, "LockDoor", v)) << v;
+    EXPECT_FALSE(animation_sends(player, "LockDoor", 0));
 }
 
 }  // namespace

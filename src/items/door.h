@@ -24,7 +24,7 @@ class soundGame;
 
 enum class lista { WoodDoor = 0, GlassDoor = 1 };
 
-class Door1 : public engine::Behaviour {
+class Door1 : public FrameTarget {
 public:
     lista clase = lista::WoodDoor;
     engine::Ref<PosicionarEstatico> posicionar;
@@ -78,10 +78,9 @@ public:
     void late_update() override;
 
     // Messages from the player controller.
-    void PickUp();
-    void SegundaParte();
-    engine::Routine PickUp1();
-    engine::Routine SegundaParte1();
+    void PickUp() override;
+    engine::Routine PickUp1() override;
+    engine::Routine SegundaParte1() override;
 
     // Enemies and scares.
     void AbrirPuerta(int amount, float speedAnim);

@@ -3,6 +3,7 @@
 // buttons, free the right hand, make the player stand, walk the player onto a marker while the
 // camera turns, act, and release. Doors, furniture, ladders, windows, fuel and the car take the
 // steps they need from here, in this order, inside their own routines.
+#include "engine/core/component.h"
 #include "engine/core/mathf.h"
 #include "engine/core/ref.h"
 #include "engine/routine/routine.h"
@@ -22,6 +23,16 @@ namespace game {
 class controlador;
 class PosicionarEstatico;
 class VelaInventarioUpdate;
+
+// An object the player acts on: "PickUp" starts its first half, "SegundaParte" (sent by the
+// player's action animation) its second.
+class FrameTarget : public engine::Behaviour {
+public:
+    virtual void PickUp() { start_routine(PickUp1(), "PickUp1"); }
+    void SegundaParte() { start_routine(SegundaParte1(), "SegundaParte1"); }
+    virtual engine::Routine PickUp1() = 0;
+    virtual engine::Routine SegundaParte1() = 0;
+};
 
 class InteractionFrame {
 public:
