@@ -39,7 +39,6 @@ struct RowCase {
     float pitch;
     const char* parameter;  // player animator parameter of the action, "" for none
     int value;
-    bool manual_second_half;  // no animation or hand-reach event sends it for this action
     std::function<void(Door1&)> check;  // end state
 };
 
@@ -59,13 +58,13 @@ TEST_F(Door, EachFirstHalfRowFromItsCondition) {
     };
     const RowCase cases[] = {
         {"key", "C", [&](Door1&) { find("Llave")->get_component<game::Eventos>()->Accion(); }, {0, 0, -1.4f}, 0,
-         8, 8, 53, "PuertaEstado", 7, false,
+         8, 8, 53, "PuertaEstado", 7,
          [&](Door1& d) {
              open(d);
              EXPECT_FALSE(d.isLock);
              EXPECT_FALSE(d.openKey);
          }},
-        {"knock", "D", nullptr, {0, 0, -1.4f}, 0, 0, 0, 20, "tocarPuerta", 1, true,
+        {"knock", "D", nullptr, {0, 0, -1.4f}, 0, 0, 0, 20, "tocarPuerta", 1,
          [&](Door1& d) {
              closed(d);
              EXPECT_EQ(d.cantidad2, 1);
@@ -73,32 +72,32 @@ TEST_F(Door, EachFirstHalfRowFromItsCondition) {
              EXPECT_TRUE(find("Golpes")->active_self()) << "knockDoor fired";
              EXPECT_TRUE(find("MensajeKnock")->active_self());
          }},
-        {"locked rattle outside", "C", nullptr, {0, 0, -1.4f}, 0, 1, 1, 50, "LockDoor", 2, false,
+        {"locked rattle outside", "C", nullptr, {0, 0, -1.4f}, 0, 1, 1, 50, "LockDoor", 2,
          [&](Door1& d) {
              closed(d);
              EXPECT_EQ(d.cantidad, 1);
              EXPECT_TRUE(find("MensajeLock")->active_self());
          }},
         {"locked rattle inside", "C", [](Door1& d) { d.DetectarLockPos(false); }, {0, 0, -1.4f}, 0, 8, 1, 50,
-         "LockDoor", 3, false, closed},
+         "LockDoor", 3, closed},
         {"glass locked rattle", "B", [](Door1& d) { d.isLock = true; d.unlock = false; }, {0, 0, -1.4f}, 0, 1, 1, 50,
-         "LockDoor", 1, false, closed},
-        {"open outwards", "A", nullptr, {0, 0, -1.4f}, 0, 2, 2, 30, "PuertaEstado", 1, false, open},
-        {"glass open outwards", "B", nullptr, {0, 0, -1.4f}, 0, 2, 2, 45, "", 0, false, open},
-        {"close from outside", "A", opened, {0, 0, -1.4f}, 0, 3, 3, 40, "PuertaEstado", 2, false,
+         "LockDoor", 1, closed},
+        {"open outwards", "A", nullptr, {0, 0, -1.4f}, 0, 2, 2, 30, "PuertaEstado", 1, open},
+        {"glass open outwards", "B", nullptr, {0, 0, -1.4f}, 0, 2, 2, 45, "", 0, open},
+        {"close from outside", "A", opened, {0, 0, -1.4f}, 0, 3, 3, 40, "PuertaEstado", 2,
          [&](Door1& d) {
              closed(d);
              EXPECT_FALSE(d.accion);
              Vec3 pin = d.pos[7]->transform().position(), m3 = d.pos[3]->transform().position();
              EXPECT_NEAR(engine::vec::distance(pin, m3), 0.0f, 1e-4f) << "the pin goes back onto marker 3";
          }},
-        {"close from inside", "A", opened, {0, 0, 2.6f}, 180, 5, 5, 55, "PuertaEstado", 4, false,
+        {"close from inside", "A", opened, {0, 0, 2.6f}, 180, 5, 5, 55, "PuertaEstado", 4,
          [&](Door1& d) {
              closed(d);
              EXPECT_FALSE(d.colider[0]->is_trigger()) << "the leaf is solid again";
          }},
-        {"close behind", "A", opened, {0, 0, 0.3f}, 180, 6, 6, 30, "PuertaEstado", 5, false, closed},
-        {"open inwards", "A", nullptr, {0, 0, 1.1f}, 180, 4, 4, 50, "PuertaEstado", 3, false,
+        {"close behind", "A", opened, {0, 0, 0.3f}, 180, 6, 6, 30, "PuertaEstado", 5, closed},
+        {"open inwards", "A", nullptr, {0, 0, 1.1f}, 180, 4, 4, 50, "PuertaEstado", 3,
          [&](Door1& d) {
              open(d);
              EXPECT_FALSE(d.colider[0]->is_trigger());
@@ -133,10 +132,6 @@ TEST_F(Door, EachFirstHalfRowFromItsCondition) {
         EXPECT_FALSE(service->mirar) << "the camera is released after the walk";
         EXPECT_NEAR(cm->lookY, c.pitch, 0.01f);
         EXPECT_LT(yaw_gap(cm->lookX, marker_yaw), 0.01f);
-        if (c.manual_second_half) {
-            step(20);
-            ctl->InteractuarSegundo();
-        }
         ASSERT_TRUE(released(*d)) << "the second half ends with the door's reset";
         EXPECT_FALSE(ctl->haciendo);
         EXPECT_FALSE(joy->bloqueado);
