@@ -7,6 +7,7 @@
 #include "engine/core/mathf.h"
 #include "engine/core/ref.h"
 #include "engine/routine/routine.h"
+#include "player/positioning.h"
 
 #include <functional>
 #include <string_view>
@@ -21,7 +22,6 @@ class Object;
 namespace game {
 
 class controlador;
-class PosicionarEstatico;
 class VelaInventarioUpdate;
 
 // An object the player acts on: "PickUp" starts its first half, "SegundaParte" (sent by the
@@ -36,7 +36,7 @@ public:
 
 class InteractionFrame {
 public:
-    enum class Walk { plain, constant, full };
+    using Walk = PosicionarEstatico::Walk;
 
     // The controller carried by the player object, nullptr (logged, naming `who`) without one.
     static controlador* controller_of(engine::Object* jugador, std::string_view who);
