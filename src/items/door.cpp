@@ -73,25 +73,11 @@ void Door1::player_reset() {
     if (Control) InteractionFrame::player_idle(*Control, PuertaEstado);
 }
 
-void Door1::look(float speed, float pitch, std::size_t marker) {
-    cam* k = Control ? Control->camara.get() : nullptr;
-    Object* m = entry_or(pos, marker, Ref<Object>()).get();
-    if (!k || !m) return;
-    k->timeResetAngle(speed);
-    k->GetAngles(pitch, m->transform().euler_angles().y);
-}
+void Door1::look(float speed, float pitch, std::size_t marker) { markers().turn_camera(Control.get(), speed, pitch, marker); }
 
 engine::Routine Door1::approach(std::size_t k, std::size_t entry, float pitch, std::function<void()> after_start,
                                 std::function<bool()> stop_early) {
-    Object* marker = entry_or(pos, k, Ref<Object>()).get();
-    if (!marker) {
-        engine::log::error("Door1 \"{}\": marker {} is missing", name(), k);
-        co_return;
-    }
-    Vec3 ang = InteractionFrame::fill_angles(angulos, entry, *marker, pitch);
-    co_await InteractionFrame::approach(posicionar, Ref<Object>(marker), entry_or(tiempoPos, entry, 1.0f), ang,
-                                        entry_or(tiempoMirar, entry, 1.0f), InteractionFrame::Walk::plain,
-                                        std::move(stop_early), std::move(after_start));
+    return markers().approach(posicionar, k, entry, pitch, "Door1", std::move(after_start), std::move(stop_early));
 }
 
 // ---- the player's action

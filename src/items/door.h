@@ -126,6 +126,7 @@ private:
     engine::Routine approach(std::size_t k, std::size_t entry, float pitch, std::function<void()> after_start = {},
                              std::function<bool()> stop_early = {});
     void look(float speed, float pitch, std::size_t marker);
+    Markers markers() { return Markers(pos, angulos, tiempoPos, tiempoMirar); }
     float door_sound_volume() const { return 0.3f; }
 };
 

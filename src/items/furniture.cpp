@@ -21,26 +21,6 @@ using engine::Vec3;
 
 namespace {
 
-float yaw_of(const std::vector<Ref<Object>>& pos, std::size_t k) {
-    Object* m = entry_or(pos, k, Ref<Object>()).get();
-    return m ? m->transform().euler_angles().y : 0.0f;
-}
-
-// Frame steps 5 and 6 at marker k with the entries of index k.
-engine::Routine approach_marker(Ref<PosicionarEstatico> service, const std::vector<Ref<Object>>& pos,
-                                std::vector<Vec3>& angulos, const std::vector<float>& tiempoPos,
-                                const std::vector<float>& tiempoMirar, std::size_t k, float pitch,
-                                std::string_view who) {
-    Object* marker = entry_or(pos, k, Ref<Object>()).get();
-    if (!marker) {
-        engine::log::error("{}: marker {} is missing", who, k);
-        return {};
-    }
-    Vec3 ang = InteractionFrame::fill_angles(angulos, k, *marker, pitch);
-    return InteractionFrame::approach(service, Ref<Object>(marker), entry_or(tiempoPos, k, 1.0f), ang,
-                                      entry_or(tiempoMirar, k, 1.0f));
-}
-
 void set_int(controlador* c, const std::string& parameter, int v) {
     if (c && c->animador) c->animador->set_integer(parameter, v);
 }
@@ -65,7 +45,7 @@ engine::Routine DoorDrawer::PickUp1() {
     // The hand is freed before the wait for it, so the wait ends.
     VelaInventarioUpdate* vela = Libreria ? Libreria->velaInventario.get() : nullptr;
     frame_.free_right_hand(*Control, vela);
-    co_await approach_marker(posicionar, pos, angulos, tiempoPos, tiempoMirar, 0, 50.0f, "DoorDrawer");
+    co_await markers().approach(posicionar, 0, 0, 50.0f, "DoorDrawer");
     if (!self) co_return;
     if (!closeDrawer) {
         Reset();  // an open cabinet is not closed again
@@ -94,7 +74,7 @@ engine::Routine DoorDrawer::SegundaParte1() {
     co_await engine::wait_seconds(0.3f);
     if (!self) co_return;
     if (Control) InteractionFrame::player_idle(*Control, CajonEstado);
-    if (posicionar) start_routine(posicionar->Mirar(Vec3(15.0f, yaw_of(pos, 0), 0.0f), 0.15f));
+    if (posicionar) start_routine(posicionar->Mirar(Vec3(15.0f, markers().yaw(0), 0.0f), 0.15f));
     co_await engine::wait_seconds(0.37f);
     if (!self) co_return;
     if (posicionar) posicionar->mirar = false;
@@ -140,7 +120,7 @@ engine::Routine Drawers::PickUp1() {
     enable_mesh(false);
     comienzo.invoke();
     if (cajonArriba && control && control->boton) control->boton->forceToStand = true;
-    co_await approach_marker(posicionar, pos, angulos, tiempoPos, tiempoMirar, 0, AngX, "Drawers");
+    co_await markers().approach(posicionar, 0, 0, AngX, "Drawers");
     if (!self) co_return;
     if (cajonCerrado)
         AbrirCajon();
@@ -150,13 +130,13 @@ engine::Routine Drawers::PickUp1() {
 
 void Drawers::AbrirCajon() {
     set_int(control.get(), CajonEstado, animNumero);
-    if (posicionar) start_routine(posicionar->Mirar(Vec3(AngX1, yaw_of(pos, 0), 0.0f), 0.15f));
+    if (posicionar) start_routine(posicionar->Mirar(Vec3(AngX1, markers().yaw(0), 0.0f), 0.15f));
     ikOpenDrawer.invoke();
 }
 
 void Drawers::CerrarCajon() {
     set_int(control.get(), CajonEstado, animNumero1);
-    if (posicionar) start_routine(posicionar->Mirar(Vec3(AngX2, yaw_of(pos, 0), 0.0f), 0.15f));
+    if (posicionar) start_routine(posicionar->Mirar(Vec3(AngX2, markers().yaw(0), 0.0f), 0.15f));
     ikCloseDrawer.invoke();
 }
 
@@ -165,7 +145,7 @@ void Drawers::look_after_move(float pitch) {
     if (ObjToLook)
         start_routine(posicionar->MirarHacia(0.4f, ObjToLook));
     else
-        start_routine(posicionar->Mirar(Vec3(pitch, yaw_of(pos, 0), 0.0f), 0.15f));
+        start_routine(posicionar->Mirar(Vec3(pitch, markers().yaw(0), 0.0f), 0.15f));
 }
 
 engine::Routine Drawers::SegundaParte1() {
@@ -218,14 +198,11 @@ void heladeraDoor::start() {
 }
 
 engine::Routine heladeraDoor::approach(std::size_t k, float pitch) {
-    return approach_marker(posicionar, pos, angulos, tiempoPos, tiempoMirar, k, pitch, "heladeraDoor");
+    return markers().approach(posicionar, k, k, pitch, "heladeraDoor");
 }
 
 void heladeraDoor::look(float speed, float pitch, std::size_t marker) {
-    cam* k = Control ? Control->camara.get() : nullptr;
-    if (!k) return;
-    k->timeResetAngle(speed);
-    k->GetAngles(pitch, yaw_of(pos, marker));
+    markers().turn_camera(Control.get(), speed, pitch, marker);
 }
 
 void heladeraDoor::player_reset() {

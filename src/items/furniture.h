@@ -52,6 +52,7 @@ public:
     void Reset();
 
 private:
+    Markers markers() { return Markers(pos, angulos, tiempoPos, tiempoMirar); }
     InteractionFrame frame_;
 };
 
@@ -92,6 +93,7 @@ public:
     void apply_preset();
 
 private:
+    Markers markers() { return Markers(pos, angulos, tiempoPos, tiempoMirar); }
     void enable_mesh(bool on);
     void look_after_move(float pitch);
 };
@@ -128,6 +130,7 @@ public:
     void Reset();
 
 private:
+    Markers markers() { return Markers(pos, angulos, tiempoPos, tiempoMirar); }
     engine::Routine approach(std::size_t k, float pitch);
     void look(float speed, float pitch, std::size_t marker);
     void player_reset();

@@ -87,8 +87,6 @@ engine::Routine InteractionFrame::approach(Ref<PosicionarEstatico> service, Ref<
     while (service && !service->listo && !(stop_early && stop_early())) co_await engine::next_frame();
     if (!service) co_return;
     service->mirar = false;
-    // The walk's camera hold ends here, even when the caller starts a hold of its own this frame.
-    service->stop_routine("Mirar");
 }
 
 engine::Routine InteractionFrame::wait_hand_free(Ref<controlador> c) {
@@ -111,6 +109,33 @@ void InteractionFrame::own_reset(controlador& c) {
     c.t = 0.0f;
     if (k) k->RestaurarAngulo();
     if (engine::Animator* a = c.animador.get()) a->set_bool("forceIdle", false);
+}
+
+float Markers::yaw(std::size_t k) const {
+    Object* m = at(k);
+    return m ? m->transform().euler_angles().y : 0.0f;
+}
+
+engine::Routine Markers::approach(Ref<PosicionarEstatico> service, std::size_t k, std::size_t entry, float pitch,
+                                  std::string_view who, std::function<void()> after_start,
+                                  std::function<bool()> stop_early) {
+    Object* marker = at(k);
+    if (!marker) {
+        engine::log::error("{}: marker {} is missing", who, k);
+        return {};
+    }
+    Vec3 ang = InteractionFrame::fill_angles(angulos_, entry, *marker, pitch);
+    return InteractionFrame::approach(service, Ref<Object>(marker), entry_or(tiempoPos_, entry, 1.0f), ang,
+                                      entry_or(tiempoMirar_, entry, 1.0f), InteractionFrame::Walk::plain,
+                                      std::move(stop_early), std::move(after_start));
+}
+
+void Markers::turn_camera(controlador* c, float speed, float pitch, std::size_t k) const {
+    cam* cm = c ? c->camara.get() : nullptr;
+    Object* m = at(k);
+    if (!cm || !m) return;
+    cm->timeResetAngle(speed);
+    cm->GetAngles(pitch, m->transform().euler_angles().y);
 }
 
 ENGINE_COMPONENT(FrameTarget, engine::Behaviour, [](auto& t) {

@@ -88,4 +88,29 @@ T entry_or(const std::vector<T>& v, std::size_t k, T fallback) {
     return k < v.size() ? v[k] : fallback;
 }
 
+// An object's stand markers with their walk speeds, camera angles and camera speeds by index.
+class Markers {
+public:
+    Markers(const std::vector<engine::Ref<engine::Object>>& pos, std::vector<engine::Vec3>& angulos,
+            const std::vector<float>& tiempoPos, const std::vector<float>& tiempoMirar)
+        : pos_(pos), angulos_(angulos), tiempoPos_(tiempoPos), tiempoMirar_(tiempoMirar) {}
+
+    engine::Object* at(std::size_t k) const { return entry_or(pos_, k, engine::Ref<engine::Object>()).get(); }
+    // The marker's world yaw, 0 without it.
+    float yaw(std::size_t k) const;
+    // Frame steps 5 and 6 onto marker k, with the angles and speeds of entry `entry`; a missing
+    // marker is logged, naming `who`.
+    engine::Routine approach(engine::Ref<PosicionarEstatico> service, std::size_t k, std::size_t entry, float pitch,
+                             std::string_view who, std::function<void()> after_start = {},
+                             std::function<bool()> stop_early = {});
+    // The camera turns to `pitch` and marker k's yaw at `speed`; nothing without the marker.
+    void turn_camera(controlador* c, float speed, float pitch, std::size_t k) const;
+
+private:
+    const std::vector<engine::Ref<engine::Object>>& pos_;
+    std::vector<engine::Vec3>& angulos_;
+    const std::vector<float>& tiempoPos_;
+    const std::vector<float>& tiempoMirar_;
+};
+
 }  // namespace game

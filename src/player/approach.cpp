@@ -19,8 +19,6 @@ using namespace engine;
 
 namespace {
 
-float horizontal_distance(const Vec3& a, const Vec3& b) { return vec::distance(Vec2(a.x, a.z), Vec2(b.x, b.z)); }
-
 // Degrees read in 0..360 as a signed angle, negative looking up.
 float signed_pitch(float degrees) { return mathf::delta_angle(0.0f, degrees); }
 
@@ -67,7 +65,7 @@ Routine Posicionar::AjustarPosicion() {
     listo = false;
     Vec3 player = jugador->transform().position();
     Vec3 goal = pos->transform().position();
-    distancia = horizontal_distance(player, goal) - limite;
+    distancia = vec::horizontal_distance(player, goal) - limite;
     // Only x and z of the stand point are used, so a marker above or below the player puts it a
     // little farther than `limite` from the marker.
     coordenadas = player + vec::normalized(goal - player) * distancia;
@@ -75,7 +73,7 @@ Routine Posicionar::AjustarPosicion() {
     co_await next_frame();
     if (!self || !jugador || !pos) co_return;
 
-    distancia = horizontal_distance(jugador->transform().position(), pos->transform().position());
+    distancia = vec::horizontal_distance(jugador->transform().position(), pos->transform().position());
     if (controlador* c = control.get()) {
         c->haciendo = true;
         if (c->animador) c->animador->set_bool("forceIdle", true);
@@ -120,7 +118,7 @@ Routine Posicionar::FueraDelLimite() {
         Transform& player = jugador->transform();
         direccion = coordenadas - player.position();
         jugadorDir = vec::normalized(player.inverse_transform_direction(direccion));
-        distancia = horizontal_distance(player.position(), coordenadas);
+        distancia = vec::horizontal_distance(player.position(), coordenadas);
         if (!(distancia > stand)) {
             if (controlador* c = control.get()) c->forzarCaminar = false;
             break;
@@ -132,7 +130,7 @@ Routine Posicionar::FueraDelLimite() {
         p.z = copyPosJugador.z + (coordenadas.z - copyPosJugador.z) * s;
         player.set_position(p);
         // The fraction grows faster as less is left; a walk that has arrived takes the rest at once.
-        float left = horizontal_distance(p, coordenadas);
+        float left = vec::horizontal_distance(p, coordenadas);
         t += left > 1e-4f ? velocidadPos * Time::delta() / left : 1.0f;
         if (controlador* c = control.get())
             if (Animator* a = c->animador.get()) {
@@ -218,13 +216,17 @@ void PosicionarObjeto::paso(float k, bool move) {
     o.set_rotation(quat::lerp(o.rotation(), m.rotation(), k));
 }
 
-Routine PosicionarObjeto::Posicionar() {
+Routine PosicionarObjeto::Posicionar() { return acercar(true); }
+
+Routine PosicionarObjeto::AjustarRotacion() { return acercar(false); }
+
+Routine PosicionarObjeto::acercar(bool move) {
     Ref<PosicionarObjeto> self(this);
     detener = false;
     listo = false;
     t = 0.0f;
     while (!detener) {
-        paso(t, true);
+        paso(t, move);
         t += velocidad * Time::delta();
         if (t > 1.0f) {
             detener = true;
@@ -246,24 +248,6 @@ Routine PosicionarObjeto::PosicionarConstante() {
         co_await next_frame();
         if (!self) co_return;
     }
-}
-
-Routine PosicionarObjeto::AjustarRotacion() {
-    Ref<PosicionarObjeto> self(this);
-    detener = false;
-    listo = false;
-    t = 0.0f;
-    while (!detener) {
-        paso(t, false);
-        t += velocidad * Time::delta();
-        if (t > 1.0f) {
-            detener = true;
-            break;
-        }
-        co_await next_frame();
-        if (!self) co_return;
-    }
-    listo = true;
 }
 
 ENGINE_COMPONENT(PosicionarObjeto, engine::Behaviour, [](auto& t) {

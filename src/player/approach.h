@@ -78,6 +78,8 @@ public:
 private:
     // One glide step at fraction k (clamped); with `move` false only the rotation follows.
     void paso(float k, bool move);
+    // Glides until the fraction passes 1, then sets `listo`.
+    engine::Routine acercar(bool move);
 };
 
 // Copies a marker's position or rotation once when told; can remove its own object later.

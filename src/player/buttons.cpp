@@ -143,39 +143,27 @@ void GuiBotones::Unlock() {
         if (engine::Image* img = b.get()) img->set_enabled(true);
 }
 
-void GuiBotones::agacharse_abajo() {
+void GuiBotones::postura(bool agachado) {
     bool tactil = Input::is_touch_platform();
     if (cam* cm = camara.get()) {
-        cm->lookY = 75.0f;
+        cm->lookY = agachado ? 75.0f : (tactil ? 5.0f : 10.0f);
         cm->reset = true;
         cm->reset1 = false;
-        cm->SendAngleLimit(15.0f, 83.0f);
+        if (agachado)
+            cm->SendAngleLimit(15.0f, 83.0f);
+        else
+            cm->SendAngleLimit(45.0f, 75.0f);
         cm->timeResetAngle(0.2f);
         if (!tactil) cm->smoothY = cm->y = 0.0f;
     }
-    crouch = true;
+    crouch = agachado;
     if (foot) foot->step1();
     stop_routine("CrouchSumar");
     stop_routine("CrouchRestar");
-    start_routine(CrouchSumar(), "CrouchSumar");
-    start_routine(Abajo(), "Abajo");
-}
-
-void GuiBotones::levantarse() {
-    bool tactil = Input::is_touch_platform();
-    if (cam* cm = camara.get()) {
-        cm->lookY = tactil ? 5.0f : 10.0f;
-        cm->reset = true;
-        cm->reset1 = false;
-        cm->SendAngleLimit(45.0f, 75.0f);
-        cm->timeResetAngle(0.2f);
-        if (!tactil) cm->smoothY = cm->y = 0.0f;
-    }
-    crouch = false;
-    if (foot) foot->step1();
-    stop_routine("CrouchSumar");
-    stop_routine("CrouchRestar");
-    start_routine(CrouchRestar(), "CrouchRestar");
+    if (agachado)
+        start_routine(CrouchSumar(), "CrouchSumar");
+    else
+        start_routine(CrouchRestar(), "CrouchRestar");
     start_routine(Abajo(), "Abajo");
 }
 
@@ -209,10 +197,10 @@ void GuiBotones::update() {
         } else {
             if (idToqueCrouch == 0.0f && !c.haciendo1 && !c.mascara) {
                 if (!crouch) {
-                    agacharse_abajo();
+                    postura(true);
                     idToqueCrouch = -1.0f;
                 } else if (!alwaysCrouch) {
-                    levantarse();
+                    postura(false);
                     idToqueCrouch = -1.0f;
                 }
             }
@@ -241,8 +229,7 @@ void GuiBotones::teclado() {
     }
     if (!run) slide = false;
     if (!alwaysCrouch && !c.mascara && presiono) {
-        if (crouch) levantarse();
-        else agacharse_abajo();
+        postura(!crouch);
         presiono = false;
     }
     forzar_de_pie(true);

@@ -90,8 +90,8 @@ private:
     bool listo();
     bool en_estado(const std::string& s) const;
     bool en_pausa() const;
-    void agacharse_abajo();
-    void levantarse();
+    // Crouches (true) or stands up: camera limits and look, the height change and the footsteps.
+    void postura(bool agachado);
     void forzar_de_pie(bool con_limites);
     void colorear(const std::string& id, bool press);
     void alfa_accion(float dt);

@@ -17,8 +17,6 @@ using namespace engine;
 
 namespace {
 
-float horizontal_distance(const Vec3& a, const Vec3& b) { return vec::distance(Vec2(a.x, a.z), Vec2(b.x, b.z)); }
-
 cam* camera_of(controlador* c) { return c ? c->camara.get() : nullptr; }
 
 }  // namespace
@@ -90,7 +88,7 @@ void PosicionarEstatico::AjustarPosicionCompleta(bool forceBlockJoy, bool sinPis
 float PosicionarEstatico::measure(Walk kind) const {
     if (!jugador || !pos) return 0.0f;
     Vec3 a = jugador->transform().position(), b = pos->transform().position();
-    return kind == Walk::full ? vec::distance(a, b) : horizontal_distance(a, b);
+    return kind == Walk::full ? vec::distance(a, b) : vec::horizontal_distance(a, b);
 }
 
 Routine PosicionarEstatico::Caminar(Walk kind, bool sinPisadas) {
@@ -177,7 +175,8 @@ Routine PosicionarEstatico::Mirar(Vec3 ang, float vel) {
     mirar = true;
     mirar1 = false;
     camera_hold(vel);
-    while (self && mirar) {
+    const unsigned mine = ++hold_;
+    while (self && mirar && hold_ == mine) {
         if (cam* k = camera_of(ctl())) k->GetAngles(ang.x, ang.y);
         co_await next_frame();
     }
@@ -188,7 +187,8 @@ Routine PosicionarEstatico::MirarHacia(float vel, Ref<Object> objToLook) {
     mirar = false;
     mirar1 = true;
     camera_hold(vel);
-    while (self && mirar1) {
+    const unsigned mine = ++hold_;
+    while (self && mirar1 && hold_ == mine) {
         if (camSec && objToLook) {
             camSec->transform().look_at(objToLook->transform());
             Vec3 e = camSec->transform().euler_angles();

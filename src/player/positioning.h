@@ -72,6 +72,8 @@ public:
     engine::Vec3 bezier(float u) const;
 
 private:
+    // A newer camera hold ends the older ones, wherever they run.
+    unsigned hold_ = 0;
     void bind();
     bool begin_start();
     void camera_hold(float vel);

@@ -30,6 +30,17 @@ const std::array<std::vector<std::string>, language_count> quality_labels = {{
     {"PENDEK", "SETENGAH", "TINGGI"},
 }};
 
+std::array<const std::vector<std::string>*, language_count> fill_labels(
+    const std::array<std::vector<std::string>*, language_count>& fields,
+    const std::array<std::vector<std::string>, language_count>& table) {
+    std::array<const std::vector<std::string>*, language_count> lookup{};
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        *fields[k] = table[k];
+        lookup[k] = fields[k];
+    }
+    return lookup;
+}
+
 using engine::Store;
 using engine::SystemLanguage;
 

@@ -19,6 +19,12 @@ extern const std::array<std::vector<std::string>, language_count> difficulty_lab
 extern const std::array<std::vector<std::string>, language_count> quality_labels;
 using LanguageFlags = std::array<bool, language_count>;
 
+// Gives a menu's per-language label fields (index order) their rows of `table`; returns them as the
+// menu's lookup by language.
+std::array<const std::vector<std::string>*, language_count> fill_labels(
+    const std::array<std::vector<std::string>*, language_count>& fields,
+    const std::array<std::vector<std::string>, language_count>& table);
+
 // The stored index. Absent, or a value outside 0..8 (the store can be edited outside the game),
 // reads as 0, English.
 int language_index();

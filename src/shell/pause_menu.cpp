@@ -37,32 +37,14 @@ menuPausa::menuPausa() {
     menuAjustesInd = {"SETELAN", "SENSITIVITAS", "KESULITAN", "KUALITAS", "KEMBALI KE MENU",
                       "PASTI INGIN KEMBALI\nKE MENU UTAMA?", "IYA", "TIDAK"};
 
-    dificultadIng = difficulty_labels[0];
-    dificultadEsp = difficulty_labels[1];
-    dificultadRus = difficulty_labels[2];
-    dificultadPor = difficulty_labels[3];
-    dificultadAle = difficulty_labels[4];
-    dificultadIta = difficulty_labels[5];
-    dificultadFra = difficulty_labels[6];
-    dificultadChi = difficulty_labels[7];
-    dificultadHin = difficulty_labels[8];
 
-    calidadIng = quality_labels[0];
-    calidadEsp = quality_labels[1];
-    calidadRus = quality_labels[2];
-    calidadPor = quality_labels[3];
-    calidadAle = quality_labels[4];
-    calidadIta = quality_labels[5];
-    calidadFra = quality_labels[6];
-    calidadChi = quality_labels[7];
-    calidadHin = quality_labels[8];
 
     ajustes_ = {&menuAjustesIng, &menuAjustesEsp, &menuAjustesRus, &menuAjustesPor, &menuAjustesAle,
                 &menuAjustesIta, &menuAjustesFra, &menuAjustesChi, &menuAjustesInd};
-    dificultad_ = {&dificultadIng, &dificultadEsp, &dificultadRus, &dificultadPor, &dificultadAle,
-                   &dificultadIta, &dificultadFra, &dificultadChi, &dificultadHin};
-    calidad_ = {&calidadIng, &calidadEsp, &calidadRus, &calidadPor, &calidadAle,
-                &calidadIta, &calidadFra, &calidadChi, &calidadHin};
+    dificultad_ = fill_labels({&dificultadIng, &dificultadEsp, &dificultadRus, &dificultadPor, &dificultadAle,
+                   &dificultadIta, &dificultadFra, &dificultadChi, &dificultadHin}, difficulty_labels);
+    calidad_ = fill_labels({&calidadIng, &calidadEsp, &calidadRus, &calidadPor, &calidadAle,
+                &calidadIta, &calidadFra, &calidadChi, &calidadHin}, quality_labels);
 }
 
 engine::Slider* menuPausa::control_slider() const {

@@ -18,6 +18,21 @@ using engine::Time;
 using engine::mathf::clamp01;
 using engine::mathf::lerp;
 
+namespace {
+// From the source's volume to `target`, linearly, at `speed` (read each frame, so a new speed set
+// while it runs takes effect) of the way per second.
+engine::Routine tween(Ref<AudioSource> src, float target, const float& speed) {
+    const float from = src->volume();
+    float t = 0.0f;
+    while (t < 1.0f) {
+        src->set_volume(lerp(from, target, t));
+        co_await engine::next_frame();
+        if (!src) co_return;
+        t += speed * Time::delta();
+    }
+}
+}  // namespace
+
 // ---- SetVolume ----------------------------------------------------------------------------------
 
 void SetVolume::awake() {
@@ -37,14 +52,8 @@ engine::Routine SetVolume::SetVolumeTo1(float target) {
     if (!src) co_return;
     if (src->volume() == target) co_return;
     if (target > 0.0f && !src->is_playing()) src->play();
-    const float from = src->volume();
-    float t = 0.0f;
-    while (t < 1.0f) {
-        src->set_volume(lerp(from, target, t));
-        co_await engine::next_frame();
-        if (!src) co_return;
-        t += velocidad * Time::delta();
-    }
+    co_await tween(src, target, velocidad);
+    if (!src) co_return;
     if (target <= 0.0f && src->is_playing()) {
         if (destruir)
             world().destroy(object());
@@ -131,14 +140,8 @@ engine::Routine fadeSonidoUpdate::SetVolume1(float target) {
     Ref<AudioSource> src = get_component<AudioSource>();
     if (!src) co_return;
     if (target > 0.0f && !src->is_playing()) src->play();
-    const float from = src->volume();
-    float t = 0.0f;
-    while (t < 1.0f) {
-        src->set_volume(lerp(from, target, t));
-        co_await engine::next_frame();
-        if (!src) co_return;
-        t += velocidad * Time::delta();
-    }
+    co_await tween(src, target, velocidad);
+    if (!src) co_return;
     if (target <= 0.0f && src->is_playing()) src->stop();
     if (destruir) world().destroy(object());
 }

@@ -105,6 +105,8 @@ template <glm::length_t L, glm::qualifier Q>
 float magnitude(const glm::vec<L, float, Q>& v) { return std::sqrt(glm::dot(v, v)); }
 template <glm::length_t L, glm::qualifier Q>
 float distance(const glm::vec<L, float, Q>& a, const glm::vec<L, float, Q>& b) { return magnitude(b - a); }
+// Distance on the ground plane: y is left out.
+inline float horizontal_distance(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 template <glm::length_t L, glm::qualifier Q>
 float dot(const glm::vec<L, float, Q>& a, const glm::vec<L, float, Q>& b) { return glm::dot(a, b); }
 // Unit vector, or zero for a zero or tiny vector (never NaN).

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float dt = 1.0f / 60.0f;
 
-float flat_distance(Vec3 a, Vec3 b) { return vec::distance(Vec2(a.x, a.z), Vec2(b.x, b.z)); }
 float yaw_of(const Transform& t) {
     Vec3 f = t.forward();
     return std::atan2(f.x, f.z) * mathf::rad2deg;
@@ -55,8 +54,8 @@ TEST_F(NavAgentTest, PathIsPendingUntilTheNextNavigationPhase) {
     EXPECT_TRUE(a.has_path());
     EXPECT_EQ(a.path_status(), NavMeshPathStatus::complete);
     ASSERT_GE(a.path_corners().size(), 3u);
-    EXPECT_LT(flat_distance(a.path_corners().front(), a.transform().position()), 1e-3f);
-    EXPECT_LT(flat_distance(a.path_corners().back(), {6, 0, 0}), 0.05f);
+    EXPECT_LT(vec::horizontal_distance(a.path_corners().front(), a.transform().position()), 1e-3f);
+    EXPECT_LT(vec::horizontal_distance(a.path_corners().back(), {6, 0, 0}), 0.05f);
     // Around the block: longer than the 12 m straight line, and measured from where the agent is.
     EXPECT_GT(a.remaining_distance(), 12.0f);
     EXPECT_LT(a.remaining_distance(), 14.5f);
@@ -68,7 +67,7 @@ TEST_F(NavAgentTest, PathIsPendingUntilTheNextNavigationPhase) {
     EXPECT_LT(a.remaining_distance(), 14.5f);
     step();
     EXPECT_FALSE(a.path_pending());
-    EXPECT_LT(flat_distance(a.path_corners().back(), {6, 0, 6}), 0.05f);
+    EXPECT_LT(vec::horizontal_distance(a.path_corners().back(), {6, 0, 6}), 0.05f);
 }
 
 TEST_F(NavAgentTest, ReachesItsDestinationAndStops) {
@@ -92,7 +91,7 @@ TEST_F(NavAgentTest, ReachesItsDestinationAndStops) {
         for (; frames < 600; ++frames) {
             step();
             Vec3 p = a.transform().position();
-            top_speed = std::max(top_speed, flat_distance(p, last) / dt);
+            top_speed = std::max(top_speed, vec::horizontal_distance(p, last) / dt);
             entered_block |= inside_block(p);
             last = p;
             if (a.remaining_distance() <= a.stopping_distance + 1e-3f && vec::magnitude(a.velocity()) < 1e-3f) break;
@@ -102,7 +101,7 @@ TEST_F(NavAgentTest, ReachesItsDestinationAndStops) {
         EXPECT_LE(top_speed, a.speed + 0.01f);
         EXPECT_GT(top_speed, a.speed * 0.9f);
         EXPECT_LE(a.remaining_distance(), c.stopping_distance + 0.01f);
-        EXPECT_LE(flat_distance(a.transform().position(), goal), c.stopping_distance + 0.05f);
+        EXPECT_LE(vec::horizontal_distance(a.transform().position(), goal), c.stopping_distance + 0.05f);
         EXPECT_NEAR(a.transform().position().y, 0.0f, 0.15f);
         EXPECT_LT(vec::magnitude(a.velocity()), 1e-3f);
         EXPECT_LT(vec::magnitude(a.desired_velocity()), 1e-3f);
@@ -217,9 +216,9 @@ TEST_F(NavAgentTest, AnOutsideMoveOfTheObjectMovesTheAgent) {
     a.transform().set_position({4, 0, -6});
     step();
     Vec3 p = a.transform().position();
-    EXPECT_LT(flat_distance(p, {4, 0, -6}), a.speed * dt + 1e-3f);
-    EXPECT_LT(flat_distance(a.path_corners().front(), p), 1e-3f);
-    EXPECT_LT(flat_distance(a.path_corners().back(), {6, 0, 6}), 0.05f);
+    EXPECT_LT(vec::horizontal_distance(p, {4, 0, -6}), a.speed * dt + 1e-3f);
+    EXPECT_LT(vec::horizontal_distance(a.path_corners().front(), p), 1e-3f);
+    EXPECT_LT(vec::horizontal_distance(a.path_corners().back(), {6, 0, 6}), 0.05f);
     EXPECT_LT(a.remaining_distance(), 13.0f);
 
     // Root motion while stopped: every frame the object is pushed on; the agent follows.
@@ -240,7 +239,7 @@ TEST_F(NavAgentTest, AnOutsideMoveOfTheObjectMovesTheAgent) {
     a.transform().set_position({-6, 0, -6});
     step();
     EXPECT_EQ(a.transform().position(), Vec3(-6, 0, -6));
-    EXPECT_LT(flat_distance(a.next_position(), {-6, 0, -6}), 1e-3f);
+    EXPECT_LT(vec::horizontal_distance(a.next_position(), {-6, 0, -6}), 1e-3f);
     a.set_is_stopped(false);
     a.set_destination({-6, 0, 6});
     step(30);

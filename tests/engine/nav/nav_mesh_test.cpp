@@ -18,7 +18,6 @@ float path_length(const std::vector<Vec3>& c) {
     return d;
 }
 
-float flat_distance(Vec3 a, Vec3 b) { return vec::distance(Vec2(a.x, a.z), Vec2(b.x, b.z)); }
 
 // Does the segment a-b pass through the open square [lo, hi] (x and z)?
 bool crosses_square(Vec3 a, Vec3 b, Vec2 lo, Vec2 hi) {
@@ -56,8 +55,8 @@ TEST_F(NavMeshTest, PathGoesAroundAnObstacle) {
         ASSERT_TRUE(NavMesh::calculate_path(c.from, c.to, NavMesh::all_areas, path));
         EXPECT_EQ(path.status, NavMeshPathStatus::complete);
         ASSERT_GE(path.corners.size(), 3u) << "a straight line would cross the block";
-        EXPECT_LT(flat_distance(path.corners.front(), c.from), 0.05f);
-        EXPECT_LT(flat_distance(path.corners.back(), c.to), 0.05f);
+        EXPECT_LT(vec::horizontal_distance(path.corners.front(), c.from), 0.05f);
+        EXPECT_LT(vec::horizontal_distance(path.corners.back(), c.to), 0.05f);
         EXPECT_NEAR(path.corners.front().y, 0.0f, 0.15f);
         // Corners keep clear of the block by about the agent radius, and no leg cuts through it.
         const Vec2 lo(-2 - radius + 0.1f), hi(2 + radius - 0.1f);
@@ -68,7 +67,7 @@ TEST_F(NavMeshTest, PathGoesAroundAnObstacle) {
                 EXPECT_FALSE(crosses_square(path.corners[i - 1], p, lo, hi)) << "leg " << i << " through the block";
             }
         }
-        EXPECT_GT(path_length(path.corners), flat_distance(c.from, c.to));
+        EXPECT_GT(path_length(path.corners), vec::horizontal_distance(c.from, c.to));
     }
 }
 
@@ -103,8 +102,8 @@ TEST_F(NavMeshTest, UnreachablePointGivesPartialPathToNearestReachablePoint) {
         ASSERT_TRUE(NavMesh::calculate_path(from, c.target, NavMesh::all_areas, path));
         EXPECT_EQ(path.status, NavMeshPathStatus::partial);
         ASSERT_GE(path.corners.size(), 2u);
-        EXPECT_LT(flat_distance(path.corners.front(), from), 0.05f);
-        EXPECT_LT(flat_distance(path.corners.back(), c.nearest), 0.4f)
+        EXPECT_LT(vec::horizontal_distance(path.corners.front(), from), 0.05f);
+        EXPECT_LT(vec::horizontal_distance(path.corners.back(), c.nearest), 0.4f)
             << "ends at " << path.corners.back().x << "," << path.corners.back().z;
     }
 }

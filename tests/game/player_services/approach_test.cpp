@@ -17,7 +17,6 @@ constexpr float dt = 0.02f;
 
 class Caller : public Behaviour {};
 
-float flat_distance(Vec3 a, Vec3 b) { return vec::distance(Vec2(a.x, a.z), Vec2(b.x, b.z)); }
 
 class ApproachTest : public test::WorldTest {
 protected:
@@ -73,7 +72,7 @@ TEST_F(ApproachTest, WithinReachTheApproachEndsInItsSecondFrameWithoutAStep) {
     EXPECT_TRUE(r->look->reset4);
     step(30, dt);
     EXPECT_EQ(steps_heard(), 0);
-    EXPECT_NEAR(flat_distance(r->where(), start), 0.0f, 1e-3f);
+    EXPECT_NEAR(vec::horizontal_distance(r->where(), start), 0.0f, 1e-3f);
     EXPECT_EQ(pick->running_count("Mirar"), 0);
 }
 
@@ -95,7 +94,7 @@ TEST_F(ApproachTest, TheWalkStopsShortOfTheObjectByTheReach) {
     ASSERT_GT(done_at, 0.0f);
     // A walk of D metres lasts about D / (2 × speed); it ends 0.1 m short of the stand point.
     EXPECT_NEAR(done_at, 2.0f / 2.0f, 0.25f);
-    float left = flat_distance(r->where(), goal);
+    float left = vec::horizontal_distance(r->where(), goal);
     EXPECT_GE(left, 0.5f - 1e-3f);
     EXPECT_LE(left, 0.6f + 1e-3f);
     EXPECT_FALSE(pick->mirar);
@@ -134,7 +133,7 @@ TEST_F(ApproachTest, AWallInFrontStopsTheApproachWhereThePlayerStands) {
     EXPECT_FALSE(pick->mirar);
     EXPECT_TRUE(r->control->forzarCaminar);  // an end at the wall leaves it as it was
     step(10, dt);
-    EXPECT_NEAR(flat_distance(r->where(), stopped), 0.0f, 1e-3f);
+    EXPECT_NEAR(vec::horizontal_distance(r->where(), stopped), 0.0f, 1e-3f);
 }
 
 struct LookCase {

@@ -17,7 +17,6 @@ class Caller : public Behaviour {};
 enum class Start { plain, constant, full };
 const char* start_name(Start s) { return s == Start::plain ? "plain" : s == Start::constant ? "constant" : "full"; }
 
-float flat_distance(Vec3 a, Vec3 b) { return vec::distance(Vec2(a.x, a.z), Vec2(b.x, b.z)); }
 
 class PositioningTest : public test::WorldTest {
 protected:
@@ -126,7 +125,7 @@ TEST_P(Timeout, AWalkThatCannotArriveGivesUpWhereThePlayerStands) {
     }
     EXPECT_GT(done_at, c.timeout);
     EXPECT_LE(done_at, c.timeout + dt * c.time_scale + 1e-4f);
-    EXPECT_NEAR(flat_distance(r->where(), start), 0.0f, 1e-4f);
+    EXPECT_NEAR(vec::horizontal_distance(r->where(), start), 0.0f, 1e-4f);
     EXPECT_TRUE(r->pos->forzar);
     EXPECT_FALSE(r->control->forzarCaminar);
 }
@@ -220,7 +219,7 @@ TEST_F(PositioningTest, PlainWalkEndsWithinACentimetreBeforeTheFractionPassesOne
     // Each frame closes the fraction t of the gap, so the player is there well before t reaches 1.
     EXPECT_GT(done_at, 0.0f);
     EXPECT_LT(done_at, 1.0f);
-    EXPECT_LE(flat_distance(r->where(), m.transform().position()), PosicionarEstatico::arrived);
+    EXPECT_LE(vec::horizontal_distance(r->where(), m.transform().position()), PosicionarEstatico::arrived);
     EXPECT_FALSE(r->control->forzarCaminar);
     EXPECT_FALSE(r->control->CamCamina);
 }
