@@ -94,10 +94,14 @@ void stepFoot::suelo_bajo_los_pies() {
     if (!Physics::raycast(legs->transform().position(), Vec3(0.0f, -1.0f, 0.0f), hit, distancia, suelo)) return;
     for (const Ground& g : grounds) {
         if (hit.tag != g.tag) continue;
-        sonidos = this->*g.walk;
-        sonidos1 = this->*g.run;
-        fallSoundRef = this->*g.hard;
-        fallSoundSmallRef = this->*g.soft;
+        // Copied only when the ground changes: this runs every frame the player stands.
+        auto take = [this](ClipSet& to, ClipSet stepFoot::*from) {
+            if (to != this->*from) to = this->*from;
+        };
+        take(sonidos, g.walk);
+        take(sonidos1, g.run);
+        take(fallSoundRef, g.hard);
+        take(fallSoundSmallRef, g.soft);
         volume = crouched() ? g.crouched : g.standing;
         inWater = g.water;
         if (!g.water) {
