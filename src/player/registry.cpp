@@ -1,5 +1,6 @@
 #include "player/registry.h"
 
+#include "ads/hints.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/reflect/registry.h"

@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
 #include "player/controller.h"
+#include "ads/reward_panel.h"
 
 namespace game {
 
@@ -20,6 +21,29 @@ void VelaInventarioUpdate::ForzarApagado(bool forzar) {
 
 void VelaInventarioUpdate::handleVelaBoton() { engine::log::debug("VelaInventarioUpdate: handleVelaBoton"); }
 void VelaInventarioUpdate::handleEncendido() { engine::log::debug("VelaInventarioUpdate: handleEncendido"); }
+
+void ManageDead::on_enable() {
+    revivir_.listen(&ManageEvent::RewardWithID, [this](int id) { CatchReward(id); }, *this);
+    reiniciar_.listen(&ManageEvent::cancelRewardWithId, [this](int id) { LoadScene(id); }, *this);
+}
+
+void ManageDead::on_disable() {
+    revivir_.release();
+    reiniciar_.release();
+}
+
+void ManageDead::CatchReward(int id) {
+    if (id != idReward) return;
+    reviviendo = true;
+    engine::log::info("ManageDead: revive");
+    if (RewardAd* r = rewardAd.get()) r->Cancel();
+}
+
+void ManageDead::LoadScene(int id) {
+    if (id != idReward || reviviendo) return;
+    ++reinicios;
+    engine::log::info("ManageDead: level restart");
+}
 
 void TextureVideo::HandleCambiarColor(const engine::Color& c) {
     engine::log::debug("TextureVideo: HandleCambiarColor({}, {}, {}, {})", c.x, c.y, c.z, c.w);
@@ -37,8 +61,13 @@ ENGINE_COMPONENT(TextureVideo, engine::Behaviour, [](auto& t) {
 ENGINE_COMPONENT(ControlInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(AguaInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(VendaInventario, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(MisionManage, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(ManageDead, engine::Behaviour, nullptr);
+ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
+    t.field("rewardAd", &ManageDead::rewardAd)
+        .field("idReward", &ManageDead::idReward)
+        .field("reviviendo", &ManageDead::reviviendo)
+        .method("CatchReward", &ManageDead::CatchReward)
+        .method("LoadScene", &ManageDead::LoadScene);
+});
 ENGINE_COMPONENT(BotonInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(PosicionarRotar, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(SonidoEnemigo, engine::Behaviour, nullptr);

@@ -11,6 +11,7 @@
 #include "player/footsteps.h"
 #include "player/positioning.h"
 #include "player/quick_time.h"
+#include "shell/reward_hub.h"
 
 #include <memory>
 #include <vector>
@@ -53,8 +54,24 @@ class ControlInventario : public engine::Behaviour {};
 class AguaInventario : public engine::Behaviour {};
 class VendaInventario : public engine::Behaviour {};
 
-class MisionManage : public engine::Behaviour {};
-class ManageDead : public engine::Behaviour {};
+class MisionManage;  // ads/hints.h
+class RewardAd;
+// The revive: only its side of the reward protocol. A reward with its id starts the revive; a refusal
+// with its id, while no revive runs, asks for the level to restart.
+class ManageDead : public engine::Behaviour {
+public:
+    engine::Ref<RewardAd> rewardAd;
+    int idReward = 0;
+    bool reviviendo = false;
+    int reinicios = 0;  // restarts asked for
+    void on_enable() override;
+    void on_disable() override;
+    void CatchReward(int id);
+    void LoadScene(int id);
+
+private:
+    HubSubscription revivir_, reiniciar_;
+};
 class BotonInventario : public engine::Behaviour {};
 class PosicionarRotar : public engine::Behaviour {};
 class SonidoEnemigo : public engine::Behaviour {};

@@ -7,11 +7,6 @@
 
 namespace game {
 
-void Publicidad::MostrarIntersticial() {
-    ++intersticiales;
-    engine::log::info("Publicidad: interstitial requested");
-}
-
 void tutorial::HandleTutorialCaminar() {
     caminando = true;
     engine::log::info("tutorial: walking step");
@@ -23,10 +18,6 @@ void TriggerInEvent::on_trigger_enter(engine::Collider& other) {
 
 ENGINE_COMPONENT(TriggerInEvent, engine::Behaviour, [](auto& t) {
     t.field("evento", &TriggerInEvent::evento).field("tagId", &TriggerInEvent::tagId);
-});
-
-ENGINE_COMPONENT(Publicidad, engine::Behaviour, [](auto& t) {
-    t.field("intersticiales", &Publicidad::intersticiales).method("MostrarIntersticial", &Publicidad::MostrarIntersticial);
 });
 
 ENGINE_COMPONENT(tutorial, engine::Behaviour, [](auto& t) {

@@ -9,12 +9,6 @@
 
 namespace game {
 
-class Publicidad : public engine::Behaviour {
-public:
-    int intersticiales = 0;  // interstitials asked for
-    void MostrarIntersticial();
-};
-
 class tutorial : public engine::Behaviour {
 public:
     bool caminando = false;  // the walking step has started
