@@ -225,7 +225,10 @@ def menu_scene():
     ])
     luz = obj("luz-menu", components=[comp("Light", type="point", intensity=0.0, range=12.0)], position=[0, 3, -6])
     fps = obj("fps-readout", components=[comp("showFPS", texto={"id": "fps", "component": "Text"})])
-    return {"settings": {}, "objects": [SAVE, camera(), luz, musica, ui, fps, control]}
+    # The reward hub and the ad manager live from the first scene on, across every scene load.
+    hub = obj("eventos-recompensa", "ManageEvent", components=[comp("ManageEvent")])
+    ads = obj("publicidad", "Publicidad", tag="publicidad", components=[comp("Publicidad")])
+    return {"settings": {}, "objects": [hub, ads, SAVE, camera(), luz, musica, ui, fps, control]}
 
 
 # ---- loading scenes ----------------------------------------------------------------------------
