@@ -11,7 +11,7 @@ import sys
 
 TOOLS = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(TOOLS))
-from make_scenes import button, call, canvas, comp, obj, pause_menu_objects, rect, show, stretch, text  # noqa: E402
+from make_scenes import button as menu_button, call, canvas, comp, obj, pause_menu_objects, rect, show, stretch, text  # noqa: E402
 
 ROOT = TOOLS.parent
 SCENES = ROOT / "assets" / "scenes"
@@ -39,6 +39,14 @@ TIENDA = "tienda"       # the item offers
 DIALOGO = "dialogo-video"
 PAUSA = "menu-pausa"
 ID_REVIVIR, ID_PISTA, ID_AGUA, ID_VENDA = 1, 2, 3, 4
+
+
+def button(id_, pos, on_click, box=(320, 64), size=28, amin=(0.5, 0.5), caption=""):
+    """A button whose caption reads clearly over the dark panels."""
+    b = menu_button(id_, pos, on_click, box, size, amin, caption)
+    b["components"][1]["fields"]["color"] = [0.22, 0.22, 0.26, 0.95]
+    b["children"][0]["components"][1]["fields"]["color"] = [1, 1, 1, 1]
+    return b
 
 
 def rc(method, argument=None):
@@ -104,7 +112,7 @@ mision = obj(MISION, "MisionManage", components=[stretch(), comp(
     infoToShow={"id": "anuncio-info", "component": "Text"}, idReward=ID_PISTA,
     eventos=[
         [],
-        [show("pista-vista"), call("pista-texto", "set_text", "MISSION 1\nFIND THE NOTE ON THE NORTH WALL", "Text")],
+        [show("pista-vista"), call("pista-texto", "set_text", "MISSION 1\nREAD THE NOTE AHEAD OF YOU", "Text")],
         [call(MISION, "MostrarUbicacion", {"object": "objetivo"}, "MisionManage")],
     ])], children=[
     obj("pista-nada", components=[rect()]),
@@ -144,23 +152,24 @@ def caja(id_, size=26, box=(700, 150), pos=(0, 60)):
     """A view's text: an object whose child 0 carries the Text."""
     return obj(id_, components=[rect(pos, box)], children=[
         obj(id_ + "-txt", components=[stretch(), comp("Text", text="", font_size=size, alignment="middle_center",
-                                                       raycast_target=False)])])
+                                                       color=[1, 1, 1, 1], raycast_target=False)])])
 
 
 def vc(method, argument=None):
     return call(DIALOGO, method, argument, "ManageVideo")
 
 
+VISTA = comp("Image", color=[0.04, 0.04, 0.06, 0.96])
 dialogo_vistas = [
-    obj("video-pregunta", active=False, components=[stretch()], children=[
+    obj("video-pregunta", active=False, components=[stretch(), VISTA], children=[
         caja("video-pregunta-caja"), button("video-ver", (0, -110), [vc("MostrarAnuncio")], (340, 64))]),
-    obj("video-cargando", active=False, components=[stretch()], children=[caja("video-cargando-caja")]),
-    obj("video-error", active=False, components=[stretch()], children=[
+    obj("video-cargando", active=False, components=[stretch(), VISTA], children=[caja("video-cargando-caja")]),
+    obj("video-error", active=False, components=[stretch(), VISTA], children=[
         caja("video-error-caja"), button("video-error-reintentar", (0, -110), [vc("MostrarAnuncio")], (340, 64))]),
-    obj("video-incompleto", active=False, components=[stretch()], children=[
+    obj("video-incompleto", active=False, components=[stretch(), VISTA], children=[
         caja("video-incompleto-caja"), button("video-incompleto-reintentar", (0, -110), [vc("MostrarAnuncio")],
                                               (340, 64))]),
-    obj("video-no-disponible", active=False, components=[stretch()], children=[
+    obj("video-no-disponible", active=False, components=[stretch(), VISTA], children=[
         caja("video-no-disponible-caja"), button("video-no-disponible-reintentar", (0, -110), [vc("MostrarAnuncio")],
                                                  (340, 64))]),
     obj("video-cerrar-vista", active=False, components=[stretch()], children=[
@@ -176,7 +185,7 @@ dialogo = obj(DIALOGO, "ManageVideo", components=[
          eventos=[[show(v, False) for v in todas] + [show("dialogo-fondo", False), show(DIALOGO, False)],
                   [show(DIALOGO), show("dialogo-fondo")]]),
 ], children=dialogo_vistas)
-dialogo_fondo = obj("dialogo-fondo", active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0.6])])
+dialogo_fondo = obj("dialogo-fondo", active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0.7])])
 
 # ---- the HUD's help buttons and the rewards they bring ------------------------------------------
 
@@ -209,7 +218,7 @@ for o in ayuda["children"]:
         o["active"] = False
 anuncios = canvas("canvas-anuncios", [anuncio, dialogo_fondo, dialogo], sort=8)
 
-# ---- the tip note on the north wall --------------------------------------------------------------
+# ---- the tip note on a stand ahead of the player --------------------------------------------------------------
 
 TIP = ["THE DOCTOR HEARS YOU RUN.\nCROUCH NEAR HIM.",
        "EL DOCTOR TE OYE CORRER.\nAGÁCHATE CERCA DE ÉL.",
@@ -220,11 +229,14 @@ TIP = ["THE DOCTOR HEARS YOU RUN.\nCROUCH NEAR HIM.",
        "LE DOCTEUR T'ENTEND COURIR.\nACCROUPIS-TOI PRÈS DE LUI.",
        "医生能听到你奔跑。\n靠近他时要蹲下。",
        "DOKTER MENDENGAR KAMU BERLARI.\nMERUNDUKLAH DI DEKATNYA."]
-nota = {"id": "nota", "name": "Nota", "position": [0, 1.5, 19.9], "scale": [0.6, 0.8, 0.05], "layer": "Consejo",
+nota = {"id": "nota", "name": "Nota", "position": [0, 1.5, 6.0], "scale": [0.6, 0.8, 0.05], "layer": "Consejo",
         "components": [{"type": "BoxCollider"},
                        {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.93, 0.89, 0.78]}}}]}
-zona = {"id": "zona-consejo", "name": "ZonaConsejo", "position": [0, 1, 17.5], "components": [
-    {"type": "BoxCollider", "fields": {"size": [4, 2, 5], "is_trigger": True}},
+poste = {"id": "nota-poste", "name": "Poste", "position": [0, 0.55, 6.05], "scale": [0.08, 1.1, 0.08],
+         "components": [{"type": "BoxCollider"},
+                        {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.3, 0.2, 0.12]}}}]}
+zona = {"id": "zona-consejo", "name": "ZonaConsejo", "position": [0, 1, 4.0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [4, 2, 4], "is_trigger": True}},
     {"type": "Consejo", "fields": {"texto": TIP, "papel": "papel-consejo", "jugador": "player",
                                    "layerView": ["Consejo"], "distancia": 1.5}}]}
 
@@ -244,7 +256,7 @@ ui, menu = pause_menu_objects()
 hub = obj("eventos-recompensa", "ManageEvent", components=[comp("ManageEvent")])
 ads = obj("publicidad", "Publicidad", tag="publicidad", components=[comp("Publicidad")])
 save = obj("save-load", "SaveLoad", components=[comp("SaveLoad")])
-scene["objects"] = [hub, ads, save] + objects + [menu, ui, nota, zona, muerte, ayuda, anuncios]
+scene["objects"] = [hub, ads, save] + objects + [menu, ui, nota, poste, zona, muerte, ayuda, anuncios]
 
 paper = {
     "name": "tip-paper",

@@ -64,7 +64,7 @@ TEST_F(HintTest, TheHintIsShownOnlyWhenThePlayerIsFreeAndARefusalLeavesForceIdle
         click("boton-pista");
         EXPECT_EQ(shown("pista-vista"), c.shown);
         EXPECT_EQ(idle(), c.shown) << "set only when the hint is shown";
-        if (c.shown) EXPECT_EQ(text("pista-texto"), "MISSION 1\nFIND THE NOTE ON THE NORTH WALL");
+        if (c.shown) EXPECT_EQ(text("pista-texto"), "MISSION 1\nREAD THE NOTE AHEAD OF YOU");
         get("pista-vista").set_active(false);
     }
     control->haciendo = control->mascara = cm.cinematica = mot.inLadder = false;
@@ -110,7 +110,7 @@ protected:
     void stand(float gap) {
         engine::Transform& eye = comp<game::controlador>("player").camaraObj->transform();
         engine::Transform& body = get("player").transform();
-        const float front = 19.9f - 0.025f;
+        const float front = 6.0f - 0.025f;
         engine::Vec3 at = body.position();
         at.z += (front - gap) - eye.position().z;
         body.set_position(at);
@@ -118,7 +118,7 @@ protected:
     }
     void leave() {
         engine::Vec3 at = get("player").transform().position();
-        get("player").transform().set_position({at.x, at.y, 5.0f});
+        get("player").transform().set_position({at.x, at.y, -1.0f});
         tick(3);
     }
     std::string state() { return comp<engine::Animator>("papel-consejo").get_current_state_info(0).name; }
