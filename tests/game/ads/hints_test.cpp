@@ -185,3 +185,32 @@ TEST_F(TipTest, EndingTheNotePutsThePaperAwayAndRemovesItsObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+using RoomTest = ads_test::AdsTest;
+
+TEST_F(RoomTest, TheAdsRoomPassesTheSceneCheckAndEveryButtonRunsWithoutErrors) {
+    auto check = world->scenes().check_scene("test-ads");
+    EXPECT_TRUE(check.ok);
+    for (const auto& e : check.errors) ADD_FAILURE() << e;
+    world.reset();
+    world = std::make_unique<engine::World>();
+    kv().set_int("concentimiento", 1);
+    engine::log::clear_captured();
+    ASSERT_TRUE(open("test-ads"));
+    tick_for(1.0f);
+    for (const char* b : {"boton-pista", "pista-cerrar", "boton-mision-2", "boton-pista", "boton-pista-anuncio",
+                          "anuncio-ver", "anuncio-cerrar", "boton-tienda", "oferta-venda", "anuncio-cerrar",
+                          "tienda-cerrar", "boton-video", "video-ver", "video-cerrar", "boton-revivir",
+                          "anuncio-cerrar"}) {
+        SCOPED_TRACE(b);
+        click(b);
+        tick_for(0.2f);
+    }
+    tick_for(5.0f);
+    for (const auto& l : engine::log::captured())
+        EXPECT_NE(l.level, engine::log::Level::error) << l.text;
+}
+
+}  // namespace
