@@ -72,12 +72,14 @@ Impl::~Impl() {
 // ---- settings -------------------------------------------------------------------------------
 
 void Impl::apply_layer_matrix() {
-    // Re-adding a body drops its cached pairs, so the new matrix holds from the next step.
+    // Re-adding a body drops its cached pairs, so the new matrix holds from the next step; a body
+    // asleep on what it may now pass through must wake to notice.
     for (auto& b : bodies) {
         if (!b->in_world) continue;
         dynamics.removeRigidBody(b->body.get());
         dynamics.addRigidBody(b->body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         apply_body_properties(*b);
+        if (b->dynamic()) b->body->activate(true);
     }
 }
 
