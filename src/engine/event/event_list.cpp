@@ -4,6 +4,8 @@
 #include "engine/core/object.h"
 #include "engine/reflect/registry.h"
 
+#include <limits>
+
 namespace engine {
 
 bool is_object_method(std::string_view m) { return m == "SetActive" || m == "set_active"; }
@@ -73,7 +75,15 @@ void EventList::add_binding(Ref<Object> target, std::string method, Value argume
 bool load_value(Value& out, const Json& j, LoadContext& ctx) {
     if (j.is_null()) { out = Value(); return true; }
     if (j.is_boolean()) { out = Value(j.get<bool>()); return true; }
-    if (j.is_number_integer()) { out = Value(j.get<int>()); return true; }
+    long long i = 0;
+    if (j.is_number_integer()) {
+        if (!json_integer(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), i)) {
+            ctx.error("argument " + json_show(j) + " is out of the integer range");
+            return false;
+        }
+        out = Value(static_cast<int>(i));
+        return true;
+    }
     if (j.is_number_float()) { out = Value(j.get<float>()); return true; }
     if (j.is_string()) { out = Value(j.get<std::string>()); return true; }
     if (j.is_array() && j.size() == 3) {
@@ -86,7 +96,10 @@ bool load_value(Value& out, const Json& j, LoadContext& ctx) {
         auto it = j.begin();
         const std::string k = it.key();
         const Json& v = it.value();
-        if (k == "int" && v.is_number()) { out = Value(v.get<int>()); return true; }
+        if (k == "int" && json_integer(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), i)) {
+            out = Value(static_cast<int>(i));
+            return true;
+        }
         if (k == "float" && v.is_number()) { out = Value(v.get<float>()); return true; }
         if (k == "object") {
             Object* o = detail::reference_target(v, ctx, nullptr);
@@ -101,7 +114,7 @@ bool load_value(Value& out, const Json& j, LoadContext& ctx) {
             return true;
         }
     }
-    ctx.error("unsupported argument " + j.dump());
+    ctx.error("unsupported argument " + json_show(j));
     return false;
 }
 
@@ -124,7 +137,14 @@ bool Codec<EventList>::load(EventList& out, const Json& j, LoadContext& ctx) {
         if (!o) { ok = false; continue; }
         b.target = Ref<Object>(o);
         b.method = e["method"].get<std::string>();
-        b.component = e.value("component", std::string());
+        if (e.contains("component")) {
+            if (!e["component"].is_string()) {
+                ctx.error("an event binding's \"component\" must be a type name, got " + json_kind(e["component"]));
+                ok = false;
+                continue;
+            }
+            b.component = e["component"].get<std::string>();
+        }
         if (e.contains("argument")) {
             b.has_argument = true;
             if (!load_value(b.argument, e["argument"], ctx)) { ok = false; continue; }

@@ -702,14 +702,7 @@ PhysicsSystem* PhysicsSystem::newest() { return g_newest; }
 void PhysicsSystem::fixed_step(float dt) { impl_->fixed_step(dt); }
 
 namespace {
-int layer_from_json(const Json& j) {
-    if (j.is_number_integer()) {
-        int l = j.get<int>();
-        return l >= 0 && l < 32 ? l : -1;
-    }
-    if (j.is_string()) return Layers::index(j.get<std::string>());
-    return -1;
-}
+int layer_from_json(const Json& j) { return json_layer(j); }
 }  // namespace
 
 void PhysicsSystem::scene_loaded(Scene& s) {

@@ -58,12 +58,13 @@ bool SceneManager::switch_to(std::string_view name, const std::filesystem::path&
     scene->world_ = &world_;
     scene->name_ = std::string(name);
     scene->file_ = file;
-    if (doc.is_object() && doc.contains("settings")) scene->settings_ = doc["settings"];
     SceneLoader loader(world_, file.empty() ? std::string(name) : file.filename().string());
     if (!loader.build(doc, scene.get())) {
         for (auto& e : loader.errors()) log::error("scene: {}", e);
         return false;
     }
+    // Copied only once the loader has found them shallow enough to copy.
+    if (doc.is_object() && doc.contains("settings")) scene->settings_ = doc["settings"];
     // The old scene goes: every object not kept across loads.
     Scene* old = active_.get();
     for (auto& o : world_.objects())
