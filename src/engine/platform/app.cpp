@@ -254,6 +254,10 @@ int run_app(int argc, char** argv) {
         cfg.screen_height = window->height();
         stop_signals.install();
     }
+    set_browser_enabled(window != nullptr);
+    struct BrowserOff {
+        ~BrowserOff() { set_browser_enabled(false); }
+    } browser_off;
 
     World world(cfg);
     std::optional<SdlInput> sdl_input;
