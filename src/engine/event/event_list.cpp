@@ -19,11 +19,16 @@ bool invoke_binding(const EventBinding& b, const Value& dynamic) {
         return true;
     }
     bool found = false;
+    const TypeInfo* want = b.component.empty() ? nullptr : Registry::get().find(b.component);
+    if (!b.component.empty() && !want) {
+        log::error("event binding: no component type \"{}\" for \"{}\"", b.component, b.method);
+        return false;
+    }
     auto comps = o->components().size();
     for (std::size_t i = 0; i < comps && i < o->components().size(); ++i) {
         Component* c = o->components()[i].get();
         if (!c->alive() || !c->type()) continue;
-        if (!b.component.empty() && !c->type()->is_a(*Registry::get().find(b.component))) continue;
+        if (want && !c->type()->is_a(*want)) continue;
         if (const MethodInfo* m = c->type()->find_method(b.method)) {
             found = true;
             m->call(*c, arg);
