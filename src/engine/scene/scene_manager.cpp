@@ -119,7 +119,12 @@ SceneCheck SceneManager::check_scene(std::string_view name) {
         r.errors.push_back(std::string(name) + ".json is not valid JSON");
         return r;
     }
-    SceneLoader loader(world_, std::string(name) + ".json");
+    return check_document(std::string(name) + ".json", doc);
+}
+
+SceneCheck SceneManager::check_document(const std::string& label, const Json& doc) {
+    SceneCheck r;
+    SceneLoader loader(world_, label);
     r.ok = loader.build(doc, nullptr);
     r.errors = loader.errors();
     if (r.ok) world_.discard_dormant(loader.objects());  // built only to check: never awoken
