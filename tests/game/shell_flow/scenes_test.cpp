@@ -63,7 +63,15 @@ TEST_P(ShippedScenes, AnyValueOfTheWrongTypeIsAnErrorNotACrash) {
         mutated[spots[i]] = wrong[n % std::size(wrong)];
         SCOPED_TRACE(spots[i].to_string() + " = " + mutated[spots[i]].dump());
         engine::log::clear_captured();
-        engine::SceneCheck check = world->scenes().check_document(name + ".json", mutated);
+        engine::SceneCheck check;
+        if (spots[i].to_string().rfind("/settings", 0) == 0) {
+            // Settings are read by the systems as the scene loads: load it for real.
+            check.ok = world->scenes().load_scene_from_string(name + ".json", mutated.dump());
+            for (const auto& l : engine::log::captured())
+                if (l.level == engine::log::Level::error) check.errors.push_back(l.text);
+        } else {
+            check = world->scenes().check_document(name + ".json", mutated);
+        }
         if (check.ok) {
             ++loaded;
         } else {
