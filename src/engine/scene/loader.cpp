@@ -5,6 +5,7 @@
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
 
+#include <charconv>
 #include <unordered_map>
 
 namespace engine {
@@ -30,18 +31,23 @@ public:
     std::string object, component, field;
 };
 
+namespace {
+// The layer a "layers" key names: the whole key a number in 0..31, else -1.
+int layer_key(const std::string& key) {
+    int idx = -1;
+    auto r = std::from_chars(key.data(), key.data() + key.size(), idx);
+    if (r.ec != std::errc() || r.ptr != key.data() + key.size() || idx < 0 || idx > 31) return -1;
+    return idx;
+}
+}  // namespace
+
 void apply_layer_names(const Json& settings) {
     if (!settings.is_object() || !settings.contains("layers")) return;
     const Json& l = settings["layers"];
     if (!l.is_object()) return;
     for (auto it = l.begin(); it != l.end(); ++it) {
-        int idx = -1;
-        try {
-            idx = std::stoi(it.key());
-        } catch (...) {
-            continue;
-        }
-        if (it.value().is_string()) Layers::set_name(idx, it.value().get<std::string>());
+        int idx = layer_key(it.key());
+        if (idx >= 0 && it.value().is_string()) Layers::set_name(idx, it.value().get<std::string>());
     }
 }
 
@@ -68,7 +74,21 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             ctx.error("\"settings\" nest deeper than " + std::to_string(max_json_depth) + " levels");
             return false;
         }
-        apply_layer_names(doc["settings"]);
+        const Json& settings = doc["settings"];
+        if (settings.is_object() && settings.contains("layers")) {
+            const Json& l = settings["layers"];
+            if (!l.is_object()) ctx.error("settings \"layers\" must be an object, got " + json_kind(l));
+            else
+                for (auto it = l.begin(); it != l.end(); ++it) {
+                    if (layer_key(it.key()) < 0)
+                        ctx.error("settings \"layers\": key \"" + it.key() + "\" is not a layer number in 0..31");
+                    if (!it.value().is_string())
+                        ctx.error("settings \"layers\": layer " + it.key() + " must be named by a string, got " +
+                                  json_show(it.value()));
+                }
+            if (!errors_.empty()) return false;
+        }
+        apply_layer_names(settings);
     }
     const Json* objs = doc.contains("objects") ? &doc["objects"] : nullptr;
     if (objs && !objs->is_array()) {
