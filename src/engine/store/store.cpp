@@ -313,7 +313,7 @@ bool Store::move_aside(std::string_view why) {
     // A journal belongs to the file it was written for: keep them together.
     for (const char* c : kCompanions) {
         fs::path from = with_suffix(path_, c);
-        if (fs::exists(fs::symlink_status(from, ec))) fs::rename(from, with_suffix(target, c), ec);
+        if (fs::is_regular_file(fs::symlink_status(from, ec))) fs::rename(from, with_suffix(target, c), ec);
     }
     log::error("store: {} is not a usable store ({}); moved it to {} and starting empty", path_.string(), why,
                target.string());
