@@ -11,6 +11,7 @@
 #include "player/controller.h"
 #include "player/standins.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace game {
@@ -323,10 +324,19 @@ engine::Routine cam::PutIntoLimit(Vec2 limitX, Vec2 limitY) {
 
 // ---- barraCamara, MouseInputUIBlocker
 
+float clamp_sensibilidad(float v) {
+    if (std::isnan(v)) return sensibilidad_default;
+    return std::clamp(v, sensibilidad_min, sensibilidad_max);
+}
+
+float stored_sensibilidad() {
+    return clamp_sensibilidad(engine::Store::current().get_float("sensibilidad", sensibilidad_default));
+}
+
 void barraCamara::Sensibilidad(float valor) {
-    sensibilidad = valor;
+    sensibilidad = clamp_sensibilidad(valor);
     engine::Store& s = engine::Store::current();
-    s.set_float("sensibilidad", valor);
+    s.set_float("sensibilidad", sensibilidad);
     s.save();
 }
 

@@ -11,6 +11,12 @@
 
 namespace game {
 
+// The look sensitivity's slider range. A stored value is clamped to it, and one that is not a
+// number (or not stored as one) reads as the default: a bad store must not stop or spin the view.
+constexpr float sensibilidad_min = 1.0f, sensibilidad_max = 10.0f, sensibilidad_default = 5.0f;
+float clamp_sensibilidad(float v);
+float stored_sensibilidad();
+
 class GuiBotones;
 class controlador;
 class menuPausa;

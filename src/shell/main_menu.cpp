@@ -11,6 +11,7 @@
 #include "engine/render/environment.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/store/store.h"
+#include "player/look_camera.h"
 #include "shell/save_state.h"
 #include "shell/volume_fades.h"
 
@@ -193,7 +194,7 @@ void MenuControl::awake() {
         s.set_int("dificultad", 1);
         s.save();
     }
-    if (engine::Slider* sl = control_slider()) sl->set_value_without_notify(s.get_float("sensibilidad", 5.0f));
+    if (engine::Slider* sl = control_slider()) sl->set_value_without_notify(stored_sensibilidad());
     if (engine::Dropdown* d = control_dropdown(1)) d->set_value_without_notify(s.get_int("dificultad", 1));
     if (engine::Dropdown* d = control_dropdown(2)) d->set_value_without_notify(s.get_int("calidad", 1));
     if (engine::Dropdown* d = control_dropdown(3)) d->set_value_without_notify(s.get_int("idioma", 0));
@@ -267,7 +268,7 @@ void MenuControl::CargarPartida() {
 }
 
 void MenuControl::Sensibilidad(float valor) {
-    Store::current().set_float("sensibilidad", valor);
+    Store::current().set_float("sensibilidad", clamp_sensibilidad(valor));
     Store::current().save();
 }
 

@@ -20,7 +20,15 @@ bool Codec<std::shared_ptr<game::TextFile>>::load(std::shared_ptr<game::TextFile
     if (j.is_null()) return true;
     if (j.is_object() && j.contains("text") && j["text"].is_string()) {
         out = std::make_shared<game::TextFile>();
-        out->name = j.value("name", std::string("inline"));
+        out->name = "inline";
+        if (j.contains("name")) {
+            if (!j["name"].is_string()) {
+                ctx.error("an inline text's \"name\" must be a string, got " + engine::json_kind(j["name"]));
+                out.reset();
+                return false;
+            }
+            out->name = j["name"].get<std::string>();
+        }
         out->text = j["text"].get<std::string>();
         return true;
     }

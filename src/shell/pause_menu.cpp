@@ -69,7 +69,7 @@ void menuPausa::awake() {
     Store& s = Store::current();
     // Gameplay reads an absent difficulty as EASY; store what the menu shows so both agree.
     if (!s.has_key("dificultad")) s.set_int("dificultad", 1);
-    float sens = s.get_float("sensibilidad", 5.0f);
+    float sens = stored_sensibilidad();
     int calidad = s.get_int("calidad", 1);
     fps = s.get_int("fps", 1);
     if (engine::Slider* sl = control_slider()) sl->set_value_without_notify(sens);
@@ -133,6 +133,7 @@ void menuPausa::VolverMenu() {
 }
 
 void menuPausa::Sensibilidad(float valor) {
+    valor = clamp_sensibilidad(valor);
     Store::current().set_float("sensibilidad", valor);
     if (cam* c = camara.get()) c->sensibilidad = valor;
 }

@@ -76,7 +76,7 @@ bool Codec<AnimatorUpdateMode>::load(AnimatorUpdateMode& out, const Json& j, Loa
             return true;
         }
     }
-    ctx.error("expected \"normal\" or \"unscaled_time\", got " + j.dump());
+    ctx.error("expected \"normal\" or \"unscaled_time\", got " + json_show(j));
     return false;
 }
 

@@ -2,11 +2,14 @@
 
 #include "engine/core/log.h"
 
+#include "engine/reflect/codec.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -319,8 +322,11 @@ void parse_state(Parser& p, const Json& j, const std::string& where, AnimatorCon
             if (auto it = ej.find("int"); it != ej.end()) {
                 ++args;
                 e.arg = AnimEventArg::integer;
+                long long v = 0;
                 if (!it->is_number_integer()) p.error(Parser::at(ew, "int"), "expected an integer");
-                else e.int_value = it->get<int>();
+                else if (!json_integer(*it, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v))
+                    p.error(Parser::at(ew, "int"), "out of the integer range");
+                else e.int_value = static_cast<int>(v);
             }
             if (ej.contains("float")) {
                 ++args;
@@ -390,8 +396,13 @@ void parse_parameters(Parser& p, const Json& root, AnimatorController& c) {
                     else p.error(Parser::at(where, "default"), "expected a number");
                     break;
                 case AnimParamType::int_:
-                    if (d.is_number_integer()) param.default_int = d.get<int>();
-                    else p.error(Parser::at(where, "default"), "expected an integer");
+                {
+                    long long v = 0;
+                    if (d.is_number_integer() &&
+                        json_integer(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v))
+                        param.default_int = static_cast<int>(v);
+                    else p.error(Parser::at(where, "default"), "expected an integer in the int range");
+                }
                     break;
                 case AnimParamType::bool_:
                     if (d.is_boolean()) param.default_bool = d.get<bool>();
@@ -422,6 +433,10 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
         root = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         p.error("", std::string("bad JSON: ") + e.what());
+        return finish(p, nullptr, errors);
+    }
+    if (json_deeper_than(root, max_json_depth)) {
+        p.error("", "nests deeper than " + std::to_string(max_json_depth) + " levels");
         return finish(p, nullptr, errors);
     }
     if (!p.object(root, "", {"name", "parameters", "layers"})) return finish(p, nullptr, errors);

@@ -22,8 +22,9 @@ bool Codec<AudioRolloff>::load(AudioRolloff& out, const Json& j, LoadContext& ct
         ctx.error("unknown roll-off \"" + s + "\" (logarithmic, linear or custom)");
         return false;
     }
-    if (j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() <= 2) {
-        out = static_cast<AudioRolloff>(j.get<int>());
+    long long i = 0;
+    if (json_integer(j, 0, 2, i)) {
+        out = static_cast<AudioRolloff>(i);
         return true;
     }
     ctx.error("expected a roll-off mode (logarithmic, linear or custom), got " + json_kind(j));

@@ -50,20 +50,42 @@ bool Codec<AnimationCurve>::load(AnimationCurve& out, const Json& j, LoadContext
         return false;
     }
     std::vector<CurveKey> keys;
+    auto all_numbers = [](const Json& a) {
+        for (const Json& e : a)
+            if (!e.is_number()) return false;
+        return true;
+    };
     for (const Json& k : j) {
-        if (k.is_array() && k.size() >= 2 && k[0].is_number() && k[1].is_number()) {
+        if (k.is_array() && k.size() >= 2 && all_numbers(k)) {
             CurveKey c{k[0].get<float>(), k[1].get<float>()};
             if (k.size() >= 4) {
                 c.in_tangent = k[2].get<float>();
                 c.out_tangent = k[3].get<float>();
             }
             keys.push_back(c);
-        } else if (k.is_object() && k.contains("time") && k.contains("value")) {
-            keys.push_back({k["time"].get<float>(), k["value"].get<float>(), k.value("in", 0.0f), k.value("out", 0.0f)});
-        } else {
-            ctx.error("a curve key is [time, value] or {\"time\", \"value\", \"in\", \"out\"}");
-            return false;
+            continue;
         }
+        if (k.is_object() && k.contains("time") && k.contains("value")) {
+            CurveKey c{};
+            bool ok = true;
+            auto read = [&](const char* key, float& to) {
+                auto it = k.find(key);
+                if (it == k.end()) return;
+                if (it->is_number()) to = it->get<float>();
+                else ok = false;
+            };
+            read("time", c.time);
+            read("value", c.value);
+            read("in", c.in_tangent);
+            read("out", c.out_tangent);
+            if (ok) {
+                keys.push_back(c);
+                continue;
+            }
+        }
+        ctx.error("a curve key is [time, value] or {\"time\", \"value\", \"in\", \"out\"} of numbers, got " +
+                  json_show(k));
+        return false;
     }
     out = AnimationCurve(std::move(keys));
     return true;

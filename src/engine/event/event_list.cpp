@@ -4,6 +4,8 @@
 #include "engine/core/object.h"
 #include "engine/reflect/registry.h"
 
+#include <limits>
+
 namespace engine {
 
 bool is_object_method(std::string_view m) { return m == "SetActive" || m == "set_active"; }
@@ -17,11 +19,16 @@ bool invoke_binding(const EventBinding& b, const Value& dynamic) {
         return true;
     }
     bool found = false;
+    const TypeInfo* want = b.component.empty() ? nullptr : Registry::get().find(b.component);
+    if (!b.component.empty() && !want) {
+        log::error("event binding: no component type \"{}\" for \"{}\"", b.component, b.method);
+        return false;
+    }
     auto comps = o->components().size();
     for (std::size_t i = 0; i < comps && i < o->components().size(); ++i) {
         Component* c = o->components()[i].get();
         if (!c->alive() || !c->type()) continue;
-        if (!b.component.empty() && !c->type()->is_a(*Registry::get().find(b.component))) continue;
+        if (want && !c->type()->is_a(*want)) continue;
         if (const MethodInfo* m = c->type()->find_method(b.method)) {
             found = true;
             m->call(*c, arg);
@@ -73,7 +80,15 @@ void EventList::add_binding(Ref<Object> target, std::string method, Value argume
 bool load_value(Value& out, const Json& j, LoadContext& ctx) {
     if (j.is_null()) { out = Value(); return true; }
     if (j.is_boolean()) { out = Value(j.get<bool>()); return true; }
-    if (j.is_number_integer()) { out = Value(j.get<int>()); return true; }
+    long long i = 0;
+    if (j.is_number_integer()) {
+        if (!json_integer(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), i)) {
+            ctx.error("argument " + json_show(j) + " is out of the integer range");
+            return false;
+        }
+        out = Value(static_cast<int>(i));
+        return true;
+    }
     if (j.is_number_float()) { out = Value(j.get<float>()); return true; }
     if (j.is_string()) { out = Value(j.get<std::string>()); return true; }
     if (j.is_array() && j.size() == 3) {
@@ -86,7 +101,10 @@ bool load_value(Value& out, const Json& j, LoadContext& ctx) {
         auto it = j.begin();
         const std::string k = it.key();
         const Json& v = it.value();
-        if (k == "int" && v.is_number()) { out = Value(v.get<int>()); return true; }
+        if (k == "int" && json_integer(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), i)) {
+            out = Value(static_cast<int>(i));
+            return true;
+        }
         if (k == "float" && v.is_number()) { out = Value(v.get<float>()); return true; }
         if (k == "object") {
             Object* o = detail::reference_target(v, ctx, nullptr);
@@ -101,7 +119,7 @@ bool load_value(Value& out, const Json& j, LoadContext& ctx) {
             return true;
         }
     }
-    ctx.error("unsupported argument " + j.dump());
+    ctx.error("unsupported argument " + json_show(j));
     return false;
 }
 
@@ -124,7 +142,14 @@ bool Codec<EventList>::load(EventList& out, const Json& j, LoadContext& ctx) {
         if (!o) { ok = false; continue; }
         b.target = Ref<Object>(o);
         b.method = e["method"].get<std::string>();
-        b.component = e.value("component", std::string());
+        if (e.contains("component")) {
+            if (!e["component"].is_string()) {
+                ctx.error("an event binding's \"component\" must be a type name, got " + json_kind(e["component"]));
+                ok = false;
+                continue;
+            }
+            b.component = e["component"].get<std::string>();
+        }
         if (e.contains("argument")) {
             b.has_argument = true;
             if (!load_value(b.argument, e["argument"], ctx)) { ok = false; continue; }

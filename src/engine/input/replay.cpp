@@ -246,15 +246,32 @@ ReplayScript parse_replay(std::string_view text) {
 }
 
 ReplayScript load_replay_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        ReplayScript s;
+    ReplayScript s;
+    // A device or a pipe could be endless (/dev/zero): only a regular file, of a bounded size.
+    std::error_code ec;
+    auto st = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(st)) {
         s.error = "cannot read " + file.string();
         return s;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse_replay(ss.str());
+    if (!std::filesystem::is_regular_file(st)) {
+        s.error = "cannot read " + file.string() + ": not a regular file";
+        return s;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        s.error = "cannot read " + file.string();
+        return s;
+    }
+    // Read one byte past the limit, so a file that grew after the check is caught too.
+    std::string text(max_replay_bytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > max_replay_bytes) {
+        s.error = "cannot read " + file.string() + ": larger than " + std::to_string(max_replay_bytes >> 20) + " MB";
+        return s;
+    }
+    return parse_replay(text);
 }
 
 // ---- ReplayPlayer ----------------------------------------------------------------------------
@@ -363,7 +380,8 @@ bool ReplayPlayer::run(const ReplayCommand& c, InputSystem& in) {
             if (!hook) {
                 log::info("replay: line {}: screenshot {}: no renderer, nothing written (headless)", c.line, c.text);
             } else if (!hook(c.text)) {
-                log::warn("replay: line {}: screenshot {} could not be written", c.line, c.text);
+                fail(c, "could not write " + c.text);
+                return false;
             }
             return true;
         }

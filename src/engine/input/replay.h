@@ -55,6 +55,8 @@ struct ReplayScript {
 // The whole script at once: the first malformed line (unknown command, wrong arguments,
 // bad number, missing quote, time going backwards) makes the script unusable.
 ReplayScript parse_replay(std::string_view text);
+// Only a regular file of at most max_replay_bytes is read.
+constexpr std::size_t max_replay_bytes = std::size_t{16} << 20;
 ReplayScript load_replay_file(const std::filesystem::path& file);
 
 // Finds the screen centre (pixels, origin bottom-left) of a visible, active UI text showing

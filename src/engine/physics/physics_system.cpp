@@ -72,12 +72,14 @@ Impl::~Impl() {
 // ---- settings -------------------------------------------------------------------------------
 
 void Impl::apply_layer_matrix() {
-    // Re-adding a body drops its cached pairs, so the new matrix holds from the next step.
+    // Re-adding a body drops its cached pairs, so the new matrix holds from the next step; a body
+    // asleep on what it may now pass through must wake to notice.
     for (auto& b : bodies) {
         if (!b->in_world) continue;
         dynamics.removeRigidBody(b->body.get());
         dynamics.addRigidBody(b->body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         apply_body_properties(*b);
+        if (b->dynamic()) b->body->activate(true);
     }
 }
 
@@ -700,14 +702,7 @@ PhysicsSystem* PhysicsSystem::newest() { return g_newest; }
 void PhysicsSystem::fixed_step(float dt) { impl_->fixed_step(dt); }
 
 namespace {
-int layer_from_json(const Json& j) {
-    if (j.is_number_integer()) {
-        int l = j.get<int>();
-        return l >= 0 && l < 32 ? l : -1;
-    }
-    if (j.is_string()) return Layers::index(j.get<std::string>());
-    return -1;
-}
+int layer_from_json(const Json& j) { return json_layer(j); }
 }  // namespace
 
 void PhysicsSystem::scene_loaded(Scene& s) {

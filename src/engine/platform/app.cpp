@@ -16,10 +16,15 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/store/store.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,15 +131,56 @@ std::string parse_options(int argc, char** argv, Options& o) {
     return {};
 }
 
-void take_screenshot(const std::string& path, long frame) {
+// False when the picture could not be written.
+bool take_screenshot(const std::string& path, long frame) {
     auto& hook = screenshot_hook();
-    if (!hook)
+    if (!hook) {
         log::info("screenshot at frame {}: no renderer, nothing written to {}", frame, path);
-    else if (hook(path))
+        return true;
+    }
+    if (hook(path)) {
         log::info("screenshot at frame {} written to {}", frame, path);
-    else
-        log::warn("screenshot at frame {}: could not write {}", frame, path);
+        return true;
+    }
+    log::error("screenshot at frame {}: could not write {}", frame, path);
+    return false;
 }
+
+// A terminal closed, Ctrl-C or a polite kill: end the frame loop so the store is saved.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int sig) {
+    if (g_stop_signal) {
+        // Asked twice: the run is stuck somewhere, so end it the ordinary way.
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    g_stop_signal = sig;
+    request_quit();  // a lock-free atomic store: safe in a handler
+}
+
+class StopSignals {
+public:
+    StopSignals() { install(); }
+    ~StopSignals() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    // Again after the window opens: the video layer puts handlers of its own on some of them.
+    void install() {
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &sa, installed_ ? nullptr : &old_[i]);
+        installed_ = true;
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction old_[std::size(kSignals)] {};
+    bool installed_ = false;
+};
 
 }  // namespace
 
@@ -174,6 +220,8 @@ int run_app(int argc, char** argv) {
     if (opt.lang) set_language_override(*opt.lang);
     if (opt.offline) set_offline(true);
     clear_quit_request();
+    g_stop_signal = 0;
+    StopSignals stop_signals;
 
     Store store(opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store));
     Store::set_current(&store);
@@ -204,7 +252,12 @@ int run_app(int argc, char** argv) {
         }
         cfg.screen_width = window->width();
         cfg.screen_height = window->height();
+        stop_signals.install();
     }
+    set_browser_enabled(window != nullptr);
+    struct BrowserOff {
+        ~BrowserOff() { set_browser_enabled(false); }
+    } browser_off;
 
     World world(cfg);
     std::optional<SdlInput> sdl_input;
@@ -223,6 +276,7 @@ int run_app(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     long frames = 0;
+    bool screenshot_failed = false;
     while (!world.quit_requested() && !quit_requested()) {
         if (opt.frames && frames >= *opt.frames) break;
         auto frame_start = Clock::now();
@@ -242,7 +296,10 @@ int run_app(int argc, char** argv) {
         }
         world.step(dt);
         ++frames;
-        if (opt.screenshot_frame && frames == *opt.screenshot_frame) take_screenshot(opt.screenshot_path, frames);
+        if (opt.screenshot_frame && frames == *opt.screenshot_frame && !take_screenshot(opt.screenshot_path, frames)) {
+            screenshot_failed = true;
+            break;
+        }
         if (window) {
             window->swap();
             int fps = target_frame_rate();
@@ -251,8 +308,14 @@ int run_app(int argc, char** argv) {
     }
     if (opt.screenshot_frame && frames < *opt.screenshot_frame)
         log::warn("screenshot: the run ended at frame {}, before frame {}", frames, *opt.screenshot_frame);
-    log::info("run ended after {} frames, exit code {}", frames, world.exit_code());
-    return finish(world.exit_code());
+    int code = world.exit_code();
+    if (screenshot_failed) code = 1;
+    if (int sig = g_stop_signal) {
+        log::info("signal {} ({}): saving and exiting", sig, strsignal(sig));
+        code = 128 + sig;
+    }
+    log::info("run ended after {} frames, exit code {}", frames, code);
+    return finish(code);
 }
 
 }  // namespace engine

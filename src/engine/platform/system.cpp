@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<bool> g_offline{false};
 std::atomic<bool> g_quit{false};
+// Off until a windowed run says there is a desktop to open pages on.
+std::atomic<bool> g_browser{false};
 
 UrlOpener& opener() {
     static UrlOpener f;
@@ -25,17 +27,22 @@ bool is_unreserved(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-// RFC 3986 reserved characters, less the apostrophe: it is legal, but the desktop
-// launcher behind SDL_OpenURL is a shell script, and a page that needs one can write %27.
-bool is_allowed_reserved(char c) {
+// What is handed on as it stands: unreserved characters, escapes and the delimiters that give a
+// URL its shape. Everything else, the shell's $ ( ) ; & ! * ' among them (the desktop launcher
+// behind SDL_OpenURL is a shell script), is percent-encoded first.
+bool is_kept(char c) {
     switch (c) {
         case ':': case '/': case '?': case '#': case '[': case ']': case '@':
-        case '!': case '$': case '&': case '(': case ')': case '*': case '+':
-        case ',': case ';': case '=':
+        case '%': case '=': case '+': case ',':
             return true;
         default:
-            return false;
+            return is_unreserved(c);
     }
+}
+
+bool is_control(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
 }
 
 bool iequals_prefix(std::string_view s, std::string_view prefix) {
@@ -70,13 +77,10 @@ std::string url_refusal_reason(std::string_view url) {
     if (url.size() > kMaxUrlLength) return "URL too long";
     for (std::size_t i = 0; i < url.size(); ++i) {
         const char c = url[i];
-        if (c == '%') {
-            if (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
-                !std::isxdigit(static_cast<unsigned char>(url[i + 2])))
-                return "malformed percent escape";
-            continue;
-        }
-        if (!is_unreserved(c) && !is_allowed_reserved(c)) return "character not allowed in a URL";
+        if (is_control(c)) return "control character in URL";
+        if (c == '%' && (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
+                         !std::isxdigit(static_cast<unsigned char>(url[i + 2]))))
+            return "malformed percent escape";
     }
     std::size_t scheme_end;
     if (iequals_prefix(url, "https://")) scheme_end = 8;
@@ -92,8 +96,12 @@ std::string url_refusal_reason(std::string_view url) {
     if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
         const std::string_view port = authority.substr(colon + 1);
         if (port.empty() || port.size() > 5) return "malformed port";
-        for (char c : port)
+        int number = 0;
+        for (char c : port) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return "malformed port";
+            number = number * 10 + (c - '0');
+        }
+        if (number < 1 || number > 65535) return "port out of 1..65535";
         host = authority.substr(0, colon);
     }
     if (!valid_host(host)) return "missing or malformed host";
@@ -103,6 +111,25 @@ std::string url_refusal_reason(std::string_view url) {
     return {};
 }
 
+std::string url_for_launch(std::string_view url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (char c : url) {
+        if (is_kept(c)) {
+            out += c;
+            continue;
+        }
+        const auto u = static_cast<unsigned char>(c);
+        out += '%';
+        out += hex[u >> 4];
+        out += hex[u & 15];
+    }
+    return out;
+}
+
+void set_browser_enabled(bool enabled) { g_browser.store(enabled); }
+
 bool open_url(std::string_view url) {
     const std::string reason = url_refusal_reason(url);
     if (!reason.empty()) {
@@ -110,8 +137,12 @@ bool open_url(std::string_view url) {
         log::warn("open_url refused: {}", reason);
         return false;
     }
-    const std::string target(url);
+    const std::string target = url_for_launch(url);
     if (opener()) return opener()(target);
+    if (!g_browser.load()) {
+        log::info("open_url: no browser in this run (headless); not opening {}", target);
+        return false;
+    }
     log::info("opening {}", target);
     if (SDL_OpenURL(target.c_str()) != 0) {
         log::warn("open_url failed: {}", SDL_GetError());

@@ -12,12 +12,18 @@ bool internet_reachable();
 void set_offline(bool offline);
 
 // Opens an http:// or https:// URL in the browser. Anything else (other schemes,
-// relative or malformed URLs, characters a URL may not hold, credentials) is refused
-// with a warning and returns false. Never goes through a shell.
+// relative or malformed URLs, control characters, credentials, a port outside 1..65535)
+// is refused with a warning and returns false. What is handed on is url_for_launch(url).
+// Without a browser (headless runs, tests) it logs the URL and opens nothing.
 bool open_url(std::string_view url);
 
 // The check open_url applies; empty when the URL is acceptable, else the reason.
 std::string url_refusal_reason(std::string_view url);
+// The URL with every character but the unreserved ones, escapes and : / ? # [ ] @ = + ,
+// percent-encoded: no shell or launcher sees $ ( ) ; & ' ` or a space.
+std::string url_for_launch(std::string_view url);
+// A windowed run turns the browser on; it is off by default.
+void set_browser_enabled(bool enabled);
 
 // Replaces the browser launch (SDL_OpenURL) for tests; an empty function restores it.
 using UrlOpener = std::function<bool(const std::string& url)>;

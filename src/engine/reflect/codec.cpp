@@ -2,6 +2,9 @@
 
 #include "engine/reflect/registry.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace engine {
 
 const TypeInfo* find_record_type(std::type_index t) { return Registry::get().find(t); }
@@ -40,6 +43,54 @@ std::string json_kind(const Json& j) {
     }
 }
 
+std::string json_show(const Json& j) {
+    if (j.is_structured()) return json_kind(j);
+    std::string s = j.dump();
+    if (s.size() > 80) s = s.substr(0, 77) + "...";
+    return s;
+}
+
+bool json_integer(const Json& j, long long lo, long long hi, long long& out) {
+    long long v = 0;
+    if (j.is_number_unsigned()) {
+        auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return false;
+        v = static_cast<long long>(u);
+    } else if (j.is_number_integer()) {
+        v = j.get<long long>();
+    } else if (j.is_number_float()) {
+        double d = j.get<double>();
+        // Whole numbers only, and only those a long long holds exactly.
+        if (!(d >= -9.0e18 && d <= 9.0e18) || d != static_cast<double>(static_cast<long long>(d))) return false;
+        v = static_cast<long long>(d);
+    } else {
+        return false;
+    }
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int json_layer(const Json& j) {
+    long long l = 0;
+    if (j.is_number()) return json_integer(j, 0, 31, l) ? static_cast<int>(l) : -1;
+    if (j.is_string()) return Layers::index(j.get_ref<const std::string&>());
+    return -1;
+}
+
+bool json_deeper_than(const Json& j, int limit) {
+    // Iterative: the value being checked may be far deeper than the stack would allow.
+    std::vector<std::pair<const Json*, int>> stack{{&j, 1}};
+    while (!stack.empty()) {
+        auto [v, depth] = stack.back();
+        stack.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const Json& e : *v)
+            if (e.is_structured()) stack.emplace_back(&e, depth + 1);
+    }
+    return false;
+}
 
 bool load_record(const TypeInfo& type, void* self, const Json& j, LoadContext& ctx) {
     if (!j.is_object()) {
@@ -61,9 +112,9 @@ bool load_record(const TypeInfo& type, void* self, const Json& j, LoadContext& c
 
 bool Codec<LayerMask>::load(LayerMask& out, const Json& j, LoadContext& ctx) {
     auto one = [&](const Json& e) -> bool {
-        if (e.is_number_integer()) {
-            int l = e.get<int>();
-            if (l < 0 || l > 31) { ctx.error("layer " + std::to_string(l) + " is out of 0..31"); return false; }
+        if (e.is_number()) {
+            int l = json_layer(e);
+            if (l < 0) { ctx.error("layer " + json_show(e) + " is not a whole number in 0..31"); return false; }
             out = out | LayerMask::of(l);
             return true;
         }
@@ -77,12 +128,14 @@ bool Codec<LayerMask>::load(LayerMask& out, const Json& j, LoadContext& ctx) {
         return false;
     };
     out = LayerMask();
-    if (j.is_number_unsigned() || (j.is_number_integer() && j.get<long long>() < 0)) {
-        out = LayerMask(static_cast<std::uint32_t>(j.get<long long>()));
-        return true;
-    }
-    if (j.is_number_integer()) {
-        out = LayerMask(static_cast<std::uint32_t>(j.get<long long>()));
+    if (j.is_number()) {
+        // The bits as an unsigned 32-bit number, or as a signed one (-1 is every layer).
+        long long bits = 0;
+        if (!json_integer(j, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max(), bits)) {
+            ctx.error("layer mask " + json_show(j) + " is not a 32-bit whole number");
+            return false;
+        }
+        out = LayerMask(static_cast<std::uint32_t>(bits));
         return true;
     }
     if (j.is_string()) return one(j);
@@ -103,8 +156,13 @@ Object* reference_target(const Json& j, LoadContext& ctx, std::string* component
         id = j.get<std::string>();
     } else if (j.is_object() && j.contains("id") && j["id"].is_string()) {
         id = j["id"].get<std::string>();
-        if (component_type && j.contains("component") && j["component"].is_string())
-            *component_type = j["component"].get<std::string>();
+        if (j.contains("component")) {
+            if (!j["component"].is_string()) {
+                ctx.error("a reference's \"component\" must be a type name, got " + json_kind(j["component"]));
+                return nullptr;
+            }
+            if (component_type) *component_type = j["component"].get<std::string>();
+        }
     } else {
         ctx.error("expected a reference (an object id), got " + json_kind(j));
         return nullptr;

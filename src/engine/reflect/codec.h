@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,26 +40,49 @@ using ClipLoader = std::function<std::shared_ptr<AudioClip>(std::string_view pat
 ClipLoader& clip_loader();
 bool load_record(const TypeInfo& type, void* self, const Json& j, LoadContext& ctx);
 std::string json_kind(const Json& j);
+// A scalar as written, a container by its kind: an error message never walks a deep value.
+std::string json_show(const Json& j);
+// An integer (or a whole number written with a fraction point) within [lo, hi]; anything else,
+// including a number out of the range, is false and leaves `out` alone.
+bool json_integer(const Json& j, long long lo, long long hi, long long& out);
+// The layer a value names: a number in 0..31 or a known layer name; -1 otherwise.
+int json_layer(const Json& j);
+// How deep data files may nest arrays and objects: copies and dumps of a value recurse.
+constexpr int max_json_depth = 64;
+// True when arrays and objects nest more than `limit` levels anywhere in j (itself one level).
+bool json_deeper_than(const Json& j, int limit);
 
 template <class T, class = void>
 struct Codec {
     static bool load(T& out, const Json& j, LoadContext& ctx) {
         if constexpr (std::is_same_v<T, bool>) {
             if (j.is_boolean()) { out = j.get<bool>(); return true; }
-            if (j.is_number_integer()) { out = j.get<int>() != 0; return true; }
+            if (j.is_number_integer()) { out = j != 0; return true; }
             ctx.error("expected a bool, got " + json_kind(j));
             return false;
         } else if constexpr (std::is_enum_v<T>) {
-            if (j.is_number_integer()) { out = static_cast<T>(j.get<int>()); return true; }
-            ctx.error("expected an integer (enumeration), got " + json_kind(j));
+            long long v = 0;
+            if (json_integer(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v)) {
+                out = static_cast<T>(v);
+                return true;
+            }
+            ctx.error("expected an integer (enumeration), got " + json_show(j));
             return false;
         } else if constexpr (std::is_integral_v<T>) {
-            if (j.is_number_integer() || (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))) {
-                out = static_cast<T>(j.get<long long>());
+            constexpr long long lo = static_cast<long long>(std::numeric_limits<T>::min());
+            constexpr long long hi = sizeof(T) < sizeof(long long) || std::is_signed_v<T>
+                                         ? static_cast<long long>(std::numeric_limits<T>::max())
+                                         : std::numeric_limits<long long>::max();
+            long long v = 0;
+            if (json_integer(j, lo, hi, v)) {
+                out = static_cast<T>(v);
                 return true;
             }
             if (j.is_boolean()) { out = j.get<bool>() ? 1 : 0; return true; }
-            ctx.error("expected an integer, got " + json_kind(j));
+            if (j.is_number())
+                ctx.error("integer " + json_show(j) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+            else
+                ctx.error("expected an integer, got " + json_kind(j));
             return false;
         } else if constexpr (std::is_floating_point_v<T>) {
             if (j.is_number()) { out = j.get<T>(); return true; }
@@ -97,8 +121,18 @@ bool load_floats(float* out, const Json& j, LoadContext& ctx, int min_n) {
         return true;
     }
     if (j.is_object()) {
-        for (int i = 0; i < N; ++i)
-            if (j.contains(keys[i])) out[i] = j[keys[i]].get<float>();
+        float read[N];
+        for (int i = 0; i < N; ++i) {
+            read[i] = out[i];
+            auto it = j.find(keys[i]);
+            if (it == j.end()) continue;
+            if (!it->is_number()) {
+                ctx.error(std::string("\"") + keys[i] + "\" must be a number, got " + json_kind(*it));
+                return false;
+            }
+            read[i] = it->get<float>();
+        }
+        for (int i = 0; i < N; ++i) out[i] = read[i];
         return true;
     }
     ctx.error("expected an array of " + std::to_string(N) + " numbers, got " + json_kind(j));
@@ -128,7 +162,9 @@ template <> struct Codec<Quat> {
             return true;
         }
         if (j.is_object() && j.contains("w")) {
-            out = quat::normalize(Quat(j.value("w", 1.0f), j.value("x", 0.0f), j.value("y", 0.0f), j.value("z", 0.0f)));
+            float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            if (!load_floats<4>(q, j, ctx, 4)) return false;
+            out = quat::normalize(Quat(q[3], q[0], q[1], q[2]));
             return true;
         }
         ctx.error("expected Euler angles [x, y, z] or a quaternion {x, y, z, w}, got " + json_kind(j));

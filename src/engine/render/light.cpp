@@ -19,20 +19,19 @@ ENGINE_COMPONENT(Light, Component, [](auto& t) {
 });
 
 bool Codec<LightType>::load(LightType& out, const Json& j, LoadContext& ctx) {
-    if (j.is_number_integer()) {
-        int i = j.get<int>();
-        if (i >= 0 && i <= 2) {
-            out = static_cast<LightType>(i);
-            return true;
-        }
-    } else if (j.is_string()) {
+    long long i = 0;
+    if (json_integer(j, 0, 2, i)) {
+        out = static_cast<LightType>(i);
+        return true;
+    }
+    if (j.is_string()) {
         std::string s = j.get<std::string>();
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (s == "directional") { out = LightType::directional; return true; }
         if (s == "point") { out = LightType::point; return true; }
         if (s == "spot") { out = LightType::spot; return true; }
     }
-    ctx.error("expected a light type (directional, point, spot), got " + j.dump());
+    ctx.error("expected a light type (directional, point, spot), got " + json_show(j));
     return false;
 }
 

@@ -153,6 +153,10 @@ std::shared_ptr<Material> Material::load(const std::filesystem::path& assets, st
         if (error) *error = "material file " + key + " is not valid JSON";
         return nullptr;
     }
+    if (json_deeper_than(j, max_json_depth)) {
+        if (error) *error = "material file " + key + " nests deeper than " + std::to_string(max_json_depth) + " levels";
+        return nullptr;
+    }
     auto m = std::make_shared<Material>();
     m->name = std::filesystem::path(name).stem().string();
     std::string why;
@@ -187,7 +191,7 @@ bool Codec<BlendMode>::load(BlendMode& out, const Json& j, LoadContext& ctx) {
         if (s == "transparent") { out = BlendMode::transparent; return true; }
         if (s == "additive") { out = BlendMode::additive; return true; }
     }
-    ctx.error("expected a blend mode (opaque, transparent, additive), got " + j.dump());
+    ctx.error("expected a blend mode (opaque, transparent, additive), got " + json_show(j));
     return false;
 }
 

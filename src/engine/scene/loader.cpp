@@ -5,6 +5,7 @@
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
 
+#include <charconv>
 #include <unordered_map>
 
 namespace engine {
@@ -30,18 +31,23 @@ public:
     std::string object, component, field;
 };
 
+namespace {
+// The layer a "layers" key names: the whole key a number in 0..31, else -1.
+int layer_key(const std::string& key) {
+    int idx = -1;
+    auto r = std::from_chars(key.data(), key.data() + key.size(), idx);
+    if (r.ec != std::errc() || r.ptr != key.data() + key.size() || idx < 0 || idx > 31) return -1;
+    return idx;
+}
+}  // namespace
+
 void apply_layer_names(const Json& settings) {
     if (!settings.is_object() || !settings.contains("layers")) return;
     const Json& l = settings["layers"];
     if (!l.is_object()) return;
     for (auto it = l.begin(); it != l.end(); ++it) {
-        int idx = -1;
-        try {
-            idx = std::stoi(it.key());
-        } catch (...) {
-            continue;
-        }
-        if (it.value().is_string()) Layers::set_name(idx, it.value().get<std::string>());
+        int idx = layer_key(it.key());
+        if (idx >= 0 && it.value().is_string()) Layers::set_name(idx, it.value().get<std::string>());
     }
 }
 
@@ -63,7 +69,27 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         ctx.error("a scene file is a JSON object");
         return false;
     }
-    if (doc.contains("settings")) apply_layer_names(doc["settings"]);
+    if (doc.contains("settings")) {
+        if (json_deeper_than(doc["settings"], max_json_depth)) {
+            ctx.error("\"settings\" nest deeper than " + std::to_string(max_json_depth) + " levels");
+            return false;
+        }
+        const Json& settings = doc["settings"];
+        if (settings.is_object() && settings.contains("layers")) {
+            const Json& l = settings["layers"];
+            if (!l.is_object()) ctx.error("settings \"layers\" must be an object, got " + json_kind(l));
+            else
+                for (auto it = l.begin(); it != l.end(); ++it) {
+                    if (layer_key(it.key()) < 0)
+                        ctx.error("settings \"layers\": key \"" + it.key() + "\" is not a layer number in 0..31");
+                    if (!it.value().is_string())
+                        ctx.error("settings \"layers\": layer " + it.key() + " must be named by a string, got " +
+                                  json_show(it.value()));
+                }
+            if (!errors_.empty()) return false;
+        }
+        apply_layer_names(settings);
+    }
     const Json* objs = doc.contains("objects") ? &doc["objects"] : nullptr;
     if (objs && !objs->is_array()) {
         ctx.error("\"objects\" must be an array");
@@ -71,25 +97,45 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     }
     std::vector<Pending> pending;
 
-    // Pass 1: objects and components, depth-first in file order.
-    std::function<void(const Json&, Transform*)> make = [&](const Json& j, Transform* parent) {
-        if (!j.is_object()) {
-            ctx.object.clear();
-            ctx.error("an object entry must be a JSON object");
-            return;
-        }
-        std::string name = j.value("name", std::string("Object"));
-        std::string id = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>() : std::string();
-        ctx.object = "\"" + name + "\"" + (id.empty() ? std::string() : " (id \"" + id + "\")");
+    // Pass 1: objects and components, depth-first in file order. A wrong type is an error like
+    // any other: every reader checks what it reads, and anything that still throws is caught
+    // where the error can name the object and the key.
+    std::function<void(const Json&, Transform*, int)> make = [&](const Json& j, Transform* parent, int depth) {
         ctx.component.clear();
         ctx.field.clear();
+        if (!j.is_object()) {
+            ctx.error("an object entry must be a JSON object, got " + json_kind(j));
+            return;
+        }
+        std::string name = "Object";
+        std::string id;
+        bool named_ok = true;
+        if (auto it = j.find("name"); it != j.end()) {
+            if (it->is_string()) name = it->get<std::string>();
+            else named_ok = false;
+        }
+        if (auto it = j.find("id"); it != j.end() && it->is_string()) id = it->get<std::string>();
+        ctx.object = "\"" + name + "\"" + (id.empty() ? std::string() : " (id \"" + id + "\")");
+        if (!named_ok) ctx.error("\"name\" must be a string, got " + json_show(j["name"]));
+        if (j.contains("id") && !j["id"].is_string()) ctx.error("\"id\" must be a string, got " + json_show(j["id"]));
+        if (depth > max_json_depth) {
+            ctx.error("objects nest deeper than " + std::to_string(max_json_depth) + " levels");
+            return;
+        }
         static const char* known[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
                                       "components", "children", "static"};
+        bool too_deep = false;
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
             if (!ok) ctx.error("unknown object key \"" + it.key() + "\"");
+            // Children are walked level by level below; every other value must stay shallow.
+            if (it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
+                ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
+                too_deep = true;
+            }
         }
+        if (too_deep) return;
         Object& o = world_.create_object(name);
         o.dormant_ = true;
         o.scene_ = scene;
@@ -102,42 +148,64 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             else
                 ctx.ids[id] = &o;
         }
-        if (j.contains("tag")) {
-            if (j["tag"].is_string()) o.set_tag(j["tag"].get<std::string>());
-            else ctx.error("\"tag\" must be a string");
+        auto key = [&](const char* k) -> const Json* {
+            auto it = j.find(k);
+            return it == j.end() ? nullptr : &*it;
+        };
+        // The value readers name no key of their own: the field slot carries it.
+        auto with_key = [&](const char* k, auto&& read) {
+            ctx.field = k;
+            read();
+            ctx.field.clear();
+        };
+        if (const Json* t = key("tag")) {
+            if (t->is_string()) o.set_tag(t->get<std::string>());
+            else ctx.error("\"tag\" must be a string, got " + json_show(*t));
         }
-        if (j.contains("layer")) {
-            const Json& l = j["layer"];
-            int li = l.is_number_integer() ? l.get<int>() : (l.is_string() ? Layers::index(l.get<std::string>()) : -1);
-            if (li < 0 || li > 31) ctx.error("unknown layer " + l.dump());
-            else o.set_layer(li);
+        if (const Json* l = key("layer")) {
+            int li = json_layer(*l);
+            if (li >= 0) o.set_layer(li);
+            else if (l->is_number()) ctx.error("\"layer\" " + json_show(*l) + " is not a whole number in 0..31");
+            else if (l->is_string()) ctx.error("unknown layer " + json_show(*l));
+            else ctx.error("\"layer\" must be a layer name or number, got " + json_kind(*l));
         }
-        if (j.contains("active")) {
-            if (j["active"].is_boolean()) o.active_self_ = j["active"].get<bool>();
-            else ctx.error("\"active\" must be a bool");
+        if (const Json* a = key("active")) {
+            if (a->is_boolean()) o.active_self_ = a->get<bool>();
+            else ctx.error("\"active\" must be a bool, got " + json_show(*a));
         }
-        if (j.contains("position")) {
+        if (const Json* v = key("static"); v && !v->is_boolean())
+            ctx.error("\"static\" must be a bool, got " + json_show(*v));
+        if (const Json* v = key("position")) with_key("position", [&] {
             Vec3 p(0.0f);
-            if (Codec<Vec3>::load(p, j["position"], ctx)) o.transform_.set_local_position(p);
-        }
-        if (j.contains("rotation")) {
+            if (Codec<Vec3>::load(p, *v, ctx)) o.transform_.set_local_position(p);
+        });
+        if (const Json* v = key("rotation")) with_key("rotation", [&] {
             Quat q(1, 0, 0, 0);
-            if (Codec<Quat>::load(q, j["rotation"], ctx)) o.transform_.set_local_rotation(q);
-        }
-        if (j.contains("scale")) {
-            Vec3 s(1.0f);
-            if (j["scale"].is_number()) s = Vec3(j["scale"].get<float>());
-            else if (!Codec<Vec3>::load(s, j["scale"], ctx)) s = Vec3(1.0f);
-            o.transform_.set_local_scale(s);
-        }
+            if (Codec<Quat>::load(q, *v, ctx)) o.transform_.set_local_rotation(q);
+        });
+        if (const Json* v = key("scale")) with_key("scale", [&] {
+            Vec3 sc(1.0f);
+            if (v->is_number()) sc = Vec3(v->get<float>());
+            else if (!Codec<Vec3>::load(sc, *v, ctx)) sc = Vec3(1.0f);
+            o.transform_.set_local_scale(sc);
+        });
         bool parent_active = parent ? parent->object().active_in_hierarchy_ : true;
         o.active_in_hierarchy_ = o.active_self_ && parent_active;
-        if (j.contains("components")) {
-            const Json& cs = j["components"];
-            if (!cs.is_array()) ctx.error("\"components\" must be an array");
+        if (const Json* cs = key("components")) {
+            if (!cs->is_array()) ctx.error("\"components\" must be an array, got " + json_kind(*cs));
             else
-                for (const Json& c : cs) {
-                    std::string type = c.is_object() ? c.value("type", std::string()) : std::string();
+                for (const Json& c : *cs) {
+                    ctx.component.clear();
+                    if (!c.is_object()) {
+                        ctx.error("a component entry must be a JSON object, got " + json_kind(c));
+                        continue;
+                    }
+                    auto tt = c.find("type");
+                    if (tt != c.end() && !tt->is_string()) {
+                        ctx.error("a component's \"type\" must be a type name, got " + json_show(*tt));
+                        continue;
+                    }
+                    std::string type = tt == c.end() ? std::string() : tt->get<std::string>();
                     ctx.component = type;
                     const TypeInfo* t = Registry::get().find(type);
                     if (!t || !t->is_component || !t->create) {
@@ -149,21 +217,30 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                             ctx.error("unknown component key \"" + it.key() + "\"");
                     auto comp = t->create();
                     Component* raw = comp.get();
-                    if (c.contains("enabled") && c["enabled"].is_boolean()) raw->enabled_ = c["enabled"].get<bool>();
+                    if (auto en = c.find("enabled"); en != c.end()) {
+                        if (en->is_boolean()) raw->enabled_ = en->get<bool>();
+                        else ctx.error("\"enabled\" must be a bool, got " + json_show(*en));
+                    }
                     o.attach(std::move(comp), t);
-                    if (c.contains("fields")) pending.push_back({&o, raw, &c["fields"], ctx.object, type});
+                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({&o, raw, &*f, ctx.object, type});
                 }
             ctx.component.clear();
         }
-        if (j.contains("children")) {
-            const Json& ch = j["children"];
-            if (!ch.is_array()) ctx.error("\"children\" must be an array");
+        if (const Json* ch = key("children")) {
+            if (!ch->is_array()) ctx.error("\"children\" must be an array, got " + json_kind(*ch));
             else
-                for (const Json& c : ch) make(c, &o.transform_);
+                for (const Json& c : *ch) make(c, &o.transform_, depth + 1);
+        }
+    };
+    auto guarded = [&](auto&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            ctx.error(std::string("unreadable value: ") + e.what());
         }
     };
     if (objs)
-        for (const Json& j : *objs) make(j, nullptr);
+        for (const Json& j : *objs) guarded([&] { make(j, nullptr, 1); });
 
     // Pass 2: fields, now that every id is known.
     for (Pending& p : pending) {
@@ -171,7 +248,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         ctx.component = p.type;
         ctx.field.clear();
         if (!p.fields->is_object()) {
-            ctx.error("\"fields\" must be an object");
+            ctx.error("\"fields\" must be an object, got " + json_kind(*p.fields));
             continue;
         }
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
@@ -181,7 +258,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                 ctx.error("unknown field");
                 continue;
             }
-            f->load(p.component, it.value(), ctx);
+            guarded([&] { f->load(p.component, it.value(), ctx); });
         }
     }
     if (!errors_.empty()) {

@@ -58,12 +58,13 @@ bool SceneManager::switch_to(std::string_view name, const std::filesystem::path&
     scene->world_ = &world_;
     scene->name_ = std::string(name);
     scene->file_ = file;
-    if (doc.is_object() && doc.contains("settings")) scene->settings_ = doc["settings"];
     SceneLoader loader(world_, file.empty() ? std::string(name) : file.filename().string());
     if (!loader.build(doc, scene.get())) {
         for (auto& e : loader.errors()) log::error("scene: {}", e);
         return false;
     }
+    // Copied only once the loader has found them shallow enough to copy.
+    if (doc.is_object() && doc.contains("settings")) scene->settings_ = doc["settings"];
     // The old scene goes: every object not kept across loads.
     Scene* old = active_.get();
     for (auto& o : world_.objects())
@@ -118,7 +119,12 @@ SceneCheck SceneManager::check_scene(std::string_view name) {
         r.errors.push_back(std::string(name) + ".json is not valid JSON");
         return r;
     }
-    SceneLoader loader(world_, std::string(name) + ".json");
+    return check_document(std::string(name) + ".json", doc);
+}
+
+SceneCheck SceneManager::check_document(const std::string& label, const Json& doc) {
+    SceneCheck r;
+    SceneLoader loader(world_, label);
     r.ok = loader.build(doc, nullptr);
     r.errors = loader.errors();
     if (r.ok) world_.discard_dormant(loader.objects());  // built only to check: never awoken

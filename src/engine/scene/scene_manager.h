@@ -76,6 +76,8 @@ public:
 
     // Parses and validates without touching the world (tests, tools).
     SceneCheck check_scene(std::string_view name);
+    // The same for a parsed document; `label` names it in the errors.
+    SceneCheck check_document(const std::string& label, const Json& doc);
 
     // Raised after a scene was loaded and its objects awoken.
     Event<Scene&> scene_loaded;

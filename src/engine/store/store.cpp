@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -96,7 +98,17 @@ bool Store::open_file() {
             log::error("store: cannot create directory {}: {}", path_.parent_path().string(), ec.message());
     }
     const bool existed = !memory && std::filesystem::exists(std::filesystem::symlink_status(path_, ec));
+    if (existed) {
+        // SQLite would read a device or fail on a directory, and a bad store is renamed: only
+        // ever do either to a regular file.
+        auto st = std::filesystem::status(path_, ec);
+        if (ec || !std::filesystem::is_regular_file(st)) {
+            log::error("store: {} is not a regular file; running without saving", path_.string());
+            return false;
+        }
+    }
 
+    Values salvaged;
     auto try_open = [&](std::string& why, bool& busy) {
         int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
@@ -105,7 +117,7 @@ bool Store::open_file() {
             close_db();
             return false;
         }
-        if (check_and_load(why, busy)) return true;
+        if (check_and_load(why, busy, salvaged)) return true;
         close_db();
         values_.clear();
         return false;
@@ -123,15 +135,45 @@ bool Store::open_file() {
         log::error("store: cannot create {} ({}); running without saving", path_.string(), why);
         return false;
     }
-    if (!move_aside(why)) return false;
+    if (!move_aside(why)) {
+        // Keep what read for this run, even though it cannot be saved.
+        values_ = std::move(salvaged);
+        return false;
+    }
+    Values kept = std::move(salvaged);
+    salvaged.clear();
     std::string why_again;
-    if (try_open(why_again, busy)) return true;
-    log::error("store: cannot create {} ({}); running without saving", path_.string(), why_again);
-    return false;
+    if (!try_open(why_again, busy)) {
+        log::error("store: cannot create {} ({}); running without saving", path_.string(), why_again);
+        values_ = std::move(kept);
+        return false;
+    }
+    if (!kept.empty()) {
+        for (auto& [key, value] : kept) set(key, value);
+        const bool saved = save();
+        log::error("store: salvaged {} readable entries of {} into a new store{}", kept.size(), path_.string(),
+                   saved ? "" : " (not yet saved)");
+    }
+    return true;
 }
 
-bool Store::check_and_load(std::string& why, bool& busy) {
-    sqlite3_busy_timeout(db_, 2000);
+bool Store::check_and_load(std::string& why, bool& busy, Values& salvaged) {
+    // Start-up must not stall on a store another copy of the game holds: one deadline for
+    // every statement of the check, where a plain busy timeout would wait again for each.
+    struct Deadline {
+        sqlite3* db;
+        std::chrono::steady_clock::time_point until;
+        ~Deadline() { sqlite3_busy_timeout(db, lock_wait_ms); }  // saves later wait as long, each
+    } deadline{db_, std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms)};
+    sqlite3_busy_handler(
+        db_,
+        [](void* p, int) -> int {
+            const auto* d = static_cast<const Deadline*>(p);
+            if (std::chrono::steady_clock::now() >= d->until) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return 1;
+        },
+        &deadline);
     // Rollback journal with synchronous=FULL: each commit fsyncs the journal and the
     // database, so a save survives a power cut as well as a killed process. Saves are
     // rare (settings, checkpoints), so the extra syncs cost nothing that matters, and
@@ -144,7 +186,9 @@ bool Store::check_and_load(std::string& why, bool& busy) {
     };
     auto errmsg = [&] { return std::string(sqlite3_errmsg(db_)); };
 
-    // A garbage file opens fine; the first read is what fails.
+    // A garbage file opens fine; the first read is what fails. A file that fails the check
+    // may still be ours with rows that read: those are salvaged below.
+    std::string damage;
     {
         Statement check(db_, "PRAGMA quick_check");
         if (!check.ok()) return fail(check.prepare_rc(), errmsg());
@@ -155,7 +199,7 @@ bool Store::check_and_load(std::string& why, bool& busy) {
             for (char& ch : result)
                 if (ch == '\n') ch = ' ';
             if (result.size() > 160) result = result.substr(0, 160) + "...";
-            return fail(SQLITE_CORRUPT, "quick_check: " + result);
+            damage = "quick_check: " + result;
         }
     }
 
@@ -172,7 +216,7 @@ bool Store::check_and_load(std::string& why, bool& busy) {
     if (!pragma_int("PRAGMA user_version", version)) return false;
     if (!pragma_int("SELECT count(*) FROM sqlite_schema", objects)) return false;
 
-    if (objects == 0 && app_id == 0 && version == 0) {
+    if (objects == 0 && app_id == 0 && version == 0 && damage.empty()) {
         std::string sql = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
                           "; PRAGMA application_id=" + std::to_string(kApplicationId) +
                           "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
@@ -183,7 +227,9 @@ bool Store::check_and_load(std::string& why, bool& busy) {
             return fail(rc, msg);
         }
     } else {
-        if (app_id != kApplicationId) return fail(SQLITE_CORRUPT, "not a candlelight store (foreign application id)");
+        // A damaged file that is not plainly ours is not salvaged: say what the check found.
+        if (app_id != kApplicationId)
+            return fail(SQLITE_CORRUPT, damage.empty() ? "not a candlelight store (foreign application id)" : damage);
         if (version != kSchemaVersion) return fail(SQLITE_CORRUPT, "unknown store version " + std::to_string(version));
         Statement cols(db_, "SELECT name, type, pk FROM pragma_table_info('kv') ORDER BY cid");
         if (!cols.ok()) return fail(cols.prepare_rc(), errmsg());
@@ -194,8 +240,8 @@ bool Store::check_and_load(std::string& why, bool& busy) {
                      std::to_string(sqlite3_column_int(cols.get(), 2)) + ";";
         if (rc != SQLITE_DONE) return fail(rc, errmsg());
         if (shape != "key TEXT 1;type TEXT 0;value ANY 0;") return fail(SQLITE_CORRUPT, "wrong table shape: " + shape);
-        // Only now that the file is known to be ours may we change it.
-        if (sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        // Only now that the file is known to be ours, and whole, may we change it.
+        if (damage.empty() && sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fail(sqlite3_extended_errcode(db_), errmsg());
     }
 
@@ -226,6 +272,12 @@ bool Store::check_and_load(std::string& why, bool& busy) {
         }
         log::warn("store: skipping unreadable entry '{}' (type '{}') in {}", key, type, path_.string());
     }
+    if (!damage.empty() || (rc != SQLITE_DONE && !is_busy(rc))) {
+        if (damage.empty()) damage = errmsg();
+        salvaged = std::move(values_);
+        values_.clear();
+        return fail(SQLITE_CORRUPT, damage);
+    }
     if (rc != SQLITE_DONE) return fail(rc, errmsg());
 
     if (sqlite3_db_readonly(db_, "main") == 1) {
@@ -239,6 +291,11 @@ bool Store::check_and_load(std::string& why, bool& busy) {
 bool Store::move_aside(std::string_view why) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path_, ec))) {
+        log::error("store: {} is not a usable store ({}) and not a regular file to move aside; running without saving",
+                   path_.string(), why);
+        return false;
+    }
     const fs::path base = with_suffix(path_, (".corrupt-" + timestamp_now()).c_str());
     fs::path target = base;
     for (int n = 1;; ++n) {
@@ -256,7 +313,7 @@ bool Store::move_aside(std::string_view why) {
     // A journal belongs to the file it was written for: keep them together.
     for (const char* c : kCompanions) {
         fs::path from = with_suffix(path_, c);
-        if (fs::exists(fs::symlink_status(from, ec))) fs::rename(from, with_suffix(target, c), ec);
+        if (fs::is_regular_file(fs::symlink_status(from, ec))) fs::rename(from, with_suffix(target, c), ec);
     }
     log::error("store: {} is not a usable store ({}); moved it to {} and starting empty", path_.string(), why,
                target.string());

@@ -20,8 +20,11 @@ namespace engine {
 
 class Store {
 public:
-    // ":memory:" gives a store that works but keeps nothing after it closes.
+    // ":memory:" gives a store that works but keeps nothing after it closes. A path that is
+    // not a regular file (a directory, a device) is never touched: the store then runs in
+    // memory. A file another process holds locked is waited for at most lock_wait_ms.
     explicit Store(std::filesystem::path path);
+    static constexpr int lock_wait_ms = 500;
     ~Store();  // commits pending writes
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -61,15 +64,18 @@ public:
 private:
     using Value = std::variant<int, float, std::string>;
 
+    using Values = std::map<std::string, Value, std::less<>>;
+
     bool open_file();
-    bool check_and_load(std::string& why, bool& busy);
+    // On a damaged file of ours, `salvaged` gets the entries that still read.
+    bool check_and_load(std::string& why, bool& busy, Values& salvaged);
     bool move_aside(std::string_view why);
     void close_db();
     void set(std::string_view key, Value value);
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
-    std::map<std::string, Value, std::less<>> values_;
+    Values values_;
     // Pending since the last save: a value to write, or nullopt for a deletion.
     std::map<std::string, std::optional<Value>, std::less<>> pending_;
     bool clear_pending_ = false;  // delete_all() since the last save

@@ -19,13 +19,12 @@ inline std::string fold_name(std::string_view s) {
 
 template <class E, std::size_t N>
 bool load_enum(E& out, const Json& j, LoadContext& ctx, const std::array<std::string_view, N>& names) {
-    if (j.is_number_integer()) {
-        int i = j.get<int>();
-        if (i >= 0 && i < static_cast<int>(N)) {
-            out = static_cast<E>(i);
-            return true;
-        }
-    } else if (j.is_string()) {
+    long long i = 0;
+    if (json_integer(j, 0, static_cast<long long>(N) - 1, i)) {
+        out = static_cast<E>(i);
+        return true;
+    }
+    if (j.is_string()) {
         std::string want = fold_name(j.get<std::string>());
         for (std::size_t i = 0; i < N; ++i)
             if (fold_name(names[i]) == want) {
@@ -35,7 +34,7 @@ bool load_enum(E& out, const Json& j, LoadContext& ctx, const std::array<std::st
     }
     std::string list;
     for (auto n : names) list += (list.empty() ? "" : ", ") + std::string(n);
-    ctx.error("expected one of " + list + ", got " + j.dump());
+    ctx.error("expected one of " + list + ", got " + json_show(j));
     return false;
 }
 

@@ -257,3 +257,43 @@ TEST_F(ControllerFilesTest, BadUpdateModeIsASceneError) {
 }
 
 }  // namespace
+
+// Every value of the shipped controllers swapped for one of another type, one at a time: each
+// is refused with an error or taken, and the loader never throws or crashes. Deep nesting is refused.
+TEST(AnimatorControllerTest, AnyValueOfTheWrongTypeIsAnErrorNotACrash) {
+    log::set_console(false);
+    World w;
+    std::size_t tried = 0, refused = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(w.assets() / "animators")) {
+        std::ifstream in(entry.path());
+        const Json doc = Json::parse(in);
+        const Json flat = doc.flatten();
+        std::vector<Json::json_pointer> spots;
+        for (auto it = flat.begin(); it != flat.end(); ++it) {
+            Json::json_pointer p(it.key());
+            spots.push_back(p);
+            if (!p.empty()) spots.push_back(p.parent_pointer());
+        }
+        const Json wrong[] = {5, "x", Json::object(), Json::array(), nullptr, true, -1, 4294967304LL, 1e30};
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            Json mutated = doc;
+            mutated[spots[i]] = wrong[i % std::size(wrong)];
+            SCOPED_TRACE(entry.path().filename().string() + " " + spots[i].to_string());
+            std::vector<std::string> errors;
+            auto c = AnimatorController::from_json(mutated.dump(), entry.path().filename().string(), &errors);
+            ++tried;
+            if (!c) {
+                ++refused;
+                EXPECT_FALSE(errors.empty());
+            }
+        }
+    }
+    EXPECT_GT(tried, 100u);
+    EXPECT_GT(refused, tried / 4);
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    std::vector<std::string> errors;
+    EXPECT_FALSE(AnimatorController::from_json(R"({"layers": )" + deep + "}", "deep", &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("deeper than 64"), std::string::npos) << errors.front();
+}

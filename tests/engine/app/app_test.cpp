@@ -10,14 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -146,6 +150,18 @@ TEST_F(AppTest, ScreenshotFlagCallsTheHookAtThatFrame) {
     EXPECT_TRUE(log::contains("no renderer, nothing written to other.png"));
 }
 
+TEST_F(AppTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    long at = 0;
+    screenshot_hook() = [&](const std::string&) {
+        at = World::current()->frame();
+        return false;
+    };
+    EXPECT_EQ(run({"--headless", "--frames", "10", "--store", store, "--screenshot", "3:/no/such/dir/shot.png"}), 1);
+    EXPECT_EQ(at, 3);
+    EXPECT_TRUE(log::contains("could not write /no/such/dir/shot.png", log::Level::error));
+    EXPECT_TRUE(log::contains("run ended after 3 frames, exit code 1"));
+}
+
 TEST_F(AppTest, TheAdServiceIsPumpedEveryFrame) {
     bool initialized = false;
     ad_service().initialize([&] { initialized = true; });
@@ -211,6 +227,78 @@ Ran run_game(const fs::path& dir, std::vector<std::string> args, std::vector<std
     return r;
 }
 
+// Starts the game with `args` in the background, its output into dir/output.txt.
+pid_t start_game(const fs::path& dir, std::vector<std::string> args) {
+    fs::path exe = executable();
+    args.insert(args.begin(), exe.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    fs::path out = dir / "output.txt";
+    fs::remove(out);  // what an earlier run printed must not be read as this one's
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = std::freopen(out.c_str(), "w", stdout);
+        if (f) dup2(fileno(stdout), STDERR_FILENO);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Waits for the running game to reach `reached`; false if it did not within `seconds` or exited.
+bool wait_until(pid_t pid, const std::function<bool()>& reached, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (reached()) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Answers the consent question (a write the menu does not save), then waits for `sig`.
+void expect_signal_saves_the_consent(const fs::path& dir, const std::string& store, std::vector<std::string> mode,
+                                     int sig) {
+    SCOPED_TRACE(strsignal(sig));
+    fs::remove(store);
+    {
+        std::ofstream(dir / "consent.replay") << "0.5 click-text \"ACCEPT\"\n1 screenshot " << (dir / "ready.png").string()
+                                              << "\n";
+    }
+    mode.insert(mode.end(), {"--store", store, "--replay", (dir / "consent.replay").string()});
+    fs::remove(dir / "ready.png");
+    pid_t pid = start_game(dir, mode);
+    ASSERT_GT(pid, 0);
+    // The screenshot line comes after the answer: headless it says nothing was written, in a
+    // window the picture appears.
+    bool ready = wait_until(
+        pid,
+        [&] {
+            return read_text(dir / "output.txt").find("line 2: screenshot") != std::string::npos ||
+                   fs::exists(dir / "ready.png");
+        },
+        60.0);
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string out = read_text(dir / "output.txt");
+    ASSERT_TRUE(ready) << out;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of exiting: " << out;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << out;
+    EXPECT_NE(out.find("saving and exiting"), std::string::npos) << out;
+    Store saved(store);
+    EXPECT_EQ(saved.get_int("concentimiento", -1), 1);
+}
+
 class ExecutableTest : public AppTest {
 protected:
     void SetUp() override {
@@ -244,6 +332,35 @@ TEST_F(ExecutableTest, ReplayPassesOrFailsTheRun) {
         EXPECT_EQ(r.code, c.code) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
+}
+
+TEST_F(ExecutableTest, HeadlessTermAndIntSaveWhatWasWrittenAndExit) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) expect_signal_saves_the_consent(dir, store, {"--headless"}, sig);
+}
+
+// These need a display; ctest runs them under xvfb-run, which sets CANDLELIGHT_REQUIRE_GL.
+class WindowedExecutableTest : public ExecutableTest {
+protected:
+    void SetUp() override {
+        ExecutableTest::SetUp();
+        if (!std::getenv("DISPLAY")) {
+            if (std::getenv("CANDLELIGHT_REQUIRE_GL")) FAIL() << "no display";
+            GTEST_SKIP() << "no display; run under xvfb-run";
+        }
+    }
+};
+
+TEST_F(WindowedExecutableTest, HangUpAndTermSaveWhatWasWrittenAndExit) {
+    for (int sig : {SIGHUP, SIGTERM}) expect_signal_saves_the_consent(dir, store, {}, sig);
+}
+
+TEST_F(WindowedExecutableTest, AScreenshotThatCannotBeWrittenExitsNonZero) {
+    Ran r = run_game(dir, {"--frames", "5", "--store", store, "--screenshot", "2:/no/such/dir/shot.png"});
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("could not write /no/such/dir/shot.png"), std::string::npos) << r.output;
+    r = run_game(dir, {"--frames", "5", "--store", store, "--screenshot", "2:" + (dir / "shot.png").string()});
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_GT(fs::file_size(dir / "shot.png"), 0u);
 }
 
 TEST_F(ExecutableTest, WithoutADisplayItSuggestsHeadless) {

@@ -26,6 +26,9 @@ ENGINE_COMPONENT(Target, Behaviour, [](auto& t) {
     t.method("Hit", &Target::Hit).method("Set", &Target::Set).method("Say", &Target::Say).method("Fire", &Target::Fire);
 });
 
+struct Bystander : Behaviour {};
+ENGINE_COMPONENT(Bystander, Behaviour, nullptr);
+
 }  // namespace
 
 TEST_F(WorldTest, EventListFromSceneRunsInOrderWithArguments) {
@@ -79,6 +82,20 @@ TEST_F(WorldTest, EventListDynamicArgumentGoesToBindingsWithoutTheirOwn) {
     list.add_binding(Ref<Object>(&a), "Set", Value(0.2f));
     list.invoke(Value(0.7f));
     EXPECT_EQ(t.calls, (std::vector<std::string>{"Set7", "Set2"}));
+}
+
+TEST_F(WorldTest, ABindingNamingAComponentCallsThatComponentOnly) {
+    auto& a = world->create_object("a");
+    a.add_component<Bystander>();
+    auto& t = a.add_component<Target>();
+    EventList list;
+    list.add_binding(Ref<Object>(&a), "Hit", Value(), "Target");
+    list.add_binding(Ref<Object>(&a), "Hit", Value(), "Bystander");  // has no Hit
+    list.add_binding(Ref<Object>(&a), "Hit", Value(), "NoSuchType");
+    list.invoke();
+    EXPECT_EQ(t.calls, (std::vector<std::string>{"Hit"}));
+    EXPECT_TRUE(log::contains("\"a\" has no method \"Hit\"", log::Level::error));
+    EXPECT_TRUE(log::contains("no component type \"NoSuchType\"", log::Level::error));
 }
 
 TEST(MulticastEvent, SnapshotReentrancyAndRemoval) {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -110,6 +116,45 @@ TEST(ReplayParse, MalformedLinesNameTheirLine) {
     }
     // Equal times are fine.
     EXPECT_TRUE(parse_replay("1 key-down w\n1 key-up w").ok());
+}
+
+TEST(ReplayFile, OnlyARegularFileOfAtMostSixteenMegabytesIsRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("candlelight-replay-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "ok.replay") << "0.5 expect-scene menu\n1 quit\n";
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);  // opening it would block for ever
+    std::ofstream(dir / "big.replay").put('#');
+    fs::resize_file(dir / "big.replay", max_replay_bytes + 1);  // sparse: costs no disk
+    std::ofstream(dir / "limit.replay") << std::string(max_replay_bytes - 8, '#') << "\n1 quit\n";
+    struct Case {
+        fs::path file;
+        const char* why;  // empty: reads
+    };
+    const Case cases[] = {
+        {dir / "ok.replay", ""},
+        {dir / "limit.replay", ""},
+        {"/dev/zero", "not a regular file"},
+        {dir / "pipe", "not a regular file"},
+        {dir, "not a regular file"},
+        {dir / "big.replay", "larger than 16 MB"},
+        {dir / "missing.replay", "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        ReplayScript s = load_replay_file(c.file);
+        if (*c.why == 0) {
+            EXPECT_TRUE(s.ok()) << s.error;
+            EXPECT_FALSE(s.commands.empty());
+        } else {
+            EXPECT_FALSE(s.ok());
+            EXPECT_TRUE(s.commands.empty());
+            EXPECT_NE(s.error.find(c.why), std::string::npos) << s.error;
+            EXPECT_NE(s.error.find(c.file.string()), std::string::npos) << s.error;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 class ReplayTest : public test::WorldTest {
@@ -276,6 +321,16 @@ TEST_F(ReplayTest, ScreenshotUsesTheHookOrLogsThatNothingIsWritten) {
     run_for(0.1f);
     EXPECT_EQ(shots, std::vector<std::string>{"second.png"});
     EXPECT_FALSE(world->quit_requested());
+}
+
+TEST_F(ReplayTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    screenshot_hook() = [](const std::string&) { return false; };
+    play("0 screenshot /no/such/dir/shot.png\n0.1 quit");
+    run_for(0.2f);
+    EXPECT_TRUE(world->quit_requested());
+    EXPECT_EQ(world->exit_code(), 3);
+    EXPECT_TRUE(log::contains("could not write /no/such/dir/shot.png", log::Level::error));
+    EXPECT_FALSE(log::contains("line 2: quit"));
 }
 
 TEST_F(ReplayTest, QuitEndsTheRunWithCodeZeroAndNothingAfterItRuns) {

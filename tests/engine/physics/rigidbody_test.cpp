@@ -195,3 +195,33 @@ TEST_F(RigidbodyTest, WritingTheTransformTeleportsTheBody) {
     fixed(5);
     EXPECT_LT(rb.transform().position().y, 3.0f - 0.01f);
 }
+
+TEST_F(RigidbodyTest, IgnoringLayersLetsRestingAndSleepingCratesThroughTheFloor) {
+    Object& floor = floor_box();
+    floor.set_layer(8);
+    auto& sleeper = crate({0, 0.5f, 0});
+    sleeper.object().set_layer(9);
+    fixed(300);
+    ASSERT_TRUE(sleeper.is_sleeping());
+    auto& touching = crate({5, 0.5f, 0});  // resting on the floor, still awake
+    touching.object().set_layer(9);
+    auto& other = crate({-5, 0.5f, 0});  // another layer keeps its floor
+    other.object().set_layer(10);
+    fixed(5);
+    ASSERT_NEAR(touching.transform().position().y, 0.5f, 0.02f);
+    ASSERT_FALSE(touching.is_sleeping());
+
+    world->system<PhysicsSystem>().ignore_layer_collision(8, 9, true);
+    EXPECT_FALSE(sleeper.is_sleeping());
+    fixed(25);  // half a second
+    EXPECT_LT(sleeper.transform().position().y, -0.5f);
+    EXPECT_LT(touching.transform().position().y, -0.5f);
+    EXPECT_NEAR(other.transform().position().y, 0.5f, 0.02f);
+
+    // And back: a crate dropped onto the floor again lands on it.
+    world->system<PhysicsSystem>().ignore_layer_collision(8, 9, false);
+    sleeper.transform().set_position({0, 3, 0});
+    sleeper.set_velocity({0, 0, 0});
+    fixed(150);
+    EXPECT_NEAR(sleeper.transform().position().y, 0.5f, 0.02f);
+}

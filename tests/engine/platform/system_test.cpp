@@ -42,28 +42,26 @@ TEST_F(OpenUrlTest, RefusesWhatIsNotAPlainWebUrl) {
         "http:///path",
         "https://?q=1",
         "http:example.com",
-        "https://example.com/a b",
-        "https://example.com/\"quoted\"",
-        "https://example.com/it's",
-        "https://example.com/`id`",
-        "https://example.com/a|b",
-        "https://example.com/<script>",
-        "https://example.com/a\\b",
-        "https://example.com/{x}",
-        "https://example.com/^",
         "https://example.com/\nsecond",
         "https://example.com/\r",
         "https://example.com/\t",
+        "https://example.com/\x7f",
         std::string("https://example.com/\0x", 22),
         "https://example.com/%zz",
         "https://example.com/%4",
         "https://user:pass@example.com/",
         "https://example.com:port/",
         "https://example.com:123456/",
+        "https://example.com:65536/",
+        "https://example.com:99999/",
+        "https://example.com:0/",
+        "https://example.com:/",
+        "http://[::1]:70000/",
         "https://-bad.example.com/",
         "https://example.com/[x]",
         "https://ex ample.com/",
-        "https://example.com/caf\xc3\xa9",
+        "https://$(id).example.com/",
+        "https://example.com;rm/",
         "https://example.com/" + std::string(3000, 'a'),
     };
     for (const std::string& url : refused) {
@@ -74,21 +72,44 @@ TEST_F(OpenUrlTest, RefusesWhatIsNotAPlainWebUrl) {
     EXPECT_TRUE(opened.empty()) << "opener reached with " << opened.front();
 }
 
-TEST_F(OpenUrlTest, PassesPlainWebUrlsThroughUnchanged) {
-    const std::vector<std::string> accepted = {
-        "http://example.com",
-        "https://example.com/",
-        "HTTPS://Example.COM/Path",
-        "https://play.example.com/store/apps/details?id=com.example.game&hl=en",
-        "https://example.com/search?q=a+b&lang=es;x=1#top",
-        "https://example.com/privacy/%E2%9C%93?ref=menu&x=$1,(2)*!",
-        "http://localhost:8080/a/b",
-        "http://[::1]:8080/",
-        "https://192.168.0.1/~user/page_1-2.html",
+TEST_F(OpenUrlTest, HandsOnPlainWebUrlsWithEverythingElsePercentEncoded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://example.com", "http://example.com"},
+        {"https://example.com/", "https://example.com/"},
+        {"HTTPS://Example.COM/Path", "HTTPS://Example.COM/Path"},
+        {"http://localhost:8080/a/b", "http://localhost:8080/a/b"},
+        {"http://[::1]:65535/", "http://[::1]:65535/"},
+        {"https://192.168.0.1/~user/page_1-2.html", "https://192.168.0.1/~user/page_1-2.html"},
+        {"https://example.com/privacy/%E2%9C%93?ref=menu", "https://example.com/privacy/%E2%9C%93?ref=menu"},
+        {"https://example.com/search?q=a+b,c=d@e#top", "https://example.com/search?q=a+b,c=d@e#top"},
+        // What a shell would act on never reaches the launcher as it is.
+        {"https://example.com/$(reboot)", "https://example.com/%24%28reboot%29"},
+        {"https://example.com/a;rm -rf ~", "https://example.com/a%3Brm%20-rf%20~"},
+        {"https://example.com/?id=game&hl=en", "https://example.com/?id=game%26hl=en"},
+        {"https://example.com/`id`|sh", "https://example.com/%60id%60%7Csh"},
+        {"https://example.com/it's \"quoted\"", "https://example.com/it%27s%20%22quoted%22"},
+        {"https://example.com/x=$1,(2)*!", "https://example.com/x=%241,%282%29%2A%21"},
+        {"https://example.com/<script>{x}^\\", "https://example.com/%3Cscript%3E%7Bx%7D%5E%5C"},
+        {"https://example.com/caf\xc3\xa9", "https://example.com/caf%C3%A9"},
     };
-    for (const std::string& url : accepted) EXPECT_TRUE(open_url(url)) << "refused: " << url_refusal_reason(url);
-    EXPECT_EQ(opened, accepted);
+    std::vector<std::string> want;
+    for (const auto& [url, handed] : cases) {
+        EXPECT_TRUE(open_url(url)) << "refused: " << url << ": " << url_refusal_reason(url);
+        EXPECT_EQ(url_for_launch(url), handed);
+        want.push_back(handed);
+    }
+    EXPECT_EQ(opened, want);
     EXPECT_FALSE(log::contains("refused"));
+}
+
+TEST(OpenUrl, WithoutABrowserItLogsAndOpensNothing) {
+    log::set_console(false);
+    log::clear_captured();
+    set_url_opener(nullptr);
+    set_browser_enabled(false);  // as in every headless run
+    EXPECT_FALSE(open_url("https://example.com/page"));
+    EXPECT_TRUE(log::contains("not opening https://example.com/page"));
+    EXPECT_FALSE(log::contains("opening https://example.com/page", log::Level::warn));
 }
 
 TEST_F(OpenUrlTest, ReportsTheOpenerFailing) {

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -250,6 +253,145 @@ TEST_F(store, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
         EXPECT_FALSE(log::contains("store:", log::Level::warn));
         EXPECT_EQ(aside_files(dir_).size(), 1u);
     }
+}
+
+TEST_F(store, APathThatIsNotARegularFileIsLeftAloneAndTheGameRunsWithoutSaving) {
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // false: not possible here
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"directory", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory},
+        {"fifo", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo},
+        // What /dev/null is, made where renaming it would do no harm.
+        {"character device",
+         [](const fs::path& p) { return geteuid() == 0 && mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         fs::file_type::character},
+        {"link to a directory",
+         [&](const fs::path& p) {
+             fs::create_directory(dir_ / "elsewhere");
+             fs::create_directory_symlink(dir_ / "elsewhere", p);
+             return true;
+         },
+         fs::file_type::directory},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (!c.make(file_)) continue;
+        ++made;
+        log::clear_captured();
+        {
+            Store s(file_);
+            EXPECT_FALSE(s.persistent());
+            EXPECT_TRUE(log::contains("is not a regular file", log::Level::error));
+            EXPECT_TRUE(log::contains(file_.string(), log::Level::error));
+            s.set_int("in-memory", 4);  // the game goes on, without saving
+            EXPECT_EQ(s.get_int("in-memory"), 4);
+            EXPECT_FALSE(s.save());
+        }
+        EXPECT_EQ(fs::status(file_).type(), c.type);
+        EXPECT_TRUE(aside_files(dir_).empty());
+    }
+    EXPECT_GE(made, 3);
+}
+
+namespace {
+// Page size and first freelist trunk page from a database file's header.
+std::pair<std::size_t, std::uint32_t> page_size_and_freelist(const std::string& bytes) {
+    auto be = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    std::size_t page = be(16, 2);
+    if (page == 1) page = 65536;
+    return {page, be(32, 4)};
+}
+}  // namespace
+
+TEST_F(store, ADamagedStoreKeepsTheRowsThatStillRead) {
+    // Rows on whole pages, the damage elsewhere (a freelist page): every row is kept.
+    {
+        Store s(file_);
+        for (int i = 0; i < 300; ++i) s.set_string("key" + std::to_string(i), std::string(100, 'v'));
+        ASSERT_TRUE(s.save());
+        for (int i = 40; i < 300; ++i) s.delete_key("key" + std::to_string(i));
+        s.set_float("sensibilidad", 2.5f);
+        s.set_int("consent", 1);
+        ASSERT_TRUE(s.save());
+    }
+    std::string bytes = read_file(file_);
+    auto [page, trunk] = page_size_and_freelist(bytes);
+    ASSERT_GT(trunk, 1u) << "the deletes must leave free pages";
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>((trunk - 1) * page), 16, '\xee');
+    write_file(file_, bytes);
+    log::clear_captured();
+    {
+        Store s(file_);
+        EXPECT_TRUE(s.persistent());
+        EXPECT_TRUE(log::contains("moved it to", log::Level::error));
+        EXPECT_TRUE(log::contains("salvaged 42 readable entries", log::Level::error));
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(s.get_string("key" + std::to_string(i)), std::string(100, 'v')) << i;
+        EXPECT_FALSE(s.has_key("key40"));
+        EXPECT_EQ(s.get_float("sensibilidad"), 2.5f);
+        EXPECT_EQ(s.get_int("consent"), 1);
+        auto aside = aside_files(dir_);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(read_file(aside[0]), bytes) << "the damaged file is kept as it was";
+    }
+    // The salvage was saved into a whole new store.
+    log::clear_captured();
+    Store again(file_);
+    EXPECT_EQ(again.get_int("consent"), 1);
+    EXPECT_EQ(again.get_string("key39"), std::string(100, 'v'));
+    EXPECT_FALSE(log::contains("store:", log::Level::warn));
+    EXPECT_EQ(aside_files(dir_).size(), 1u);
+}
+
+TEST_F(store, AStoreLockedByAnotherProcessIsWaitedForBriefly) {
+    { Store s(file_); s.set_int("kept", 9); ASSERT_TRUE(s.save()); }
+    const std::string before = read_file(file_);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        auto open = reinterpret_cast<decltype(&sqlite3_open)>(dlsym(RTLD_DEFAULT, "sqlite3_open"));
+        auto exec = reinterpret_cast<decltype(&sqlite3_exec)>(dlsym(RTLD_DEFAULT, "sqlite3_exec"));
+        sqlite3* db = nullptr;
+        if (!open || !exec || open(file_.c_str(), &db) != SQLITE_OK) _exit(2);
+        if (exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+        char ok = 'k';
+        if (write(fds[1], &ok, 1) != 1) _exit(4);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char got = 0;
+    ASSERT_EQ(read(fds[0], &got, 1), 1) << "the locking child failed";
+    close(fds[0]);
+    log::clear_captured();
+    auto start = std::chrono::steady_clock::now();
+    bool persistent = true;
+    {
+        Store s(file_);
+        persistent = s.persistent();
+    }
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_FALSE(persistent);
+    EXPECT_TRUE(log::contains("in use by another process", log::Level::error));
+    EXPECT_TRUE(log::contains("running without saving", log::Level::error));
+    EXPECT_LT(waited, 0.5 + 0.3) << "start-up waited " << waited << " s for the lock";
+    EXPECT_TRUE(aside_files(dir_).empty());
+    EXPECT_EQ(read_file(file_), before);
+    EXPECT_EQ(Store(file_).get_int("kept"), 9);  // and free again once the other process is gone
 }
 
 TEST_F(store, SecondCorruptFileDoesNotOverwriteTheFirst) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using flow_test::FlowTest;
@@ -65,6 +67,18 @@ TEST_F(MainMenu, StoredQualityAndFrameRateTakeEffectAtLaunchWithoutRewriting) {
     EXPECT_FLOAT_EQ(comp<engine::Slider>("ctl-sensibilidad").value, 8.0f);
     EXPECT_EQ(comp<engine::Dropdown>("ctl-calidad").value, 0);
     EXPECT_FALSE(kv().has_pending()) << "putting the controls in place runs no handler";
+}
+
+TEST_F(MainMenu, AStoredSensitivityOutsideTheSliderIsShownClamped) {
+    answered();
+    const std::pair<float, float> cases[] = {{std::nanf(""), 5.0f}, {1e30f, 10.0f}, {-5.0f, 1.0f}};
+    for (auto [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        kv().set_float("sensibilidad", stored);
+        kv().save();
+        ASSERT_TRUE(open("menu"));
+        EXPECT_FLOAT_EQ(comp<engine::Slider>("ctl-sensibilidad").value, shown);
+    }
 }
 
 TEST_F(MainMenu, AnIndexOutsideTheLanguagesReadsAsEnglish) {

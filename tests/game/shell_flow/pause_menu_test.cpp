@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "player/controller.h"
 #include "player/joystick.h"
 #include "player/look_camera.h"
@@ -113,6 +117,38 @@ TEST_F(PauseMenu, DifficultyAndSensitivityWaitForTheNextFlush) {
     EXPECT_EQ(engine::Render::target_frame_rate(), 30);
     EXPECT_EQ(pause().fps, 0);
     EXPECT_FALSE(kv().has_pending());
+}
+
+TEST_F(PauseMenu, AStoredSensitivityIsClampedToTheSliderAndANonNumberReadsAsTheDefault) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        float expect;
+    };
+    const Case cases[] = {
+        {"NaN", [&] { kv().set_float("sensibilidad", std::nanf("")); }, 5.0f},
+        {"1e30", [&] { kv().set_float("sensibilidad", 1e30f); }, 10.0f},
+        {"infinity", [&] { kv().set_float("sensibilidad", inf); }, 10.0f},
+        {"-5", [&] { kv().set_float("sensibilidad", -5.0f); }, 1.0f},
+        {"-infinity", [&] { kv().set_float("sensibilidad", -inf); }, 1.0f},
+        {"a string", [&] { kv().set_string("sensibilidad", "fast"); }, 5.0f},
+        {"in range", [&] { kv().set_float("sensibilidad", 3.5f); }, 3.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.store();
+        kv().save();
+        enter();
+        EXPECT_FLOAT_EQ(comp<game::cam>("camara").sensibilidad, c.expect);
+        EXPECT_FLOAT_EQ(comp<engine::Slider>("pausa-sensibilidad").value, c.expect);
+    }
+    // A value handed to the handler is held to the range too.
+    pause().Sensibilidad(std::nanf(""));
+    EXPECT_FLOAT_EQ(comp<game::cam>("camara").sensibilidad, 5.0f);
+    EXPECT_FLOAT_EQ(kv().get_float("sensibilidad"), 5.0f);
+    pause().Sensibilidad(40.0f);
+    EXPECT_FLOAT_EQ(kv().get_float("sensibilidad"), 10.0f);
 }
 
 TEST_F(PauseMenu, StoredSettingsTakeEffectWhenTheLevelLoads) {

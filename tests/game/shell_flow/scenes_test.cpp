@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using flow_test::FlowTest;
@@ -31,6 +36,54 @@ TEST_P(ShippedScenes, LoadsAndRunsWithoutErrors) {
     ASSERT_TRUE(open(name));
     run_for(1.0f);
     EXPECT_EQ(errors_logged(), std::vector<std::string>{});
+}
+
+// Any value of a shipped scene swapped for one of another type or out of range: the loader
+// reports it or takes it, and never crashes. Positions are spread evenly over the file;
+// CANDLELIGHT_FUZZ_ALL=1 tries every one (about ten seconds).
+TEST_P(ShippedScenes, AnyValueOfTheWrongTypeIsAnErrorNotACrash) {
+    std::string name = GetParam();
+    std::ifstream in(world->assets() / "scenes" / (name + ".json"));
+    ASSERT_TRUE(in);
+    const engine::Json doc = engine::Json::parse(in);
+    const engine::Json flat = doc.flatten();
+    std::vector<engine::Json::json_pointer> spots;
+    for (auto it = flat.begin(); it != flat.end(); ++it) {
+        engine::Json::json_pointer p(it.key());
+        spots.push_back(p);
+        if (!p.empty()) spots.push_back(p.parent_pointer());  // whole arrays and objects too
+    }
+    const engine::Json wrong[] = {5, "x", engine::Json::object(), engine::Json::array(), nullptr, true, -1,
+                                  4294967304LL, 1e30, engine::Json::array({"a", 1, nullptr})};
+    const std::size_t tries = std::getenv("CANDLELIGHT_FUZZ_ALL") ? spots.size() : 150;
+    const std::size_t stride = std::max<std::size_t>(1, spots.size() / tries);
+    std::size_t loaded = 0, refused = 0;
+    for (std::size_t i = 0, n = 0; i < spots.size(); i += stride, ++n) {
+        engine::Json mutated = doc;
+        mutated[spots[i]] = wrong[n % std::size(wrong)];
+        SCOPED_TRACE(spots[i].to_string() + " = " + mutated[spots[i]].dump());
+        engine::log::clear_captured();
+        engine::SceneCheck check;
+        if (spots[i].to_string().rfind("/settings", 0) == 0) {
+            // Settings are read by the systems as the scene loads: load it for real.
+            check.ok = world->scenes().load_scene_from_string(name + ".json", mutated.dump());
+            for (const auto& l : engine::log::captured())
+                if (l.level == engine::log::Level::error) check.errors.push_back(l.text);
+        } else {
+            check = world->scenes().check_document(name + ".json", mutated);
+        }
+        if (check.ok) {
+            ++loaded;
+        } else {
+            ++refused;
+            ASSERT_FALSE(check.errors.empty());
+            // The loader's last resort catches what a reader let throw: every reader checks for itself.
+            for (auto& e : check.errors) EXPECT_EQ(e.find("unreadable value"), std::string::npos) << e;
+            EXPECT_NE(check.errors.front().find(name + ".json"), std::string::npos) << check.errors.front();
+        }
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(loaded + refused, tries / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ShippedScenes,
