@@ -209,7 +209,7 @@ def menu_scene():
              Menus=ids("menu-raiz", "consentimiento"),
              fade=ids("pantalla-negra", "aviso-privacidad"),
              luz={"id": "luz-menu", "component": "Light"}, velocidad=40.0,
-             sonido="beep.wav", cam="camara-menu", soundTrack="musica-menu",
+             sonido="ui/click.wav", cam="camara-menu", soundTrack="musica-menu",
              txtIdioma={"id": M, "component": "Textos"},
              NuevoJuego=[show("confirmacion")],
              urlPrivacidad="https://example.com/ads/privacy",
@@ -219,7 +219,7 @@ def menu_scene():
              urlVeltrane="https://example.com/candlelight/other-game"),
     ])
     musica = obj("musica-menu", components=[
-        comp("AudioSource", clip="beep.wav", loop=True, volume=0.0),
+        comp("AudioSource", clip="music/menu.wav", loop=True, volume=0.0),
         comp("fadeVolume", sonido={"id": "musica-menu", "component": "AudioSource"}, velocidad=1.0,
              MaxVolume=0.6, In=True),
     ])
@@ -235,13 +235,14 @@ def loading_scene(dato, escena):
     cargando = obj(L, "Loading", components=[
         comp("AudioSource", loop=True, play_on_awake=False),
         comp("Loading", dato=dato, escena=escena, loadingBar={"id": "barra", "component": "Image"},
-             porcentage={"id": "porcentaje", "component": "Text"}, suavizarCarga=3.0, sonido="beep.wav",
+             porcentage={"id": "porcentaje", "component": "Text"}, suavizarCarga=3.0, sonido="music/loading.wav",
              fade="fade-carga", consejos=["", "", ""],
              consejosTexto=[{"id": "consejo-%d" % i, "component": "Text"} for i in range(3)],
              tip={"id": "consejo-imagen", "component": "Image"}, tiempoEntreConsejo=4.0),
     ], children=[
         obj("consejos", components=[stretch()], children=[
-            obj("consejo-imagen", components=[rect((0, 120), (320, 180)), comp("Image", color=[1, 1, 1, 0.2])]),
+            obj("consejo-imagen", components=[rect((0, 120), (320, 180)),
+                                              comp("Image", color=[1, 1, 1, 0.85], sprite="tips/tip-1")]),
         ] + [text("consejo-%d" % i, "", 26, (0, -40), (1100, 160)) for i in range(3)]),
         obj("progreso", active=False, components=[stretch()], children=[
             obj("barra-fondo", components=[rect((0, -250), (800, 18)), comp("Image", color=[1, 1, 1, 0.15])]),
@@ -341,7 +342,7 @@ def level_scene(room, numero, siguiente, final=False):
         comp("TriggerInEvent", tagId="Player", evento=[fin_call]),
     ])
     ambience = [obj("ambiente-%d" % i, components=[
-        comp("AudioSource", clip="beep.wav", loop=True, volume=0.3),
+        comp("AudioSource", clip=["ambience/rain.wav", "ambience/house-1.wav"][i], loop=True, volume=0.3),
         comp("fadeSonido", source={"id": "ambiente-%d" % i, "component": "AudioSource"}, volMax=0.3)])
         for i in range(2)]
     records = [{"pos": "marca-inicio", "Libreria": {"id": "libreria", "component": "libreria"},

@@ -1,2 +1,335 @@
+// Shapes boxes cannot carry, as Wavefront OBJ: built from boxes, tubes and balls, with normals and
+// texture coordinates in metres (a texture repeats once a metre). Parts that move on their own
+// (car doors and wheels, the figures' head, arms and legs) are separate files with their pivot at
+// the origin: a shoulder or hip joint, a hinge, an axle.
 #include "common.h"
-namespace content { int make_meshes(const std::filesystem::path&) { return 0; } }
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace content {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct V3 {
+    double x = 0, y = 0, z = 0;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 unit(V3 a) {
+    double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return l > 0 ? a * (1.0 / l) : V3{0, 1, 0};
+}
+
+// Turns about X by `pitch` then about Y by `yaw` (radians).
+struct Turn {
+    double yaw = 0, pitch = 0, roll = 0;
+    V3 operator()(V3 p) const {
+        double cz = std::cos(roll), sz = std::sin(roll);
+        p = {p.x * cz - p.y * sz, p.x * sz + p.y * cz, p.z};
+        double cp = std::cos(pitch), sp = std::sin(pitch);
+        p = {p.x, p.y * cp - p.z * sp, p.y * sp + p.z * cp};
+        double cy = std::cos(yaw), sy = std::sin(yaw);
+        return {p.x * cy + p.z * sy, p.y, -p.x * sy + p.z * cy};
+    }
+};
+
+class Obj {
+public:
+    // A box of half sizes `h` at `c`, turned by `t`.
+    Obj& box(V3 c, V3 h, Turn t = {}) {
+        const std::array<V3, 6> n = {{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+        for (V3 f : n) {
+            V3 u = std::fabs(f.y) > 0.5 ? V3{1, 0, 0} : V3{0, 1, 0};
+            V3 v = cross(f, u);
+            V3 hf{f.x * h.x, f.y * h.y, f.z * h.z};
+            double hu = std::fabs(u.x * h.x + u.y * h.y + u.z * h.z), hv = std::fabs(v.x * h.x + v.y * h.y + v.z * h.z);
+            V3 uu = u * hu, vv = v * hv;
+            quad(c + t(hf - uu - vv), c + t(hf + uu - vv), c + t(hf + uu + vv), c + t(hf - uu + vv), t(f), 2 * hu, 2 * hv);
+        }
+        return *this;
+    }
+    // A tube along the local Y axis from y0 to y1 with radii r0 and r1, capped, at `c` turned by `t`.
+    Obj& tube(V3 c, double y0, double y1, double r0, double r1, int sides = 16, Turn t = {}) {
+        double slope = (r0 - r1) / (y1 - y0);
+        for (int i = 0; i < sides; ++i) {
+            double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
+            auto at = [&](double a, double r, double y) { return c + t({r * std::cos(a), y, r * std::sin(a)}); };
+            auto nrm = [&](double a) { return t(unit({std::cos(a), slope, std::sin(a)})); };
+            int b = static_cast<int>(pos_.size());
+            double circ = 2 * kPi * std::max(r0, r1);
+            add(at(a0, r0, y0), nrm(a0), {circ * i / sides, 0});
+            add(at(a1, r0, y0), nrm(a1), {circ * (i + 1) / sides, 0});
+            add(at(a1, r1, y1), nrm(a1), {circ * (i + 1) / sides, y1 - y0});
+            add(at(a0, r1, y1), nrm(a0), {circ * i / sides, y1 - y0});
+            face(b, b + 1, b + 2, b + 3);
+            for (int end = 0; end < 2; ++end) {
+                double y = end ? y1 : y0, r = end ? r1 : r0;
+                if (r <= 0) continue;
+                V3 n = t({0, end ? 1.0 : -1.0, 0});
+                int k = static_cast<int>(pos_.size());
+                add(c + t({0, y, 0}), n, {0, 0});
+                add(at(a0, r, y), n, {r * std::cos(a0), r * std::sin(a0)});
+                add(at(a1, r, y), n, {r * std::cos(a1), r * std::sin(a1)});
+                tris_.push_back({k, k + 1, k + 2});
+            }
+        }
+        return *this;
+    }
+    // An ellipsoid of radii `r` at `c`.
+    Obj& ball(V3 c, V3 r, int slices = 16, int stacks = 10) {
+        int base = static_cast<int>(pos_.size());
+        for (int s = 0; s <= stacks; ++s) {
+            double phi = kPi * (double(s) / stacks - 0.5);
+            for (int i = 0; i <= slices; ++i) {
+                double a = 2 * kPi * i / slices;
+                V3 d{std::cos(phi) * std::cos(a), std::sin(phi), std::cos(phi) * std::sin(a)};
+                add(c + V3{d.x * r.x, d.y * r.y, d.z * r.z}, unit({d.x / r.x, d.y / r.y, d.z / r.z}),
+                    {double(i) / slices, double(s) / stacks});
+            }
+        }
+        for (int s = 0; s < stacks; ++s)
+            for (int i = 0; i < slices; ++i) {
+                int a = base + s * (slices + 1) + i, b = a + slices + 1;
+                face(a, b, b + 1, a + 1);
+            }
+        return *this;
+    }
+
+    std::string text(const std::string& what) const {
+        std::string s = "# " + what + " (generated by tools/content)\n";
+        char buf[128];
+        for (const V3& p : pos_) {
+            std::snprintf(buf, sizeof buf, "v %.4f %.4f %.4f\n", p.x, p.y, p.z);
+            s += buf;
+        }
+        for (const auto& t : uv_) {
+            std::snprintf(buf, sizeof buf, "vt %.4f %.4f\n", t[0], t[1]);
+            s += buf;
+        }
+        for (const V3& n : nrm_) {
+            std::snprintf(buf, sizeof buf, "vn %.4f %.4f %.4f\n", n.x, n.y, n.z);
+            s += buf;
+        }
+        for (const auto& f : tris_) {
+            s += "f";
+            for (int k : f) {
+                std::snprintf(buf, sizeof buf, " %d/%d/%d", k + 1, k + 1, k + 1);
+                s += buf;
+            }
+            s += "\n";
+        }
+        return s;
+    }
+
+private:
+    void add(V3 p, V3 n, std::array<double, 2> uv) {
+        pos_.push_back(p);
+        nrm_.push_back(n);
+        uv_.push_back(uv);
+    }
+    void face(int a, int b, int c, int d) {
+        tris_.push_back({a, b, c});
+        tris_.push_back({a, c, d});
+    }
+    void quad(V3 a, V3 b, V3 c, V3 d, V3 n, double su, double sv) {
+        int k = static_cast<int>(pos_.size());
+        add(a, n, {0, 0});
+        add(b, n, {su, 0});
+        add(c, n, {su, sv});
+        add(d, n, {0, sv});
+        face(k, k + 1, k + 2, k + 3);
+    }
+    std::vector<V3> pos_, nrm_;
+    std::vector<std::array<double, 2>> uv_;
+    std::vector<std::array<int, 3>> tris_;
+};
+
+// A figure's parts: the pivot of each limb at its joint, hanging down -Y; `s` scales, `lean` the
+// demon's longer, thinner build.
+void figure(const std::function<void(const std::string&, const Obj&)>& put, const std::string& who, bool demon) {
+    double limb = demon ? 0.95 : 0.78, thick = demon ? 0.045 : 0.065;
+    Obj head;
+    head.ball({0, 0.12, 0}, demon ? V3{0.1, 0.15, 0.11} : V3{0.11, 0.13, 0.12});
+    if (demon) {
+        head.tube({0.06, 0.22, 0}, 0, 0.16, 0.025, 0.0, 8, {0, 0, -0.5});
+        head.tube({-0.06, 0.22, 0}, 0, 0.16, 0.025, 0.0, 8, {0, 0, 0.5});
+    } else {
+        head.box({0, 0.04, 0.1}, {0.07, 0.06, 0.03});  // the mask
+    }
+    put(who + "/head", head);
+    Obj torso;
+    torso.box({0, 0.3, 0}, demon ? V3{0.15, 0.32, 0.09} : V3{0.22, 0.3, 0.13});
+    torso.box({0, -0.05, 0}, demon ? V3{0.12, 0.08, 0.08} : V3{0.2, 0.1, 0.12});
+    if (!demon) torso.box({0, 0.05, 0.14}, {0.2, 0.45, 0.01});  // the apron
+    put(who + "/torso", torso);
+    Obj arm;
+    arm.tube({0, 0, 0}, -limb * 0.5, 0, thick * 0.85, thick);
+    arm.tube({0, 0, 0}, -limb, -limb * 0.5, thick * 0.7, thick * 0.85);
+    arm.ball({0, -limb - 0.06, 0}, {thick * 1.1, 0.08, thick * 0.8});
+    if (demon)
+        for (int f = -1; f <= 1; ++f) arm.tube({f * 0.025, -limb - 0.12, 0.02}, -0.12, 0, 0.0, 0.012, 6);
+    put(who + "/arm", arm);
+    Obj leg;
+    double ll = demon ? 1.05 : 0.9;
+    leg.tube({0, 0, 0}, -ll * 0.5, 0, thick * 1.1, thick * 1.3);
+    leg.tube({0, 0, 0}, -ll, -ll * 0.5, thick * 0.9, thick * 1.1);
+    leg.box({0, -ll - 0.03, 0.05}, {thick * 1.2, 0.04, 0.13});
+    put(who + "/leg", leg);
+}
+
+}  // namespace
+
+int make_meshes(const std::filesystem::path& out) {
+    std::filesystem::path dir = out / "meshes";
+    int count = 0;
+    bool ok = true;
+    auto put = [&](const std::string& name, const Obj& o) {
+        ok = write_if_changed(dir / (name + ".obj"), o.text(name)) && ok;
+        ++count;
+    };
+
+    // ---- the car: 4.2 m long, origin on the ground at its middle, nose towards +Z ----
+    {
+        Obj body;
+        body.box({0, 0.55, 0}, {0.85, 0.3, 2.1});                          // the tub
+        body.box({0, 1.05, -0.3}, {0.8, 0.22, 1.0});                       // the cabin
+        body.box({0, 0.86, 1.45}, {0.83, 0.03, 0.55}, {0, -0.05, 0});      // the bonnet's bed
+        body.box({0, 0.5, 2.12}, {0.8, 0.12, 0.04});                       // bumpers
+        body.box({0, 0.5, -2.12}, {0.8, 0.12, 0.04});
+        for (double x : {-0.6, 0.6}) body.box({x, 0.62, 2.1}, {0.12, 0.06, 0.02});  // lamps
+        put("car/body", body);
+        Obj wheel;  // axle along X
+        wheel.tube({0, 0, 0}, -0.11, 0.11, 0.33, 0.33, 20, {0, 0, kPi / 2});
+        wheel.tube({0, 0, 0}, -0.12, 0.12, 0.18, 0.18, 12, {0, 0, kPi / 2});
+        put("car/wheel", wheel);
+        for (int side = 0; side < 2; ++side) {  // hinged at the front edge
+            double s = side ? 1.0 : -1.0;
+            Obj door;
+            door.box({0, 0.7, -0.55}, {0.04, 0.42, 0.55});
+            door.box({s * 0.05, 0.78, -0.95}, {0.015, 0.02, 0.08});  // the handle
+            put(side ? "car/door-right" : "car/door-left", door);
+        }
+        Obj bonnet;  // hinged at its back edge
+        bonnet.box({0, 0, 0.55}, {0.82, 0.03, 0.55});
+        put("car/bonnet", bonnet);
+    }
+
+    // ---- furniture: origin on the floor at the middle ----
+    {
+        Obj bed;
+        bed.box({0, 0.25, 0}, {0.75, 0.1, 1.0});
+        bed.box({0, 0.42, 0}, {0.72, 0.08, 0.97});  // mattress
+        bed.box({0, 0.55, -0.8}, {0.5, 0.06, 0.15});  // pillow
+        bed.box({0, 0.6, -1.02}, {0.78, 0.6, 0.03});  // headboard
+        for (double x : {-0.7, 0.7})
+            for (double z : {-0.95, 0.95}) bed.box({x, 0.08, z}, {0.04, 0.08, 0.04});
+        put("furniture/bed", bed);
+        Obj wardrobe;  // 1 m wide, 2 m tall, doors facing +Z
+        wardrobe.box({0, 1.0, 0}, {0.5, 1.0, 0.3});
+        wardrobe.box({-0.25, 1.0, 0.31}, {0.24, 0.95, 0.01});
+        wardrobe.box({0.25, 1.0, 0.31}, {0.24, 0.95, 0.01});
+        for (double x : {-0.05, 0.05}) wardrobe.box({x, 1.0, 0.33}, {0.012, 0.06, 0.012});
+        wardrobe.box({0, 2.03, 0}, {0.54, 0.03, 0.33});
+        put("furniture/wardrobe", wardrobe);
+        Obj table;
+        table.box({0, 0.75, 0}, {0.7, 0.03, 0.45});
+        for (double x : {-0.62, 0.62})
+            for (double z : {-0.38, 0.38}) table.box({x, 0.37, z}, {0.035, 0.37, 0.035});
+        put("furniture/table", table);
+        Obj chair;
+        chair.box({0, 0.45, 0}, {0.22, 0.025, 0.22});
+        for (double x : {-0.19, 0.19})
+            for (double z : {-0.19, 0.19}) chair.box({x, 0.22, z}, {0.02, 0.22, 0.02});
+        for (double x : {-0.19, 0.19}) chair.box({x, 0.72, -0.19}, {0.02, 0.27, 0.02});
+        chair.box({0, 0.88, -0.19}, {0.21, 0.08, 0.015});
+        put("furniture/chair", chair);
+        Obj kitchen;  // a 2 m counter with a sink and a hob
+        kitchen.box({0, 0.44, 0}, {1.0, 0.44, 0.3});
+        kitchen.box({0, 0.9, 0.02}, {1.02, 0.02, 0.32});
+        kitchen.box({-0.5, 0.89, 0.02}, {0.25, 0.02, 0.2});  // the sink's hollow
+        kitchen.tube({-0.5, 0.9, -0.22}, 0, 0.3, 0.015, 0.015, 8);  // the tap
+        for (double x : {0.35, 0.65})
+            for (double z : {-0.1, 0.14}) kitchen.tube({x, 0.92, z}, 0, 0.01, 0.09, 0.09, 16);
+        for (int k = 0; k < 4; ++k) kitchen.box({-0.75 + k * 0.5, 0.45, 0.305}, {0.23, 0.4, 0.01});
+        put("furniture/kitchen", kitchen);
+        Obj fridge;  // its door is a separate box in the scenes
+        fridge.box({0, 0.9, 0}, {0.35, 0.9, 0.33});
+        fridge.box({0.28, 1.1, 0.35}, {0.015, 0.25, 0.02});
+        put("furniture/fridge", fridge);
+        Obj cabinet;
+        cabinet.box({0, 0.4, 0}, {0.4, 0.4, 0.25});
+        cabinet.box({0, 0.82, 0}, {0.43, 0.02, 0.27});
+        cabinet.box({0.3, 0.55, 0.26}, {0.012, 0.05, 0.012});
+        put("furniture/cabinet", cabinet);
+        Obj lamp;  // a standing lamp with a shade; the bulb at 1.45 m
+        lamp.tube({0, 0, 0}, 0, 0.03, 0.18, 0.18, 16);
+        lamp.tube({0, 0, 0}, 0.03, 1.4, 0.015, 0.015, 8);
+        lamp.tube({0, 0, 0}, 1.3, 1.6, 0.22, 0.12, 20);
+        lamp.ball({0, 1.45, 0}, {0.05, 0.06, 0.05}, 10, 6);
+        put("furniture/lamp", lamp);
+    }
+
+    // ---- the candle, its flame, small things ----
+    {
+        Obj candle;  // 12 cm, origin at its foot
+        candle.tube({0, 0, 0}, 0, 0.12, 0.018, 0.017, 16);
+        candle.tube({0, 0, 0}, 0.12, 0.135, 0.0015, 0.0015, 4);  // the wick
+        put("props/candle", candle);
+        Obj flame;  // a teardrop, drawn additive; origin at its root
+        flame.ball({0, 0.012, 0}, {0.007, 0.012, 0.007}, 12, 8);
+        flame.tube({0, 0, 0}, 0.012, 0.04, 0.007, 0.0, 12);
+        put("props/flame", flame);
+        Obj ladder;  // 3 m, leaning on nothing: upright, rungs along X
+        for (double x : {-0.22, 0.22}) ladder.box({x, 1.5, 0}, {0.025, 1.5, 0.04});
+        for (int k = 0; k < 10; ++k) ladder.tube({0, 0.25 + k * 0.28, 0}, -0.22, 0.22, 0.018, 0.018, 8, {0, 0, kPi / 2});
+        put("props/ladder", ladder);
+        Obj generator;
+        generator.box({0, 0.35, 0}, {0.4, 0.25, 0.28});  // the engine block
+        generator.box({0, 0.68, 0}, {0.3, 0.08, 0.2});   // the tank
+        generator.tube({0.1, 0.76, 0}, 0, 0.04, 0.04, 0.04, 10);  // its cap
+        for (double x : {-0.42, 0.42}) generator.box({x, 0.35, 0}, {0.02, 0.35, 0.3});  // the frame
+        generator.tube({-0.2, 0.35, 0.3}, 0, 0.03, 0.08, 0.08, 12, {0, kPi / 2, 0});  // the pull starter
+        put("props/generator", generator);
+        Obj can;
+        can.box({0, 0.2, 0}, {0.12, 0.2, 0.08});
+        can.box({-0.03, 0.43, 0}, {0.06, 0.02, 0.02});  // the handle
+        can.tube({0.08, 0.4, 0}, 0, 0.08, 0.02, 0.015, 10, {0, 0, -0.6});  // the spout
+        put("props/fuel-can", can);
+    }
+
+    // ---- outside ----
+    for (int k = 1; k <= 3; ++k) {
+        Rng r(seed_of("tree-" + std::to_string(k)));
+        Obj tree;
+        double h = r.range(4.0, 7.0);
+        tree.tube({0, 0, 0}, 0, h, 0.22, 0.08, 12);
+        for (int b = 0; b < 6; ++b) {  // bare branches: a dead wood
+            double y = h * r.range(0.4, 0.9), yaw = r.range(0, 2 * kPi), len = r.range(1.0, 2.2);
+            tree.tube({0, y, 0}, 0, len, 0.06, 0.01, 6, {yaw, 0, r.range(0.6, 1.1)});
+        }
+        put("outside/tree-" + std::to_string(k), tree);
+    }
+    {
+        Obj fence;  // 2 m of picket fence along X
+        for (int k = 0; k < 9; ++k) fence.box({-0.9 + k * 0.225, 0.6, 0}, {0.04, 0.6, 0.015});
+        for (double y : {0.3, 0.95}) fence.box({0, y, -0.03}, {1.0, 0.04, 0.015});
+        put("outside/fence", fence);
+    }
+
+    figure(put, "doctor", false);
+    figure(put, "demon", true);
+
+    std::cout << "content: " << count << " meshes under " << dir.string() << "\n";
+    return ok ? 0 : 1;
+}
+
+}  // namespace content
