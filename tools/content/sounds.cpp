@@ -361,7 +361,8 @@ int make_sounds(const std::filesystem::path& out) {
     put("player/heartbeat", loop(3.2, 0.05, 0.0, [](int n) {
         [[maybe_unused]] Rng r = seeded("player/heartbeat");
         Buf b(n, 0.0f);
-        for (int at = 0; at < n; at += frames(0.8)) {
+        // Cut between beats: the loop point falls in the quiet.
+        for (int at = frames(0.4); at < n; at += frames(0.8)) {
             add(b, thump(0.25, 70, 38, 0.05, 0.01), at, 1.0);
             add(b, thump(0.2, 60, 35, 0.04, 0.01), at + frames(0.22), 0.6);
         }
@@ -748,7 +749,7 @@ int make_sounds(const std::filesystem::path& out) {
     put("music/loading", loop(16.0, 1.5, 3.0, [&](int n) {
         [[maybe_unused]] Rng r = seeded("music/loading");
         Buf b = drone(n, {49.0, 73.4, 116.5}, 1, 16.0, r);
-        for (int at = 0; at < n; at += frames(1.0)) add(b, thump(0.6, 60, 40, 0.15, 0.01), at, 0.35);
+        for (int at = frames(0.5); at < n; at += frames(1.0)) add(b, thump(0.6, 60, 40, 0.15, 0.01), at, 0.35);
         reverb(b, 0.85, 0.3);
         b.resize(n);
         return b;
@@ -759,7 +760,7 @@ int make_sounds(const std::filesystem::path& out) {
         const double beat = 0.5;  // 120 a minute
         std::vector<double> bass = {41.2, 41.2, 43.7, 41.2, 49.0, 41.2, 43.7, 38.9};
         for (int i = 0; i * beat < 16.0 + 3.5; ++i) {
-            int at = frames(i * beat);
+            int at = frames(i * beat + beat / 2);
             add(b, thump(0.4, 90, 45, 0.08, 0.003), at, 0.9);
             add(b, noise_hit(0.08, 5000, 1.0, 0.0005, 0.015, Pass::high), at + frames(beat / 2), 0.25);
             Buf note = voice(beat * 0.9, [&](double) { return bass[i % bass.size()] * 2; }, {200, 500}, 0.0, r, 0.005, 0.1, 0.5);
@@ -840,7 +841,7 @@ int make_sounds(const std::filesystem::path& out) {
         stk::BiQuad f = biquad(Pass::band, 700, 1.2);
         Buf b(n);
         for (int i = 0; i < n; ++i) b[i] = static_cast<float>(f.tick(w()) * 0.3);
-        for (int at = 0; at < n; at += frames(r.range(0.06, 0.14)))
+        for (int at = frames(0.03); at < n; at += frames(r.range(0.06, 0.14)))
             add(b, thump(0.1, r.range(350, 700), r.range(200, 320), 0.02, 0.005), at, r.range(0.3, 0.7));
         b.resize(n);
         return b;
@@ -863,6 +864,8 @@ int make_sounds(const std::filesystem::path& out) {
         Buf b;
         add(b, thump(0.04, 1800, 1200, 0.006, 0.0003), 0, 1.0);
         add(b, noise_hit(0.02, 4000, 2.0, 0.0002, 0.002), 0, 0.4);
+        // A little room after it, so the click does not sound pasted on.
+        reverb(b, 0.5, 0.25, 0.3);
         put("ui/click", one_shot(b, 0.5));
     }
 

@@ -123,7 +123,8 @@ Image wallpaper() {
         double cell = S / 8.0;
         double cx = std::fmod(x, cell) - cell / 2, cy = std::fmod(y, cell) - cell / 2;
         double diamond = smoothstep(10, 8, std::fabs(cx) + std::fabs(cy));
-        double stripe = smoothstep(1.5, 0.5, std::fabs(cx - cell / 2 + 1) - 1.0);
+        double edge = std::min(std::fmod(x, cell), cell - std::fmod(x, cell));  // a thin line on each cell edge
+        double stripe = smoothstep(1.5, 0.5, edge);
         double s = tiled(stain, x, y, S);
         Rgba c = mix(rgb(0.42, 0.45, 0.36), rgb(0.55, 0.52, 0.4), 0.5 + 0.3 * s);
         c = mix(c, rgb(0.3, 0.28, 0.22), diamond * 0.6);
