@@ -225,7 +225,32 @@ def menu_scene():
     ])
     luz = obj("luz-menu", components=[comp("Light", type="point", intensity=0.0, range=12.0)], position=[0, 3, -6])
     fps = obj("fps-readout", components=[comp("showFPS", texto={"id": "fps", "component": "Text"})])
-    return {"settings": {}, "objects": [SAVE, camera(), luz, musica, ui, fps, control]}
+    settings = {"render": {"ambient": [0.05, 0.05, 0.07], "fog": True, "fog_color": [0.01, 0.01, 0.02],
+                           "fog_start": 4, "fog_end": 16}}
+    return {"settings": settings, "objects": [SAVE, camera(), luz, musica, ui, fps, control] + menu_backdrop()}
+
+
+def menu_backdrop():
+    """A dark room behind the menu: a candle on a table; the menu's flash shows the rest."""
+    def shape(id_, mesh, pos, scale=(1, 1, 1), tex=None, tscale=(1, 1), color=(1, 1, 1), yaw=0, **mat):
+        m = {"color": list(color)}
+        if tex:
+            m.update({"texture": "surfaces/" + tex, "texture_scale": list(tscale)})
+        m.update(mat)
+        return obj(id_, position=list(pos), scale=list(scale), rotation=[0, yaw, 0],
+                   components=[comp("MeshRenderer", mesh=mesh, material=m)])
+    return [
+        shape("fondo-suelo", "box", (0, -0.05, -4), (10, 0.1, 10), "wood-planks", (5, 5)),
+        shape("fondo-pared", "box", (0, 2, -1.2), (10, 4, 0.2), "wallpaper", (5, 2)),
+        shape("fondo-ropero", "meshes/furniture/wardrobe.obj", (-2.4, 0, -2), tex="wood-planks", color=(0.7, 0.6, 0.5)),
+        shape("fondo-mesa", "meshes/furniture/table.obj", (1.3, 0, -6.2), tex="wood-planks", yaw=15),
+        shape("fondo-silla", "meshes/furniture/chair.obj", (2.2, 0, -5.6), tex="wood-planks", yaw=-70),
+        shape("fondo-vela", "meshes/props/candle.obj", (1.1, 0.78, -6.3), color=(0.95, 0.92, 0.8)),
+        shape("fondo-llama", "meshes/props/flame.obj", (1.1, 0.915, -6.3), color=(1, 0.7, 0.3),
+              emission=[1, 0.6, 0.2, 1], lit=False, blend="additive"),
+        obj("fondo-luz-vela", position=[1.1, 1.0, -6.3],
+            components=[comp("Light", type="point", intensity=1.4, range=4.5, color=[1, 0.65, 0.3])]),
+    ]
 
 
 # ---- loading scenes ----------------------------------------------------------------------------
