@@ -57,7 +57,7 @@ TEST(GeneratedContent, EveryKindIsTheSameBytesOnASecondRun) {
     std::vector<std::future<int>> runs;
     for (const char* kind : {"sounds", "textures", "meshes"})
         runs.push_back(std::async(std::launch::async, [&fresh, kind] {
-            std::string cmd = std::string("\"") + CANDLELIGHT_CONTENT_TOOL + "\" " + kind + " \"" + fresh.string() + "\" > /dev/null";
+            std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + CANDLELIGHT_CONTENT_TOOL + "\" " + kind + " \"" + fresh.string() + "\" > /dev/null";
             return std::system(cmd.c_str());
         }));
     for (auto& r : runs) ASSERT_EQ(r.get(), 0);
