@@ -261,7 +261,7 @@ def loading_scene(dato, escena):
         comp("AudioSource", loop=True, play_on_awake=False),
         comp("Loading", dato=dato, escena=escena, loadingBar={"id": "barra", "component": "Image"},
              porcentage={"id": "porcentaje", "component": "Text"}, suavizarCarga=3.0, sonido="music/loading.wav",
-             fade="fade-carga", consejos=["", "", ""],
+             fade="fade-carga", consejos=["tips/tip-1", "tips/tip-2", "tips/tip-3"],
              consejosTexto=[{"id": "consejo-%d" % i, "component": "Text"} for i in range(3)],
              tip={"id": "consejo-imagen", "component": "Image"}, tiempoEntreConsejo=4.0),
     ], children=[

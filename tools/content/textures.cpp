@@ -419,14 +419,26 @@ Image hud_icon(const std::string& kind) {
     return c.img;
 }
 
-// Tip pictures for the loading screens, 320x180: a candle in the dark, a wardrobe to hide in, a
-// door with the Doctor's shadow.
+// Tip pictures for the loading screens, 320x180, in the order of the tips: a jump over an obstacle,
+// a wardrobe and drawers to search, a candle in the dark; and a door with the Doctor's shadow.
 Image tip(int k) {
     Canvas c(320, 180, rgb(0.03, 0.03, 0.04, 1));
     auto haze = perlin(130 + k, 1.0 / 60, 3);
     for (int y = 0; y < 180; ++y)
         for (int x = 0; x < 320; ++x) c.img.at(x, y) = scale(rgb(0.05, 0.05, 0.07), 1 + 0.5 * haze.GetValue(x, y, 0));
     if (k == 1) {
+        c.fill([](double x, double y) { return box(x, y, 160, 176, 160, 6); }, rgb(0.25, 0.2, 0.16));
+        c.fill([](double x, double y) { return box(x, y, 170, 150, 40, 22, 2); }, rgb(0.5, 0.35, 0.22), 2);
+        c.fill([](double x, double y) {  // the arc of the jump, and its head
+            double ring = std::fabs(circle(x, y, 170, 150, 95)) - 3;
+            return std::min(std::max(ring, y - 120), tri(x, y, 265, 150, 252, 126, 278, 128));
+        }, rgb(0.95, 0.85, 0.5), 2);
+        c.fill([](double x, double y) {  // the runner at the take-off
+            return std::min({circle(x, y, 62, 104, 9), segment(x, y, 62, 114, 58, 140, 5), segment(x, y, 58, 140, 48, 168, 4),
+                             segment(x, y, 58, 140, 72, 164, 4), segment(x, y, 62, 120, 80, 130, 3.5),
+                             segment(x, y, 62, 120, 46, 128, 3.5)});
+        }, rgb(0.85, 0.85, 0.85), 2);
+    } else if (k == 3) {
         for (int y = 0; y < 180; ++y)
             for (int x = 0; x < 320; ++x) c.img.over(x, y, rgb(1, 0.7, 0.3), 0.5 * std::exp(-std::hypot(x - 160, y - 80) / 45));
         c.fill([](double x, double y) { return box(x, y, 160, 130, 14, 40, 3); }, rgb(0.9, 0.86, 0.74), 2);
@@ -437,6 +449,9 @@ Image tip(int k) {
         c.fill([](double x, double y) { return std::min(circle(x, y, 150, 100, 4), circle(x, y, 170, 100, 4)); }, rgb(0.8, 0.7, 0.3));
         c.fill([](double x, double y) { return box(x, y, 160, 95, 3, 40); }, rgb(0.0, 0.0, 0.0));
         c.fill([](double x, double y) { return std::min(circle(x, y, 158, 80, 1.6), circle(x, y, 163, 80, 1.6)); }, rgb(0.9, 0.9, 0.8));
+        c.fill([](double x, double y) { return box(x, y, 265, 150, 40, 28, 2); }, rgb(0.35, 0.24, 0.15), 2);  // drawers
+        c.fill([](double x, double y) { return std::min(box(x, y, 265, 140, 30, 1.5), box(x, y, 265, 160, 30, 1.5)); },
+               rgb(0.1, 0.07, 0.05));
     } else {
         c.fill([](double x, double y) { return box(x, y, 160, 100, 48, 78); }, rgb(0.6, 0.45, 0.25, 1));
         c.fill([](double x, double y) { return box(x, y, 150, 100, 38, 72); }, rgb(0.25, 0.15, 0.08), 2);
@@ -471,7 +486,7 @@ int make_textures(const std::filesystem::path& out) {
     put("surfaces/glass", glass());
     put("overlays/blood", blood_spatter());
     for (int k = 0; k < 8; ++k) put("overlays/rain-" + std::to_string(k), rain_frame(k, 8));
-    for (int k = 1; k <= 3; ++k) put("tips/tip-" + std::to_string(k), tip(k));
+    for (int k = 1; k <= 4; ++k) put("tips/tip-" + std::to_string(k), tip(k));
     for (const char* kind : {"candle", "water", "bandage", "axe", "hammer", "knife", "hose", "fuel-can", "horn", "key"})
         put(std::string("icons/") + kind, icon(kind));
     for (const char* kind : {"run", "jump", "crouch", "action", "drop", "pause", "candle", "inventory", "hint",

@@ -36,11 +36,14 @@ protected:
     }
 };
 
-// Every string under `key` anywhere in `j`.
+// Every string under `key` anywhere in `j`, also in a list under it.
 void strings_at(const Json& j, const std::string& key, std::set<std::string>& out) {
     if (j.is_object()) {
         for (auto& [k, v] : j.items()) {
             if (k == key && v.is_string() && !v.get<std::string>().empty()) out.insert(v.get<std::string>());
+            if (k == key && v.is_array())
+                for (const Json& e : v)
+                    if (e.is_string() && !e.get<std::string>().empty()) out.insert(e.get<std::string>());
             strings_at(v, key, out);
         }
     } else if (j.is_array()) {
@@ -84,6 +87,7 @@ TEST_F(SceneAssets, EveryClipPictureAndMeshTheScenesNameLoads) {
         Json doc = read(name);
         strings_at(doc, "texture", pictures);
         strings_at(doc, "sprite", pictures);
+        strings_at(doc, "consejos", pictures);  // the loading screens' tip pictures
         strings_at(doc, "mesh", meshes);
     }
     engine::clip_loader() = original;
