@@ -1,7 +1,6 @@
 #include "engine/render/mesh.h"
 
 #include "engine/core/asset_roots.h"
-
 #include "engine/core/log.h"
 
 #include <charconv>
