@@ -17,6 +17,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
