@@ -320,7 +320,8 @@ def pause_menu_objects():
         confirm,
     ])
     pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False)], (80, 70),
-                    amin=(1, 1), caption="II")
+                    amin=(1, 1))
+    pausar["components"][1]["fields"].update({"color": [1, 1, 1, 0.8], "sprite": "hud/pause"})
     ui = canvas("canvas-pausa", [pausar, panel], sort=5)
     menu = obj(P, "MenuPausa", components=[comp(
         "menuPausa", jugador="player", botones="hud", camara={"id": "camara", "component": "cam"},
