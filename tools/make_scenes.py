@@ -209,7 +209,7 @@ def menu_scene():
              Menus=ids("menu-raiz", "consentimiento"),
              fade=ids("pantalla-negra", "aviso-privacidad"),
              luz={"id": "luz-menu", "component": "Light"}, velocidad=40.0,
-             sonido="beep.wav", cam="camara-menu", soundTrack="musica-menu",
+             sonido="ui/click.wav", cam="camara-menu", soundTrack="musica-menu",
              txtIdioma={"id": M, "component": "Textos"},
              NuevoJuego=[show("confirmacion")],
              urlPrivacidad="https://example.com/ads/privacy",
@@ -219,7 +219,7 @@ def menu_scene():
              urlVeltrane="https://example.com/candlelight/other-game"),
     ])
     musica = obj("musica-menu", components=[
-        comp("AudioSource", clip="beep.wav", loop=True, volume=0.0),
+        comp("AudioSource", clip="music/menu.wav", loop=True, volume=0.0),
         comp("fadeVolume", sonido={"id": "musica-menu", "component": "AudioSource"}, velocidad=1.0,
              MaxVolume=0.6, In=True),
     ])
@@ -228,7 +228,32 @@ def menu_scene():
     # The reward hub and the ad manager live from the first scene on, across every scene load.
     hub = obj("eventos-recompensa", "ManageEvent", components=[comp("ManageEvent")])
     ads = obj("publicidad", "Publicidad", tag="publicidad", components=[comp("Publicidad")])
-    return {"settings": {}, "objects": [hub, ads, SAVE, camera(), luz, musica, ui, fps, control]}
+    settings = {"render": {"ambient": [0.05, 0.05, 0.07], "fog": True, "fog_color": [0.01, 0.01, 0.02],
+                           "fog_start": 4, "fog_end": 16}}
+    return {"settings": settings, "objects": [hub, ads, SAVE, camera(), luz, musica, ui, fps, control] + menu_backdrop()}
+
+
+def menu_backdrop():
+    """A dark room behind the menu: a candle on a table; the menu's flash shows the rest."""
+    def shape(id_, mesh, pos, scale=(1, 1, 1), tex=None, tscale=(1, 1), color=(1, 1, 1), yaw=0, **mat):
+        m = {"color": list(color)}
+        if tex:
+            m.update({"texture": "surfaces/" + tex, "texture_scale": list(tscale)})
+        m.update(mat)
+        return obj(id_, position=list(pos), scale=list(scale), rotation=[0, yaw, 0],
+                   components=[comp("MeshRenderer", mesh=mesh, material=m)])
+    return [
+        shape("fondo-suelo", "box", (0, -0.05, -4), (10, 0.1, 10), "wood-planks", (5, 5)),
+        shape("fondo-pared", "box", (0, 2, -1.2), (10, 4, 0.2), "wallpaper", (5, 2)),
+        shape("fondo-ropero", "meshes/furniture/wardrobe.obj", (-2.4, 0, -2), tex="wood-planks", color=(0.7, 0.6, 0.5)),
+        shape("fondo-mesa", "meshes/furniture/table.obj", (1.3, 0, -6.2), tex="wood-planks", yaw=15),
+        shape("fondo-silla", "meshes/furniture/chair.obj", (2.2, 0, -5.6), tex="wood-planks", yaw=-70),
+        shape("fondo-vela", "meshes/props/candle.obj", (1.1, 0.78, -6.3), color=(0.95, 0.92, 0.8)),
+        shape("fondo-llama", "meshes/props/flame.obj", (1.1, 0.915, -6.3), color=(1, 0.7, 0.3),
+              emission=[1, 0.6, 0.2, 1], lit=False, blend="additive"),
+        obj("fondo-luz-vela", position=[1.1, 1.0, -6.3],
+            components=[comp("Light", type="point", intensity=1.4, range=4.5, color=[1, 0.65, 0.3])]),
+    ]
 
 
 # ---- loading scenes ----------------------------------------------------------------------------
@@ -238,13 +263,14 @@ def loading_scene(dato, escena):
     cargando = obj(L, "Loading", components=[
         comp("AudioSource", loop=True, play_on_awake=False),
         comp("Loading", dato=dato, escena=escena, loadingBar={"id": "barra", "component": "Image"},
-             porcentage={"id": "porcentaje", "component": "Text"}, suavizarCarga=3.0, sonido="beep.wav",
-             fade="fade-carga", consejos=["", "", ""],
+             porcentage={"id": "porcentaje", "component": "Text"}, suavizarCarga=3.0, sonido="music/loading.wav",
+             fade="fade-carga", consejos=["tips/tip-1", "tips/tip-2", "tips/tip-3"],
              consejosTexto=[{"id": "consejo-%d" % i, "component": "Text"} for i in range(3)],
              tip={"id": "consejo-imagen", "component": "Image"}, tiempoEntreConsejo=4.0),
     ], children=[
         obj("consejos", components=[stretch()], children=[
-            obj("consejo-imagen", components=[rect((0, 120), (320, 180)), comp("Image", color=[1, 1, 1, 0.2])]),
+            obj("consejo-imagen", components=[rect((0, 120), (320, 180)),
+                                              comp("Image", color=[1, 1, 1, 0.85], sprite="tips/tip-1")]),
         ] + [text("consejo-%d" % i, "", 26, (0, -40), (1100, 160)) for i in range(3)]),
         obj("progreso", active=False, components=[stretch()], children=[
             obj("barra-fondo", components=[rect((0, -250), (800, 18)), comp("Image", color=[1, 1, 1, 0.15])]),
@@ -297,7 +323,8 @@ def pause_menu_objects():
         confirm,
     ])
     pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False)], (80, 70),
-                    amin=(1, 1), caption="II")
+                    amin=(1, 1))
+    pausar["components"][1]["fields"].update({"color": [1, 1, 1, 0.8], "sprite": "hud/pause"})
     ui = canvas("canvas-pausa", [pausar, panel], sort=5)
     menu = obj(P, "MenuPausa", components=[comp(
         "menuPausa", jugador="player", botones="hud", camara={"id": "camara", "component": "cam"},
@@ -344,7 +371,7 @@ def level_scene(room, numero, siguiente, final=False):
         comp("TriggerInEvent", tagId="Player", evento=[fin_call]),
     ])
     ambience = [obj("ambiente-%d" % i, components=[
-        comp("AudioSource", clip="beep.wav", loop=True, volume=0.3),
+        comp("AudioSource", clip=["ambience/rain.wav", "ambience/house-1.wav"][i], loop=True, volume=0.3),
         comp("fadeSonido", source={"id": "ambiente-%d" % i, "component": "AudioSource"}, volMax=0.3)])
         for i in range(2)]
     records = [{"pos": "marca-inicio", "Libreria": {"id": "libreria", "component": "libreria"},

@@ -73,9 +73,14 @@ def handle(id, pos, second_half):
         {"type": "InteractionObject", "fields": {"duration": 1.0, "events": events}}]}
 
 # The sound service of the doors and furniture.
+def clips(*names): return ["doors/" + n for n in names]
 objs.append({"id": "sonido-juego", "name": "SonidoJuego", "components": [{"type": "soundGame", "fields": {
-    k: ["beep"] for k in ["LockSound", "KnockSound", "OpenSound", "CloseSound", "OpenFridge", "CloseFridge",
-                          "OpenCupRope", "CloseCupRope", "OpenDrawer", "CloseDrawer", "PickSound"]} | {"posSound": "sonido-juego"}}]})
+    "LockSound": clips("locked-1", "locked-2"), "KnockSound": clips("knock-1", "knock-2"),
+    "OpenSound": clips("creak-open-1", "creak-open-2", "creak-open-3"),
+    "CloseSound": clips("close-1", "close-2", "slam-1"), "OpenFridge": clips("fridge-open"),
+    "CloseFridge": clips("fridge-close"), "OpenCupRope": clips("cabinet-open"), "CloseCupRope": clips("cabinet-close"),
+    "OpenDrawer": clips("drawer-open-1", "drawer-open-2"), "CloseDrawer": clips("drawer-close-1", "drawer-close-2"),
+    "PickSound": ["player/pickup"], "posSound": "sonido-juego"}}]})
 
 # The partition wall with four doorways at x = -6, -3, 0, 3 (0.9 m gaps), height 2.6.
 walls = []
@@ -243,6 +248,25 @@ objs.append({"id": "interruptor", "name": "Interruptor", "position": [7, 1.2, -0
                                         "matChange": [{"name": "encendida", "color": [1, 0.95, 0.8], "emission": [1, 0.9, 0.6, 1]},
                                                       {"name": "apagada", "color": [0.3, 0.3, 0.3]}]}}]})
 
+# Surfaces: a wooden floor (its footsteps too), papered walls, wooden and glass doors, by their colour.
+looks = {(0.55, 0.52, 0.5): ("wallpaper", [2, 1.3]), (0.4, 0.25, 0.15): ("wood-planks", [0.5, 1]),
+         (0.6, 0.75, 0.8): ("glass", [1, 1]), (0.45, 0.3, 0.2): ("wood-planks", [0.5, 0.5]),
+         (0.4, 0.28, 0.2): ("wood-planks", [0.5, 0.5]), (0.5, 0.35, 0.25): ("wood-planks", [0.5, 0.3])}
+def dress(objects):
+    for o in objects:
+        for c in o.get('components', []):
+            m = c.get('fields', {}).get('material') if c['type'] == 'MeshRenderer' else None
+            if m and tuple(m.get('color', ())) in looks and 'texture' not in m:
+                tex, scale = looks[tuple(m['color'])]
+                m.update({"texture": "surfaces/" + tex, "texture_scale": scale})
+                if tex == "glass":
+                    m.update({"color": [1, 1, 1, 1], "blend": "transparent"})
+        dress(o.get('children', []))
+dress(objs)
+suelo = next(o for o in objs if o['id'] == 'suelo')
+suelo['tag'] = 'wood'
+suelo['components'][1]['fields']['material'] = {"color": [0.75, 0.65, 0.55], "texture": "surfaces/wood-planks",
+                                                "texture_scale": [16, 16]}
 settings = copy.deepcopy(room.get('settings', {}))
 settings['lightmaps'] = {"day": {"tint": [1, 1, 1]}, "night": {"tint": [0.25, 0.25, 0.35]}}
 with open(SCENES / "test-doors.json", "w") as f:

@@ -1,5 +1,6 @@
 #include "engine/audio/clip.h"
 
+#include "engine/core/asset_roots.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/codec.h"
@@ -14,17 +15,20 @@ namespace engine {
 
 namespace {
 
-std::filesystem::path audio_dir() {
-    if (World* w = World::current()) return w->assets() / "audio";
-    if (const char* e = std::getenv("CANDLELIGHT_ASSETS")) return std::filesystem::path(e) / "audio";
-    return std::filesystem::path(CANDLELIGHT_SOURCE_ASSETS) / "audio";
+std::filesystem::path assets_dir() {
+    if (World* w = World::current()) return w->assets();
+    if (const char* e = std::getenv("CANDLELIGHT_ASSETS")) return std::filesystem::path(e);
+    return std::filesystem::path(CANDLELIGHT_SOURCE_ASSETS);
 }
 
 std::filesystem::path resolve(std::string_view text) {
-    std::filesystem::path p(text);
-    if (p.is_relative()) p = audio_dir() / p;
+    std::filesystem::path rel(text);
+    std::filesystem::path p = find_asset(assets_dir(), rel.is_relative() ? "audio" / rel : rel);
     std::error_code ec;
-    if (!p.has_extension() && !std::filesystem::exists(p, ec)) p += ".wav";
+    if (!rel.has_extension() && !std::filesystem::exists(p, ec)) {
+        rel += ".wav";
+        p = find_asset(assets_dir(), rel.is_relative() ? "audio" / rel : rel);
+    }
     return p.lexically_normal();
 }
 

@@ -1,9 +1,11 @@
 #include "engine/audio/backend.h"
 
 #include "engine/audio/clip.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace engine {
 
@@ -68,6 +70,14 @@ void RecordingBackend::advance(float dt) {
 }
 
 void RecordingBackend::note(const AudioRecord& r) {
+    // CANDLELIGHT_AUDIO_LOG=1 writes each record to the log: what a run without speakers played.
+    static const bool to_log = [] {
+        const char* e = std::getenv("CANDLELIGHT_AUDIO_LOG");
+        return e && *e && *e != '0';
+    }();
+    if (to_log)
+        log::info("audio: {} \"{}\" on {} at {:.2f} s, volume {:.2f}", to_string(r.event), r.clip, r.object, r.time,
+                  r.volume);
     if (records_.size() >= max_records) records_.erase(records_.begin(), records_.begin() + max_records / 10);
     records_.push_back(r);
 }

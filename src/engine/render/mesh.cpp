@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include "engine/core/asset_roots.h"
 #include "engine/core/log.h"
 
 #include <charconv>
@@ -285,7 +286,7 @@ std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::strin
         if (error) *error = "unknown mesh \"" + std::string(name_or_path) + "\" (a primitive name or an .obj path)";
         return nullptr;
     }
-    if (file.is_relative()) file = assets / file;
+    file = find_asset(assets, file);
     std::string key = file.lexically_normal().string();
     static std::map<std::string, std::weak_ptr<Mesh>> cache;
     {

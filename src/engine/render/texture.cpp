@@ -1,5 +1,6 @@
 #include "engine/render/texture.h"
 
+#include "engine/core/asset_roots.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -31,12 +32,14 @@ std::set<std::string>& warned() {
 }
 
 std::filesystem::path resolve(const std::filesystem::path& assets, std::string_view path) {
-    std::filesystem::path p(path);
-    if (p.is_relative()) p = assets / "textures" / p;
-    if (!p.has_extension() && !std::filesystem::exists(p)) {
+    std::filesystem::path rel(path);
+    if (rel.is_relative()) rel = "textures" / rel;
+    std::filesystem::path p = find_asset(assets, rel);
+    if (!rel.has_extension() && !std::filesystem::exists(p)) {
         for (const char* ext : {".png", ".jpg", ".tga"}) {
-            std::filesystem::path q = p;
+            std::filesystem::path q = rel;
             q += ext;
+            q = find_asset(assets, q);
             if (std::filesystem::exists(q)) return q;
         }
     }

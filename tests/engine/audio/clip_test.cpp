@@ -1,4 +1,10 @@
 #include "audio_fixture.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+
+#include <stb_image_write.h>
+
+#include <cstdlib>
 
 using namespace engine;
 using audio_test::AudioTest;
@@ -123,6 +129,43 @@ TEST_F(AudioTest, AnUnknownRolloffModeIsASceneError) {
         {"id": "a", "name": "Radio", "components": [{"type": "AudioSource", "fields": {"rolloff": "cubic"}}]}]})"));
     EXPECT_TRUE(log::contains("cubic"));
     EXPECT_EQ(world->find("Radio"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated-content root: clips, textures and meshes found there when the assets lack them,
+// the assets' own files first.
+TEST_F(AudioTest, GeneratedContentIsASecondRootBehindTheAssets) {
+    fs::path gen = root.string() + "-generated";
+    fs::create_directories(gen / "audio" / "foot");
+    fs::create_directories(gen / "textures" / "surfaces");
+    fs::create_directories(gen / "meshes");
+    write_wav(gen / "audio" / "foot" / "wood-1.wav", 1, 8000, 16, 800);
+    write_wav(gen / "audio" / "quarter.wav", 1, 8000, 16, 8000);  // shadowed by the assets' own
+    {
+        std::ofstream(gen / "meshes" / "tri.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        const unsigned char white[4] = {255, 255, 255, 255};
+        stbi_write_png((gen / "textures" / "surfaces" / "white.png").c_str(), 1, 1, 4, white, 4);
+    }
+    const char* before = std::getenv("CANDLELIGHT_GENERATED_ASSETS");
+    std::string saved = before ? before : "";
+    ::setenv("CANDLELIGHT_GENERATED_ASSETS", gen.c_str(), 1);
+
+    auto step_clip = clip("foot/wood-1");
+    EXPECT_TRUE(step_clip->loaded()) << "found under the second root, extension added";
+    EXPECT_EQ(step_clip->samples(), 800);
+    EXPECT_EQ(clip("quarter.wav")->samples(), 2000) << "the assets' own file wins";
+    EXPECT_FALSE(clip("foot/none")->loaded());
+    EXPECT_TRUE(engine::Texture::load(root, "surfaces/white")->loaded());
+    std::string why;
+    EXPECT_NE(engine::Mesh::find(root, "meshes/tri.obj", &why), nullptr) << why;
+    EXPECT_EQ(engine::Mesh::find(root, "meshes/none.obj", &why), nullptr);
+
+    if (before) ::setenv("CANDLELIGHT_GENERATED_ASSETS", saved.c_str(), 1);
+    else ::unsetenv("CANDLELIGHT_GENERATED_ASSETS");
+    fs::remove_all(gen);
 }
 
 }  // namespace

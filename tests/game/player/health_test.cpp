@@ -24,7 +24,7 @@ TEST_F(Health, AHitOfThirtyHealsBackHalfOfItself) {
     EXPECT_FLOAT_EQ(blood->alpha(), 0.15f);
     EXPECT_TRUE(mo->recuperarse);
     EXPECT_TRUE(ctl->animadorCam->get_bool("lastimado")) << "the hurt shake";
-    EXPECT_TRUE((world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep") > 0));
+    EXPECT_TRUE((started("hurt-") > 0));
     step();
     EXPECT_NEAR(mo->vida, 30.0f - 8.0f * dt, 1e-4f);
     EXPECT_NEAR(blood->alpha(), mo->vida / 100.0f, 1e-5f);
@@ -76,7 +76,7 @@ TEST_F(Health, Damage2MarksDeathFromOneHundredAndStopsAt101) {
         EXPECT_FLOAT_EQ(mo->vida, c.vida);
         EXPECT_EQ(mo->muerto, c.dead);
         EXPECT_TRUE(mo->recuperarse);
-        EXPECT_FALSE((world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep") > 0)) << "no hurt feedback";
+        EXPECT_FALSE((started("hurt-") > 0)) << "no hurt feedback";
     }
     mo->ResetVida();
     EXPECT_FALSE(mo->muerto);
@@ -95,7 +95,7 @@ TEST_F(Health, ABandageHealsAtFortyPerSecondAndHitsMeanwhileChangeNothing) {
     engine::log::clear_captured();
     mo->Damage(25.0f);
     EXPECT_FLOAT_EQ(mo->vida, 30.0f) << "a hit during a heal is ignored";
-    EXPECT_FALSE((world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep") > 0));
+    EXPECT_FALSE((started("hurt-") > 0));
     step();
     EXPECT_FALSE(ctl->animadorCam->get_bool("lastimado"));
     int frames = 0;

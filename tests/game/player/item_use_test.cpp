@@ -108,12 +108,12 @@ TEST_F(ItemUse, DrinkingWithTheLitCandlePutsItOutFirst) {
     float t = 0.0f;
     ctl->start_routine(ctl->BeberAgua());
     EXPECT_TRUE(engine::log::contains("ForzarApagado(true)"));
-    EXPECT_FALSE((world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep") > 0));
+    EXPECT_FALSE((started("drink-") > 0));
     t = seconds_until([&] { return !ctl->manoDerechaEnUso; });
     EXPECT_NEAR(t, 0.5f, 3.0f * tick);
     EXPECT_FALSE(llama->active_self());
     seconds_until([&] { return body->get_integer("inventario") == 2; });
-    EXPECT_TRUE((world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep") > 0));
+    EXPECT_TRUE((started("drink-") > 0));
     seconds_until([&] { return !ctl->mascara; });
     EXPECT_FALSE(ctl->velaOn);
     EXPECT_FALSE(ctl->mascara);
@@ -132,7 +132,7 @@ TEST_F(ItemUse, BandagingShowsThePropAndTheBandagedLook) {
     ctl->start_routine(ctl->Vendarse(&venda));
     EXPECT_TRUE(venda.active_self());
     EXPECT_EQ(body->get_integer("inventario"), 1);
-    EXPECT_TRUE((world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep") > 0));
+    EXPECT_TRUE((started("bandage-") > 0));
     seconds_until([&] { return ctl->malla->shared_material() == ctl->mat[1]; });
     EXPECT_EQ(ctl->malla->shared_material(), ctl->mat[1]);
     seconds_until([&] { return !ctl->mascara; });

@@ -344,7 +344,7 @@ TEST_F(Locomotion, LadderCycleWrapsAndStepsTwicePerCycle) {
     ctl->ladderValue = 2.0f;
     ctl->sonidoEscalera = true;
     auto steps = [this] {
-        return world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep");
+        return started("ladder-");
     };
     for (float dir : {1.0f, -1.0f}) {
         SCOPED_TRACE(dir);

@@ -1,6 +1,7 @@
 #pragma once
 // The test room loaded headless, with shortcuts onto the player's components and raw input.
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace test {
 
@@ -82,6 +84,14 @@ protected:
             step();
         }
         return cond();
+    }
+
+    // Sounds started so far whose clip name begins with `prefix` ("hurt-" counts every hurt voice).
+    int started(std::string_view prefix) const {
+        int n = 0;
+        for (const auto& r : world->system<engine::AudioSystem>().recorded())
+            if (r.event == engine::AudioEvent::start && r.clip.starts_with(prefix)) ++n;
+        return n;
     }
 
     engine::Object* jugador = nullptr;

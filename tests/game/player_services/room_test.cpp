@@ -17,7 +17,7 @@ TEST_F(Room, LoadsWithTheServices) {
         if (l.level == log::Level::error) ADD_FAILURE() << l.text;
     auto* foot = jugador->get_component<game::stepFoot>();
     ASSERT_NE(foot, nullptr);
-    EXPECT_EQ(foot->sonidos.size(), 1u);
+    EXPECT_EQ(foot->sonidos.size(), 4u) << "the four steps on the ground under the start";
     EXPECT_FLOAT_EQ(foot->volume, 0.25f);
     auto* p = world->find("PunteroObjetivo")->get_component<game::pointer>();
     EXPECT_EQ(p->running_count("targetPoint"), 1);
