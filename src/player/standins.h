@@ -24,19 +24,6 @@ using ClipList = std::vector<std::shared_ptr<engine::AudioClip>>;
 
 class controlador;
 
-// The candle entry of the inventory.
-class VelaInventarioUpdate : public engine::Behaviour {
-public:
-    bool stopDuracion = false;
-    float duracion = 0.0f;
-
-    // Puts the lit candle out; the controller runs the hand animation.
-    void ForzarApagado(bool forzar);
-    void handleEncendido();
-    bool soplar = false;
-    void handleVelaBoton();
-};
-
 // The rain-on-screen overlay.
 class TextureVideo : public engine::Behaviour {
 public:
@@ -49,13 +36,9 @@ public:
 
 
 
-class ControlInventario : public engine::Behaviour {};
-class AguaInventario : public engine::Behaviour {};
-class VendaInventario : public engine::Behaviour {};
 
 class MisionManage : public engine::Behaviour {};
 class ManageDead : public engine::Behaviour {};
-class BotonInventario : public engine::Behaviour {};
 class PosicionarRotar : public engine::Behaviour {};
 class SonidoEnemigo : public engine::Behaviour {};
 
