@@ -18,11 +18,24 @@ void LightMapSwitcher::SetToNight() {
     engine::LightmapSettings::set_active("night");
 }
 
+void ToolTarget::Interactuar() {
+    ++usos;
+    engine::log::info("{}: Interactuar", type_name());
+}
+
 ENGINE_COMPONENT(Doctor, engine::Behaviour, [](auto& t) { t.field("PuertaObj", &Doctor::PuertaObj); });
 ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
     t.field("dia", &LightMapSwitcher::dia)
         .method("SetToDay", &LightMapSwitcher::SetToDay)
         .method("SetToNight", &LightMapSwitcher::SetToNight);
 });
+#define TOOL_TARGET(T) \
+    ENGINE_COMPONENT(T, engine::Behaviour, [](auto& t) { t.field("usos", &T::usos).method("Interactuar", &T::Interactuar); })
+TOOL_TARGET(BreakWood);
+TOOL_TARGET(barril);
+TOOL_TARGET(bocina);
+TOOL_TARGET(hood);
+TOOL_TARGET(GeneradorGas);
+#undef TOOL_TARGET
 
 }  // namespace game
