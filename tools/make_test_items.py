@@ -290,11 +290,11 @@ def entry_fields(key):
 
 x = -7.5
 for k in range(3):
-    world_item(f"agua-{k}", "Agua", x, 0, 0, "PickAgua", {"maxAgua": {"id": "entrada-agua", "component": "AguaInventario"}, **entry_fields("agua")}, ITEMS[0][3]); x += 1.0
+    world_item(f"agua-{k}", f"Agua{k}", x, 0, 0, "PickAgua", {"maxAgua": {"id": "entrada-agua", "component": "AguaInventario"}, **entry_fields("agua")}, ITEMS[0][3]); x += 1.0
 for k in range(3):
-    world_item(f"venda-{k}", "Venda", x, 0, 1, "PickVenda", {"maxVenda": {"id": "entrada-venda", "component": "VendaInventario"}, **entry_fields("venda")}, ITEMS[1][3], (0.16, 0.08, 0.16)); x += 1.0
+    world_item(f"venda-{k}", f"Venda{k}", x, 0, 1, "PickVenda", {"maxVenda": {"id": "entrada-venda", "component": "VendaInventario"}, **entry_fields("venda")}, ITEMS[1][3], (0.16, 0.08, 0.16)); x += 1.0
 for k in range(6):
-    world_item(f"vela-{k}", "Vela", x, 0, 3, "PickVela", {"Libreria": "libreria", **entry_fields("vela")}, ITEMS[2][3], (0.06, 0.22, 0.06)); x += 1.0
+    world_item(f"vela-{k}", f"Vela{k}", x, 0, 3, "PickVela", {"Libreria": "libreria", **entry_fields("vela")}, ITEMS[2][3], (0.06, 0.22, 0.06)); x += 1.0
 world_item("hacha", "Hacha", x, 0, 4, "PickHacha", entry_fields("hacha"), ITEMS[3][3], (0.1, 0.3, 0.1)); x += 1.0
 world_item("martillo", "Martillo", x, 0, 5, "PickMartillo", entry_fields("martillo"), ITEMS[4][3], (0.1, 0.25, 0.1)); x += 1.0
 world_item("cuchillo", "Cuchillo", x, 0, 6, "pick", entry_fields("cuchillo"), ITEMS[5][3], (0.04, 0.2, 0.04))
