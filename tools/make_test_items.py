@@ -158,7 +158,7 @@ for id, key, name, color, entry, stack in ITEMS:
     if key == "llave":  # the scene opens the lock for the key's use
         use = [call("puerta-hoja", "DesbloquearPuerta", None, "Door1")] + use
     use_groups.append(ui(f"usar-{key}", f"Usar{name.title().replace(' ', '')}", (300, -200), (200, 60), [],
-                         [ui(f"usar-{key}-boton", "Boton", (0, 0), (200, 60),
+                         [ui(f"usar-{key}-boton", f"Usar{name.title().replace(' ', '')}Boton", (0, 0), (200, 60),
                              [image([0.35, 0.3, 0.2, 1]), button(use)],
                              [label(f"usar-{key}-texto", "USE", 26)])], active=False))
 hud['children'].append(ui("panel", "PanelInventario", (0, 0), (1000, 560), [image([0.05, 0.05, 0.07, 0.92])], [
