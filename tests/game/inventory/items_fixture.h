@@ -76,8 +76,9 @@ protected:
     }
 
     // Turns the view straight at `o` (yaw and pitch), as a drag would.
-    void aim(engine::Object* o, int settle = 3) {
-        engine::Vec3 d = o->transform().position() - eye();
+    void aim(engine::Object* o, int settle = 3) { aim_at(o->transform().position(), settle); }
+    void aim_at(engine::Vec3 point, int settle = 3) {
+        engine::Vec3 d = point - eye();
         float yaw = std::atan2(d.x, d.z) * 57.29578f;
         float pitch = -std::atan2(d.y, std::hypot(d.x, d.z)) * 57.29578f;
         jugador->transform().set_euler_angles({0.0f, yaw, 0.0f});
