@@ -35,7 +35,7 @@ def call(target, method, arg=None, component=None):
 # A dark room: the candle is the light.
 comp('luz', 'Light')['fields']['intensity'] = 0.04
 player = find['player']
-player['position'] = [0, 0, -5]
+player['position'] = [0, 0, -5.1]
 comp('player', 'controlador')['fields']['inventario'] = "inventario"
 player['components'] += [
     {"type": "InteractionSystem", "fields": {"bones": ["mano-iz", "mano-de", "mano-iz", "mano-iz", "mano-iz"]}},
@@ -45,6 +45,12 @@ player['components'] += [
 llama = find['llama']
 llama['active'] = False
 llama['components'][0]['fields'].update({"intensity": 0, "range": 0})
+# The candle in the hand: its wax below the flame's light, and the flame itself, glowing.
+llama['children'] = llama.get('children', []) + [
+    {"id": "llama-cera", "name": "Cera", "position": [0, -0.045, 0], "scale": [0.014, 0.07, 0.014],
+     "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.95, 0.92, 0.85], "emission": [0.35, 0.3, 0.2, 1]}}}]},
+    {"id": "llama-fuego", "name": "Fuego", "position": [0, 0.0, 0], "scale": [0.008, 0.018, 0.008],
+     "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [1, 0.8, 0.3], "emission": [1, 0.75, 0.25, 1]}}}]}]
 llama['components'].append({"type": "UsandoVela", "fields": {
     "control": "player", "Libreria": "libreria", "thisObj": "llama",
     "luz": {"id": "llama", "component": "Light"}}})
@@ -165,7 +171,7 @@ hud['children'].append(ui("panel", "PanelInventario", (0, 0), (1000, 560), [imag
     ui("rejilla", "Rejilla", (-220, 20), (460, 350), [], slots + icons),
     ui("vista", "VistaGrande", (300, 100), (220, 220), [image([0.2, 0.2, 0.22, 1])]),
     ui("descripcion", "Descripcion", (300, -60), (380, 100), [text("", 20)]),
-    ui("titulo", "Titulo", (0, 240), (400, 40), [text("INVENTORY", 28)]),
+    ui("titulo", "Titulo", (0, 240), (400, 40), [text("YOUR ITEMS", 28)]),
     *use_groups]))
 
 def txt(id):
@@ -295,6 +301,12 @@ for k in range(3):
     world_item(f"venda-{k}", f"Venda{k}", x, 0, 1, "PickVenda", {"maxVenda": {"id": "entrada-venda", "component": "VendaInventario"}, **entry_fields("venda")}, ITEMS[1][3], (0.16, 0.08, 0.16)); x += 1.0
 for k in range(6):
     world_item(f"vela-{k}", f"Vela{k}", x, 0, 3, "PickVela", {"Libreria": "libreria", **entry_fields("vela")}, ITEMS[2][3], (0.06, 0.22, 0.06)); x += 1.0
+# One more candle on a shelf right in front of the start, at eye height, and a cupboard behind it
+# for the flame to light.
+world_item("vela-estante", "VelaEstante", 0, -4.0, 3, "PickVela", {"Libreria": "libreria", **entry_fields("vela")}, ITEMS[2][3], (0.06, 0.22, 0.06), h=1.52)
+objs.append({"id": "armario", "name": "Armario", "position": [0, 1.0, -3.55], "scale": [1.6, 2.0, 0.5],
+             "components": [{"type": "BoxCollider"},
+                            {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.75, 0.7, 0.6]}}}]})
 world_item("hacha", "Hacha", x, 0, 4, "PickHacha", entry_fields("hacha"), ITEMS[3][3], (0.1, 0.3, 0.1)); x += 1.0
 world_item("martillo", "Martillo", x, 0, 5, "PickMartillo", entry_fields("martillo"), ITEMS[4][3], (0.1, 0.25, 0.1)); x += 1.0
 world_item("cuchillo", "Cuchillo", x, 0, 6, "pick", entry_fields("cuchillo"), ITEMS[5][3], (0.04, 0.2, 0.04))
