@@ -277,3 +277,52 @@ TEST_F(Candle, TheActionFramePutsALitCandleAwayThroughTheService) {
 }
 
 }  // namespace
+
+namespace {
+
+using test::ItemsTest;
+
+class Lighter : public ItemsTest {};
+
+TEST_F(Lighter, ItsButtonIsSwallowedByTheInterferenceAndItsBurnTimeIsHeldInRange) {
+    auto* l = component<game::encendedor>("Encendedor");
+    ASSERT_NE(l, nullptr);
+    step();
+    EXPECT_TRUE(l->interferencia) << "set again every frame";
+    l->handleEncendedorBoton();
+    EXPECT_FALSE(l->encendido) << "the press only clears the interference";
+    EXPECT_FALSE(l->interferencia);
+
+    l->duracion = 0.0f;
+    for (int k = 0; k < 120; ++k) l->HandleDuracion(true);
+    EXPECT_FLOAT_EQ(l->duracion, -0.1f);
+    l->duracion = 10.0f;
+    for (int k = 0; k < 120; ++k) l->HandleDuracion(false);
+    EXPECT_FLOAT_EQ(l->duracion, 10.1f);
+}
+
+class HandFrame : public ItemsTest {};
+
+TEST_F(HandFrame, TheWaitForTheFreedHandAddsATenthWhereAsked) {
+    for (bool extra : {false, true}) {
+        SCOPED_TRACE(extra);
+        vela->RecargarVela();
+        press("BotonVela");
+        ASSERT_TRUE(step_until([&] { return ctl->velaOn && !ctl->mascara; }, 300));
+        game::InteractionFrame f;
+        ASSERT_TRUE(f.free_right_hand(*ctl, vela));
+        engine::RoutineHandle h = vela->start_routine(f.wait_freed_hand(engine::Ref<game::controlador>(ctl), extra));
+        int frames = 0;
+        while (ctl->manoDerechaEnUso && frames < 200) {
+            step();
+            ++frames;
+        }
+        ASSERT_FALSE(ctl->manoDerechaEnUso);
+        step();
+        EXPECT_EQ(vela->is_running(h), extra) << "0.1 s more only when asked";
+        run_for(0.12f);
+        EXPECT_FALSE(vela->is_running(h));
+    }
+}
+
+}  // namespace
