@@ -184,7 +184,13 @@ void Pick::DentroDelLimite() {
     int hand = c->disManoDe < c->disManoIz && !c->manoDerechaEnUso ? 1 : 0;
     effectorsIk = hand;
     derecha = hand == 1;
-    if (Object* k = ik.get()) k->send_message("AplicarIk", hand);
+    if (Object* k = ik.get()) {
+        k->send_message("AplicarIk", hand);
+    } else {
+        // No hand reach to play the timeline that would release the player.
+        engine::log::error("Pick on \"{}\": no ik object; the player is let go", name());
+        c->Reset();
+    }
     if (Object* u = ui.get()) world().destroy(*u);
     if (!LookObject) object().set_layer(layerToChange);
     c->CamCamina = false;
