@@ -34,5 +34,4 @@ class bocina : public ToolTarget {};
 class hood : public ToolTarget {};
 class GeneradorGas : public ToolTarget {};
 
-
 }  // namespace game
