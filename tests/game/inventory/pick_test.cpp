@@ -206,3 +206,49 @@ TEST_F(Picking, AReachWithNothingToReachForLetsThePlayerGo) {
 }
 
 }  // namespace
+
+namespace {
+
+using test::ItemsTest;
+
+class PickingMore : public ItemsTest {};
+
+TEST_F(PickingMore, AnExamineObjectIsNeverRefusedAndKeepsItsLayer) {
+    engine::Object* o = item("Agua2");
+    auto* pick = o->get_component<game::Pick>();
+    engine::Object& look = world->create_object("Examinar");
+    pick->LookObject = true;
+    pick->pos = engine::Ref<engine::Object>(&look);
+    for (std::size_t k = 0; k < 12; ++k) inv->isFull[k] = true;
+    inv->CantidadCasillas = 12;
+    int layer = o->layer();
+    face(o, 1.0f);
+    act();
+    EXPECT_TRUE(ctl->haciendo) << "no capacity check for an examine object";
+    EXPECT_FALSE(find("MensajeInventarioLleno")->active_self());
+    step_until([&] { return !pick->mirar; }, 400);
+    EXPECT_EQ(o->layer(), layer);
+}
+
+TEST_F(PickingMore, ContinuarIkResumesAPausedReach) {
+    engine::Object* o = item("Venda2");
+    auto* pick = o->get_component<game::Pick>();
+    auto* io = o->get_component<engine::InteractionObject>();
+    auto* sistema = jugador->get_component<engine::InteractionSystem>();
+    engine::InteractionEvent hold;
+    hold.time = 0.1f;
+    hold.pause = true;
+    io->events.insert(io->events.begin(), hold);
+    face(o, 1.0f);
+    act();
+    ASSERT_TRUE(step_until([&] { return sistema->is_paused(); }, 400));
+    step(30);
+    EXPECT_TRUE(sistema->is_paused()) << "held until resumed";
+    EXPECT_TRUE(ctl->haciendo);
+    pick->ContinuarIk();
+    EXPECT_FALSE(sistema->is_paused());
+    EXPECT_TRUE(step_until([&] { return !ctl->haciendo; }, 200)) << "the rest of the timeline ran";
+    EXPECT_EQ(venda->cantidad, 1);
+}
+
+}  // namespace
