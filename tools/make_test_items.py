@@ -252,9 +252,8 @@ for id, key, *_ in ITEMS:
     objeto[id] = f"icono-{key}"
 limits = [5, 5, 1, 5, 1, 1, 1, 1, 1, 1, 1]
 find['inventario']['components'][0] = {"type": "ControlInventario", "fields": {
-    "slot": [f"casilla-{k}" for k in range(12)], "objeto": [o or "icono-agua" for o in objeto[:2]] + ["vista"] + objeto[3:],
+    "slot": [f"casilla-{k}" for k in range(12)], "objeto": objeto,  # id 2 is not used
     "Cantidad": [0] * 11, "CantidadLimite": limits}}
-# id 2 is unused: it points at the big view, which is always shown, so nothing is ever taken as id 2.
 
 lib = find['libreria']
 lib['components'][0]['fields'].update({
