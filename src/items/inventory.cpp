@@ -206,9 +206,9 @@ void ConsumableEntry::restore(int saved_count, int saved_slot) {
     set_label(botones.get(), use_label(lenguaje));
     ControlInventario* inv = model();
     int n = std::min(saved_count, stack_limit);
-    int i = n >= 1 && inv ? slots::restore(*inv, saved_slot, imagen.get()) : -1;
+    int i = n >= 1 && inv ? slots::restore(*inv, saved_slot, icon()) : -1;
     if (i < 0) {
-        slots::park(imagen.get());
+        slots::park(icon());
         cantidad = 0;
     } else {
         casilla = i;
@@ -241,7 +241,7 @@ void ConsumableEntry::SumarCantidad(int valor) {
 
 void ConsumableEntry::Recargar() {
     soundGame* sound = Libreria ? Libreria->sonidoGame.get() : nullptr;
-    if (shown(imagen)) {
+    if (Object* o = icon(); o && o->active_self()) {
         if (cantidad < stack_limit) {
             SumarCantidad(1);
             if (sound) sound->SoundPick(0.4f);
@@ -250,7 +250,7 @@ void ConsumableEntry::Recargar() {
     }
     ControlInventario* inv = Libreria && Libreria->controlInventario ? Libreria->controlInventario.get() : model();
     if (!inv) return;
-    int i = slots::place(*inv, imagen.get(), sound);
+    int i = slots::place(*inv, icon(), sound);
     if (i >= 0) SetActive(i);
 }
 
@@ -258,9 +258,9 @@ void ConsumableEntry::leave() {
     show(botones, false);
     if (ControlInventario* inv = model()) {
         inv->set_cantidad(id(), 0);
-        slots::release(*inv, casilla, imagen.get());
+        slots::release(*inv, casilla, icon());
     } else {
-        show(imagen, false);
+        if (Object* o = icon()) o->set_active(false);
     }
     if (BigItem) BigItem->set_sprite(emptyItem);
     set_text(textoDescripcion, "");
@@ -295,7 +295,7 @@ void AguaInventario::Usar() {
         if (inventory) inventory->Inventario();
         m->AcelerarResistencia();
     } else if (m->resistencia > umbral && !c->haciendo && !c->haciendo1) {
-        show(textoNo, true);
+        refuse();
     }
     if (cantidad == 0) leave();
 }
@@ -334,7 +334,7 @@ void VendaInventario::Usar() {
         if (inventory) inventory->Inventario();
         m->AplicarBotiquin(cura);
     } else if (m->vida <= 0.0f && !c->haciendo && !c->haciendo1) {
-        show(textoNo, true);
+        refuse();
     }
     if (cantidad == 0) leave();
 }
@@ -375,12 +375,10 @@ ENGINE_COMPONENT(BotonInventario, engine::Behaviour, [](auto& t) {
 
 // The scene names of the two entries' fields.
 template <class T, class Builder>
-void consumable_fields(Builder& t, const char* rect, const char* image, const char* textoNo) {
+void consumable_fields(Builder& t) {
     t.field("control", &T::control)
         .field("objetivo", &T::objetivo)
         .field("inventario", &T::inventario)
-        .field(rect, &T::icono_rect)
-        .field(image, &T::imagen)
         .field("textoDescripcion", &T::textoDescripcion)
         .field("mensaje", &T::mensaje)
         .field("item", &T::item)
@@ -391,7 +389,6 @@ void consumable_fields(Builder& t, const char* rect, const char* image, const ch
         .field("botones", &T::botones)
         .field("inventory", &T::inventory)
         .field("casilla", &T::casilla)
-        .field(textoNo, &T::textoNo)
         .field("Libreria", &T::Libreria)
         .field("lenguaje", &T::lenguaje)
         .method("Click", &T::Click)
@@ -402,14 +399,21 @@ void consumable_fields(Builder& t, const char* rect, const char* image, const ch
 }
 
 ENGINE_COMPONENT(AguaInventario, engine::Behaviour, [](auto& t) {
-    t.field("aguaAnim", &AguaInventario::aguaAnim).method("RecargarAgua", &AguaInventario::RecargarAgua);
-    consumable_fields<AguaInventario>(t, "agua", "AguaImage", "textoNoAgua");
+    t.field("aguaAnim", &AguaInventario::aguaAnim)
+        .field("agua", &AguaInventario::agua)
+        .field("AguaImage", &AguaInventario::AguaImage)
+        .field("textoNoAgua", &AguaInventario::textoNoAgua)
+        .method("RecargarAgua", &AguaInventario::RecargarAgua);
+    consumable_fields<AguaInventario>(t);
 });
 ENGINE_COMPONENT(VendaInventario, engine::Behaviour, [](auto& t) {
     t.field("vendaAnim", &VendaInventario::vendaAnim)
         .field("cantidadQueAumenta", &VendaInventario::cantidadQueAumenta)
+        .field("venda", &VendaInventario::venda)
+        .field("VendaImage", &VendaInventario::VendaImage)
+        .field("textoNoVenda", &VendaInventario::textoNoVenda)
         .method("RecargarVendas", &VendaInventario::RecargarVendas);
-    consumable_fields<VendaInventario>(t, "venda", "VendaImage", "textoNoVenda");
+    consumable_fields<VendaInventario>(t);
 });
 
 }  // namespace game

@@ -117,8 +117,6 @@ public:
     engine::Ref<controlador> control;
     engine::Ref<motor> objetivo;
     engine::Ref<ControlInventario> inventario;
-    engine::Ref<engine::Object> icono_rect;  // "agua" / "venda": the icon's rectangle
-    engine::Ref<engine::Object> imagen;      // "AguaImage" / "VendaImage": the icon
     engine::Ref<engine::Text> textoDescripcion;
     std::vector<std::string> mensaje;
     std::string item;
@@ -129,7 +127,6 @@ public:
     engine::Ref<engine::Object> botones;
     engine::Ref<BotonInventario> inventory;
     int casilla = 0;
-    engine::Ref<engine::Object> textoNo;  // "textoNoAgua" / "textoNoVenda"
     engine::Ref<libreria> Libreria;
     LanguageFlags lenguaje{};
 
@@ -144,6 +141,15 @@ public:
 protected:
     virtual int id() const = 0;
     virtual void save(int count, int slot) = 0;
+    // The entry's own icon rectangle, icon and refusal message ("agua", "AguaImage", "textoNoAgua").
+    struct Parts {
+        engine::Ref<engine::Object>* rect;
+        engine::Ref<engine::Object>* icon;
+        engine::Ref<engine::Object>* no;
+    };
+    virtual Parts parts() = 0;
+    engine::Object* icon() { return parts().icon->get(); }
+    void refuse() { show(*parts().no, true); }
     // Start of the level: language, label and the saved stack.
     void restore(int saved_count, int saved_slot);
     void label();
@@ -155,6 +161,7 @@ protected:
 class AguaInventario : public ConsumableEntry {
 public:
     std::vector<engine::Ref<engine::Object>> aguaAnim;
+    engine::Ref<engine::Object> agua, AguaImage, textoNoAgua;
 
     void start() override;
     void Usar();
@@ -163,12 +170,14 @@ public:
 protected:
     int id() const override { return id_agua; }
     void save(int count, int slot) override;
+    Parts parts() override { return {&agua, &AguaImage, &textoNoAgua}; }
 };
 
 class VendaInventario : public ConsumableEntry {
 public:
     engine::Ref<engine::Object> vendaAnim;
     float cantidadQueAumenta = 60.0f;
+    engine::Ref<engine::Object> venda, VendaImage, textoNoVenda;
 
     void start() override;
     void Usar();
@@ -179,6 +188,7 @@ public:
 protected:
     int id() const override { return id_venda; }
     void save(int count, int slot) override;
+    Parts parts() override { return {&venda, &VendaImage, &textoNoVenda}; }
 };
 
 }  // namespace game

@@ -29,7 +29,10 @@ std::string ToolEntry::empty_item() const { return parametros ? parametros->empt
 engine::Image* ToolEntry::big() const { return parametros ? parametros->BigItem.get() : nullptr; }
 BotonInventario* ToolEntry::toggle() const { return parametros ? parametros->botInventario.get() : nullptr; }
 
-bool ToolEntry::held() const { return shown(imagen); }
+bool ToolEntry::held() {
+    Object* o = icon();
+    return o && o->active_self();
+}
 
 void ToolEntry::label() {
     apply_language_flag(lenguaje);
@@ -40,21 +43,21 @@ void ToolEntry::restore() {
     Store& s = Store::current();
     ControlInventario* inv = model();
     if (!kind_.store || !s.has_key(key_x()) || !inv) {
-        slots::park(imagen.get());
-        if (Object* r = icono_rect.get()) r->transform().set_local_position(engine::Vec3(0.0f));
+        slots::park(icon());
+        if (Object* r = rect()) r->transform().set_local_position(engine::Vec3(0.0f));
         return;
     }
     int stored = s.get_int(key_slot());
-    int i = slots::restore(*inv, stored, imagen.get());
+    int i = slots::restore(*inv, stored, icon());
     if (i < 0) {
         engine::log::warn("{}: no free slot for the saved tool", type_name());
-        slots::park(imagen.get());
+        slots::park(icon());
         return;
     }
     casilla = i;
     // On its own saved spot when it kept its slot; on the new slot's anchor otherwise.
     if (i == stored)
-        if (Object* r = icono_rect ? icono_rect.get() : imagen.get()) {
+        if (Object* r = rect()) {
             engine::Vec3 p = r->transform().local_position();
             r->transform().set_local_position(engine::Vec3(s.get_float(key_x()), s.get_float(key_y()), p.z));
         }
@@ -75,7 +78,9 @@ void ToolEntry::Click() {
     set_label(botones.get(), use_label(lenguaje));
 }
 
-void ToolEntry::refuse(bool) { show(textoNo, true); }
+void ToolEntry::refuse(bool) {
+    if (Ref<Object>* no = parts().no) show(*no, true);
+}
 
 void ToolEntry::Usar() {
     controlador* c = ctl();
@@ -109,7 +114,7 @@ void ToolEntry::Usar() {
 
 void ToolEntry::Guardar() {
     if (!kind_.store || !held()) return;
-    Object* r = icono_rect ? icono_rect.get() : imagen.get();
+    Object* r = rect();
     engine::Vec3 p = r ? r->transform().local_position() : engine::Vec3(0.0f);
     Store& s = Store::current();
     s.set_int(key_slot(), casilla);
@@ -121,9 +126,9 @@ void ToolEntry::Guardar() {
 void ToolEntry::leave() {
     show(botones, false);
     if (ControlInventario* inv = model())
-        slots::release(*inv, casilla, imagen.get());
+        slots::release(*inv, casilla, icon());
     else
-        show(imagen, false);
+        if (Object* o = icon()) o->set_active(false);
     if (engine::Image* b = big()) b->set_sprite(empty_item());
     if (engine::Text* d = descripcion()) d->set_text("");
     if (kind_.store) {
@@ -207,10 +212,8 @@ void llaveInventario::Usar() {
 }
 
 template <class T, class Builder>
-void tool_fields(Builder& t, const char* rect, const char* image, const char* textoNo) {
-    t.field(rect, &T::icono_rect)
-        .field(image, &T::imagen)
-        .field("mensaje", &T::mensaje)
+void tool_fields(Builder& t) {
+    t.field("mensaje", &T::mensaje)
         .field("item", &T::item)
         .field("botones", &T::botones)
         .field("casilla", &T::casilla)
@@ -220,34 +223,50 @@ void tool_fields(Builder& t, const char* rect, const char* image, const char* te
         .method("SetActive", &T::SetActive)
         .method("Guardar", &T::Guardar)
         .method("Destruir", &T::Destruir);
-    if (textoNo) t.field(textoNo, &T::textoNo);
 }
 
 ENGINE_COMPONENT(HachaInventario, engine::Behaviour, [](auto& t) {
-    t.field("parametros", &HachaInventario::parametros);
-    tool_fields<HachaInventario>(t, "Hacha", "HachaImage", "textoNoHacha");
+    t.field("parametros", &HachaInventario::parametros)
+        .field("Hacha", &HachaInventario::Hacha)
+        .field("HachaImage", &HachaInventario::HachaImage)
+        .field("textoNoHacha", &HachaInventario::textoNoHacha);
+    tool_fields<HachaInventario>(t);
 });
 ENGINE_COMPONENT(MangueraInventario, engine::Behaviour, [](auto& t) {
-    t.field("parametros", &MangueraInventario::parametros);
-    tool_fields<MangueraInventario>(t, "Manguera", "MangueraImage", "textoNoManguera");
+    t.field("parametros", &MangueraInventario::parametros)
+        .field("Manguera", &MangueraInventario::Manguera)
+        .field("MangueraImage", &MangueraInventario::MangueraImage)
+        .field("textoNoManguera", &MangueraInventario::textoNoManguera);
+    tool_fields<MangueraInventario>(t);
 });
 ENGINE_COMPONENT(MartilloInventario, engine::Behaviour, [](auto& t) {
-    t.field("parametros", &MartilloInventario::parametros);
-    tool_fields<MartilloInventario>(t, "Martillo", "MartilloImage", nullptr);
+    t.field("parametros", &MartilloInventario::parametros)
+        .field("Martillo", &MartilloInventario::Martillo)
+        .field("MartilloImage", &MartilloInventario::MartilloImage);
+    tool_fields<MartilloInventario>(t);
 });
 ENGINE_COMPONENT(CuchilloInventario, engine::Behaviour, [](auto& t) {
     t.field("parametros", &CuchilloInventario::parametros)
         .field("cantidadUso", &CuchilloInventario::cantidadUso)
-        .method("ContadorUso", &CuchilloInventario::ContadorUso);
-    tool_fields<CuchilloInventario>(t, "Cuchillo", "CuchilloImage", "textoNoCuchillo");
+        .method("ContadorUso", &CuchilloInventario::ContadorUso)
+        .field("Cuchillo", &CuchilloInventario::Cuchillo)
+        .field("CuchilloImage", &CuchilloInventario::CuchilloImage)
+        .field("textoNoCuchillo", &CuchilloInventario::textoNoCuchillo);
+    tool_fields<CuchilloInventario>(t);
 });
 ENGINE_COMPONENT(BidonInventario, engine::Behaviour, [](auto& t) {
-    t.field("parametros", &BidonInventario::parametros);
-    tool_fields<BidonInventario>(t, "Bidon", "BidonImage", "textoNoBidon");
+    t.field("parametros", &BidonInventario::parametros)
+        .field("Bidon", &BidonInventario::Bidon)
+        .field("BidonImage", &BidonInventario::BidonImage)
+        .field("textoNoBidon", &BidonInventario::textoNoBidon);
+    tool_fields<BidonInventario>(t);
 });
 ENGINE_COMPONENT(BocinaInventario, engine::Behaviour, [](auto& t) {
-    t.field("parametros", &BocinaInventario::parametros);
-    tool_fields<BocinaInventario>(t, "Bocina", "BocinaImage", "textoNoBocina");
+    t.field("parametros", &BocinaInventario::parametros)
+        .field("Bocina", &BocinaInventario::Bocina)
+        .field("BocinaImage", &BocinaInventario::BocinaImage)
+        .field("textoNoBocina", &BocinaInventario::textoNoBocina);
+    tool_fields<BocinaInventario>(t);
 });
 ENGINE_COMPONENT(llaveInventario, engine::Behaviour, [](auto& t) {
     t.field("LlaveAnim", &llaveInventario::LlaveAnim)
@@ -257,8 +276,11 @@ ENGINE_COMPONENT(llaveInventario, engine::Behaviour, [](auto& t) {
         .field("emptyItem", &llaveInventario::emptyItem)
         .field("BigItem", &llaveInventario::BigItem)
         .field("inventory", &llaveInventario::inventory)
-        .field("idPuerta", &llaveInventario::idPuerta);
-    tool_fields<llaveInventario>(t, "LlaveGasolinera", "LlaveImage", "textoNoLlave");
+        .field("idPuerta", &llaveInventario::idPuerta)
+        .field("LlaveGasolinera", &llaveInventario::LlaveGasolinera)
+        .field("LlaveImage", &llaveInventario::LlaveImage)
+        .field("textoNoLlave", &llaveInventario::textoNoLlave);
+    tool_fields<llaveInventario>(t);
 });
 
 }  // namespace game

@@ -29,13 +29,10 @@ public:
     };
 
     engine::Ref<InventarioParametros> parametros;
-    engine::Ref<engine::Object> icono_rect;  // "Hacha", "Manguera" ...: the icon's rectangle
-    engine::Ref<engine::Object> imagen;      // "HachaImage" ...: the icon, shown while held
     std::vector<std::string> mensaje;
     std::string item;
     engine::Ref<engine::Object> botones;
     int casilla = 0;
-    engine::Ref<engine::Object> textoNo;  // "textoNoHacha" ...
     LanguageFlags lenguaje{};
 
     void start() override;
@@ -47,7 +44,7 @@ public:
     // Out of the inventory, and the entry object destroyed.
     virtual void Destruir();
 
-    bool held() const;
+    bool held();
     const Kind& kind() const { return kind_; }
     // The tool's store keys.
     std::string key_slot() const;
@@ -56,6 +53,18 @@ public:
 
 protected:
     explicit ToolEntry(Kind k) : kind_(k) {}
+    // The entry's own icon rectangle, icon and refusal message ("Hacha", "HachaImage", "textoNoHacha").
+    struct Parts {
+        engine::Ref<engine::Object>* rect;
+        engine::Ref<engine::Object>* icon;
+        engine::Ref<engine::Object>* no;  // nullptr for the hammer
+    };
+    virtual Parts parts() = 0;
+    engine::Object* icon() { return parts().icon->get(); }
+    engine::Object* rect() {
+        Parts p = parts();
+        return *p.rect ? p.rect->get() : p.icon->get();
+    }
     virtual controlador* ctl() const;
     virtual ControlInventario* model() const;
     virtual engine::Text* descripcion() const;
@@ -74,41 +83,63 @@ protected:
 
 class HachaInventario : public ToolEntry {
 public:
+    engine::Ref<engine::Object> Hacha, HachaImage, textoNoHacha;
     HachaInventario() : ToolEntry({"Hacha", "PickUp", "madera", Kind::stays, true}) {}
+
+protected:
+    Parts parts() override { return {&Hacha, &HachaImage, &textoNoHacha}; }
 };
 
 class MangueraInventario : public ToolEntry {
 public:
+    engine::Ref<engine::Object> Manguera, MangueraImage, textoNoManguera;
     MangueraInventario() : ToolEntry({"Manguera", "Interactuar", "barril", Kind::leaves, true}) {}
+
+protected:
+    Parts parts() override { return {&Manguera, &MangueraImage, &textoNoManguera}; }
 };
 
 class MartilloInventario : public ToolEntry {
 public:
+    engine::Ref<engine::Object> Martillo, MartilloImage;
     MartilloInventario() : ToolEntry({"Martillo", nullptr, nullptr, Kind::stays, false}) {}
     void Click() override;
     void Usar() override {}
+
+protected:
+    Parts parts() override { return {&Martillo, &MartilloImage, nullptr}; }
 };
 
 class CuchilloInventario : public ToolEntry {
 public:
+    engine::Ref<engine::Object> Cuchillo, CuchilloImage, textoNoCuchillo;
     int cantidadUso = 0;
     CuchilloInventario() : ToolEntry({"Cuchillo", "Interactuar", "capo", Kind::stays, true}) {}
     void ContadorUso(int i) { cantidadUso += i; }
     // Only after three counted uses.
     void Destruir() override;
+
+protected:
+    Parts parts() override { return {&Cuchillo, &CuchilloImage, &textoNoCuchillo}; }
 };
 
 class BidonInventario : public ToolEntry {
 public:
+    engine::Ref<engine::Object> Bidon, BidonImage, textoNoBidon;
     BidonInventario() : ToolEntry({nullptr, "Interactuar", "GeneradorGas", Kind::destroyed, true}) {}
+
+protected:
+    Parts parts() override { return {&Bidon, &BidonImage, &textoNoBidon}; }
 };
 
 class BocinaInventario : public ToolEntry {
 public:
+    engine::Ref<engine::Object> Bocina, BocinaImage, textoNoBocina;
     BocinaInventario() : ToolEntry({"Bocina", "Interactuar", "bocina", Kind::leaves, true}) {}
 
 protected:
     void refuse(bool ray_usable) override;
+    Parts parts() override { return {&Bocina, &BocinaImage, &textoNoBocina}; }
 };
 
 // The key: its own references instead of the shared ones, and a door ray.
@@ -121,6 +152,7 @@ public:
     std::string emptyItem;
     engine::Ref<engine::Image> BigItem;
     engine::Ref<BotonInventario> inventory;
+    engine::Ref<engine::Object> LlaveGasolinera, LlaveImage, textoNoLlave;
     std::string idPuerta;
 
     llaveInventario() : ToolEntry({"LlaveGaso", "Puerta", nullptr, Kind::leaves, true}) {}
@@ -135,6 +167,7 @@ protected:
     std::string empty_item() const override { return emptyItem; }
     engine::Image* big() const override { return BigItem.get(); }
     BotonInventario* toggle() const override { return inventory.get(); }
+    Parts parts() override { return {&LlaveGasolinera, &LlaveImage, &textoNoLlave}; }
 };
 
 }  // namespace game
