@@ -113,9 +113,9 @@ void VelaInventarioUpdate::SacarVela() {
     if (soplar || !encendido) start_button(soplar ? 0 : 2);
 }
 
+// modo 0 toggles (the HUD button), 1 only puts away, 2 only takes up.
 engine::Routine VelaInventarioUpdate::VelaBoton(int modo) {
     Ref<VelaInventarioUpdate> self(this);
-    pendiente_ = 0;
     if (soplar && modo != 1) {
         soplar = false;
         stop_routine("SoplarVela");
@@ -125,21 +125,17 @@ engine::Routine VelaInventarioUpdate::VelaBoton(int modo) {
     bool guardar = modo == 1 || (modo == 0 && encendido);
     auto esperar = [this] { return (busy() || soplar) && !forzarUso; };
     if (guardar) {
-        pendiente_ = 1;
         encendido = false;
         show_at(icon, 1, false);
         while (self && esperar()) co_await engine::next_frame();
         if (!self) co_return;
-        pendiente_ = 0;
         if (lit()) Apagar();
         co_return;
     }
-    pendiente_ = 2;
     encendido = true;
     for (auto& o : icon) show(o, true);
     while (self && esperar()) co_await engine::next_frame();
     if (!self) co_return;
-    pendiente_ = 0;
     if (!lit()) Encender();
 }
 

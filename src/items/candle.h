@@ -86,7 +86,6 @@ private:
     void add_fill(float d);
     void leave();
     void start_button(int modo);
-    int pendiente_ = 0;  // what the running "VelaBoton" does: 1 put away, 2 take up
 };
 
 // The flame's lights while the candle is in the hand.
