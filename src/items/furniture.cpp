@@ -5,6 +5,7 @@
 #include "engine/core/transform.h"
 #include "engine/reflect/registry.h"
 #include "engine/render/renderer.h"
+#include "items/candle.h"
 #include "items/item_standins.h"
 #include "player/buttons.h"
 #include "player/controller.h"
@@ -42,16 +43,27 @@ engine::Routine DoorDrawer::PickUp1() {
     Ref<DoorDrawer> self(this);
     comienzo.invoke();
     if (!Control) co_return;
-    // The hand is freed before the wait for it, so the wait ends.
+    // The cabinet's own way of freeing the hand: a lit candle is forced out (it comes back by
+    // itself afterwards), as a routine of the cabinet; anything else is dropped.
     VelaInventarioUpdate* vela = Libreria ? Libreria->velaInventario.get() : nullptr;
-    frame_.free_right_hand(*Control, vela);
+    bool wait_hand = Control->manoDerechaEnUso;
+    if (Control->manoDerechaEnUso) {
+        if (!Control->velaOn) {
+            if (Control->boton) Control->boton->LiberarMano();
+        } else if (vela) {
+            start_routine(vela->ForzarApagado1(false));
+        } else {
+            engine::log::error("DoorDrawer: a lit candle in hand but no candle service in Libreria");
+            wait_hand = false;
+        }
+    }
     co_await markers().approach(posicionar, 0, 0, 50.0f, "DoorDrawer");
     if (!self) co_return;
     if (!closeDrawer) {
         Reset();  // an open cabinet is not closed again
         co_return;
     }
-    co_await InteractionFrame::wait_hand_free(Control);
+    if (wait_hand) co_await InteractionFrame::wait_hand_free(Control);
     if (!self) co_return;
     DrawerOpen();
 }

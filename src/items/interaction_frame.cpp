@@ -9,6 +9,7 @@
 #include "player/joystick.h"
 #include "player/look_camera.h"
 #include "player/positioning.h"
+#include "items/candle.h"
 #include "player/standins.h"
 #include "engine/reflect/registry.h"
 
@@ -43,16 +44,20 @@ void InteractionFrame::show_buttons() {
 }
 
 bool InteractionFrame::free_right_hand(controlador& c, VelaInventarioUpdate* vela) {
-    hand_in_use_ = c.manoDerechaEnUso;
-    if (!hand_in_use_) return false;
+    hand_in_use_ = false;
+    if (!c.manoDerechaEnUso) return false;
     if (c.velaOn) {
-        if (vela)
-            vela->ForzarApagado(false);
-        else
-            engine::log::error("the right hand holds a lit candle but no candle service is set");
+        if (!vela) {
+            // Nothing would ever free the hand: the action goes on rather than wait for it.
+            engine::log::error("the right hand holds a lit candle but the scene gives no candle service");
+            return false;
+        }
+        vela->soplar = false;
+        vela->GuardarVela();
     } else if (GuiBotones* b = c.boton.get()) {
         b->LiberarMano();
     }
+    hand_in_use_ = true;
     return true;
 }
 
@@ -91,6 +96,12 @@ engine::Routine InteractionFrame::approach(Ref<PosicionarEstatico> service, Ref<
 
 engine::Routine InteractionFrame::wait_hand_free(Ref<controlador> c) {
     while (c && c->manoDerechaEnUso) co_await engine::next_frame();
+}
+
+engine::Routine InteractionFrame::wait_freed_hand(Ref<controlador> c, bool extra_tenth) const {
+    if (!hand_in_use_) co_return;
+    while (c && c->manoDerechaEnUso) co_await engine::next_frame();
+    if (extra_tenth) co_await engine::wait_seconds(0.1f);
 }
 
 void InteractionFrame::player_idle(controlador& c, const std::string& parameter) {

@@ -46,8 +46,9 @@ public:
     // Show again each button that was shown when they were hidden.
     void show_buttons();
 
-    // Free the right hand: a lit candle goes out and away through the candle service, anything
-    // else is dropped. Returns whether the hand was in use (remembered for wait_hand_free).
+    // Free the right hand: a lit candle is put away through the candle service, anything else is
+    // dropped. Returns whether the hand was in use and is being freed (remembered for
+    // wait_freed_hand); a lit candle with no candle service is logged and counts as not freed.
     bool free_right_hand(controlador& c, VelaInventarioUpdate* vela);
     bool hand_was_in_use() const { return hand_in_use_; }
 
@@ -69,6 +70,8 @@ public:
 
     // Frame by frame until the right hand is free (at once when it is).
     static engine::Routine wait_hand_free(engine::Ref<controlador> c);
+    // After free_right_hand: until the hand it freed is free, then 0.1 s more when asked.
+    engine::Routine wait_freed_hand(engine::Ref<controlador> c, bool extra_tenth) const;
 
     // The player animator's int `parameter` and "forceIdle" back to idle.
     static void player_idle(controlador& c, const std::string& parameter);

@@ -1,12 +1,9 @@
 #pragma once
 // Placeholders, under their real class names, for what the doors and furniture reach before
-// those classes have code of their own: the Doctor's current door, the day and night lightmap
-// switch and the hand reach on the player. Each keeps only what is read or called here.
+// those classes have code of their own: the Doctor's current door and the day and night lightmap
+// switch. Each keeps only what is read or called here.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/platform/ik.h"
-
-#include <vector>
 
 namespace game {
 
@@ -24,19 +21,17 @@ public:
     void SetToNight();
 };
 
-// The hand reach on the player: moves a hand to an object through the interaction system, whose
-// timeline (scene data) calls back at its moments.
-class IkInteractionControl : public engine::Behaviour {
+// What the tools are used on, each only taking the player's "Interactuar": the boards the axe
+// breaks, the barrel and the horn's place, the car's hood and the generator's inlet.
+class ToolTarget : public engine::Behaviour {
 public:
-    engine::Ref<engine::InteractionObject> interactionObject;
-    std::vector<int> effectors{0, 1};  // 0 left hand, 1 right hand
-    engine::Ref<engine::Object> Obj;
-    engine::Ref<engine::InteractionSystem> interactionSystem;
-
-    // The object to reach for; scene lists may also name it (an active object of that name).
-    void ObjetoInteractuar(const engine::Value& obj);
-    void AplicarIk(int i);
-    void Continuar(int i);
+    int usos = 0;  // "Interactuar" received
+    void Interactuar();
 };
+class BreakWood : public ToolTarget {};
+class barril : public ToolTarget {};
+class bocina : public ToolTarget {};
+class hood : public ToolTarget {};
+class GeneradorGas : public ToolTarget {};
 
 }  // namespace game

@@ -2,6 +2,8 @@
 // The scene registry: the one component through which a level's scripts find its shared objects.
 #include "engine/core/ref.h"
 #include "engine/render/effects.h"
+#include "items/candle.h"
+#include "items/inventory.h"
 #include "player/standins.h"
 #include "shell/fades.h"
 #include "shell/messages.h"

@@ -13,14 +13,6 @@ namespace game {
 
 
 
-void VelaInventarioUpdate::ForzarApagado(bool forzar) {
-    engine::log::debug("VelaInventarioUpdate: ForzarApagado({})", forzar);
-    // The candle goes out through the controller's hand animation.
-    if (auto* c = world().find_object_of_type<controlador>(); c && c->velaOn) start_routine(c->OffCandle(forzar));
-}
-
-void VelaInventarioUpdate::handleVelaBoton() { engine::log::debug("VelaInventarioUpdate: handleVelaBoton"); }
-void VelaInventarioUpdate::handleEncendido() { engine::log::debug("VelaInventarioUpdate: handleEncendido"); }
 
 void ManageDead::on_enable() {
     revivir_.listen(&ManageEvent::RewardWithID, [this](int id) { CatchReward(id); }, *this);
@@ -49,18 +41,9 @@ void TextureVideo::HandleCambiarColor(const engine::Color& c) {
     engine::log::debug("TextureVideo: HandleCambiarColor({}, {}, {}, {})", c.x, c.y, c.z, c.w);
 }
 
-ENGINE_COMPONENT(VelaInventarioUpdate, engine::Behaviour, [](auto& t) {
-    t.field("stopDuracion", &VelaInventarioUpdate::stopDuracion)
-        .field("duracion", &VelaInventarioUpdate::duracion)
-        .method("ForzarApagado", &VelaInventarioUpdate::ForzarApagado)
-        .method("handleEncendido", &VelaInventarioUpdate::handleEncendido);
-});
 ENGINE_COMPONENT(TextureVideo, engine::Behaviour, [](auto& t) {
     t.field("velocidadColor", &TextureVideo::velocidadColor).field("OriginalColor", &TextureVideo::OriginalColor);
 });
-ENGINE_COMPONENT(ControlInventario, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(AguaInventario, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(VendaInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
     t.field("rewardAd", &ManageDead::rewardAd)
         .field("idReward", &ManageDead::idReward)
@@ -68,7 +51,6 @@ ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
         .method("CatchReward", &ManageDead::CatchReward)
         .method("LoadScene", &ManageDead::LoadScene);
 });
-ENGINE_COMPONENT(BotonInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(PosicionarRotar, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(SonidoEnemigo, engine::Behaviour, nullptr);
 

@@ -25,19 +25,6 @@ using ClipList = std::vector<std::shared_ptr<engine::AudioClip>>;
 
 class controlador;
 
-// The candle entry of the inventory.
-class VelaInventarioUpdate : public engine::Behaviour {
-public:
-    bool stopDuracion = false;
-    float duracion = 0.0f;
-
-    // Puts the lit candle out; the controller runs the hand animation.
-    void ForzarApagado(bool forzar);
-    void handleEncendido();
-    bool soplar = false;
-    void handleVelaBoton();
-};
-
 // The rain-on-screen overlay.
 class TextureVideo : public engine::Behaviour {
 public:
@@ -50,9 +37,6 @@ public:
 
 
 
-class ControlInventario : public engine::Behaviour {};
-class AguaInventario : public engine::Behaviour {};
-class VendaInventario : public engine::Behaviour {};
 
 class MisionManage;  // ads/hints.h
 class RewardAd;
@@ -72,7 +56,6 @@ public:
 private:
     HubSubscription revivir_, reiniciar_;
 };
-class BotonInventario : public engine::Behaviour {};
 class PosicionarRotar : public engine::Behaviour {};
 class SonidoEnemigo : public engine::Behaviour {};
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -110,16 +111,19 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& t) : info_(t) {}
 
-    template <class F>
-    TypeBuilder& field(std::string name, F T::*member) {
+    // Members and methods of a base class register on the derived class too.
+    template <class F, class B>
+        requires std::is_base_of_v<B, T>
+    TypeBuilder& field(std::string name, F B::*member) {
         info_.fields[name] = FieldInfo{name, [member](void* self, const Json& j, LoadContext& ctx) {
                                            return Codec<F>::load(static_cast<T*>(self)->*member, j, ctx);
                                        }};
         return *this;
     }
 
-    template <class R, class... A>
-    TypeBuilder& method(std::string name, R (T::*fn)(A...)) {
+    template <class R, class B, class... A>
+        requires std::is_base_of_v<B, T>
+    TypeBuilder& method(std::string name, R (B::*fn)(A...)) {
         static_assert(sizeof...(A) <= 1, "methods called by name take at most one argument");
         MethodInfo m{name, Value::Kind::none, {}};
         if constexpr (sizeof...(A) == 0) {
@@ -132,8 +136,9 @@ public:
         return *this;
     }
 
-    template <class... A>
-    TypeBuilder& routine(std::string name, Routine (T::*fn)(A...)) {
+    template <class B, class... A>
+        requires std::is_base_of_v<B, T>
+    TypeBuilder& routine(std::string name, Routine (B::*fn)(A...)) {
         static_assert(sizeof...(A) <= 1, "routines started by name take at most one argument");
         RoutineInfo r{name, {}};
         if constexpr (sizeof...(A) == 0)

@@ -39,6 +39,7 @@ TEST_F(ItemUse, EachUseHoldsTheHandsForItsLength) {
         float seconds;
     };
     engine::Object* venda = &world->create_object("Venda");
+    vela->encendido = true;  // taken up with its button: once lit it burns on
     const Case cases[] = {
         {"light the candle", [&] { return ctl->OnCandle(); }, false, 0.5f + 0.3f + 0.3f + 0.31f},
         {"put it out", [&] { return ctl->OffCandle(false); }, false, 0.3f + 0.2f},
@@ -69,6 +70,7 @@ TEST_F(ItemUse, EachUseHoldsTheHandsForItsLength) {
 }
 
 TEST_F(ItemUse, LightingTheCandleRaisesItWithTheLighterThenHoldsItLit) {
+    vela->encendido = true;
     ctl->start_routine(ctl->OnCandle());
     EXPECT_EQ(body->get_integer("UsarManoDerecha"), 2);
     EXPECT_EQ(body->get_integer("UsarManoIzquierda"), 2);
@@ -90,6 +92,7 @@ TEST_F(ItemUse, LightingWithSomethingElseInTheRightHandDropsItFirst) {
     int drops = 0;
     bt->dropEvent.add_listener([&](const engine::Value&) { ++drops; });
     ctl->manoDerechaEnUso = true;  // the fuel can
+    vela->encendido = true;
     ctl->start_routine(ctl->OnCandle());
     step(20, tick);
     EXPECT_EQ(drops, 1);
@@ -114,8 +117,11 @@ TEST_F(ItemUse, DrinkingWithTheLitCandlePutsItOutFirst) {
     EXPECT_FALSE(llama->active_self());
     seconds_until([&] { return body->get_integer("inventario") == 2; });
     EXPECT_TRUE((started("drink-") > 0));
+    // The candle was forced out, not put away: it is taken up again once the drink is over.
     seconds_until([&] { return !ctl->mascara; });
-    EXPECT_FALSE(ctl->velaOn);
+    EXPECT_TRUE(vela->encendido);
+    seconds_until([&] { return ctl->velaOn && !ctl->mascara; }, 4.0f);
+    EXPECT_TRUE(ctl->velaOn);
     EXPECT_FALSE(ctl->mascara);
 }
 
