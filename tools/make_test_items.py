@@ -64,7 +64,9 @@ hide(objs, 'caja-aviso')
 
 # ---- sound service
 objs.append({"id": "sonido-juego", "name": "SonidoJuego", "components": [{"type": "soundGame", "fields": {
-    k: ["beep"] for k in ["LockSound", "KnockSound", "OpenSound", "CloseSound", "PickSound"]} | {"posSound": "sonido-juego"}}]})
+    "LockSound": ["doors/locked-1", "doors/locked-2"], "KnockSound": ["doors/knock-1", "doors/knock-2"],
+    "OpenSound": ["doors/creak-open-1", "doors/creak-open-2"], "CloseSound": ["doors/close-1", "doors/close-2"],
+    "PickSound": ["player/pickup"], "posSound": "sonido-juego"}}]})
 
 # ---- HUD: the inventory button, the candle button, the panel
 hud = find['hud']

@@ -56,7 +56,7 @@ TEST_F(Picking, OneWaterBottleFromTheRayToTheReleasedPlayer) {
     EXPECT_FALSE(body->get_bool("forceIdle"));
     step(5);
     EXPECT_EQ(item("Agua0"), nullptr) << "the world bottle is gone";
-    EXPECT_GT(world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "beep"), 0) << "pick-up sound";
+    EXPECT_GT(world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "pickup"), 0) << "pick-up sound";
 }
 
 TEST_F(Picking, EachKindEndsInItsEntry) {
