@@ -39,7 +39,7 @@ ENGINE_COMPONENT(AguaInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(VendaInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(MisionManage, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(ManageDead, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(BotonInventario, engine::Behaviour, nullptr);
+ENGINE_COMPONENT(BotonInventario, engine::Behaviour, [](auto& t) { t.field("inventario", &BotonInventario::inventario); });
 ENGINE_COMPONENT(PosicionarRotar, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(SonidoEnemigo, engine::Behaviour, nullptr);
 

@@ -55,7 +55,10 @@ class VendaInventario : public engine::Behaviour {};
 
 class MisionManage : public engine::Behaviour {};
 class ManageDead : public engine::Behaviour {};
-class BotonInventario : public engine::Behaviour {};
+class BotonInventario : public engine::Behaviour {
+public:
+    engine::Ref<engine::Object> inventario;  // the inventory panel
+};
 class PosicionarRotar : public engine::Behaviour {};
 class SonidoEnemigo : public engine::Behaviour {};
 

@@ -12,25 +12,8 @@ void Publicidad::MostrarIntersticial() {
     engine::log::info("Publicidad: interstitial requested");
 }
 
-void tutorial::HandleTutorialCaminar() {
-    caminando = true;
-    engine::log::info("tutorial: walking step");
-}
-
-void TriggerInEvent::on_trigger_enter(engine::Collider& other) {
-    if (other.object().compare_tag(tagId)) evento.invoke();
-}
-
-ENGINE_COMPONENT(TriggerInEvent, engine::Behaviour, [](auto& t) {
-    t.field("evento", &TriggerInEvent::evento).field("tagId", &TriggerInEvent::tagId);
-});
-
 ENGINE_COMPONENT(Publicidad, engine::Behaviour, [](auto& t) {
     t.field("intersticiales", &Publicidad::intersticiales).method("MostrarIntersticial", &Publicidad::MostrarIntersticial);
-});
-
-ENGINE_COMPONENT(tutorial, engine::Behaviour, [](auto& t) {
-    t.field("caminando", &tutorial::caminando).method("HandleTutorialCaminar", &tutorial::HandleTutorialCaminar);
 });
 
 }  // namespace game

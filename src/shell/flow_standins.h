@@ -15,18 +15,4 @@ public:
     void MostrarIntersticial();
 };
 
-class tutorial : public engine::Behaviour {
-public:
-    bool caminando = false;  // the walking step has started
-    void HandleTutorialCaminar();
-};
-
-// Fires its event when a collider with the tag enters.
-class TriggerInEvent : public engine::Behaviour {
-public:
-    engine::EventList evento;
-    std::string tagId = "Player";
-    void on_trigger_enter(engine::Collider& other) override;
-};
-
 }  // namespace game

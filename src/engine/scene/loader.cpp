@@ -70,6 +70,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         return false;
     }
     std::vector<Pending> pending;
+    std::vector<Pending> checked;  // every component, for the configuration checks
 
     // Pass 1: objects and components, depth-first in file order.
     std::function<void(const Json&, Transform*)> make = [&](const Json& j, Transform* parent) {
@@ -152,6 +153,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                     if (c.contains("enabled") && c["enabled"].is_boolean()) raw->enabled_ = c["enabled"].get<bool>();
                     o.attach(std::move(comp), t);
                     if (c.contains("fields")) pending.push_back({&o, raw, &c["fields"], ctx.object, type});
+                    checked.push_back({&o, raw, nullptr, ctx.object, type});
                 }
             ctx.component.clear();
         }
@@ -182,6 +184,20 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                 continue;
             }
             f->load(p.component, it.value(), ctx);
+        }
+    }
+    // Pass 3: configuration checks of the classes that have one (the nearest along the bases).
+    ctx.field.clear();
+    for (Pending& p : checked) {
+        for (const TypeInfo* t = p.component->type(); t; t = t->base_type()) {
+            if (!t->check) continue;
+            std::string why = t->check(*p.component);
+            if (!why.empty()) {
+                ctx.object = p.object_label;
+                ctx.component = p.type;
+                ctx.error(why);
+            }
+            break;
         }
     }
     if (!errors_.empty()) {
