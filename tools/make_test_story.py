@@ -86,6 +86,9 @@ player['components'].append(comp("WakeUp", jugador="player", camino="camino", vi
              [show("boton-tiempo", False)],
              [show("marca-trepar")],
              [call("tutorial", "HandleTutorialCaminar", component="tutorial")]]))
+# The opening drive's button, which the first intro hides at its end.
+player['components'].append(comp("DriveCar", botonObj="boton-conducir"))
+ids['menu-pausa']['components'][0]['fields'] = {"refColor": [0.1, 0.03, 0.03, 1], "colorAmbiente": [[0.32, 0.32, 0.36, 1], [0.26, 0.26, 0.3, 1]]}
 player['children'].append(obj("quejido", components=[comp("AudioSource", clip="beep", loop=True, volume=0, pitch=0.5),
                                                      comp("fadeSonidoUpdate", volMin=0, volMax=0.6)]))
 lib['components'][0]['fields'].update({"Fade": {"id": "fade-nivel", "component": "fade"},
@@ -103,6 +106,7 @@ hud['children'] += [
         children=[label("boton-tiempo-texto", "TAP!", size=(150, 150), font=30)]),
     obj("aviso-salir", active=False, components=[rect((0, 200), (700, 60))], children=[
         label("aviso-salir-texto", "TAP THE HOOD TO CLIMB OUT", extra=[comp("Animator", controller="story-prompt")])]),
+    obj("boton-conducir", components=[rect((-90, 380), (90, 90), (1, 0)), comp("Image", color=[0.4, 0.8, 0.4, 0.5])]),
     obj("boton-vela", active=False, components=[rect((90, 240), (90, 90), (0, 0)), comp("Image", color=[1, 0.8, 0.3, 0.5])]),
     obj("boton-inventario", active=False, components=[
         rect((-90, -90), (100, 100), (1, 1)), comp("Image", color=[0.6, 0.5, 0.4, 0.6], raycast_target=True),
@@ -193,7 +197,7 @@ objs.append(obj("cosas-intro", children=[box("cosa-intro", [-10, 0.3, 15], [0.6,
 objs.append(obj("sonido-intro", active=False, components=[comp("AudioSource", clip="beep", loop=True, volume=0.2),
                                                           comp("fadeVolume", sonido="sonido-intro")]))
 objs.append(obj("fondo-intro", components=[comp("AudioSource", clip="beep", loop=True, volume=0.1, pitch=0.3),
-                                           comp("fadeVolume", sonido="fondo-intro")]))
+                                           comp("fadeVolume", sonido="fondo-intro", DestroyObj="fondo-intro")]))
 objs.append(zone("zona-intro-a", [-12, 1, 4], [3, 2, 3],
                  comp("TriggerInEvent", tagId="Player", evento=[show("intro-a")])))
 objs.append(zone("zona-intro-b", [-6, 1, 4], [3, 2, 3],
