@@ -96,7 +96,7 @@ void inicio::sonidoVan() {
 
 void inicio::HandleActivarBoton(float t) {
     if (terminando) return;
-    start_routine(ActivarBoton(t));
+    start_routine(ActivarBoton(t), "ActivarBoton");
 }
 
 Routine inicio::ActivarBoton(float t) {
@@ -177,6 +177,7 @@ ENGINE_COMPONENT(inicio, engine::Behaviour, [](auto& t) {
         .method("sonidoVan", &inicio::sonidoVan)
         .method("HandleActivarBoton", &inicio::HandleActivarBoton)
         .method("HandleTerminar", &inicio::HandleTerminar)
+        .routine("ActivarBoton", &inicio::ActivarBoton)
         .routine("terminar", &inicio::terminar);
 });
 

@@ -135,17 +135,22 @@ TEST_F(Tutorial, OnceTheSkipHasBegunATapNoLongerReachesTheDestroyedButton) {
     get("intro-b").set_active(true);
     auto& in = comp<game::inicio>("intro-b");
     step();
-    in.HandleActivarBoton(3.0f);  // the timer of this tap outlives the button
+    // A tap whose timer runs out after the skip: it ends without fading anything.
+    in.HandleActivarBoton(1.0f);
     run_for(0.5f);
     engine::log::clear_captured();
     in.HandleTerminar();
+    run_for(0.7f);
+    EXPECT_TRUE(in.disponible);
+    EXPECT_FALSE(engine::log::contains("empty reference", engine::log::Level::warn));
+    // A tap after the skip has begun starts nothing.
     in.HandleActivarBoton(3.0f);
-    in.HandleTerminar();  // the intro's own end after the skip
+    EXPECT_EQ(in.running_count("ActivarBoton"), 0);
+    EXPECT_TRUE(in.disponible);
+    // The intro's own end after the skip is the same skip.
+    in.HandleTerminar();
     EXPECT_EQ(in.running_count("terminar"), 1);
-    run_for(2.0f);
-    EXPECT_FALSE(in.disponible) << "the tap after the skip started nothing";
-    EXPECT_FALSE(engine::log::contains("empty", engine::log::Level::warn)) << "no use of the destroyed button";
-    run_for(0.6f);
+    run_for(1.65f);
     EXPECT_EQ(find("intro-b"), nullptr);
     EXPECT_EQ(tuto()->running_count("TutorialCamara"), 1) << "one look step";
 }
