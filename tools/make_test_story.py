@@ -25,6 +25,7 @@ for o in objs:
     while stack:
         x = stack.pop(); ids[x['id']] = x; stack += x.get('children', [])
 player, hud, lib = ids['player'], ids['hud'], ids['libreria']
+ids['caja-aviso']['active'] = False  # no pushable box here
 
 def comp(type_, **fields):
     c = {"type": type_}
@@ -84,7 +85,7 @@ player['components'].append(comp("WakeUp", jugador="player", camino="camino", vi
              [call("player", "HandleSalirDelAuto", component="WakeUp")],
              [show("marca-despertar")],
              [show("boton-tiempo", False)],
-             [show("marca-trepar")],
+             [show("marca-trepar"), show("aviso-salir", False)],
              [call("tutorial", "HandleTutorialCaminar", component="tutorial")]]))
 # The opening drive's button, which the first intro hides at its end.
 player['components'].append(comp("DriveCar", botonObj="boton-conducir"))
@@ -117,7 +118,7 @@ hud['children'] += [
             rect((270, 140), (60, 60)), comp("Image", color=[0.8, 0.2, 0.2, 0.9], raycast_target=True),
             comp("Button", on_click=[show("panel-inventario", False)])])]),
     obj("boton-pista", active=False, components=[rect((-200, -90), (100, 100), (1, 1)), comp("Image", color=[0.3, 0.6, 0.9, 0.6])]),
-    label("mensaje-tutorial", "", pos=(0, 120), active=False),
+    label("mensaje-tutorial", "TUTORIAL COMPLETE", pos=(0, 120), active=False),
 ]
 def panel(k, pos):
     return obj(f"panel-tutorial-{k}", active=False, components=[rect(pos, (620, 130)), comp("Animator", controller="tutorial-panel")],
@@ -156,11 +157,11 @@ ride = obj("auto", "AutoViaje", position=[0, 0, -14], components=[
          eventos=[[show("marca-viaje")], [call("fade-nivel", "fadeIn", component="fade"), show("marca-choque")],
                   [show("marca-fin-viaje")]],
          objToDestroy=["cosas-viaje"], objToActive=["choque"])],
-    children=car_body("auto", [0.25, 0.3, 0.45]) + [marker("asiento", (-0.4, 0.45, -0.3))])
+    children=car_body("auto", [0.25, 0.3, 0.45]) + [marker("asiento", (-0.4, -0.55, -0.3))])
 objs.append(ride)
 objs.append(obj("cosas-viaje", children=[box(f"poste-{k}-{s}", [2.2 * s, 1.2, -10 + 6 * k], [0.2, 2.4, 0.2], [0.5, 0.45, 0.4])
                                           for k in range(4) for s in (-1, 1)]))
-objs.append(box("arbol", [0, 1.5, 17.4], [1.2, 3, 1.2], [0.3, 0.22, 0.12]))
+objs.append(box("arbol", [1.0, 1.5, 17.2], [1.2, 3, 1.2], [0.3, 0.22, 0.12]))
 # The wreck, shown 3 s after the ride: its windscreen, the hood to tap and the way out.
 objs.append(obj("choque", "AutoChocado", active=False, position=[0, 0, 14], rotation=[0, 8, 4], children=car_body("choque", [0.2, 0.22, 0.3]) + [
     obj("vidrio", position=[0, 1.15, 0.75], children=[
@@ -169,7 +170,7 @@ objs.append(obj("choque", "AutoChocado", active=False, position=[0, 0, 14], rota
                 components=[comp("MeshRenderer", mesh="box", material={"color": [0.7, 0.85, 0.95, 0.5]})])])]),
     obj("salida", "Capo", tag="PickUp", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.6, 0.1, 1.0],
         components=[comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [0.3, 0.3, 0.38]})])]))
-objs.append(marker("camino", (-0.4, 0.2, 13.7), components=[comp("Animator", controller="story-path", apply_root_motion=True)]))
+objs.append(marker("camino", (-0.4, -0.55, 13.7), components=[comp("Animator", controller="story-path", apply_root_motion=True)]))
 for k in ["viaje", "choque", "fin-viaje", "despertar", "trepar", "tutorial"]:
     objs.append(marker(f"marca-{k}", active=False))
 

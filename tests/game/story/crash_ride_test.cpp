@@ -149,8 +149,11 @@ TEST_F(CrashRide, AnExitTapBeforeThePromptStartsTheClimbInTheFrameThePromptShows
     mash();
     tap_on("salida");  // pre-armed during the glass sequence
     EXPECT_TRUE(comp<game::WakeUp>("player").salir);
-    ASSERT_GE(seconds_until([&] { return shown("aviso-salir"); }, 4.0f), 0.0f);
-    EXPECT_EQ(body->get_integer("vidrio"), 2);
+    ASSERT_GE(seconds_until([&] { return !find("vidrio"); }, 2.0f), 0.0f);
+    // The prompt shows 2 s and two frames after the glass goes; the climb starts in that frame (the
+    // room's climb event hides the prompt again at once).
+    const float climb = seconds_until([&] { return body->get_integer("vidrio") == 2; }, 4.0f);
+    EXPECT_NEAR(climb, 2.0f + 2 * dt, 1.5f * dt);
     EXPECT_TRUE(animator("aviso-salir-texto")->get_bool("end"));
 }
 
