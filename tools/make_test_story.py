@@ -149,7 +149,7 @@ objs.append(obj("canvas-fade", components=[comp("RectTransform"), comp("Canvas",
 def car_body(prefix, color):
     return [obj(f"{prefix}-chasis", position=[0, 0.55, 0], scale=[1.8, 0.7, 4.2],
                 components=[comp("MeshRenderer", mesh="box", material={"color": color})]),
-            obj(f"{prefix}-techo", position=[0, 1.2, -0.4], scale=[1.6, 0.6, 2.0],
+            obj(f"{prefix}-techo", position=[0, 1.65, -0.6], scale=[1.6, 0.3, 1.8],
                 components=[comp("MeshRenderer", mesh="box", material={"color": color})])]
 ride = obj("auto", "AutoViaje", position=[0, 0, -14], components=[
     comp("Animator", controller="story-car", apply_root_motion=True),
