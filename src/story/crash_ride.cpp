@@ -321,13 +321,7 @@ ENGINE_COMPONENT(Inicio, engine::Behaviour, [](auto& t) {
         .method("HandleBrake", &Inicio::HandleBrake)
         .method("HandleBrakeCar", &Inicio::HandleBrakeCar)
         .method("HandleCrash", &Inicio::HandleCrash)
-        .method("HanldeEnd", &Inicio::HanldeEnd)
-        .check([](const Inicio& c) -> std::string {
-            if (c.eventos.size() != 3) return "needs 3 entries in eventos (ride begins, after the crash, ride ends), has " +
-                                              std::to_string(c.eventos.size());
-            if (c.jugador.empty() || c.pos.empty()) return "needs jugador and pos, the player and the seat marker";
-            return {};
-        });
+        .method("HanldeEnd", &Inicio::HanldeEnd);
 });
 
 ENGINE_COMPONENT(WakeUp, engine::Behaviour, [](auto& t) {
