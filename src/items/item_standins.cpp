@@ -23,6 +23,7 @@ void ToolTarget::Interactuar() {
     engine::log::info("{}: Interactuar", type_name());
 }
 
+ENGINE_COMPONENT(DriveCar, engine::Behaviour, [](auto& t) { t.field("botonObj", &DriveCar::botonObj); });
 ENGINE_COMPONENT(Doctor, engine::Behaviour, [](auto& t) { t.field("PuertaObj", &Doctor::PuertaObj); });
 ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
     t.field("dia", &LightMapSwitcher::dia)

@@ -17,7 +17,6 @@
 #include "player/registry.h"
 #include "shell/event_lists.h"
 #include "ads/ad_manager.h"
-#include "shell/flow_standins.h"
 #include "shell/languages.h"
 #include "shell/save_state.h"
 

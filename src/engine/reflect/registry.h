@@ -47,6 +47,8 @@ struct TypeInfo {
     std::map<std::string, FieldInfo, std::less<>> fields;
     std::map<std::string, MethodInfo, std::less<>> methods;
     std::map<std::string, RoutineInfo, std::less<>> routines;
+    // Checks a component's configuration once its fields are set; a non-empty answer is a scene error.
+    std::function<std::string(const Component& self)> check;
 
     const TypeInfo* base_type() const;
     // Searches this class, then its bases.
@@ -146,6 +148,12 @@ public:
         else
             r.make = [fn](Component& self, const Value& v) { return (static_cast<T&>(self).*fn)(detail::value_as<A>(v)...); };
         info_.routines[name] = std::move(r);
+        return *this;
+    }
+
+    // A configuration check run at scene load, after every field is set (see TypeInfo::check).
+    TypeBuilder& check(std::string (*fn)(const T& self)) {
+        info_.check = [fn](const Component& self) { return fn(static_cast<const T&>(self)); };
         return *this;
     }
 

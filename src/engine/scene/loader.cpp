@@ -96,6 +96,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         return false;
     }
     std::vector<Pending> pending;
+    std::vector<Pending> checked;  // every component, for the configuration checks
 
     // Pass 1: objects and components, depth-first in file order. A wrong type is an error like
     // any other: every reader checks what it reads, and anything that still throws is caught
@@ -223,6 +224,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                     }
                     o.attach(std::move(comp), t);
                     if (auto f = c.find("fields"); f != c.end()) pending.push_back({&o, raw, &*f, ctx.object, type});
+                    checked.push_back({&o, raw, nullptr, ctx.object, type});
                 }
             ctx.component.clear();
         }
@@ -259,6 +261,20 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                 continue;
             }
             guarded([&] { f->load(p.component, it.value(), ctx); });
+        }
+    }
+    // Pass 3: configuration checks of the classes that have one (the nearest along the bases).
+    ctx.field.clear();
+    for (Pending& p : checked) {
+        for (const TypeInfo* t = p.component->type(); t; t = t->base_type()) {
+            if (!t->check) continue;
+            std::string why = t->check(*p.component);
+            if (!why.empty()) {
+                ctx.object = p.object_label;
+                ctx.component = p.type;
+                ctx.error(why);
+            }
+            break;
         }
     }
     if (!errors_.empty()) {

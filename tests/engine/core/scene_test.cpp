@@ -49,6 +49,18 @@ ENGINE_COMPONENT(Wired, Behaviour, [](auto& t) {
 struct Quiet : Behaviour {};
 ENGINE_COMPONENT(Quiet, Behaviour, nullptr);
 
+// A class that checks its configuration at load; its subclass inherits the check.
+struct Checked : Behaviour {
+    int count = 0;
+};
+ENGINE_COMPONENT(Checked, Behaviour, [](auto& t) {
+    t.field("count", &Checked::count).check([](const Checked& c) -> std::string {
+        return c.count < 0 ? "count below zero" : "";
+    });
+});
+struct CheckedChild : Checked {};
+ENGINE_COMPONENT(CheckedChild, Checked, nullptr);
+
 }  // namespace
 
 TEST_F(WorldTest, SceneFieldsAndReferencesLoad) {
@@ -114,6 +126,10 @@ TEST_F(WorldTest, SceneErrorsNameTheFileObjectComponentAndField) {
         {"duplicate id", R"({"objects": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})", {"duplicate id \"a\""}},
         {"unknown object key", R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})", {"unknown object key \"postion\""}},
         {"bad JSON", R"({"objects": [)", {"not valid JSON"}},
+        {"configuration check", R"({"objects": [{"id": "c", "name": "C", "components": [{"type": "Checked",
+            "fields": {"count": -1}}]}]})", {"object \"C\" (id \"c\"), component Checked: count below zero"}},
+        {"inherited check", R"({"objects": [{"name": "D", "components": [{"type": "CheckedChild", "fields": {"count": -2}}]}]})",
+         {"object \"D\", component CheckedChild: count below zero"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +244,11 @@ TEST_F(WorldTest, BadValuesAreLoadErrorsThatNameTheirPlace) {
     EXPECT_TRUE(world->scenes().load_scene_from_string("deep", deep_ok));
     ASSERT_NE(world->find("Leaf"), nullptr);
     EXPECT_EQ(world->find("Leaf")->layer(), 31);
+}
+
+TEST_F(WorldTest, APassingCheckLoadsTheScene) {
+    EXPECT_TRUE(load(R"({"objects": [{"name": "C", "components": [{"type": "Checked", "fields": {"count": 3}}]},
+        {"name": "D", "components": [{"type": "CheckedChild"}]}]})"));
 }
 
 TEST_F(WorldTest, AFailedLoadKeepsTheCurrentScene) {

@@ -4,7 +4,7 @@
 #include "player/motor.h"
 #include "player/registry.h"
 #include "shell/checkpoint_restore.h"
-#include "shell/flow_standins.h"
+#include "story/tutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -166,10 +166,10 @@ TEST_F(Restore, RideSkipKeepsTheButtonsBlockedUntilTheWalkingStep) {
     EXPECT_TRUE(b.block);
     EXPECT_TRUE(shown("botones"));
     EXPECT_TRUE(b.forceToStand);
-    EXPECT_FALSE(t.caminando);
+    EXPECT_EQ(t.running_count("TutorialCaminar"), 0);
     run_for(0.2f);
     EXPECT_FALSE(b.block);
-    EXPECT_TRUE(t.caminando);
+    EXPECT_EQ(t.running_count("TutorialCaminar"), 1);
     EXPECT_FALSE(shown("texto"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(Restore, RideSkipWithTheTutorialDoneShowsItsButtonsAndText) {
     run_for(2.1f);
     EXPECT_TRUE(shown("texto"));
     EXPECT_FALSE(comp<game::GuiBotones>("player").forceToStand);
-    EXPECT_FALSE(comp<game::tutorial>("tuto").caminando);
+    EXPECT_EQ(find("tuto"), nullptr) << "a done tutorial removes itself at creation";
 }
 
 TEST_F(Restore, AFreshGameLeavesTheRideAlone) {

@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/test-story.json: the player's test room (its player, HUD and services) with the
+story pieces: the crash ride in a car the scene moves, waking up in the wreck and climbing out, the
+tutorial's four panels, the two van intros (each started by walking into its zone), the demon cutscene
+(started by walking into its zone in the west) and a corner of trigger volumes of every kind (south-east).
+Run from anywhere: python3 tools/make_test_story.py
+"""
+import copy
+import json
+import pathlib
+
+SCENES = pathlib.Path(__file__).resolve().parent.parent / "assets" / "scenes"
+room = json.load(open(SCENES / "test-room.json"))
+by_id = {}
+def index(o):
+    by_id[o['id']] = o
+    for c in o.get('children', []): index(c)
+for o in room['objects']: index(o)
+keep = ['luz', 'suelo', 'pared-n', 'pared-s', 'pared-e', 'pared-o', 'player', 'hud', 'libreria', 'menu-pausa', 'vela',
+        'inventario', 'posicionar', 'objetivo']
+objs = [copy.deepcopy(by_id[k]) for k in keep]
+ids = {}
+for o in objs: 
+    stack = [o]
+    while stack:
+        x = stack.pop(); ids[x['id']] = x; stack += x.get('children', [])
+player, hud, lib = ids['player'], ids['hud'], ids['libreria']
+ids['caja-aviso']['active'] = False  # no pushable box here
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    if fields: c["fields"] = fields
+    return c
+
+def obj(id_, name=None, components=(), children=(), active=True, **extra):
+    o = {"id": id_, "name": name or "".join(p.capitalize() for p in id_.split("-")), "components": list(components)}
+    if children: o["children"] = list(children)
+    if not active: o["active"] = False
+    o.update(extra)
+    return o
+
+def call(target, method, argument=None, component=None):
+    b = {"target": target, "method": method}
+    if argument is not None: b["argument"] = argument
+    if component: b["component"] = component
+    return b
+
+def show(target, on=True): return call(target, "SetActive", on)
+
+def box(id_, pos, scale, color, trigger=False, layer=None, tag=None, extra=(), children=(), active=True, mesh=True):
+    c = [comp("BoxCollider", **({"is_trigger": True} if trigger else {}))]
+    if mesh: c.append(comp("MeshRenderer", mesh="box", material={"color": color}))
+    o = obj(id_, components=c + list(extra), children=children, active=active, position=pos, scale=scale)
+    if layer: o["layer"] = layer
+    if tag: o["tag"] = tag
+    return o
+
+def zone(id_, pos, size, *components, children=()):
+    # An invisible trigger volume.
+    return obj(id_, components=[comp("BoxCollider", size=size, is_trigger=True)] + list(components), children=children,
+               position=pos)
+
+def marker(id_, pos=(0, 0, 0), yaw=0, active=True, **extra):
+    return obj(id_, position=list(pos), rotation=[0, yaw, 0], active=active, **extra)
+
+def rect(pos=(0, 0), size=(100, 40), amin=(0.5, 0.5), amax=None):
+    return comp("RectTransform", anchor_min=list(amin), anchor_max=list(amax or amin), anchored_position=list(pos),
+                size_delta=list(size))
+
+def stretch(): return comp("RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], size_delta=[0, 0])
+
+def label(id_, s, pos=(0, 0), size=(700, 60), font=26, active=True, color=(1, 1, 1, 1), extra=(), children=()):
+    return obj(id_, components=[rect(pos, size), comp("Text", text=s, font_size=font, alignment="middle_center",
+                                                      color=list(color), raycast_target=False)] + list(extra),
+               children=children, active=active)
+
+# ---- the player: seated for the ride, without the room's camera opening (the ride releases the camera)
+player['position'] = [0, 0, -14]
+camara = ids['camara']
+camara['components'] = [c for c in camara['components'] if c['type'] != 'Animator']
+player['components'].append(comp("WakeUp", jugador="player", camino="camino", vidrio="vidrio", botonObj="boton-vela",
+    botonTouch="aviso-salir", interactuar=["PickUp"], quejarse={"id": "quejido", "component": "fadeSonidoUpdate"},
+    Libreria="libreria",
+    eventos=[[show("boton-tiempo"), call("boton-tiempo", "HandleEjecutarBotonEvento", component="BotonTimeEvents")],
+             [call("player", "HandleSalirDelAuto", component="WakeUp")],
+             [show("marca-despertar")],
+             [show("boton-tiempo", False)],
+             [show("marca-trepar"), show("aviso-salir", False)],
+             [call("tutorial", "HandleTutorialCaminar", component="tutorial")]]))
+# The opening drive's button, which the first intro hides at its end.
+player['components'].append(comp("DriveCar", botonObj="boton-conducir"))
+ids['menu-pausa']['components'][0]['fields'] = {"refColor": [0.1, 0.03, 0.03, 1], "colorAmbiente": [[0.32, 0.32, 0.36, 1], [0.26, 0.26, 0.3, 1]]}
+player['children'].append(obj("quejido", components=[comp("AudioSource", clip="player/breath-loop", loop=True, volume=0),
+                                                     comp("fadeSonidoUpdate", volMin=0, volMax=0.6)]))
+lib['components'][0]['fields'].update({"Fade": {"id": "fade-nivel", "component": "fade"},
+                                       "botonTimeEvent": {"id": "boton-tiempo", "component": "BotonTimeEvents"},
+                                       "limpiarTexto": {"id": "limpiar-texto", "component": "CleanText"},
+                                       "botonInventario": {"id": "boton-inventario", "component": "BotonInventario"}})
+objs.append(obj("guardado", components=[comp("SaveLoad")]))
+objs.append(obj("limpiar-texto", components=[comp("CleanText")]))
+
+# ---- HUD: the tap-mash button, the exit prompt, the candle button, the tutorial's panels and buttons
+hud['children'] += [
+    obj("boton-tiempo", active=False, components=[
+        rect((0, -160), (150, 150)), comp("Image", color=[1, 1, 1, 0.35], raycast_target=True),
+        comp("Button", on_click=[call("boton-tiempo", "click", component="BotonTimeEvents")]), comp("BotonTimeEvents")],
+        children=[label("boton-tiempo-texto", "TAP!", size=(150, 150), font=30)]),
+    obj("aviso-salir", active=False, components=[rect((0, 200), (700, 60))], children=[
+        label("aviso-salir-texto", "TAP THE HOOD TO CLIMB OUT", extra=[comp("Animator", controller="story-prompt")])]),
+    obj("boton-conducir", components=[rect((-90, 380), (90, 90), (1, 0)), comp("Image", color=[0.4, 0.8, 0.4, 0.5])]),
+    obj("boton-vela", active=False, components=[rect((90, 240), (90, 90), (0, 0)), comp("Image", color=[1, 0.8, 0.3, 0.5])]),
+    obj("boton-inventario", active=False, components=[
+        rect((-90, -90), (100, 100), (1, 1)), comp("Image", color=[0.6, 0.5, 0.4, 0.6], raycast_target=True),
+        comp("Button", on_click=[call("tutorial", "ClearTutorialInventario", True, "tutorial"), show("panel-inventario")]),
+        comp("BotonInventario", inventario="panel-inventario")]),
+    obj("panel-inventario", active=False, components=[rect((0, 0), (620, 360)), comp("Image", color=[0.1, 0.08, 0.06, 0.85])],
+        children=[obj("cerrar-inventario", components=[
+            rect((270, 140), (60, 60)), comp("Image", color=[0.8, 0.2, 0.2, 0.9], raycast_target=True),
+            comp("Button", on_click=[show("panel-inventario", False)])])]),
+    obj("boton-pista", active=False, components=[rect((-200, -90), (100, 100), (1, 1)), comp("Image", color=[0.3, 0.6, 0.9, 0.6])]),
+    label("mensaje-tutorial", "TUTORIAL COMPLETE", pos=(0, 120), active=False),
+]
+def panel(k, pos):
+    return obj(f"panel-tutorial-{k}", active=False, components=[rect(pos, (620, 130)), comp("Animator", controller="tutorial-panel")],
+               children=[obj(f"panel-tutorial-{k}-caja", components=[stretch(), comp("Image", color=[0, 0, 0, 0.6])],
+                             children=[label(f"panel-tutorial-{k}-texto", "", size=(600, 120), font=24)])])
+hud['children'] += [panel(0, (260, 60)), panel(1, (-260, 60)), panel(2, (-60, -120)), panel(3, (-120, 170))]
+
+objs.append(obj("tutorial", components=[comp("tutorial", jugador="player", botonInventario="boton-inventario",
+    botonClue="boton-pista", botonCrouch="boton-agachar", mensaje="mensaje-tutorial",
+    MenuTutorial=[f"panel-tutorial-{k}" for k in range(4)], finishTutorial=[show("marca-tutorial")])]))
+
+# The level's screen fade, black at the start: the ride fades the picture in.
+objs.append(obj("canvas-fade", components=[comp("RectTransform"), comp("Canvas", reference_resolution=[1280, 720], sort_order=10)],
+    children=[obj("fade-nivel", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
+                                            comp("fade", Fade={"id": "fade-nivel", "component": "Image"}, velocidad=1.2)]),
+              obj("fade-intro", active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=False),
+                                                          comp("fade", Fade={"id": "fade-intro", "component": "Image"}, velocidad=1.5)]),
+              obj("boton-saltar-intro", active=False, components=[
+                  rect((-120, 60), (180, 60), (1, 0)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
+                  comp("Button", on_click=[call("intro-b", "HandleTerminar", component="inicio")]),
+                  comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen={"id": "boton-saltar-intro", "component": "Image"})],
+                  children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),
+              obj("toque-intro", active=False, components=[
+                  stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=True),
+                  comp("Button", on_click=[call("intro-b", "HandleActivarBoton", 3.0, "inicio")])])]))
+
+# ---- the crash ride: the car drives north along x = 0 and crashes near the north wall
+def car_body(prefix, color):
+    return [obj(f"{prefix}-chasis", position=[0, 0.55, 0], scale=[1.8, 0.7, 4.2],
+                components=[comp("MeshRenderer", mesh="box", material={"color": color})]),
+            obj(f"{prefix}-techo", position=[0, 1.65, -0.6], scale=[1.6, 0.3, 1.8],
+                components=[comp("MeshRenderer", mesh="box", material={"color": color})])]
+ride = obj("auto", "AutoViaje", position=[0, 0, -14], components=[
+    comp("Animator", controller="story-car", apply_root_motion=True),
+    comp("Inicio", Fade={"id": "fade-nivel", "component": "fade"}, jugador="player", pos="asiento",
+         eventos=[[show("marca-viaje")], [call("fade-nivel", "fadeIn", component="fade"), show("marca-choque")],
+                  [show("marca-fin-viaje")]],
+         objToDestroy=["cosas-viaje"], objToActive=["choque"])],
+    children=car_body("auto", [0.25, 0.3, 0.45]) + [marker("asiento", (-0.4, -0.55, -0.3))])
+objs.append(ride)
+objs.append(obj("cosas-viaje", children=[box(f"poste-{k}-{s}", [2.2 * s, 1.2, -10 + 6 * k], [0.2, 2.4, 0.2], [0.5, 0.45, 0.4])
+                                          for k in range(4) for s in (-1, 1)]))
+objs.append(box("arbol", [1.0, 1.5, 17.2], [1.2, 3, 1.2], [0.3, 0.22, 0.12]))
+# The wreck, shown 3 s after the ride: its windscreen, the hood to tap and the way out.
+objs.append(obj("choque", "AutoChocado", active=False, position=[0, 0, 14], rotation=[0, 8, 4], children=car_body("choque", [0.2, 0.22, 0.3]) + [
+    obj("vidrio", position=[0, 1.15, 0.75], children=[
+        obj("vidrio-anim", components=[comp("Animator", controller="story-glass")], children=[
+            obj("Cristal", "Cristal", scale=[1.5, 0.6, 0.04], rotation=[-30, 0, 0],
+                components=[comp("MeshRenderer", mesh="box", material={"color": [0.7, 0.85, 0.95, 0.5]})])])]),
+    obj("salida", "Capo", tag="PickUp", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.6, 0.1, 1.0],
+        components=[comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [0.3, 0.3, 0.38]})])]))
+objs.append(marker("camino", (-0.4, -0.55, 13.7), components=[comp("Animator", controller="story-path", apply_root_motion=True)]))
+for k in ["viaje", "choque", "fin-viaje", "despertar", "trepar", "tutorial"]:
+    objs.append(marker(f"marca-{k}", active=False))
+
+# ---- the van intros, each started by walking into its zone (north-west)
+def van(id_):
+    return obj(id_, active=False, position=[-12, 0, 12], children=[obj(f"{id_}-anim", components=[comp("Animator", controller="story-van")],
+        children=[obj(f"{id_}-furgoneta", "Furgoneta", children=car_body(f"{id_}-f", [0.8, 0.8, 0.75]))])])
+objs += [van("van-a"), van("van-b")]
+objs.append(obj("intro-a", active=False, components=[
+    comp("Animator", controller="story-intro"),
+    comp("InicioUpdate", Libreria="libreria", Tutorial="tutorial", eventos=[[], [], [], [show("sonido-van-a")],
+         [show("marca-fin-intro-a")], [show("marca-cam-intro-a")], [show("marca-click-intro-a")]],
+         objToDestroy=["van-a"], objToActive=["marca-intro-a"], **{"auto": "van-a"})]))
+objs.append(obj("intro-b", active=False, components=[
+    comp("Animator", controller="story-intro-skip"),
+    comp("inicio", botonSaltar="boton-saltar-intro", van="van-b", Fade={"id": "fade-intro", "component": "fade"},
+         sound="sonido-intro", soundVan="sonido-van-b", cosas="cosas-intro",
+         sonidoBack={"id": "fondo-intro", "component": "fadeVolume"}, personaje="personaje-b", camara1="camara-b",
+         van1="van-nivel", boton="toque-intro", Destruir=["fade-intro"], Libreria="libreria", Tutorial="tutorial")]))
+for k in ["sonido-van-a", "marca-fin-intro-a", "marca-cam-intro-a", "marca-click-intro-a", "marca-intro-a",
+          "sonido-van-b", "personaje-b", "camara-b"]:
+    objs.append(marker(k, active=False))
+objs.append(box("van-nivel", [-15, 0.8, 15], [1.8, 1.6, 4], [0.8, 0.8, 0.75], active=False))
+objs.append(obj("cosas-intro", children=[box("cosa-intro", [-10, 0.3, 15], [0.6, 0.6, 0.6], [0.6, 0.3, 0.2])]))
+objs.append(obj("sonido-intro", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.2),
+                                                          comp("fadeVolume", sonido="sonido-intro")]))
+objs.append(obj("fondo-intro", components=[comp("AudioSource", clip="ambience/rain", loop=True, volume=0.1),
+                                           comp("fadeVolume", sonido="fondo-intro", DestroyObj="fondo-intro")]))
+objs.append(zone("zona-intro-a", [-12, 1, 4], [3, 2, 3],
+                 comp("TriggerInEvent", tagId="Player", evento=[show("intro-a")])))
+objs.append(zone("zona-intro-b", [-6, 1, 4], [3, 2, 3],
+                 comp("TriggerInEvent", tagId="Player", evento=[show("intro-b"), show("toque-intro"), show("fade-intro")])))
+
+# ---- the demon cutscene (west): a zone arms it; the first sight of the demon's view objects starts it
+objs.append(zone("zona-demonio", [-10, 1, -4], [3, 2, 3],
+                 comp("TriggerEvent", thisObj="zona-demonio", tiempoMin=0, tiempoMax=0, tiempoIntervalo=[0],
+                      evento=[[show("cinematica")]])))
+objs.append(obj("demonio", position=[-18, 0, -4], rotation=[0, 90, 0], components=[
+    comp("Animator", controller="story-demon", apply_root_motion=True)],
+    children=[obj("demonio-cuerpo", position=[0, 1.1, 0], scale=[0.6, 2.2, 0.4],
+                  components=[comp("MeshRenderer", mesh="box", material={"color": [0.35, 0.02, 0.02]})])]))
+objs.append(obj("vista-demonio", children=[
+    box("vista-demonio-0", [-17.5, 1.2, -4], [1.5, 2.4, 3], [0, 0, 0], trigger=True, layer="Vista", mesh=False)]))
+objs.append(marker("marca-demonio", (-12, 0, -4), -90))
+objs.append(marker("final-demonio", (-4, 0, -10), 180))
+objs.append(marker("camino-demonio", (-12, 0, -4), -90, components=[comp("Animator", controller="story-path", apply_root_motion=True)]))
+hud['children'].append(obj("bloqueo", active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=True)]))
+objs.append(obj("listo-demonio", components=[comp("Eventos", eventos=[
+    {"tiempo": 1.0, "evento": [call("cinematica", "Ready", component="Cinematica")]}])]))
+objs.append(obj("cinematica", "Cinematica", active=False, components=[comp("Cinematica",
+    demon="demonio", camino="camino-demonio", layerView=["Vista"], Libreria="libreria", pos="marca-demonio",
+    posFinal="final-demonio", bloquear="bloqueo",
+    botones=["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"],
+    eventos=[[show(f"marca-demonio-{k}")] + ([call("listo-demonio", "Accion", component="Eventos")] if k == 1 else [])
+             for k in range(10)],
+    objDestroy=["vista-demonio"])]))
+for k in range(10):
+    objs.append(marker(f"marca-demonio-{k}", active=False))
+
+# ---- trigger volumes of every kind (south-east corner), each showing or hiding a marker
+X, Z = 12, -14
+def spot(k): return [X + 3 * (k % 3), 1, Z + 3 * (k // 3)]
+for k in ["evento", "control", "in", "out", "inout", "pos", "auto", "casa-dentro", "casa-fuera", "visible", "invisible",
+          "destruir-0", "destruir-1", "limite", "linea"]:
+    objs.append(marker(f"aviso-{k}", active=False))
+objs += [
+    zone("t-evento", spot(0), [2, 2, 2], comp("TriggerEvent", thisObj="t-evento", tiempoMin=0.5, tiempoMax=1.0,
+         tiempoIntervalo=[0.5, 0], evento=[[show("aviso-evento")], [show("aviso-evento", False)]], tiempoDestruir=0.5)),
+    zone("t-control", spot(1), [2, 2, 2], comp("triggerEventControl", tagColider="Player", eventos=[[show("aviso-control")]],
+         tiempo=[1.0], desactivar=True)),
+    zone("t-in", spot(2), [2, 2, 2], comp("TriggerInEvent", tagId="Player", evento=[show("aviso-in")])),
+    zone("t-out", spot(3), [2, 2, 2], comp("TriggerOutEvent", tagId="Player", evento=[show("aviso-out")])),
+    zone("t-inout", spot(4), [2, 2, 2], comp("TriggerInOutEvent", tagId="Player",
+         eventos=[[show("aviso-inout")], [show("aviso-inout", False)]])),
+    zone("t-pos", spot(5), [2, 2, 2], comp("TriggerPos", Entro=[show("aviso-pos")], Salio=[show("aviso-pos", False)])),
+    zone("t-auto", spot(6), [2, 2, 2], comp("triggerCar", id="Player", vel=[show("aviso-auto")], destruir=True)),
+    # Two overlapping volumes that together make one house.
+    obj("casa", components=[comp("TriggerHouse", eventos=[[show("aviso-casa-dentro")], [show("aviso-casa-fuera")]])]),
+    zone("casa-a", [X + 3, 1, Z + 9], [3, 2, 2], comp("TriggerInOutEvent", tagId="Player",
+         eventos=[[call("casa", "Entro", 1, "TriggerHouse")], [call("casa", "Salir", 1, "TriggerHouse")]])),
+    zone("casa-b", [X + 5, 1, Z + 9], [3, 2, 2], comp("TriggerInOutEvent", tagId="Player",
+         eventos=[[call("casa", "Entro", 1, "TriggerHouse")], [call("casa", "Salir", 1, "TriggerHouse")]])),
+    obj("cartel", position=[19.5, 1.5, -8], scale=[0.1, 1, 2], components=[
+        comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2]}),
+        comp("OnVisible", eventos=[[show("aviso-visible")], [show("aviso-invisible")]])]),
+    box("caja-temporal", [X + 6, 0.3, Z + 6], [0.6, 0.6, 0.6], [0.7, 0.5, 0.2]),
+    obj("destruir-caja", components=[comp("destruir", objToDestroy=["caja-temporal"], tiempo=20, DestruccionAutomatica=True,
+                                          eventos=[[show("aviso-destruir-0")], [show("aviso-destruir-1")]])]),
+    zone("t-limite", [18, 1, -18], [4, 2, 4], comp("limite", mensaje="aviso-limite", control="player", layerView=["Pared"])),
+    obj("linea", components=[comp("Limite", mensaje="aviso-linea", layer=["Jugador"], MaxTime=5,
+                                  lineCast=["linea-a", "linea-b"])],
+        children=[marker("linea-a", (8, 1, -12)), marker("linea-b", (8, 1, -18))]),
+    zone("t-linea", [6, 1, -15], [2, 2, 6], comp("TriggerInEvent", tagId="Player",
+         evento=[call("linea", "Ejecutar", component="Limite")])),
+]
+
+settings = copy.deepcopy(room.get('settings', {}))
+settings.setdefault('layers', {})['18'] = 'Vista'
+with open(SCENES / "test-story.json", "w") as f:
+    json.dump({"settings": settings, "objects": objs}, f, indent=1, ensure_ascii=False)
+    f.write("\n")
