@@ -38,7 +38,6 @@ void IkInteractionControl::Continuar(int i) {
     if (s->is_paused(static_cast<engine::Effector>(effectors[static_cast<std::size_t>(i)]))) s->resume_all();
 }
 
-ENGINE_COMPONENT(Doctor, engine::Behaviour, [](auto& t) { t.field("PuertaObj", &Doctor::PuertaObj); });
 ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
     t.field("dia", &LightMapSwitcher::dia)
         .method("SetToDay", &LightMapSwitcher::SetToDay)

@@ -10,12 +10,6 @@
 
 namespace game {
 
-// The main enemy: only the door it is crossing.
-class Doctor : public engine::Behaviour {
-public:
-    engine::Ref<engine::Object> PuertaObj;
-};
-
 // Day and night lightmap sets of the scene ("day", "night").
 class LightMapSwitcher : public engine::Behaviour {
 public:

@@ -1,5 +1,7 @@
 #include "player/registry.h"
 
+#include "enemies/doctor_doors.h"
+#include "enemies/enemy_sounds.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/reflect/registry.h"

@@ -40,7 +40,5 @@ ENGINE_COMPONENT(VendaInventario, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(MisionManage, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(ManageDead, engine::Behaviour, nullptr);
 ENGINE_COMPONENT(BotonInventario, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(PosicionarRotar, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(SonidoEnemigo, engine::Behaviour, nullptr);
 
 }  // namespace game

@@ -56,7 +56,7 @@ class VendaInventario : public engine::Behaviour {};
 class MisionManage : public engine::Behaviour {};
 class ManageDead : public engine::Behaviour {};
 class BotonInventario : public engine::Behaviour {};
-class PosicionarRotar : public engine::Behaviour {};
-class SonidoEnemigo : public engine::Behaviour {};
+class PosicionarRotar;
+class SonidoEnemigo;
 
 }  // namespace game
