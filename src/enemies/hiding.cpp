@@ -412,6 +412,8 @@ engine::Routine Doctor::GetOutPlayer() {
     while (self && !player_hidden()) co_await engine::next_frame();
     if (!self || !lugar) co_return;
     lugar->stop_routine("Enter");
+    // Climbing in may have shown the exit button after the first step hid it.
+    if (Object* b = lugar->botExit.get()) b->set_active(false);
     Object* m2 = lugar->marker(2);
     if (m2) m2->transform().set_position(pointNav(*m2));
     co_await align(Ref<Object>(m2), 5.0f, 2.2f, {});

@@ -59,6 +59,7 @@ public:
     engine::Object* marker(std::size_t k) const;
     // The Doctor held by the registry (nullptr without one).
     Doctor* doctor() const;
+    engine::Animator* animator_for_test(std::size_t k) const { return animator(k); }
 
 private:
     engine::Animator* animator(std::size_t k) const;
