@@ -53,8 +53,13 @@ public:
         for (const std::string& s : states_) n += owner.running_count(s);
         return n;
     }
-    // The last state started (empty after stop_all).
-    const std::string& current() const { return current_; }
+    // The state running now (the one started last while a hand-over is under way); empty when none.
+    std::string current(const engine::Behaviour& owner) const {
+        if (!current_.empty() && owner.running_count(current_) > 0) return current_;
+        for (const std::string& s : states_)
+            if (owner.running_count(s) > 0) return s;
+        return {};
+    }
     const std::vector<std::string>& names() const { return states_; }
 
 private:

@@ -266,7 +266,7 @@ TEST_F(DoctorStates, TheHoldingStateResumesTheStateOfItsReturnCode) {
         EXPECT_FALSE(anim->get_bool("forzarIdle"));
         EXPECT_TRUE(doc->useIkHead);
         EXPECT_FLOAT_EQ(doc->velocidadIk, 0.2f);
-        EXPECT_EQ(doc->states().current(), c.resumes);
+        EXPECT_EQ(doc->states().current(*doc), c.resumes);
     }
     // A state that finds the Doctor busy hands over with its own code.
     doc->states().stop_all(*doc);

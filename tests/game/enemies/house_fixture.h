@@ -60,7 +60,7 @@ protected:
     }
     // The player moved out of everything's way (and out of sight).
     void player_away() { place({-15, 0, -15}, 0, 5); }
-    std::string state() const { return doc->states().current(); }
+    std::string state() const { return doc->states().current(*doc); }
     bool running(const char* s) const { return doc->running_count(s) > 0; }
     engine::Vec3 doc_pos() const { return doc_obj->transform().position(); }
     float doc_yaw() const { return doc_obj->transform().euler_angles().y; }
