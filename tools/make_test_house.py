@@ -40,7 +40,7 @@ for k in ['suelo', 'pared-n', 'pared-s', 'pared-e', 'pared-o']:
     obj[k]['components'][0].setdefault('fields', {})['navigation_static'] = True
 
 player = obj['player']
-player['position'] = [-2, 0, -5]
+player['position'] = [-1.0, 0, 7.5]
 ctl = next(c for c in player['components'] if c['type'] == 'controlador')
 ctl['fields']['layerPickUp'] = ['PickUp', 'Escondite']  # the wardrobe answers the action button too
 
@@ -350,8 +350,7 @@ def limb(id, name, pos, length, width, color, children=()):
 
 
 doctor = {
-    "id": "doctor", "name": "Doctor", "tag": "Doctor", "layer": "Enemigo", "position": [3.5, 0, 8.0],
-    "rotation": [0, 180, 0],
+    "id": "doctor", "name": "Doctor", "tag": "Doctor", "layer": "Enemigo", "position": [-3.0, 0, -4.0],
     "components": [
         {"type": "NavMeshAgent", "fields": {"speed": 0.5, "angular_speed": 120, "acceleration": 4, "stopping_distance": 1.2,
                                             "radius": 0.3, "height": 1.8, "update_rotation": False}},

@@ -30,6 +30,9 @@ protected:
 
 TEST_F(DoctorStates, PatrolRestsAtEachWaypointAndStopsOnceHalfwayAfterARest) {
     player_away();
+    // Open doors: a door action re-enters the patrol, which measures its halfway point anew.
+    door("Frente")->AbrirPuerta(0, 1.0f);
+    door("Interior")->AbrirPuerta(0, 1.0f);
     engine::Animator* look = doc->animTargetToLook.get();
     ASSERT_NE(look, nullptr);
     ASSERT_EQ(state(), "Patrullar");
