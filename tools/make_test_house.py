@@ -40,7 +40,7 @@ for k in ['suelo', 'pared-n', 'pared-s', 'pared-e', 'pared-o']:
     obj[k]['components'][0].setdefault('fields', {})['navigation_static'] = True
 
 player = obj['player']
-player['position'] = [-1.0, 0, 7.5]
+player['position'] = [-1.7, 0, 7.2]
 ctl = next(c for c in player['components'] if c['type'] == 'controlador')
 ctl['fields']['layerPickUp'] = ['PickUp', 'Escondite']  # the wardrobe answers the action button too
 

@@ -185,6 +185,20 @@ TEST_F(DoctorDoors, APatrolThroughBothDoorsWorksThemDoorByDoor) {
     EXPECT_EQ(anim->get_integer("accion"), 0);
 }
 
+TEST_F(DoctorDoors, AStandPointThatIsNeverReachedIsGivenUpAfterATimeOut) {
+    game::Door1* d = ready("Interior", false, false);
+    engine::Object& otro = world->create_object("OtroEnemigo");  // the positioner moves someone else
+    positioner->target = engine::Ref<engine::Object>(&otro);
+    doc_obj->transform().set_euler_angles({0, 90, 0});
+    engine::log::clear_captured();
+    doc->PuertaInteractuar();
+    run_for(game::Doctor::turn_timeout - 0.5f);
+    EXPECT_EQ(anim->get_integer("accion"), 0) << "still waiting for the turn";
+    ASSERT_TRUE(step_until([&] { return anim->get_integer("accion") == 2; }, 60 * 2));
+    EXPECT_TRUE(engine::log::contains("not reached in time"));
+    ASSERT_TRUE(step_until([&] { return d->openDoor; }, 60 * 3));
+}
+
 TEST_F(DoctorDoors, TheEnemyPositionerTurnsTheShortWayAndEndsItsMoveOnRequest) {
     engine::Object& m = world->create_object("Marca");
     put_doctor({-2.5f, 0, 3.0f}, 350);

@@ -234,4 +234,23 @@ TEST_F(DoctorPerception, BearingsAndPointsOnTheMesh) {
     EXPECT_EQ(lejos.transform().position(), Vec3(100, 50, 100)) << "never the world origin";
 }
 
+TEST_F(DoctorPerception, ThePatrolPathLinesJoinTheChildrenInOrderAndLoopBackWithThreeOrMore) {
+    engine::Object& ruta = world->create_object("Ruta");
+    auto& dp = ruta.add_component<game::DrawPath>();
+    for (int k = 0; k < 3; ++k) {
+        engine::Object& n = world->create_object("Nudo", &ruta.transform());
+        n.transform().set_position({static_cast<float>(k), 0, 0});
+    }
+    auto lines = dp.Lineas();
+    EXPECT_EQ(dp.cantidad, 4) << "its own transform and its children";
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].first, Vec3(0, 0, 0));
+    EXPECT_EQ(lines[1].second, Vec3(2, 0, 0));
+    dp.loop = true;
+    lines = dp.Lineas();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].first, Vec3(2, 0, 0));
+    EXPECT_EQ(lines[2].second, Vec3(0, 0, 0));
+}
+
 }  // namespace
