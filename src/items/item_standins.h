@@ -1,7 +1,7 @@
 #pragma once
 // Placeholders, under their real class names, for what the doors and furniture reach before
-// those classes have code of their own: the Doctor's current door, the day and night lightmap
-// switch and the hand reach on the player. Each keeps only what is read or called here.
+// those classes have code of their own: the day and night lightmap switch and the hand reach on
+// the player. Each keeps only what is read or called here.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/platform/ik.h"

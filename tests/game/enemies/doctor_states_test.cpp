@@ -169,14 +169,23 @@ TEST_F(DoctorStates, AHitOnABusyPlayerOrFromOutOfReachOnlyDelaysTheNextAttack) {
     EXPECT_NEAR(doc->tiempoAtaque, engine::Time::time() + 2.0f, 1e-3f);
     doc->PlayerDamage(10);
     run_for(0.5f);
-    EXPECT_FLOAT_EQ(mo->vida, vida) << "the timed hit tests the player once, before its waits";
+    EXPECT_FLOAT_EQ(mo->vida, vida);
     ctl->haciendo = false;
+    // The timed hit tests the player once, before its waits: busy later, the hit still lands.
+    doc->PlayerDamage(10);
+    step();
+    ctl->haciendo = true;
+    run_for(0.5f);
+    EXPECT_GT(mo->vida, vida + 10.0f);
+    ctl->haciendo = false;
+    run_for(3.0f);  // the player recovers half of it
+    const float after = mo->vida;
 
     // Facing away past 1.1 rad: no damage.
     anim->set_float("angulo", 1.2f);
     doc->PlayerDamage1(10);
     step();
-    EXPECT_FLOAT_EQ(mo->vida, vida);
+    EXPECT_LE(mo->vida, after);
 
     // No path at all reads as 0 remaining: the straight distance still keeps a far player safe.
     anim->set_float("angulo", 0.0f);
@@ -186,7 +195,7 @@ TEST_F(DoctorStates, AHitOnABusyPlayerOrFromOutOfReachOnlyDelaysTheNextAttack) {
     ASSERT_GT(doc->player_distance(), 2.3f);
     doc->PlayerDamage1(10);
     step();
-    EXPECT_FLOAT_EQ(mo->vida, vida) << "never a strike through a wall along a short or missing path";
+    EXPECT_LE(mo->vida, after) << "never a strike through a wall along a short or missing path";
 }
 
 TEST_F(DoctorStates, APlayerOutOfSightIsSearchedForThenTheDoctorRests) {
