@@ -172,10 +172,14 @@ TEST_F(DoctorStates, AHitOnABusyPlayerOrFromOutOfReachOnlyDelaysTheNextAttack) {
     EXPECT_FLOAT_EQ(mo->vida, vida);
     ctl->haciendo = false;
     // The timed hit tests the player once, before its waits: busy later, the hit still lands.
+    ASSERT_TRUE(anim->get_bool("atacar"));
     doc->PlayerDamage(10);
+    EXPECT_NE(find("GeneralSound"), nullptr) << "the swing's whoosh at once";
     step();
     ctl->haciendo = true;
-    run_for(0.5f);
+    run_for(0.15f);
+    EXPECT_NE(find("AudioClickAtPoint"), nullptr) << "the impact 0.1 s later, in reach";
+    run_for(0.35f);
     EXPECT_GT(mo->vida, vida + 10.0f);
     ctl->haciendo = false;
     run_for(3.0f);  // the player recovers half of it
