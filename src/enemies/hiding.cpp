@@ -123,6 +123,7 @@ engine::Routine hide::PickUp1() {
     }
     Ref<PosicionarEstatico> service(service_of(Libreria));
     const bool libre = enter;
+    if (libre) show(colider, false);
     Object* m = marker(libre ? 0 : 1);
     if (m) {
         co_await InteractionFrame::approach(service, Ref<Object>(m), libre ? 0.5f : 0.2f,
@@ -131,7 +132,6 @@ engine::Routine hide::PickUp1() {
         engine::log::error("hide \"{}\": no stand point {}", name(), libre ? 0 : 1);
     }
     if (!self || !ctl) co_return;
-    if (libre) show(colider, false);
     co_await InteractionFrame::wait_hand_free(ctl);
     if (!self || !ctl) co_return;
     if (libre) {
