@@ -1,5 +1,6 @@
 #include "items/door.h"
 
+#include "enemies/doctor.h"
 #include "engine/audio/source.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"

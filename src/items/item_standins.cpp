@@ -24,7 +24,6 @@ void ToolTarget::Interactuar() {
 }
 
 ENGINE_COMPONENT(DriveCar, engine::Behaviour, [](auto& t) { t.field("botonObj", &DriveCar::botonObj); });
-ENGINE_COMPONENT(Doctor, engine::Behaviour, [](auto& t) { t.field("PuertaObj", &Doctor::PuertaObj); });
 ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
     t.field("dia", &LightMapSwitcher::dia)
         .method("SetToDay", &LightMapSwitcher::SetToDay)

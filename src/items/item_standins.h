@@ -1,17 +1,11 @@
 #pragma once
 // Placeholders, under their real class names, for what the doors and furniture reach before
-// those classes have code of their own: the Doctor's current door and the day and night lightmap
+// those classes have code of their own: the car opening drive's button and the day and night lightmap
 // switch. Each keeps only what is read or called here.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
 namespace game {
-
-// The main enemy: only the door it is crossing.
-class Doctor : public engine::Behaviour {
-public:
-    engine::Ref<engine::Object> PuertaObj;
-};
 
 // The car opening drive on the player: only the button the van intro hides.
 class DriveCar : public engine::Behaviour {

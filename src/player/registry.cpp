@@ -1,6 +1,8 @@
 #include "player/registry.h"
 
 #include "ads/hints.h"
+#include "enemies/doctor_doors.h"
+#include "enemies/enemy_sounds.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/reflect/registry.h"

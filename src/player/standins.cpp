@@ -51,7 +51,5 @@ ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
         .method("CatchReward", &ManageDead::CatchReward)
         .method("LoadScene", &ManageDead::LoadScene);
 });
-ENGINE_COMPONENT(PosicionarRotar, engine::Behaviour, nullptr);
-ENGINE_COMPONENT(SonidoEnemigo, engine::Behaviour, nullptr);
 
 }  // namespace game

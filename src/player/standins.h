@@ -56,7 +56,7 @@ public:
 private:
     HubSubscription revivir_, reiniciar_;
 };
-class PosicionarRotar : public engine::Behaviour {};
-class SonidoEnemigo : public engine::Behaviour {};
+class PosicionarRotar;
+class SonidoEnemigo;
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
 // The doors room loaded headless: the player's shortcuts plus the positioning service and the doors.
+#include "enemies/doctor.h"
 #include "game/player/player_fixture.h"
 #include "items/door.h"
 #include "items/furniture.h"
