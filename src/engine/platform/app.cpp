@@ -1,4 +1,5 @@
 #include "engine/platform/app.h"
+#include "engine/platform/ad_cover.h"
 
 #include "engine/render/render_system.h"
 
@@ -260,6 +261,7 @@ int run_app(int argc, char** argv) {
     } browser_off;
 
     World world(cfg);
+    AdCover::create(world, ad_service());
     std::optional<SdlInput> sdl_input;
     if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
     if (window && !world.system<RenderSystem>().attach_gl_context(window->width(), window->height()))
