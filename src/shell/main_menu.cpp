@@ -196,7 +196,7 @@ void MenuControl::awake() {
     if (engine::Slider* sl = control_slider()) sl->set_value_without_notify(s.get_float("sensibilidad", 5.0f));
     if (engine::Dropdown* d = control_dropdown(1)) d->set_value_without_notify(s.get_int("dificultad", 1));
     if (engine::Dropdown* d = control_dropdown(2)) d->set_value_without_notify(s.get_int("calidad", 1));
-    if (engine::Dropdown* d = control_dropdown(3)) d->set_value_without_notify(s.get_int("idioma", 0));
+    if (engine::Dropdown* d = control_dropdown(3)) d->set_value_without_notify(language_index());
     if (engine::Dropdown* d = control_dropdown(4)) d->set_value_without_notify(s.get_int("fps", 1));
     // Setting the controls runs no handler, so the stored choices reach the renderer here.
     engine::Quality::set_level(quality_level_for(s.get_int("calidad", 1)));
