@@ -408,6 +408,8 @@ void showFPS::start() {
 
 void showFPS::update() {
     if (!texto) return;
+    // A paused frame shows no rate: counting it would drag the next readout down.
+    if (Time::time_scale() <= 0.0f) return;
     float dt = Time::delta();
     timeleft -= dt;
     if (dt > 0.0f) accum += Time::time_scale() / dt;
