@@ -82,7 +82,7 @@ TEST_F(Locomotion, WalkingStartsOnlyOnceTheBlendPassesHalf) {
 
 TEST_F(Locomotion, RunGoesStraightAheadFromWalkSpeedToTopSpeed) {
     place({0, 0, -18});
-    key("left shift", true);
+    key("r", true);
     key("d", true);  // the stick does not steer a run
     step(2);
     ASSERT_TRUE(bt->run);
@@ -96,7 +96,7 @@ TEST_F(Locomotion, RunGoesStraightAheadFromWalkSpeedToTopSpeed) {
     EXPECT_NEAR(v.z, 5.5f, 0.1f);
     EXPECT_NEAR(v.x, 0.0f, 0.01f);
     EXPECT_NEAR(body->get_float("correrTrotar"), 1.2f, 0.01f);
-    key("left shift", false);
+    key("r", false);
     step(2);
     EXPECT_FALSE(bt->run);
     EXPECT_EQ(mo->velocidadRun, 0.0f);
@@ -193,7 +193,7 @@ protected:
     // Walks (or runs) at the obstacle, presses jump once it is offered; returns the gap when the vault fired.
     float approach(bool running, float x) {
         place({x, 0, running ? -12.0f : -8.5f});
-        key(running ? "left shift" : "w", true);
+        key(running ? "r" : "w", true);
         bool pressed = false;
         for (int i = 0; i < 400; ++i) {
             step();
@@ -326,7 +326,7 @@ TEST_F(Locomotion, LookingAsideWhileStandingStepTurnsInPlace) {
 
 TEST_F(Locomotion, SlideWhileRunningPushesAheadAndEnds) {
     place({0, 0, -18});
-    key("left shift", true);
+    key("r", true);
     step(60);
     tap_key("c");
     EXPECT_TRUE(body->get_bool("deslizarse"));
