@@ -288,6 +288,41 @@ TEST_F(Locomotion, RealFallsLandSoftOrHardByHeight) {
     }
 }
 
+// Each landing and the slide turns the view from where it is: whatever interpolation an earlier turn
+// left behind, the view eases (no frame turns it by more than a few degrees) and a second hard landing
+// ends looking ahead again like the first.
+TEST_F(Locomotion, LandingsAndTheSlideEaseTheViewEvenAfterAnEarlierTurn) {
+    struct Case {
+        const char* name;
+        std::function<engine::Routine()> make;
+        float pitch;  // where the view starts
+    };
+    const Case cases[] = {
+        {"hard landing", [&] { return ctl->AterrizarFuerte(); }, 0.0f},
+        {"soft landing looking down", [&] { return ctl->AterrizarDespacio(); }, 70.0f},
+        {"soft landing looking up", [&] { return ctl->AterrizarDespacio(); }, -20.0f},
+        {"slide", [&] { return ctl->Deslizarse(); }, 0.0f},
+    };
+    for (const Case& c : cases)
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.name) + (round ? ", second" : ", first"));
+            place({0, 0, -10}, 0.0f, 30);
+            cm->reset = cm->reset1 = cm->reset2 = cm->reset3 = false;
+            cm->yAngle = c.pitch;
+            cm->t = 3.0f;  // what a finished turn leaves
+            ctl->start_routine(c.make());
+            float last = cm->yAngle, biggest = 0.0f;
+            for (int i = 0; i < 120; ++i) {
+                step();
+                biggest = std::max(biggest, std::abs(cm->yAngle - last));
+                last = cm->yAngle;
+            }
+            EXPECT_LT(biggest, 10.0f) << "no snap";
+            EXPECT_FALSE(ctl->haciendo || ctl->haciendo1);
+            if (std::string(c.name) == "hard landing") EXPECT_LT(cm->yAngle, 60.0f) << "the view came back up";
+        }
+}
+
 TEST_F(Locomotion, NoLandingInCinematicMode) {
     place({0, 0, -10}, 0.0f, 60);
     cm->cinematica = true;
