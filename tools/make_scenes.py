@@ -297,12 +297,13 @@ def pause_menu_objects():
         labelled("pausa-lbl-calidad", (-200, 0), (340, 50)),
         button("pausa-volver-menu", (0, -200), [show("pausa-confirmacion")], (340, 60)),
         controles,
-        button("pausa-reanudar", (560, 300), [mp("Resume"), show("pausa-panel", False), show("hud")], (90, 70),
-               caption=">"),
+        button("pausa-reanudar", (560, 300), [mp("Resume"), show("pausa-panel", False), show("hud"),
+                                              show("boton-pausa")], (90, 70), caption=">"),
         confirm,
     ])
-    pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False)], (80, 70),
-                    amin=(1, 1), caption="II")
+    # The pause button gives its place to the resume button while the panel is up.
+    pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False),
+                                                 show("boton-pausa", False)], (80, 70), amin=(1, 1), caption="II")
     ui = canvas("canvas-pausa", [pausar, panel], sort=5)
     menu = obj(P, "MenuPausa", components=[comp(
         "menuPausa", jugador="player", botones="hud", camara={"id": "camara", "component": "cam"},
