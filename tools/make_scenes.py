@@ -62,10 +62,14 @@ def text(id_, s="", size=26, pos=(0, 0), box=(600, 60), amin=(0.5, 0.5), color=(
                                      color=list(color), raycast_target=target)])
 
 
+# Labels are near white: readable on the dark buttons and panels (a text's own default is dark grey).
+LABEL = [0.95, 0.95, 0.95, 1]
+
+
 def label_text(id_, size=26):
     """The text child that a menu label table writes into."""
     return obj(id_, components=[stretch(), comp("Text", text="", font_size=size, alignment="middle_center",
-                                                raycast_target=False)])
+                                                color=LABEL, raycast_target=False)])
 
 
 def labelled(id_, pos, box=(400, 50), size=26, amin=(0.5, 0.5)):
@@ -77,13 +81,13 @@ def button(id_, pos, on_click, box=(320, 64), size=28, amin=(0.5, 0.5), caption=
     lbl = label_text(id_ + "-txt", size)
     if caption:
         lbl["components"][1]["fields"]["text"] = caption
-    return obj(id_, active=active, components=[rect(pos, box, amin), comp("Image", color=[0.1, 0.1, 0.1, 0.6]),
+    return obj(id_, active=active, components=[rect(pos, box, amin), comp("Image", color=[0.05, 0.05, 0.06, 0.9]),
                                                comp("Button", on_click=on_click)], children=[lbl])
 
 
 def dropdown(id_, pos, options, value, handler_target, handler, component, box=(300, 50)):
     cap = obj(id_ + "-cap", components=[stretch(), comp("Text", text="", font_size=24, alignment="middle_center",
-                                                         raycast_target=False)])
+                                                         color=LABEL, raycast_target=False)])
     return obj(id_, components=[rect(pos, box), comp("Image", color=[0.15, 0.15, 0.15, 0.8]),
                                 comp("Dropdown", options=options, value=value,
                                      caption_text={"id": id_ + "-cap", "component": "Text"},
@@ -133,8 +137,9 @@ def menu_scene():
         button("btn-ajustes", (0, -20), [click, show("pagina-principal", False), show("pagina-ajustes")]),
         button("btn-salir", (0, -100), [click, show("pagina-salir")]),
     ])
+    # Confirmation panels are opaque: nothing behind them shows through their question.
     confirm = obj("confirmacion", active=False, components=[rect((0, -40), (900, 360)),
-                                                            comp("Image", color=[0, 0, 0, 0.9])], children=[
+                                                            comp("Image", color=[0.04, 0.04, 0.04, 1])], children=[
         labelled("confirm-pregunta", (0, 80), (860, 120), 28),
         button("confirm-si", (-170, -100), [click, mc("BorrarDatos"), mc("HandleEmpezarJuego", "Cargando-1"),
                                             show("confirmacion", False)], (260, 64)),
@@ -167,10 +172,11 @@ def menu_scene():
                                              show("menu-raiz", False)], (300, 60)),
         controles,
         obj("aj-fps", components=[rect((-200, -120), (340, 50))], children=[
-            obj("aj-fps-txt", components=[stretch(), comp("Text", text="", font_size=26,
+            obj("aj-fps-txt", components=[stretch(), comp("Text", text="", font_size=26, color=LABEL,
                                                            alignment="middle_center", raycast_target=False)])]),
     ])
-    salir = obj("pagina-salir", active=False, components=[rect((0, 0), (760, 320)), comp("Image", color=[0, 0, 0, 0.9])],
+    salir = obj("pagina-salir", active=False, components=[rect((0, 0), (760, 320)),
+                                                          comp("Image", color=[0.04, 0.04, 0.04, 1])],
                 children=[
                     labelled("salir-pregunta", (0, 60), (720, 120), 30),
                     button("salir-si", (-150, -90), [click, mc("SalirDelJuego")], (240, 60)),
@@ -282,9 +288,11 @@ def loading_scene(dato, escena):
         text("espera", "...", 28, (0, -250), (300, 40)),
         obj("marca", components=[rect((0, 280), (600, 80))], children=[text("marca-txt", "CANDLELIGHT", 40)]),
     ])
+    # The loading screen plays the fade's "out" state on waking and "enter" before the switch.
     fade = obj("fade-carga", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
                                          comp("fade", Fade={"id": "fade-carga", "component": "Image"},
-                                              velocidad=1.5, Out=True)])
+                                              velocidad=1.5),
+                                         comp("Animator", controller="loading-fade")])
     ui = obj("canvas-carga", components=[comp("RectTransform"), comp("Canvas", reference_resolution=[1280, 720])],
              children=[cargando, fade])
     return {"settings": {}, "objects": [SAVE, camera("camara-carga"), ui]}
@@ -306,7 +314,7 @@ def pause_menu_objects():
         dropdown("pausa-fps", (0, -85), ["30", "60"], 1, P, "Fps", "menuPausa"),
     ])
     confirm = obj("pausa-confirmacion", active=False, components=[rect((0, 0), (800, 320)),
-                                                                  comp("Image", color=[0, 0, 0, 0.95])], children=[
+                                                                  comp("Image", color=[0.04, 0.04, 0.04, 1])], children=[
         labelled("pausa-pregunta", (0, 60), (760, 120), 28),
         button("pausa-si", (-150, -90), [mp("VolverMenu")], (240, 60)),
         button("pausa-no", (150, -90), [show("pausa-confirmacion", False)], (240, 60)),
@@ -318,12 +326,13 @@ def pause_menu_objects():
         labelled("pausa-lbl-calidad", (-200, 0), (340, 50)),
         button("pausa-volver-menu", (0, -200), [show("pausa-confirmacion")], (340, 60)),
         controles,
-        button("pausa-reanudar", (560, 300), [mp("Resume"), show("pausa-panel", False), show("hud")], (90, 70),
-               caption=">"),
+        button("pausa-reanudar", (560, 300), [mp("Resume"), show("pausa-panel", False), show("hud"),
+                                              show("boton-pausa")], (90, 70), caption=">"),
         confirm,
     ])
-    pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False)], (80, 70),
-                    amin=(1, 1))
+    # The pause button gives its place to the resume button while the panel is up.
+    pausar = button("boton-pausa", (-60, -50), [mp("Pausar"), show("pausa-panel"), show("hud", False),
+                                                 show("boton-pausa", False)], (80, 70), amin=(1, 1))
     pausar["components"][1]["fields"].update({"color": [1, 1, 1, 0.8], "sprite": "hud/pause"})
     ui = canvas("canvas-pausa", [pausar, panel], sort=5)
     menu = obj(P, "MenuPausa", components=[comp(
@@ -349,7 +358,7 @@ def level_scene(room, numero, siguiente, final=False):
                                            Out=True)]),
         obj("guardando", active=False, components=[rect((-160, 40), (300, 40), (1, 0)),
                                                    comp("Text", text="", font_size=22, alignment="middle_right",
-                                                        raycast_target=False)]),
+                                                        color=LABEL, raycast_target=False)]),
     ], sort=10)
     guardar = obj("punto-guardado", "guardarDatos", components=[
         comp("guardarDatos", texto={"id": "guardando", "component": "Text"}, textoGameObj="guardando")])

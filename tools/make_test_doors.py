@@ -159,9 +159,38 @@ door("c", 0, {"isLock": True, "mensajeLock": "mensaje-lock"},
 door("d", 3, {"knock": True, "mensajeKnock": "mensaje-knock"},
      lists={**lock_lists("d"), "knockDoor": [call("golpes", "SetActive", True)]},
      extra_children=[rattle_handle("d")])
-objs.append({"id": "golpes", "name": "Golpes", "active": False, "components": []})
-objs.append({"id": "mensaje-lock", "name": "MensajeLock", "active": False, "components": []})
-objs.append({"id": "mensaje-knock", "name": "MensajeKnock", "active": False, "components": []})
+# Door D is a front door: a closed porch behind it, so its back cannot be reached.
+objs += [box("porche-iz", "PorcheIzquierda", [2.5, 1.3, 0.9], [0.1, 2.6, 1.8], [0.55, 0.52, 0.5], layer="Pared"),
+         box("porche-de", "PorcheDerecha", [3.5, 1.3, 0.9], [0.1, 2.6, 1.8], [0.55, 0.52, 0.5], layer="Pared"),
+         box("porche-fondo", "PorcheFondo", [3.0, 1.3, 1.85], [1.1, 2.6, 0.1], [0.55, 0.52, 0.5], layer="Pared")]
+
+# The locked door's and the knock-only door's messages: a line on the HUD in the player's language
+# and a sound, each time the door activates them.
+LINES = ["Ing", "Esp", "Rus", "Por", "Ale", "Ita", "Fra", "Chino", "Ind"]
+MSG_LISTS = ["objetoIng", "objetoEsp", "objetoRus", "objetoPor", "objetoAle", "objetoIta", "objetoFra", "objetoChi", "objetoHin"]
+hud = next(o for o in objs if o['id'] == 'hud')
+def message(id, name, texts):
+    line = f"{id}-texto"
+    hud.setdefault('children', []).append(
+        {"id": line, "name": name + "Texto", "active": False, "components": [
+            {"type": "RectTransform", "fields": {"anchor_min": [0.5, 0.3], "anchor_max": [0.5, 0.3], "size_delta": [900, 50]}},
+            {"type": "Text", "fields": {"text": texts[0], "font_size": 28, "alignment": "middle_center",
+                                        "color": [0.95, 0.95, 0.95, 1], "raycast_target": False}}]})
+    f = {k: [line] for k in MSG_LISTS} | {"tiempo": [2.5], "active": True}
+    return {"id": id, "name": name, "active": False, "components": [
+        {"type": "controlTexto", "fields": f},
+        {"type": "Textos", "fields": {"textos": [dict(zip(LINES, texts)) | {"papel": {"id": line, "component": "Text"}}]}},
+        {"type": "AudioSource", "fields": {"clip": "ui/click", "play_on_awake": True, "volume": 0.6}}]}
+objs.append({"id": "golpes", "name": "Golpes", "active": False, "position": [3, 1.5, 1.2], "components": [
+    {"type": "AudioSource", "fields": {"clip": "doors/knock-1", "play_on_awake": True, "volume": 0.8}}]})
+objs.append(message("mensaje-lock", "MensajeLock",
+                    ["IT'S LOCKED. THERE MUST BE A KEY", "ESTÁ CERRADA. DEBE HABER UNA LLAVE", "ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ",
+                     "ESTÁ TRANCADA. DEVE HAVER UMA CHAVE", "ABGESCHLOSSEN. ES MUSS EINEN SCHLÜSSEL GEBEN",
+                     "È CHIUSA. DEVE ESSERCI UNA CHIAVE", "C'EST FERMÉ. IL DOIT Y AVOIR UNE CLÉ", "锁住了。一定有钥匙",
+                     "TERKUNCI. PASTI ADA KUNCINYA"]))
+objs.append(message("mensaje-knock", "MensajeKnock",
+                    ["NOBODY ANSWERS", "NADIE RESPONDE", "НИКТО НЕ ОТВЕЧАЕТ", "NINGUÉM RESPONDE", "NIEMAND ANTWORTET",
+                     "NESSUNO RISPONDE", "PERSONNE NE RÉPOND", "没有人回应", "TIDAK ADA YANG MENJAWAB"]))
 # The key for door C: its use unlocks the door through DesbloquearPuerta.
 objs.append({"id": "llave", "name": "Llave", "components": [{"type": "Eventos", "fields": {
     "eventos": [{"tiempo": 0, "evento": [call("hoja-c", "DesbloquearPuerta", None, "Door1")]}]}}]})
@@ -191,23 +220,53 @@ objs.append({"id": "gabinete", "name": "Gabinete", "position": [6.7, 0, -3],
                  furniture_marker("gabinete-m0", [0.3, 0, -0.7], 0)]})
 objs.append({"id": "premio", "name": "Premio", "active": False, "components": []})
 
+# A chest of drawers (x 8 to 10, 1.3 m high) with a top drawer on the left and a low one on the right.
+# Each drawer faces the player (-z) and slides out towards them; its front, box and collider are its
+# real size.
+DRAWER = [0.55, 0.2, 0.45]
 def drawer(id, name, x, y, preset, look=None):
     f = {"mesh": [{"id": f"{id}-cuerpo", "component": "BoxCollider"}], "posicionar": "posicionar", "jugador": "player",
          "pos": [f"{id}-m0"], "tiempoPos": [1.2], "angulos": [[0, 0, 0]], "tiempoMirar": [4],
          "animCajon": {"id": id, "component": "Animator"}, "sonido": "sonido-juego", "cajonCerrado": True,
          preset: True, "ikOpenDrawer": hand_reach(f"{id}-manija"), "ikCloseDrawer": hand_reach(f"{id}-manija")}
     if look: f["ObjToLook"] = look
-    objs.append({"id": id, "name": name, "position": [x, y, -3],
+    objs.append({"id": id, "name": name, "position": [x, y, -3], "rotation": [0, 180, 0],
                  "components": [{"type": "Animator", "fields": {"controller": "drawer"}}],
                  "children": [
                      {"id": f"{id}-cajon", "name": "Cajon", "tag": "Cajon", "layer": "Puerta", "components": [
                          {"type": "BoxCollider", "fields": {"size": [0.6, 0.25, 0.5]}},
                          {"type": "Drawers", "fields": f}],
                       "children": [{"id": f"{id}-cuerpo", "name": "Cuerpo", "components": [
-                          {"type": "BoxCollider", "fields": {"size": [0.55, 0.2, 0.45]}},
-                          {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.5, 0.35, 0.25]}}}]},
-                          handle(f"{id}-manija", [0, 0, -0.27], False)]},
-                     furniture_marker(f"{id}-m0", [0, -y, -0.9], 0)]})
+                          {"type": "BoxCollider", "fields": {"size": DRAWER}}],
+                          "children": [{"id": f"{id}-malla", "name": "Malla", "scale": DRAWER, "components": [
+                              {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.5, 0.35, 0.25]}}}]},
+                              {"id": f"{id}-tirador", "name": "Tirador", "position": [0, 0, 0.24], "scale": [0.12, 0.03, 0.03],
+                               "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.2, 0.2, 0.2]}}}]}]},
+                          handle(f"{id}-manija", [0, 0, 0.27], False)]},
+                     furniture_marker(f"{id}-m0", [0, -y, 0.9], 180)]})
+
+# The chest's carcass: the back, the sides, the top, and a flush front round the drawers (z -3.25 to
+# -2.75), so each drawer sits in its own opening.
+CHEST = [0.38, 0.26, 0.2]
+objs += [box("comoda-fondo", "ComodaFondo", [9.0, 0.65, -2.5], [2.0, 1.3, 0.5], CHEST),
+         box("comoda-tapa", "ComodaTapa", [9.0, 1.32, -2.95], [2.04, 0.04, 0.6], CHEST),
+         box("comoda-iz", "ComodaIzquierda", [7.98, 0.65, -2.95], [0.04, 1.3, 0.6], CHEST),
+         box("comoda-de", "ComodaDerecha", [10.02, 0.65, -2.95], [0.04, 1.3, 0.6], CHEST)]
+def chest_front(x0, x1, y0, y1):
+    k = len([o for o in objs if o['id'].startswith('comoda-frente')])
+    return box(f"comoda-frente-{k}", f"ComodaFrente{k}", [(x0 + x1) / 2, (y0 + y1) / 2, -3.0], [x1 - x0, y1 - y0, 0.5], CHEST)
+def chest_cell(x0, x1, y0, y1, drawer_y=None):
+    if drawer_y is None:
+        objs.append(chest_front(x0, x1, y0, y1))
+        return
+    cx = (x0 + x1) / 2
+    lo, hi = drawer_y - 0.125, drawer_y + 0.125
+    for part in [(x0, x1, y0, lo), (x0, x1, hi, y1), (x0, cx - 0.3, lo, hi), (cx + 0.3, x1, lo, hi)]:
+        objs.append(chest_front(*part))
+chest_cell(8.0, 9.0, 0.65, 1.3, 1.1)   # the top drawer
+chest_cell(9.0, 10.0, 0.65, 1.3)
+chest_cell(8.0, 9.0, 0.0, 0.65)
+chest_cell(9.0, 10.0, 0.0, 0.65, 0.3)  # the low drawer
 
 drawer("cajon-arriba", "CajonArriba", 8.5, 1.1, "cajonArriba")
 drawer("cajon-abajo", "CajonAbajo", 9.5, 0.3, "cajonAbajo", look="cajon-abajo-dentro")

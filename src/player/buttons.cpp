@@ -20,7 +20,7 @@ using engine::Time;
 
 namespace {
 // Desktop keys standing in for the buttons.
-constexpr const char* tecla_correr = "left shift";
+constexpr const char* tecla_correr = "r";
 constexpr const char* tecla_agachar = "c";
 constexpr const char* tecla_saltar = "space";
 constexpr const char* tecla_accion = "e";

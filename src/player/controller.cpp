@@ -308,6 +308,7 @@ engine::Routine controlador::AterrizarDespacio() {
     animador->set_bool(aterrizarDespacio, true);
     cm.congelar = false;
     if (!mascara) {
+        cm.t = 0.0f;  // a fresh turn, whatever the last one left
         if (cm.yAngle > 60.0f) {
             cm.lookY = 59.0f;
             cm.reset3 = true;
@@ -339,11 +340,14 @@ engine::Routine controlador::AterrizarFuerte() {
         camara->reset = false;
         camara->reset1 = true;
         camara->speedResetAngle = 1.0f;
+        camara->t = 0.0f;  // a fresh turn, whatever the last one left
     }
     co_await engine::wait_seconds(1.0f);
     if (!mascara) {
         camara->lookY = 15.0f;
         camara->speedResetAngle = 0.1f;
+        camara->reset1 = true;
+        camara->t = 0.0f;  // the turn back eases too
     }
     co_await engine::wait_seconds(0.6f);
     animador->set_bool(aterrizarFuerte, false);
@@ -365,6 +369,7 @@ engine::Routine controlador::Deslizarse() {
     cm.reset1 = false;
     cm.reset2 = false;
     cm.speedResetAngle = 0.1f;
+    cm.t = 0.0f;  // a fresh turn, whatever the last one left
     co_await engine::wait_seconds(0.3f);
     animador->set_bool(deslizarse, false);
     co_await engine::wait_seconds(0.4f);

@@ -169,6 +169,7 @@ public:
     void OnGround(engine::Object* pos, float speed, float speed1);
 
     // Item use.
+    static constexpr float espera_mano = 1.5f;  // seconds the right hand may take to come free
     engine::Routine OnCandle();
     engine::Routine OffCandle(bool forzarMascara);
     engine::Routine Vendarse(engine::Object* obj);
@@ -188,6 +189,8 @@ private:
     void interaccion();
     void vault(engine::Object* target);
     engine::Routine liberarManoDerecha();
+    void abandonarUso(bool agachado);
+    bool manoLiberada_ = true;
     bool listo();  // every reference the frame needs is there
     bool avisado_ = false;
 };

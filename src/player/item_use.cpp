@@ -22,24 +22,49 @@ void mostrar(const engine::Ref<engine::Object>& o, bool on) {
 }
 }  // namespace
 
-// Frees the right hand: a lit candle goes out, anything else is dropped; then waits for the hand.
+// Frees the right hand: a lit candle goes out, anything else is dropped; then waits for the hand,
+// at most `espera_mano` seconds. `manoLiberada_` says whether it came free: a use that needs the hand
+// does not start without it.
 engine::Routine controlador::liberarManoDerecha() {
+    manoLiberada_ = true;
     if (!manoDerechaEnUso) co_return;
     if (velaOn) {
         if (VelaInventarioUpdate* v = vela(Libreria)) v->ForzarApagado(true);
-        else engine::log::warn("controlador: no candle entry to put the candle out");
+        else {
+            engine::log::warn("controlador: no candle entry to put the candle out; the right hand stays taken");
+            manoLiberada_ = false;
+            co_return;
+        }
     } else if (boton) {
         boton->LiberarMano();
     }
-    while (manoDerechaEnUso) co_await engine::next_frame();
+    float limite = Time::time() + espera_mano;
+    while (manoDerechaEnUso && Time::time() < limite) co_await engine::next_frame();
+    if (manoDerechaEnUso) {
+        engine::log::warn("controlador: the right hand could not be freed (nothing dropped it); the item use does not start");
+        manoLiberada_ = false;
+    }
+}
+
+// A use given up before it began: the view and the posture limits go back.
+void controlador::abandonarUso(bool agachado_) {
+    if (cam* cm = camara.get()) {
+        cm->reset3 = false;
+        if (agachado_) cm->SendAngleLimit(15.0f, 83.0f);
+    }
+    restaurarRotacion = false;
+    mascara = false;
 }
 
 engine::Routine controlador::OnCandle() {
     if (!listo()) co_return;
     mascara = true;
     if (manoDerechaEnUso && !velaOn) {
-        boton->LiberarMano();
-        while (manoDerechaEnUso) co_await engine::next_frame();
+        co_await liberarManoDerecha();
+        if (!manoLiberada_) {
+            mascara = false;
+            co_return;
+        }
     }
     tiempoManoIzquierda = Time::time() + 0.5f;
     mascara = true;
@@ -115,6 +140,10 @@ engine::Routine controlador::Vendarse(engine::Object* obj) {
         cm.lookY = 90.0f;
     }
     co_await liberarManoDerecha();
+    if (!manoLiberada_) {
+        abandonarUso(agachado_);
+        co_return;
+    }
 
     if (soundJugador* s = sonidos(Libreria)) s->SonidoCurandose(0.65f);
     mostrar(prop, true);
@@ -160,6 +189,10 @@ engine::Routine controlador::BeberAgua() {
         cm.reset3 = true;
     }
     co_await liberarManoDerecha();
+    if (!manoLiberada_) {
+        abandonarUso(agachado_);
+        co_return;
+    }
 
     if (soundJugador* s = sonidos(Libreria)) s->SonidoAgua(0.55f);
     animador->set_integer(inventarioMask, 2);

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/reflect/registry.h"
 #include "player/controller.h"
 #include "player/footsteps.h"
@@ -68,7 +69,11 @@ void PosicionarEstatico::AjustarPosicionConstante() {
     if (!begin_start()) return;
     if (ctl()->joy) ctl()->joy->Lock();
     start_routine(Mirar(angulo, velocidadMirar), "Mirar");
-    start_routine(Caminar(Walk::constant, false), "Caminar");
+    // The hold lasts until the caller sets `forzar`: a caller that is stopped first never will, so a
+    // start from a routine holds the player as that routine's owner's own routine, and ends with it.
+    Behaviour* caller = world().routines().current_owner();
+    Behaviour& runner = caller && caller != this ? *caller : *this;
+    runner.start_routine(Caminar(Walk::constant, false), "Caminar");
 }
 
 void PosicionarEstatico::AjustarPosicionCompleta(bool forceBlockJoy, bool sinPisadas) {
@@ -99,6 +104,22 @@ Routine PosicionarEstatico::Caminar(Walk kind, bool sinPisadas) {
         listo = true;
         co_return;
     }
+    // Stopped from outside (its runner disabled or stopped): the player is let go.
+    struct Release {
+        Ref<PosicionarEstatico> service;
+        bool ended = false;
+        ~Release() {
+            PosicionarEstatico* s = service.get();
+            if (ended || !s) return;
+            log::info("PosicionarEstatico on \"{}\": the walk's caller stopped; the player is let go", s->name());
+            if (controlador* e = s->ctl()) {
+                e->forzarCaminar = false;
+                e->CamCamina = false;
+            }
+            s->mirar = false;
+            s->listo = true;
+        }
+    } release{self};
     const float timeout = kind == Walk::full ? full_timeout : plain_timeout;
     const float step_threshold = kind == Walk::full ? 2.0f : 0.2f;
     const float blend_cut = kind == Walk::full ? 0.5f : 0.2f;
@@ -158,6 +179,7 @@ Routine PosicionarEstatico::Caminar(Walk kind, bool sinPisadas) {
         co_await next_frame();
         if (!self) co_return;
     }
+    release.ended = true;
     if (controlador* e = ctl()) e->CamCamina = false;
     listo = true;
 }

@@ -62,7 +62,11 @@ void Loading::awake() {
     if (engine::Image* bar = loadingBar.get()) bar->set_fill_amount(0.0f);
     if (engine::Text* p = porcentage.get()) p->set_text("0 %");
     if (fade)
-        if (auto* a = fade->get_component<engine::Animator>()) a->play(Out, -1, 0.0f);
+        if (auto* a = fade->get_component<engine::Animator>()) {
+            // The fade may wake after this object; its controller is needed now.
+            if (!a->has_controller() && !a->controller.empty()) a->set_controller(a->controller);
+            a->play(Out, -1, 0.0f);
+        }
     auto* src = object().get_component<engine::AudioSource>();
     if (!src) src = &object().add_component<engine::AudioSource>();
     src->loop = true;
@@ -226,8 +230,7 @@ MensajeFinal::MensajeFinal() {
 void MensajeFinal::awake() {
     if (libreria* l = Libreria.get())
         if (engine::Object* j = l->jugador.get()) control = j->get_component<controlador>();
-    engine::Store& s = engine::Store::current();
-    bool es = s.has_key("idioma") && s.get_int("idioma", 0) != 0;
+    bool es = language_index() != 0;
     const auto& filas = es ? msmEsp : msmIng;
     engine::Transform& tr = transform();
     for (int i = 0; i < 3 && i < tr.child_count(); ++i) {

@@ -197,7 +197,7 @@ void MenuControl::awake() {
     if (engine::Slider* sl = control_slider()) sl->set_value_without_notify(stored_sensibilidad());
     if (engine::Dropdown* d = control_dropdown(1)) d->set_value_without_notify(s.get_int("dificultad", 1));
     if (engine::Dropdown* d = control_dropdown(2)) d->set_value_without_notify(s.get_int("calidad", 1));
-    if (engine::Dropdown* d = control_dropdown(3)) d->set_value_without_notify(s.get_int("idioma", 0));
+    if (engine::Dropdown* d = control_dropdown(3)) d->set_value_without_notify(language_index());
     if (engine::Dropdown* d = control_dropdown(4)) d->set_value_without_notify(s.get_int("fps", 1));
     // Setting the controls runs no handler, so the stored choices reach the renderer here.
     engine::Quality::set_level(quality_level_for(s.get_int("calidad", 1)));
@@ -409,6 +409,8 @@ void showFPS::start() {
 
 void showFPS::update() {
     if (!texto) return;
+    // A paused frame shows no rate: counting it would drag the next readout down.
+    if (Time::time_scale() <= 0.0f) return;
     float dt = Time::delta();
     timeleft -= dt;
     if (dt > 0.0f) accum += Time::time_scale() / dt;

@@ -250,6 +250,10 @@ void AutoWriter::error(int code) const {
 void AutoWriter::load_text() {
     if (!MyTextFile) {
         error(2);
+        // Nothing to type: a length from the scene must not index past an empty list.
+        LoadedText.clear();
+        chars_.clear();
+        TextLength = 0;
         return;
     }
     LoadedText = MyTextFile->text;
@@ -287,14 +291,16 @@ void AutoWriter::update() {
         StartDelayTimer += StartDelayGlobal ? Time::unscaled_delta() : Time::delta();
         return;
     }
-    if (LoopTextRead || CurrentIndex < TextLength) {
+    if (LoopTextRead || CurrentIndex < typable()) {
         IntervalTimer += TypeIntervalGLobal ? Time::unscaled_delta() : Time::delta();
         SoundHasBeenMadeThisFrame = false;
         if (TypeInterval <= 0.0f) {
             // No interval: everything left at once rather than a step loop that never ends.
             IntervalTimer = 0.0f;
-            if (CurrentIndex >= TextLength && LoopTextRead) restart_loop();
-            while (CurrentIndex < TextLength) type_char();
+            // A loop that does not clear would append the whole text again every frame: the
+            // text, once out, stays as it is.
+            if (CurrentIndex >= typable() && LoopTextRead && LoopClear) restart_loop();
+            while (CurrentIndex < typable()) type_char();
             return;
         }
         while (IntervalTimer > TypeInterval) {
@@ -311,6 +317,9 @@ void AutoWriter::update() {
     }
 }
 
+// TextLength can be set in the scene; never past the characters there are.
+int AutoWriter::typable() const { return std::min(TextLength, static_cast<int>(chars_.size())); }
+
 void AutoWriter::type_step() {
     if (TypeWholeWords)
         type_word();
@@ -325,7 +334,7 @@ void AutoWriter::restart_loop() {
 }
 
 void AutoWriter::type_char() {
-    if (CurrentIndex < TextLength) {
+    if (CurrentIndex < typable()) {
         const std::string& ch = chars_[CurrentIndex];
         play_sound(ch);
         if (engine::Text* t = TextMeshLink.get()) t->text += ch;
@@ -336,13 +345,13 @@ void AutoWriter::type_char() {
 }
 
 void AutoWriter::type_word() {
-    if (CurrentIndex >= TextLength) {
+    if (CurrentIndex >= typable()) {
         if (LoopTextRead) restart_loop();
         return;
     }
     do {
         type_char();
-    } while (CurrentIndex < TextLength && !has_char(NotWordChar, chars_[CurrentIndex]));
+    } while (CurrentIndex < typable() && !has_char(NotWordChar, chars_[CurrentIndex]));
 }
 
 void AutoWriter::play_sound(const std::string& ch) {
@@ -370,7 +379,7 @@ void AutoWriter::play_sound(const std::string& ch) {
 
 void AutoWriter::CompletePrintOut() {
     SoundHasBeenMadeThisFrame = false;
-    while (CurrentIndex < TextLength) type_char();
+    while (CurrentIndex < typable()) type_char();
 }
 
 void AutoWriter::Reset() {

@@ -134,6 +134,7 @@ public:
 
 private:
     void load_text();
+    int typable() const;
     void type_step();
     void type_char();
     void type_word();

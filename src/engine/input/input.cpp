@@ -179,16 +179,30 @@ bool InputSystem::apply(const Event& e) {
                 if (!state_.mouse_held[b]) {
                     state_.mouse_held[b] = state_.mouse_pressed[b] = true;
                     buttons_down_now_[b] = anything_down_now_ = true;
+                    // With touch controls on a desktop the left button is one finger, so the
+                    // stick and the on-screen buttons can be tried with a mouse.
+                    if (b == 0 && state_.touch_platform && mirrored_finger_ < 0 && !find_touch(mouse_finger)) {
+                        state_.touches.push_back({mouse_finger, state_.mouse, Vec2(0.0f), TouchPhase::began});
+                        touch_start_.push_back({mouse_finger, state_.mouse});
+                        fingers_down_now_.push_back(mouse_finger);
+                        mirrored_finger_ = mouse_finger;
+                    }
                 }
             } else if (state_.mouse_held[b]) {
                 if (buttons_down_now_[b]) return false;
                 state_.mouse_held[b] = false;
                 state_.mouse_released[b] = true;
+                if (b == 0 && mirrored_finger_ == mouse_finger) {
+                    if (Touch* t = find_touch(mouse_finger)) t->phase = TouchPhase::ended;
+                    mirrored_finger_ = -1;
+                }
             }
             return true;
         }
         case Event::move:
             set_mouse(e.position, true);
+            if (mirrored_finger_ == mouse_finger)
+                if (Touch* t = find_touch(mouse_finger)) t->position = e.position;
             return true;
         case Event::scroll:
             state_.scroll += e.amount;

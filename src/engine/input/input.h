@@ -69,6 +69,9 @@ public:
     void mouse_scroll_event(float amount);
     // A finger goes down, moves or lifts. Touches are mirrored onto mouse button 0, once:
     // only the first finger down (while no other is mirrored) drives the mouse.
+    // With the touch platform on, the left mouse button held is this finger (unless a real finger
+    // already drives the mouse).
+    static constexpr int mouse_finger = 1000;
     void touch_down(int finger, Vec2 position);
     void touch_move(int finger, Vec2 position);
     void touch_up(int finger);

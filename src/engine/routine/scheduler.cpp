@@ -92,9 +92,17 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine r, std::string_v
 
 void RoutineScheduler::resume(RoutineState& s) {
     s.running = true;
+    RoutineState* outer = running_;
+    running_ = &s;
     s.current.resume();
+    running_ = outer;
     s.running = false;
     if (s.done || s.stopped) dirty_ = true;
+}
+
+Behaviour* RoutineScheduler::current_owner() const {
+    if (!running_ || !running_->owner_ref) return nullptr;
+    return running_->owner;
 }
 
 RoutineState* RoutineScheduler::find(RoutineHandle h) const {

@@ -43,6 +43,9 @@ public:
     bool is_running(RoutineHandle h) const;
     int running_count(const Behaviour& owner, std::string_view name) const;
     std::size_t size() const { return entries_.size(); }
+    // The behaviour whose routine is being stepped right now (the innermost one), or nullptr when
+    // no routine runs: lets a service tie work it starts to the routine that asked for it.
+    Behaviour* current_owner() const;
 
     void run(Phase phase);
     // Frees the frames of routines that ended or were stopped.
@@ -62,6 +65,7 @@ private:
     std::vector<std::unique_ptr<RoutineState>> entries_;
     std::uint64_t next_id_ = 1;
     bool dirty_ = false;
+    RoutineState* running_ = nullptr;
 };
 
 }  // namespace engine

@@ -166,6 +166,14 @@ void Dropdown::show() {
     Vec2 bottom_right(ct.inverse_transform_point(corners[3]));
     float width = bottom_right.x - bottom_left.x;
     float h = item_height > 0.0f ? item_height : self.rect().height;
+    // Every option stays on the canvas: shorter items when all would not fit, and the list moved up
+    // when it would run off the bottom.
+    float n = static_cast<float>(options.size());
+    float room = canvas->size().y;
+    if (h * n > room) h = room / n;
+    Vec2 top_left = bottom_left;
+    top_left.y = std::max(top_left.y, -room / 2.0f + h * n);
+    top_left.y = std::min(top_left.y, room / 2.0f);
     World& w = world();
     Ref<Dropdown> me(this);
 
@@ -188,11 +196,15 @@ void Dropdown::show() {
     auto& lrt = list.add_component<RectTransform>();
     lrt.anchor_min = lrt.anchor_max = Vec2(0.5f);
     lrt.pivot = Vec2(0.0f, 1.0f);
-    lrt.anchored_position = bottom_left;
-    lrt.size_delta = Vec2(width, h * static_cast<float>(options.size()));
+    lrt.anchored_position = top_left;
+    lrt.size_delta = Vec2(width, h * n);
     list.add_component<Image>();
 
     Text* caption = caption_text.get();
+    // Light captions get dark items and dark captions light ones, so the option texts stay readable.
+    bool light_text = caption && relative_luminance(caption->color) > 0.4f;
+    Color plain = light_text ? Color(0.12f, 0.12f, 0.12f, 1.0f) : Color(1.0f);
+    Color chosen = light_text ? Color(0.3f, 0.3f, 0.3f, 1.0f) : Color(0.85f, 0.85f, 0.85f, 1.0f);
     items_.clear();
     for (std::size_t i = 0; i < options.size(); ++i) {
         Object& item = w.create_object("Item " + std::to_string(i) + ": " + options[i], &list.transform());
@@ -203,7 +215,7 @@ void Dropdown::show() {
         irt.anchored_position = Vec2(0.0f, -h * static_cast<float>(i));
         irt.size_delta = Vec2(0.0f, h);
         auto& bg = item.add_component<Image>();
-        bg.color = static_cast<int>(i) == value ? Color(0.85f, 0.85f, 0.85f, 1.0f) : Color(1.0f);
+        bg.color = static_cast<int>(i) == value ? chosen : plain;
         int index = static_cast<int>(i);
         item.add_component<Button>().on_click.add_listener(
             [me, index](const Value&) {
@@ -220,7 +232,7 @@ void Dropdown::show() {
         text.text = options[i];
         text.alignment = TextAnchor::middle_left;
         if (caption) {
-            text.font_size = caption->font_size;
+            text.font_size = std::min(caption->font_size, std::max(1, static_cast<int>(h * 0.8f)));
             text.font = caption->font;
             text.color = caption->color;
         }

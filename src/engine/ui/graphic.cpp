@@ -9,6 +9,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -40,6 +41,19 @@ bool Graphic::is_fading() const {
 }
 
 RectTransform& Graphic::rect_transform() { return ensure_rect(object()); }
+
+float relative_luminance(const Color& c) {
+    auto linear = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.x) + 0.7152f * linear(c.y) + 0.0722f * linear(c.z);
+}
+
+float contrast_ratio(const Color& a, const Color& b) {
+    float la = relative_luminance(a), lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
 
 Canvas* Graphic::canvas() const { return Canvas::root_of(object()); }
 

@@ -12,6 +12,11 @@ namespace engine {
 
 class Canvas;
 
+// Readability of colours on screen (sRGB, alpha ignored): luminance 0..1, and the ratio of two
+// colours' luminances, 1 (the same) to 21 (black on white).
+float relative_luminance(const Color& c);
+float contrast_ratio(const Color& a, const Color& b);
+
 class Graphic : public Component {
 public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f};

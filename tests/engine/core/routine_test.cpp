@@ -249,3 +249,32 @@ TEST_F(Routines, InvokeLaterCallsARegisteredMethod) {
     run_for(0.5f);
     EXPECT_EQ(l.hits, 1);
 }
+
+namespace {
+
+// Whose routine is being stepped: the innermost one, also while one routine starts another, and
+// nobody's between steps.
+TEST_F(Routines, CurrentOwnerIsTheBehaviourWhoseRoutineRuns) {
+    auto& other_obj = world->create_object("other");
+    Host& other = other_obj.add_component<Host>();
+    std::vector<Behaviour*> seen;
+    auto& sched = world->routines();
+    auto inner = [](std::vector<Behaviour*>* out, RoutineScheduler* s) -> Routine {
+        out->push_back(s->current_owner());
+        co_await next_frame();
+        out->push_back(s->current_owner());
+    };
+    auto outer = [&](std::vector<Behaviour*>* out, RoutineScheduler* s) -> Routine {
+        out->push_back(s->current_owner());
+        other.start_routine(inner(out, s));
+        out->push_back(s->current_owner());  // back to this one after the inner first step
+        co_await next_frame();
+    };
+    EXPECT_EQ(sched.current_owner(), nullptr);
+    host().start_routine(outer(&seen, &sched));
+    EXPECT_EQ(sched.current_owner(), nullptr);
+    step();
+    EXPECT_EQ(seen, (std::vector<Behaviour*>{&host(), &other, &host(), &other}));
+}
+
+}  // namespace

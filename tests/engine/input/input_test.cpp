@@ -197,6 +197,59 @@ TEST_F(InputTest, OnlyTheFirstFingerIsMirroredOntoMouseButtonZero) {
     }
 }
 
+// With touch controls on a desktop the left button is one finger: it begins, follows the pointer and
+// ends; without them, or for the other buttons, the mouse stays a mouse.
+TEST_F(InputTest, WithTouchControlsTheLeftMouseButtonIsOneFinger) {
+    struct Frame {
+        std::function<void(InputSystem&)> send;
+        int touches;
+        TouchPhase phase;
+        Vec2 position;
+    };
+    const std::vector<Frame> frames = {
+        {[](InputSystem& i) { i.mouse_move({200, 150}); }, 0, TouchPhase::began, {}},
+        {[](InputSystem& i) { i.mouse_button_event(0, true); }, 1, TouchPhase::began, {200, 150}},
+        {[](InputSystem&) {}, 1, TouchPhase::stationary, {200, 150}},
+        {[](InputSystem& i) { i.mouse_move({230, 170}); }, 1, TouchPhase::moved, {230, 170}},
+        {[](InputSystem& i) { i.mouse_button_event(1, true); }, 1, TouchPhase::stationary, {230, 170}},
+        {[](InputSystem& i) { i.mouse_button_event(0, false); }, 1, TouchPhase::ended, {230, 170}},
+        {[](InputSystem& i) { i.mouse_move({300, 300}); }, 0, TouchPhase::began, {}},
+        // A press and release within one frame still begins the finger and ends it next frame.
+        {[](InputSystem& i) { i.mouse_button_event(0, true); i.mouse_button_event(0, false); }, 1,
+         TouchPhase::began, {300, 300}},
+        {[](InputSystem&) {}, 1, TouchPhase::ended, {300, 300}},
+    };
+    world.reset();
+    WorldConfig cfg;
+    cfg.touch = true;
+    world = std::make_unique<World>(cfg);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        frames[f].send(in());
+        step();
+        ASSERT_EQ(Input::touch_count(), frames[f].touches);
+        if (frames[f].touches == 0) continue;
+        EXPECT_EQ(Input::get_touch(0).finger_id, InputSystem::mouse_finger);
+        EXPECT_EQ(Input::get_touch(0).phase, frames[f].phase);
+        EXPECT_EQ(Input::get_touch(0).position, frames[f].position);
+    }
+
+    // A real finger already down keeps the mouse from adding a second one.
+    in().touch_down(4, {50, 60});
+    step();
+    in().mouse_button_event(0, true);
+    step();
+    EXPECT_EQ(Input::touch_count(), 1);
+    EXPECT_EQ(in().mirrored_finger(), 4);
+
+    // Without touch controls the mouse never makes a finger.
+    fresh_world();
+    in().mouse_button_event(0, true);
+    step();
+    EXPECT_EQ(Input::touch_count(), 0);
+    EXPECT_TRUE(Input::get_mouse_button(0));
+}
+
 TEST_F(InputTest, KeyAxesRawValues) {
     struct Case {
         std::vector<const char*> held;

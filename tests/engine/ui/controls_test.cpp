@@ -162,6 +162,66 @@ TEST_F(UiTest, DropdownOpensAListAndFiresOnlyForAUserChoice) {
     EXPECT_FALSE(d.is_expanded());
 }
 
+// A long list opened low on the screen moves up so every option can be reached, one taller than the
+// screen gets shorter items, and a light caption gets dark items behind its options.
+TEST_F(UiTest, DropdownListsStayOnScreenAndReadable) {
+    struct Case {
+        const char* name;
+        float y;      // the dropdown's centre, canvas units from the middle
+        int count;    // options
+        float item;   // item height
+    };
+    const std::vector<Case> cases = {
+        {"nine options low on the screen", -100.0f, 9, 50.0f},
+        {"more options than the screen holds", 0.0f, 30, 50.0f},
+        {"opened at the very bottom", -345.0f, 4, 30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        auto& canvas = make_canvas();
+        auto& rt = make_rect("dropdown", canvas.object(), Vec2(0, c.y), Vec2(300, c.item));
+        rt.object().add_component<engine::Image>();
+        auto& cap = make_rect("caption", rt.object(), Vec2(0), Vec2(0), Vec2(0), Vec2(1));
+        auto& caption = cap.object().add_component<engine::Text>();
+        caption.color = engine::Color(0.95f, 0.95f, 0.95f, 1.0f);
+        caption.font_size = 24;
+        auto& d = rt.object().add_component<engine::Dropdown>();
+        d.caption_text = engine::Ref<engine::Text>(&caption);
+        std::vector<std::string> options;
+        for (int i = 0; i < c.count; ++i) options.push_back("option " + std::to_string(i));
+        d.set_options(options);
+        d.set_value(1);
+        step();
+        tap(Vec2(640, 360 + c.y));
+        ASSERT_TRUE(d.is_expanded());
+        ASSERT_EQ(d.items().size(), options.size());
+        for (int i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(options[i]);
+            auto at = ui().find_visible_text(options[i]);
+            ASSERT_TRUE(at.has_value());
+            EXPECT_GE(at->y, 0.0f);
+            EXPECT_LE(at->y, 720.0f);
+            engine::Object* item = d.items()[static_cast<std::size_t>(i)];
+            auto* bg = item->get_component<engine::Image>();
+            auto* label = item->transform().child(0)->object().get_component<engine::Text>();
+            EXPECT_GE(engine::contrast_ratio(label->color, bg->color), 4.5f);
+            EXPECT_LE(label->font_size, 24);
+        }
+        // The last option can be chosen.
+        tap(*ui().find_visible_text(options.back()));
+        EXPECT_EQ(d.value, c.count - 1);
+    }
+}
+
+TEST(Contrast, RatiosOfKnownColours) {
+    EXPECT_NEAR(engine::contrast_ratio({0, 0, 0, 1}, {1, 1, 1, 1}), 21.0f, 0.01f);
+    EXPECT_NEAR(engine::contrast_ratio({0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}), 1.0f, 1e-5f);
+    // Dark grey on black, as the menus were drawn.
+    EXPECT_LT(engine::contrast_ratio({50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1}, {0, 0, 0, 1}), 1.7f);
+}
+
 class MenuProbe : public engine::Behaviour {
 public:
     std::vector<int> qualities;

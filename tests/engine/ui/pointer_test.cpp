@@ -52,12 +52,14 @@ TEST_F(UiTest, MirroredMouseNeverDoublesATouch) {
     step(3);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(ui().pointer_target(-1), nullptr);
-    // On a touch platform the mouse is only ever a mirror.
+    // On a touch platform a finger's mirror adds nothing, and the mouse's own button is one finger:
+    // one click each.
     input().set_touch_platform(true);
     tap(centre, true);
-    EXPECT_EQ(clicks, 1);
-    tap(centre);
     EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(ui().pointer_target(-1), nullptr);
+    tap(centre);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(UiTest, PressGoesThroughGraphicsThatAreNoRaycastTarget) {

@@ -65,9 +65,9 @@ TEST_F(RoomSounds, RunningStepsAreTheRunningClips) {
     open();
     place({0, 0, 2.8f}, 0.0f);
     world->system<engine::AudioSystem>().clear_recorded();
-    key("left shift", true);
+    key("r", true);
     for (int i = 0; i < 50; ++i) forward();
-    key("left shift", false);
+    key("r", false);
     EXPECT_FALSE(starts(*world, "wood-run-").empty()) << "the boards' running clips";
 }
 

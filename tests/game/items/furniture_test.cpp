@@ -195,6 +195,7 @@ TEST_F(Furniture, TopDrawerOpensThenClosesAndMakesTheCrouchedPlayerStand) {
     ASSERT_TRUE(step_until([&] { return body->get_integer("CajonEstado") == 2; }, 400));
     EXPECT_TRUE(service->mirar) << "the drawer holds the camera at its opening pitch";
     EXPECT_NEAR(cm->lookY, 70.0f, 2.0f);
+    EXPECT_FLOAT_EQ(cm->speedResetAngle, 0.15f);
     ASSERT_TRUE(step_until([&] { return d->mesh[0]->enabled(); }, 200)) << "on again in the second half";
     ASSERT_TRUE(free_again());
     EXPECT_FALSE(d->cajonCerrado);
@@ -203,6 +204,14 @@ TEST_F(Furniture, TopDrawerOpensThenClosesAndMakesTheCrouchedPlayerStand) {
 
     pick_up(&d->object());
     ASSERT_TRUE(step_until([&] { return body->get_integer("CajonEstado") == 3; }, 400));
+    // Closing looks down at 76 (kept 2 degrees inside the standing limit of 75) at 0.15.
+    EXPECT_TRUE(service->mirar);
+    EXPECT_FLOAT_EQ(cm->lookY, 74.0f);
+    EXPECT_FLOAT_EQ(cm->speedResetAngle, 0.15f);
+    // Once the drawer moves, the view comes up to 45 at the same speed.
+    ASSERT_TRUE(step_until([&] { return d->animCajon->get_integer("estado") == 0; }, 400));
+    ASSERT_TRUE(step_until([&] { return cm->lookY == 45.0f; }, 120));
+    EXPECT_FLOAT_EQ(cm->speedResetAngle, 0.15f);
     ASSERT_TRUE(free_again());
     EXPECT_TRUE(d->cajonCerrado);
     EXPECT_EQ(d->animCajon->get_integer("estado"), 0);

@@ -29,10 +29,10 @@ TEST_F(Buttons, RunAndCrouchExcludeEachOther) {
     ASSERT_TRUE(bt->crouch);
     bt->Correr(true);
     EXPECT_FALSE(bt->run) << "run is refused while crouched";
-    key("left shift", true);
+    key("r", true);
     step(3);
     EXPECT_FALSE(bt->run);
-    key("left shift", false);
+    key("r", false);
 }
 
 TEST_F(Buttons, RunTakesItsPressColourAndLosesItWhenReleased) {
@@ -213,6 +213,23 @@ TEST_F(TouchButtons, TheRunButtonRunsWhileHeld) {
     EXPECT_TRUE(bt->run);
     input().touch_up(6);
     step();
+    EXPECT_FALSE(bt->run);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Buttons, RunOnTheKeyboardIsKeyRNotLeftShift) {
+    key("left shift", true);
+    step(3);
+    EXPECT_FALSE(bt->run);
+    key("left shift", false);
+    key("r", true);
+    step(3);
+    EXPECT_TRUE(bt->run);
+    key("r", false);
+    step(2);
     EXPECT_FALSE(bt->run);
 }
 

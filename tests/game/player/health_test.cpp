@@ -135,7 +135,7 @@ protected:
 };
 
 TEST_F(Stamina, SprintingDrainsItTiredRunsOnceAndRestedOnlyAfter) {
-    key("left shift", true);
+    key("r", true);
     ASSERT_TRUE(step_until([&] { return body->get_float("correrTrotar") > 0.5f; }, 120));
     float a = mo->resistencia;
     step(30);
@@ -156,32 +156,32 @@ TEST_F(Stamina, SprintingDrainsItTiredRunsOnceAndRestedOnlyAfter) {
     EXPECT_GT(mo->resistencia, 1.0f / 1.8f);
     EXPECT_TRUE(mo->showTextoCansado);
     EXPECT_EQ(rested, 1);
-    key("left shift", false);
+    key("r", false);
 }
 
 TEST_F(Stamina, RunningIntoAWallRefillsIt) {
     place({0, 0, 19.4f}, 0.0f, 10);
     mo->resistencia = 0.5f;
-    key("left shift", true);
+    key("r", true);
     step(120);
     EXPECT_TRUE(mo->adelante);
     EXPECT_NEAR(body->get_float("RotarCaminarCorrer"), 0.0f, 0.01f);
     EXPECT_NEAR(body->get_float("correrTrotar"), 0.0f, 0.01f);
     EXPECT_GT(mo->resistencia, 0.5f + 0.6f * 0.35f);
-    key("left shift", false);
+    key("r", false);
 }
 
 TEST_F(Stamina, ADrinkRefillsFastWithoutDrainAndEndsWhenFull) {
     mo->resistencia = 0.2f;
     mo->AcelerarResistencia();
     EXPECT_FLOAT_EQ(mo->vel, 0.5f);
-    key("left shift", true);
+    key("r", true);
     ASSERT_TRUE(step_until([&] { return body->get_float("correrTrotar") >= 0.5f; }, 120));
     float sprinting = mo->resistencia;
     EXPECT_GT(sprinting, 0.2f);
     step(60);
     EXPECT_FLOAT_EQ(mo->resistencia, sprinting) << "a sprint neither drains nor refills while the boost lasts";
-    key("left shift", false);
+    key("r", false);
     step(2);
     float r = mo->resistencia;
     step(30);

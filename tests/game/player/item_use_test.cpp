@@ -105,6 +105,54 @@ TEST_F(ItemUse, LightingWithSomethingElseInTheRightHandDropsItFirst) {
     EXPECT_TRUE(ctl->velaOn);
 }
 
+// When the right hand cannot be freed the wait ends, with a log line, and the use does not start.
+TEST_F(ItemUse, AHandThatCannotBeFreedEndsTheWaitAndTheUseDoesNotStart) {
+    struct Case {
+        const char* name;
+        bool lit;
+        std::function<void()> arrange;
+        const char* logged;
+        float by;  // seconds
+    };
+    const Case cases[] = {
+        {"nothing handles the drop", false, [] {}, "could not be freed", game::controlador::espera_mano},
+        {"the drop is refused", false, [&] { ctl->haciendo = true; }, "could not be freed",
+         game::controlador::espera_mano},
+        {"no candle entry", true, [&] { ctl->Libreria->velaInventario.reset(); }, "no candle entry", 0.0f},
+    };
+    for (const Case& c : cases)
+        for (bool drink : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (drink ? ", drinking" : ", bandaging"));
+            engine::log::clear_captured();
+            ctl->manoDerechaEnUso = true;
+            ctl->velaOn = c.lit;
+            ctl->haciendo = false;
+            auto keep = ctl->Libreria->velaInventario;
+            c.arrange();
+            engine::Object* venda = &world->create_object("Venda");
+            ctl->start_routine(drink ? ctl->BeberAgua() : ctl->Vendarse(venda));
+            float t = seconds_until([&] { return !ctl->mascara; }, 4.0f);
+            EXPECT_NEAR(t, c.by, 3.0f * tick);
+            EXPECT_TRUE(engine::log::contains(c.logged));
+            EXPECT_TRUE(ctl->manoDerechaEnUso);
+            EXPECT_FALSE(cm->reset3);
+            run_for(0.5f);
+            EXPECT_EQ(body->get_integer("inventario"), 0) << "the use never began";
+            ctl->haciendo = false;
+            ctl->Libreria->velaInventario = keep;
+        }
+    // Lighting with the hand stuck on something that is never dropped gives up the same way.
+    engine::log::clear_captured();
+    ctl->manoDerechaEnUso = true;
+    ctl->velaOn = false;
+    ctl->start_routine(ctl->OnCandle());
+    float t = seconds_until([&] { return !ctl->mascara; }, 4.0f);
+    EXPECT_NEAR(t, game::controlador::espera_mano, 3.0f * tick);
+    EXPECT_TRUE(engine::log::contains("could not be freed"));
+    EXPECT_FALSE(ctl->velaOn);
+    EXPECT_EQ(body->get_integer("UsarManoDerecha"), 0);
+}
+
 TEST_F(ItemUse, DrinkingWithTheLitCandlePutsItOutFirst) {
     ctl->manoDerechaEnUso = ctl->velaOn = true;
     llama->set_active(true);

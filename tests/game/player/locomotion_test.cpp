@@ -82,7 +82,7 @@ TEST_F(Locomotion, WalkingStartsOnlyOnceTheBlendPassesHalf) {
 
 TEST_F(Locomotion, RunGoesStraightAheadFromWalkSpeedToTopSpeed) {
     place({0, 0, -18});
-    key("left shift", true);
+    key("r", true);
     key("d", true);  // the stick does not steer a run
     step(2);
     ASSERT_TRUE(bt->run);
@@ -96,7 +96,7 @@ TEST_F(Locomotion, RunGoesStraightAheadFromWalkSpeedToTopSpeed) {
     EXPECT_NEAR(v.z, 5.5f, 0.1f);
     EXPECT_NEAR(v.x, 0.0f, 0.01f);
     EXPECT_NEAR(body->get_float("correrTrotar"), 1.2f, 0.01f);
-    key("left shift", false);
+    key("r", false);
     step(2);
     EXPECT_FALSE(bt->run);
     EXPECT_EQ(mo->velocidadRun, 0.0f);
@@ -193,7 +193,7 @@ protected:
     // Walks (or runs) at the obstacle, presses jump once it is offered; returns the gap when the vault fired.
     float approach(bool running, float x) {
         place({x, 0, running ? -12.0f : -8.5f});
-        key(running ? "left shift" : "w", true);
+        key(running ? "r" : "w", true);
         bool pressed = false;
         for (int i = 0; i < 400; ++i) {
             step();
@@ -288,6 +288,41 @@ TEST_F(Locomotion, RealFallsLandSoftOrHardByHeight) {
     }
 }
 
+// Each landing and the slide turns the view from where it is: whatever interpolation an earlier turn
+// left behind, the view eases (no frame turns it by more than a few degrees) and a second hard landing
+// ends looking ahead again like the first.
+TEST_F(Locomotion, LandingsAndTheSlideEaseTheViewEvenAfterAnEarlierTurn) {
+    struct Case {
+        const char* name;
+        std::function<engine::Routine()> make;
+        float pitch;  // where the view starts
+    };
+    const Case cases[] = {
+        {"hard landing", [&] { return ctl->AterrizarFuerte(); }, 0.0f},
+        {"soft landing looking down", [&] { return ctl->AterrizarDespacio(); }, 70.0f},
+        {"soft landing looking up", [&] { return ctl->AterrizarDespacio(); }, -20.0f},
+        {"slide", [&] { return ctl->Deslizarse(); }, 0.0f},
+    };
+    for (const Case& c : cases)
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.name) + (round ? ", second" : ", first"));
+            place({0, 0, -10}, 0.0f, 30);
+            cm->reset = cm->reset1 = cm->reset2 = cm->reset3 = false;
+            cm->yAngle = c.pitch;
+            cm->t = 3.0f;  // what a finished turn leaves
+            ctl->start_routine(c.make());
+            float last = cm->yAngle, biggest = 0.0f;
+            for (int i = 0; i < 120; ++i) {
+                step();
+                biggest = std::max(biggest, std::abs(cm->yAngle - last));
+                last = cm->yAngle;
+            }
+            EXPECT_LT(biggest, 10.0f) << "no snap";
+            EXPECT_FALSE(ctl->haciendo || ctl->haciendo1);
+            if (std::string(c.name) == "hard landing") EXPECT_LT(cm->yAngle, 60.0f) << "the view came back up";
+        }
+}
+
 TEST_F(Locomotion, NoLandingInCinematicMode) {
     place({0, 0, -10}, 0.0f, 60);
     cm->cinematica = true;
@@ -326,7 +361,7 @@ TEST_F(Locomotion, LookingAsideWhileStandingStepTurnsInPlace) {
 
 TEST_F(Locomotion, SlideWhileRunningPushesAheadAndEnds) {
     place({0, 0, -18});
-    key("left shift", true);
+    key("r", true);
     step(60);
     tap_key("c");
     EXPECT_TRUE(body->get_bool("deslizarse"));

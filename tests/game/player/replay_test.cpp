@@ -71,3 +71,36 @@ TEST_F(Replay, DesktopKeysWalkCrouchAndAct) {
 }
 
 }  // namespace
+
+namespace {
+
+// With touch controls on a desktop the mouse alone plays: the left button held on the stick's
+// side walks, a click on the jump button jumps.
+TEST_F(Replay, WithTouchControlsTheMouseAloneWalksAndJumps) {
+    open(true);
+    ASSERT_TRUE(engine::Input::is_touch_platform());
+    place({0, 0, -10}, 0.0f, 10);
+    Vec3 start = pos();
+    play({{0.0f, "mouse-move 300 300"},
+          {0.05f, "mouse-down 0"},
+          {0.1f, "mouse-move 300 340"},
+          {0.2f, "mouse-move 300 420"},
+          {2.0f, "mouse-up 0"},
+          {2.2f, "mouse-move 1170 120"},
+          {2.3f, "mouse-down 0"},
+          {2.4f, "mouse-up 0"}});
+    bool airborne = false;
+    float walked = 0.0f;
+    for (int i = 0; i < 220; ++i) {
+        step();
+        if (i == 125) walked = pos().z - start.z;
+        if (i > 130) airborne = airborne || !cc->is_grounded();
+    }
+    EXPECT_TRUE(finished());
+    EXPECT_GT(walked, 2.0f) << "walked forward under the stick held with the mouse";
+    EXPECT_NEAR(pos().x, start.x, 0.05f);
+    EXPECT_TRUE(airborne) << "the jump button took the click";
+    EXPECT_EQ(engine::Input::touch_count(), 0);
+}
+
+}  // namespace

@@ -186,6 +186,71 @@ TEST_F(PositioningTest, ConstantWalkLetsGoWhenTheServiceStops) {
     EXPECT_NEAR(r->where().x, away.x, 1e-3f);
 }
 
+// Started from a caller's routine, the hold is the caller's: it lasts while the caller runs and
+// ends, letting the player go, when the caller is stopped before it set `forzar`.
+TEST_F(PositioningTest, ConstantWalkStartedByACallerEndsWhenTheCallerStops) {
+    struct Case {
+        const char* name;
+        std::function<void()> stop;  // nullptr: the caller keeps running and sets forzar
+    };
+    const Case cases[] = {
+        {"caller keeps running", nullptr},
+        {"caller's object disabled", [&] { caller_obj->set_active(false); }},
+        {"caller's routines stopped", [&] { caller->stop_all_routines(); }},
+        {"caller destroyed", [&] {
+             world->destroy(*caller_obj);
+             caller_obj = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!caller_obj) {
+            caller_obj = &world->create_object("Caller");
+            caller = &caller_obj->add_component<Caller>();
+        }
+        caller_obj->set_active(true);
+        engine::log::clear_captured();
+        r->control->Reset();
+        Object& m = r->marker("Marker", r->where() + Vec3(0.3f, 0.0f, 0.6f));
+        auto asks = [](PosicionarEstatico* pos, Object* marker) -> Routine {
+            pos->Parametros(marker, 2.0f, Vec3(20, 0, 0), 1.0f);
+            pos->AjustarPosicionConstante();
+            for (;;) co_await next_frame();
+        };
+        caller->start_routine(asks(r->pos, &m), "asks");
+        EXPECT_EQ(caller->running_count("Caminar"), 1) << "the hold runs as the caller's own routine";
+        EXPECT_EQ(r->pos->running_count("Caminar"), 0);
+        step(60, dt);
+        ASSERT_TRUE(r->pos->listo);
+        Vec3 at = m.transform().position();
+        EXPECT_NEAR(r->where().x, at.x, 1e-4f);
+
+        if (c.stop) {
+            c.stop();
+            step(1, dt);
+            EXPECT_TRUE(engine::log::contains("caller stopped"));
+            EXPECT_FALSE(r->control->forzarCaminar);
+            EXPECT_FALSE(r->control->CamCamina);
+            EXPECT_FALSE(r->pos->mirar) << "the camera is let go with the player";
+        } else {
+            step(250, dt);  // 5 s on: still held
+            EXPECT_EQ(caller->running_count("Caminar"), 1);
+            r->pos->forzar = true;
+            step(1, dt);
+            EXPECT_EQ(caller->running_count("Caminar"), 0);
+            EXPECT_FALSE(engine::log::contains("caller stopped"));
+        }
+        // Nothing pins the player any more.
+        Vec3 away = r->where() + Vec3(0.5f, 0, 0);
+        r->player->transform().set_position(away);
+        step(10, dt);
+        EXPECT_NEAR(r->where().x, away.x, 1e-3f);
+        if (caller_obj) caller->stop_all_routines();
+        r->pos->mirar = false;
+        step(2, dt);
+    }
+}
+
 TEST_F(PositioningTest, ConstantWalkAtSpeedZeroHoldsUntilForzar) {
     Object& m = r->marker("Marker", r->where() + Vec3(0, 0, 1));
     begin(Start::constant, m, 0.0f);

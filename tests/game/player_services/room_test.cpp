@@ -23,19 +23,33 @@ TEST_F(Room, LoadsWithTheServices) {
     EXPECT_EQ(p->running_count("targetPoint"), 1);
     EXPECT_TRUE(world->find("Flecha") != nullptr);
     auto* label = world->find("DistanciaObjetivo")->get_component<Text>();
-    std::printf("label %s arrow %f %f rot %f\n", label->text.c_str(), world->find("Flecha")->transform().position().x,
-                world->find("Flecha")->transform().position().y, world->find("Flecha")->transform().euler_angles().z);
     EXPECT_FALSE(label->text.empty());
 }
 
+// The walk ends because the player arrived, well before its 3 s time-out, standing on the marker
+// with the view turned to the asked angles.
 TEST_F(Room, WalkToTheMarker) {
     open();
+    place({0, 0, 0}, 0.0f);
     auto* pos = world->find("PosicionarEstatico")->get_component<game::PosicionarEstatico>();
     Object* m = world->find("MarcadorPosicion");
+    Vec3 target = m->transform().position();
+    ASSERT_GT(vec::horizontal_distance(jugador->transform().position(), target), 1.0f) << "a real walk";
     pos->Parametros(m, 0.5f, Vec3(20, 90, 0), 1.0f);
     pos->AjustarPosicion();
-    EXPECT_TRUE(step_until([&] { return pos->listo; }, 300));
-    std::printf("at %f %f\n", jugador->transform().position().x, jugador->transform().position().z);
+    int frames = 0;
+    while (!pos->listo && frames < 300) {
+        step();
+        ++frames;
+    }
+    ASSERT_TRUE(pos->listo);
+    EXPECT_LT(static_cast<float>(frames) / 60.0f, game::PosicionarEstatico::plain_timeout - 0.5f)
+        << "ended by arriving, not by the time-out";
+    Vec3 at = jugador->transform().position();
+    EXPECT_NEAR(at.x, target.x, 0.05f);
+    EXPECT_NEAR(at.z, target.z, 0.05f);
+    step(60);
+    EXPECT_NEAR(cm->yAngle, 20.0f, 1.0f);
     ctl->Reset();
 }
 
@@ -49,7 +63,6 @@ TEST_F(Room, PushTheBox) {
     joy->position1 = Vec2(0, 1);
     step(120);
     Vec3 moved = caja->transform().position();
-    std::printf("box %f -> %f, player z %f\n", start.z, moved.z, jugador->transform().position().z);
     EXPECT_GT(moved.z, start.z + 0.1f);
     joy->position1 = Vec2(0, -0.5f);
     step(2);

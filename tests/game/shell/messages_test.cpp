@@ -359,6 +359,51 @@ TEST_F(AutoWriterTest, NoIntervalTypesTheWholeTextAtOnce) {
     }
 }
 
+// Without an interval a loop shows the whole text and stays bounded: it is not appended again every
+// frame; a loop that clears retypes the same text.
+TEST_F(AutoWriterTest, NoIntervalLoopsStayTheTextItself) {
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "clearing loop" : "appending loop");
+        auto& w = writer("loop", [&](game::AutoWriter& a) {
+            a.TypeInterval = 0.0f;
+            a.LoopTextRead = true;
+            a.LoopClear = clear;
+        }, clear ? "Clearing" : "Appending");
+        step(1);
+        EXPECT_EQ(shown(w), "loop");
+        step(120);
+        EXPECT_EQ(shown(w), "loop");
+    }
+}
+
+// A length given in the scene with no text file, or longer than the text, never reads past the
+// characters there are.
+TEST_F(AutoWriterTest, ALengthBeyondTheTextTypesOnlyWhatThereIs) {
+    auto& o = object("NoFile");
+    Text& t = o.add_component<Text>();
+    auto& none = add<game::AutoWriter>(o, [&](game::AutoWriter& a) {
+        a.TextMeshLink = &t;
+        a.TextLength = 12;
+        a.TypeInterval = 0.01f;
+    });
+    step(30);
+    EXPECT_EQ(t.text, "");
+    EXPECT_EQ(none.TextLength, 0);
+    none.CompletePrintOut();
+    EXPECT_EQ(t.text, "");
+
+    for (float interval : {0.01f, 0.0f}) {
+        SCOPED_TRACE(interval);
+        auto& w = writer("abc", [&](game::AutoWriter& a) { a.TypeInterval = interval; }, "Long");
+        step(1);
+        w.TextLength = 40;  // set after the text was read
+        step(30);
+        EXPECT_EQ(shown(w), "abc");
+        w.CompletePrintOut();
+        EXPECT_EQ(shown(w), "abc");
+    }
+}
+
 TEST_F(AutoWriterTest, TwoTypingSourcesAlwaysPlayTheFirst) {
     AudioSource& s1 = source("S1");
     AudioSource& s2 = source("S2");

@@ -1,6 +1,7 @@
 #include "flow_fixture.h"
 
 #include "player/buttons.h"
+#include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
 #include "shell/checkpoint_restore.h"
@@ -58,11 +59,23 @@ TEST_F(Restore, RecordsAccumulateUpToTheCheckpoint) {
 }
 
 TEST_F(Restore, PlayerGetsTheRecordsViewAndControlsBack) {
-    game::SaveLoad::juego = 2;
-    ASSERT_TRUE(load(records_scene("[1, 2, 5]", 3)));
-    EXPECT_FALSE(comp<game::GuiBotones>("player").block);
-    comp<game::GuiBotones>("player").block = true;
-    world->scenes().load_scene_from_string("again", records_scene("[1, 2, 5]", 3));
+    // The player's view: a camera below the player, held in a cinematic lock as a level opening leaves it.
+    std::string scene = records_scene("[1, 2, 5]", 3);
+    const std::string player = R"({"id": "player", "components": [{"type": "GuiBotones"}])";
+    const std::string with_view = R"({"id": "player", "components": [{"type": "GuiBotones", "fields": {"block": true}}],
+        "children": [{"id": "vista", "components": [{"type": "cam", "fields": {"bloqueado": true, "congelar": true,
+            "cinematica": true, "mirar": false, "yAngle": 40, "xAngle": 90}}]}]})";
+    ASSERT_NE(scene.find(player + "}"), std::string::npos);
+    scene.replace(scene.find(player + "}"), player.size() + 1, with_view);
+    game::SaveLoad::juego = 2;  // the second record: angles (22, 5)
+    ASSERT_TRUE(load(scene));
+    auto& view = comp<game::cam>("vista");
+    EXPECT_FLOAT_EQ(view.xAngle, 22.0f);
+    EXPECT_FLOAT_EQ(view.yAngle, 5.0f);
+    EXPECT_FALSE(view.bloqueado);
+    EXPECT_FALSE(view.congelar);
+    EXPECT_FALSE(view.cinematica);
+    EXPECT_TRUE(view.mirar);
     EXPECT_FALSE(comp<game::GuiBotones>("player").block);
 }
 

@@ -118,4 +118,27 @@ TEST_F(EndToEnd, AFailedCheckEndsTheRunWithCodeThree) {
     EXPECT_EQ(play(script, 5.0f), 3);
 }
 
+// Every language is chosen from the settings page's list with clicks, as a player would: the list
+// fits the screen, so the last three are within reach too, and each choice relabels the page.
+TEST_F(EndToEnd, AllNineLanguagesAreChosenThroughTheList) {
+    const char* names[] = {"ENGLISH", "ESPAÑOL", "РУССКИЙ", "PORTUGUÊS", "DEUTSCH", "ITALIANO", "FRANÇAIS", "中文",
+                           "BAHASA INDONESIA"};
+    const char* label[] = {"LANGUAGE", "IDIOMA", "ЯЗЫК", "IDIOMA", "SPRACHE", "LINGUA", "LANGUE", "语言", "BAHASA"};
+    std::string script = "0.5 click-text \"ACCEPT\"\n2.5 click-text \"SETTINGS\"\n3.0 expect-text \"LANGUAGE\"\n";
+    float t = 3.2f;
+    int prev = 0;
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 0}) {
+        script += fmt::format("{:.1f} click-text \"{}\"\n", t, names[prev]);
+        script += fmt::format("{:.1f} click-text \"{}\"\n", t + 0.4f, names[i]);
+        script += fmt::format("{:.1f} expect-text \"{}\"\n", t + 0.8f, label[i]);
+        t += 1.0f;
+        prev = i;
+    }
+    script += fmt::format("{:.1f} quit\n", t);
+    engine::set_language_override("en");
+    EXPECT_EQ(play(script, t + 2.0f), 0) << "every click found its text and every label showed";
+    EXPECT_EQ(kv().get_int("idioma", -1), 0) << "back to English at the end";
+}
+
 }  // namespace
+

@@ -1,5 +1,6 @@
 #include "flow_fixture.h"
 
+#include "engine/anim/animator.h"
 #include "shell/loading.h"
 #include "shell/main_menu.h"
 
@@ -97,6 +98,26 @@ TEST_F(LoadingScreen, SwitchesOneAndAHalfSecondsAndAFrameAfterTheBarIsFull) {
     EXPECT_EQ(frames, 96 + 1) << "1.5 s of 1/64 s frames, then one more";
 }
 
+// The screen's fade plays its "out" state on waking, clearing the black, and its "enter" state before
+// the switch, back to black.
+TEST_F(LoadingScreen, TheFadeAnimatorClearsTheScreenThenDarkensItBeforeTheSwitch) {
+    ASSERT_TRUE(open("Cargando-menu"));
+    auto& anim = comp<engine::Animator>("fade-carga");
+    auto& black = comp<engine::Image>("fade-carga");
+    step(1);
+    EXPECT_TRUE(anim.get_current_state_info(0).is_name("out"));
+    step(60);
+    EXPECT_FALSE(black.enabled()) << "cleared after 1/1.5 s";
+    while (!loading().activando() && scene() == "Cargando-menu") step(1);
+    ASSERT_EQ(scene(), "Cargando-menu");
+    step(1);
+    EXPECT_TRUE(anim.get_current_state_info(0).is_name("enter"));
+    step(50);
+    EXPECT_TRUE(black.enabled());
+    EXPECT_GE(black.alpha(), 0.99f) << "black before the next scene shows";
+    EXPECT_EQ(scene(), "Cargando-menu");
+}
+
 TEST_F(LoadingScreen, MusicFadesOutBeforeTheSwitch) {
     ASSERT_TRUE(open("Cargando-menu"));
     auto& src = *get("cargando").get_component<engine::AudioSource>();
@@ -156,11 +177,13 @@ TEST_F(LoadingScreen, LevelEndLoadsAfterItsWaitAndAtMostTheFadeDeadline) {
     comp<game::NextLEvel>("fin").HandleNextLevel(1.0f);
     run_for(0.95f);
     EXPECT_EQ(scene(), "test");
-    EXPECT_FALSE(comp<game::fade>("pantalla").In) << "no fade before the wait ends";
+    EXPECT_FLOAT_EQ(comp<engine::Image>("pantalla").alpha(), 0.0f) << "no fade before the wait ends";
+    run_for(0.2f);
+    EXPECT_GT(comp<engine::Image>("pantalla").alpha(), 0.0f) << "the fade starts when the wait ends";
     // The slow fade never finishes in time: the 2.6 s deadline ends it.
     int frames = until_scene("Cargando-menu", 3.0f);
     ASSERT_GT(frames, 0);
-    float t = 0.95f + static_cast<float>(frames) / 60.0f;
+    float t = 0.95f + 0.2f + static_cast<float>(frames) / 60.0f;
     EXPECT_NEAR(t, 1.0f + 2.6f, 0.05f);
 }
 
@@ -182,6 +205,32 @@ TEST_F(LoadingScreen, FinalLoadsThreeSecondsLater) {
     int frames = until_scene("Cargando-menu", 4.0f);
     ASSERT_GT(frames, 0);
     EXPECT_NEAR(static_cast<float>(frames) / 60.0f, 3.0f, 0.05f);
+}
+
+// The end-of-content panel in the stored language: Spanish for any other language than English, and
+// an index outside the languages reads as English.
+TEST_F(LoadingScreen, EndPanelTextsFollowTheLanguageHelper) {
+    const char* scene = R"({"objects": [
+      {"id": "panel", "components": [{"type": "MensajeFinal"}], "children": [
+        {"id": "b0", "children": [{"id": "b0-a", "children": [{"id": "t0", "components": [{"type": "Text"}]}]}]},
+        {"id": "b1", "children": [{"id": "b1-a", "children": [{"id": "t1", "components": [{"type": "Text"}]}]}]},
+        {"id": "b2", "children": [{"id": "b2-a", "children": [{"id": "t2", "components": [{"type": "Text"}]}]}]}]}
+    ]})";
+    struct Case {
+        int stored;  // -1: absent
+        const char* menu;
+    };
+    for (Case c : {Case{-1, "BACK TO MENU "}, Case{0, "BACK TO MENU "}, Case{1, "VOLVER AL MENU"},
+                   Case{4, "VOLVER AL MENU"}, Case{12, "BACK TO MENU "}, Case{-3, "BACK TO MENU "}}) {
+        SCOPED_TRACE(c.stored);
+        if (c.stored == -1)
+            kv().delete_key("idioma");
+        else
+            kv().set_int("idioma", c.stored);
+        ASSERT_TRUE(load(scene));
+        EXPECT_EQ(text("t2"), c.menu);
+        EXPECT_EQ(text("t1"), c.menu[0] == 'B' ? "EXPLORE MAP" : "EXPLORAR MAPA");
+    }
 }
 
 }  // namespace

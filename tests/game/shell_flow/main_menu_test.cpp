@@ -87,6 +87,9 @@ TEST_F(MainMenu, AnIndexOutsideTheLanguagesReadsAsEnglish) {
     ASSERT_TRUE(open("menu"));
     EXPECT_EQ(text("btn-jugar-txt"), "PLAY");
     EXPECT_EQ(text("aj-privacidad-txt"), "PRIVACY");
+    // The language list says the same.
+    EXPECT_EQ(comp<engine::Dropdown>("ctl-idioma").value, 0);
+    EXPECT_EQ(text("ctl-idioma-cap"), "ENGLISH");
 }
 
 TEST_F(MainMenu, LanguageChangeRelabelsAtOnce) {
@@ -329,6 +332,19 @@ TEST_F(MainMenu, FrameRateReadoutAveragesOverItsInterval) {
     answered();
     ASSERT_TRUE(open("menu"));
     step(31, 1.0f / 60.0f);
+    EXPECT_EQ(text("fps"), "fps : 60.00");
+    // Paused frames are not counted: the first readout after a pause is the running rate.
+    step(10, 1.0f / 60.0f);
+    engine::Time::set_time_scale(0.0f);
+    step(120, 1.0f / 60.0f);
+    engine::Time::set_time_scale(1.0f);
+    comp<engine::Text>("fps").set_text("");
+    int frames = 0;
+    while (text("fps").empty() && frames < 60) {
+        step(1, 1.0f / 60.0f);
+        ++frames;
+    }
+    ASSERT_LT(frames, 60) << "a readout comes within the interval";
     EXPECT_EQ(text("fps"), "fps : 60.00");
 }
 

@@ -42,7 +42,11 @@ TEST_F(PauseMenu, PauseStopsTimeAndAudioAndForcesIdle) {
     EXPECT_TRUE(engine::AudioListener::pause());
     EXPECT_TRUE(idle());
     EXPECT_TRUE(shown("pausa-panel"));
+    EXPECT_FALSE(shown("boton-pausa")) << "the resume button takes its place";
     EXPECT_EQ(joy().position, engine::Vec2(0.0f)) << "the stick is reset while the buttons show";
+    click("pausa-reanudar");
+    EXPECT_TRUE(shown("boton-pausa"));
+    EXPECT_FALSE(shown("pausa-panel"));
 }
 
 TEST_F(PauseMenu, PausingWithTheButtonsHiddenLeavesTheJoystick) {

@@ -97,3 +97,35 @@ INSTANTIATE_TEST_SUITE_P(All, ShippedScenes,
                          });
 
 }  // namespace
+
+namespace {
+
+class HudScenes : public flow_test::FlowTest {};
+
+// The HUD's own labels are written in the stored language, in every scene that carries the HUD.
+TEST_F(HudScenes, HudLabelsShowInTheStoredLanguage) {
+    struct Case {
+        int language;
+        const char* tired;
+        const char* injured;
+        const char* push;
+    };
+    const Case cases[] = {{0, "TIRED", "INJURED", "PUSH"},       {1, "CANSADO", "LASTIMADO", "EMPUJAR"},
+                          {2, "УСТАЛ", "РАНЕН", "ТОЛКАТЬ"},     {3, "CANSADO", "FERIDO", "EMPURRAR"},
+                          {4, "MÜDE", "VERLETZT", "SCHIEBEN"},  {5, "STANCO", "FERITO", "SPINGERE"},
+                          {6, "FATIGUÉ", "BLESSÉ", "POUSSER"},  {7, "疲惫", "受伤", "推"},
+                          {8, "LELAH", "TERLUKA", "DORONG"}};
+    for (const char* scene : {"nivel-1", "test-room"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(scene) + " " + std::to_string(c.language));
+            kv().set_int("concentimiento", 1);
+            kv().set_int("idioma", c.language);
+            ASSERT_TRUE(open(scene));
+            step(1);
+            EXPECT_EQ(text("texto-cansado"), c.tired);
+            EXPECT_EQ(text("texto-lastimado"), c.injured);
+            EXPECT_EQ(text("caja-aviso"), c.push);
+        }
+}
+
+}  // namespace
