@@ -301,6 +301,8 @@ void BreakWood::Interactuar() {
 }
 
 void BreakWood::SegundaParte() {
+    if (!waiting_second_) return;
+    waiting_second_ = false;
     // Whichever route brought the second strike (the action button clears it itself, the axe's USE
     // does not), no later pick-up may slip through while the player is still busy.
     if (controlador* c = player()) c->forzarPickUp = false;
@@ -331,6 +333,7 @@ engine::Routine BreakWood::PrimeraParte() {
     co_await engine::wait_seconds(1.6f);
     // The player stays in place, still busy; the next use goes through.
     if (controlador* c = player()) c->forzarPickUp = true;
+    waiting_second_ = true;
 }
 
 engine::Routine BreakWood::Romper() {
@@ -345,8 +348,9 @@ engine::Routine BreakWood::Romper() {
     fire(eventos, 1);
     co_await engine::next_frame();
     body("hacha", 0);
-    release(botones, botonesBool);
+    release(botones, {});  // the buttons come back through MostrarBotones, which says so
     engine::log::info("end hacha");
+    MostrarBotones();
 }
 
 void BreakWood::MostrarBotones() {

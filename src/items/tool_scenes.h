@@ -140,6 +140,9 @@ protected:
 
 private:
     void boards(int v);
+    // Between the end of the first strike and the second: the player's strike animation sends
+    // "SegundaParte" on its own during the first one, which must not break the boards at once.
+    bool waiting_second_ = false;
 };
 
 class bocina : public ToolScene {
