@@ -2,7 +2,7 @@
 """Writes assets/scenes/test-tools.json: the items room (its player, HUD, inventory and tools, built by
 make_test_items.py from test-room.json) with what the tools are used on made real: a photograph and a
 note to examine, the axe stuck in a log, the barrel, the boarded passage, the horn's place and the
-generator with its fuel inlet and cord, along the south side of the room.
+generator with its fuel inlet and cord, along the south side of the room, where the player starts.
 Run from anywhere: python3 tools/make_test_tools.py
 """
 import json
@@ -17,16 +17,25 @@ message, find = items["message"], items["find"]
 objs = [o for o in items["objs"] if o["id"] not in ("madera", "barril", "bocina", "generador")]
 settings = items["settings"]
 hud = find["hud"]
+# Lit enough to see the row.
+for o in objs:
+    if o["id"] == "luz":
+        o["components"][0]["fields"]["intensity"] = 0.5
+settings.setdefault("render", {})["ambient"] = [0.15, 0.15, 0.16]
+# The start faces the photograph, the first of the row.
+for o in objs:
+    if o["id"] == "player":
+        o["position"] = [-9, 0, -10.75]
 
 HUD_BUTTONS = ["boton-inventario", "boton-saltar", "boton-agachar", "boton-accion"]
-Z, MZ = -10.0, -9.15  # the row of objects and of their markers; the player faces south (yaw 180)
+Z, MZ = -10.0, -10.85  # the row of objects and of their markers, on the south side facing north
 
 def box(color, emission=0.1, mesh="box"):
     return {"type": "MeshRenderer", "fields": {"mesh": mesh, "material": {
         "color": color, "emission": [c * emission for c in color] + [1]}}}
 
 def marker(id, x):
-    return {"id": id, "name": "Marcador", "position": [x, 0, MZ], "rotation": [0, 180, 0], "components": []}
+    return {"id": id, "name": "Marcador", "position": [x, 0, MZ], "components": []}
 
 def texts(entries, papel):
     return {"type": "Textos", "fields": {"textos": [dict(e, papel=papel) for e in entries]}}
@@ -74,8 +83,9 @@ def look(id, name, x, read, color, size, entries=()):
              {"type": "LookObject", "fields": fields}, reach]
     if entries:
         comps.append(texts(entries, "vista-texto"))
-    objs.append(items["pedestal"](f"{id}-pedestal", x, Z, 0.9))
-    objs.append({"id": id, "name": name, "tag": "Look", "layer": "PickUp", "position": [x, 0.9 + size[1] / 2, Z],
+    # On a stand at eye height.
+    objs.append(items["pedestal"](f"{id}-pedestal", x, Z, 1.4))
+    objs.append({"id": id, "name": name, "tag": "Look", "layer": "PickUp", "position": [x, 1.4 + size[1] / 2, Z],
                  "rotation": [0, 350, 0], "components": comps,
                  "children": [{"id": f"{id}-malla", "name": "Malla", "scale": list(size), "components": [box(color, 0.3)]}]})
 

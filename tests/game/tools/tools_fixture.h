@@ -32,12 +32,8 @@ protected:
         ASSERT_NE(tl, nullptr);
         tl->events[0].event.invoke();
     }
-    // Stands on the target's side at `back` metres and looks at it.
-    void front(engine::Object* o, float back = 0.8f) {
-        engine::Vec3 p = o->transform().position();
-        place({p.x, 0.0f, p.z + back}, 180.0f, 15);
-        aim(o);
-    }
+    // Stands `back` metres south of the target, on its markers' side, and looks at it.
+    void front(engine::Object* o, float back = 0.8f) { face(o, back); }
     bool busy() const { return ctl->haciendo; }
     bool released(int frames = 1200) {
         return step_until([&] { return !ctl->haciendo && !cm->cinematica && !cm->bloqueado; }, frames);
