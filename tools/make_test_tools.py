@@ -44,12 +44,12 @@ def nine(ing, esp, rus, por, ale, ita, fra, chino, ind):
     return {"Ing": ing, "Esp": esp, "Rus": rus, "Por": por, "Ale": ale, "Ita": ita, "Fra": fra, "Chino": chino, "Ind": ind}
 
 # ---- examining: the second camera, the viewing spot and the view's controls
-view_cam = {"id": "camara-vista", "name": "CamaraVista", "active": False, "position": [0, 11.6, -14],
-            "components": [{"type": "Camera", "fields": {"depth": 1, "culling_mask": 1 << 17,
-                                                           "clear_color": [0.04, 0.035, 0.03, 1]}}]}
-view_spot = {"id": "punto-vista", "name": "PuntoVista", "position": [0, 11.6, -13.55], "rotation": [0, 180, 0],
-             "components": []}
-objs += [view_cam, view_spot]
+# The renderer draws the main camera only: the viewing spot is held just in front of it, and the
+# view's "second camera" is the state object shown while something is examined.
+view_cam = {"id": "camara-vista", "name": "CamaraVista", "active": False, "components": []}
+find["camara"].setdefault("children", []).append(
+    {"id": "punto-vista", "name": "PuntoVista", "position": [0, 0.02, 0.36], "components": []})
+objs.append(view_cam)
 hud["children"] += [
     ui("arrastre", "ArrastreVista", (0, 0), (0, 0), [
         image([1, 1, 1, 0], raycast_target=True),
@@ -69,6 +69,14 @@ hud["children"] += [
 find["arrastre"] = hud["children"][-3]
 hud["children"][-3]["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})
 
+def picture(id):
+    # What the photograph shows, on its face toward the viewer: a night sky, a field and a house.
+    def part(k, pos, scale, color, z=-0.0115):
+        return {"id": f"{id}-{k}", "name": k.capitalize(), "position": [pos[0], pos[1], z], "scale": [scale[0], scale[1], 0.002],
+                "components": [box(color, 0.35)]}
+    return [part("cielo", (0, 0.02), (0.26, 0.14), [0.18, 0.22, 0.35]), part("campo", (0, -0.07), (0.26, 0.05), [0.15, 0.3, 0.12]),
+            part("casa", (0.05, -0.03), (0.07, 0.07), [0.35, 0.2, 0.12], -0.0135), part("luna", (-0.08, 0.06), (0.03, 0.03), [0.95, 0.95, 0.8], -0.0135)]
+
 def look(id, name, x, read, color, size, entries=()):
     # The hand reaches, and its timeline stops at the touch until the object has flown back.
     reach = {"type": "InteractionObject", "fields": {"duration": 1.0, "events": [
@@ -84,10 +92,11 @@ def look(id, name, x, read, color, size, entries=()):
     if entries:
         comps.append(texts(entries, "vista-texto"))
     # On a stand at eye height.
-    objs.append(items["pedestal"](f"{id}-pedestal", x, Z, 1.4))
-    objs.append({"id": id, "name": name, "tag": "Look", "layer": "PickUp", "position": [x, 1.4 + size[1] / 2, Z],
+    objs.append(items["pedestal"](f"{id}-pedestal", x, Z, 1.6))
+    objs.append({"id": id, "name": name, "tag": "Look", "layer": "PickUp", "position": [x, 1.6 + size[1] / 2, Z],
                  "rotation": [0, 350, 0], "components": comps,
-                 "children": [{"id": f"{id}-malla", "name": "Malla", "scale": list(size), "components": [box(color, 0.3)]}]})
+                 "children": [{"id": f"{id}-malla", "name": "Malla", "scale": list(size), "components": [box(color, 0.3)]},
+                              *(picture(id) if id == "foto" else [])]})
 
 look("foto", "Fotografia", -9, False, [0.85, 0.8, 0.7], (0.3, 0.22, 0.02))
 look("nota", "Nota", -8, True, [0.95, 0.93, 0.85], (0.22, 0.3, 0.01), [nine(
@@ -228,6 +237,12 @@ objs.append({"id": "generador", "name": "Cuerda", "tag": "Untagged", "layer": "P
                            "components": [box([0.9, 0.8, 0.2], 0.8)]}]})
 objs.append({"id": "sonido-motor", "name": "SonidoMotor", "active": False, "position": [7.6, 0.5, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "machines/generator", "loop": True}}]})
+# The fuel can waits on a stand beside the generator.
+for o in objs:
+    if o["id"] == "bidon":
+        o["position"] = [5.6, o["position"][1], Z]
+    if o["id"] == "bidon-pedestal":
+        o["position"] = [5.6, o["position"][1], Z]
 # Taking the fuel can arms the inlet.
 for o in objs:
     if o["id"] == "bidon":
