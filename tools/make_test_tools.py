@@ -99,7 +99,7 @@ def look(id, name, x, read, color, size, entries=()):
                               *(picture(id) if id == "foto" else [])]})
 
 look("foto", "Fotografia", -9, False, [0.85, 0.8, 0.7], (0.3, 0.22, 0.02))
-look("nota", "Nota", -8, True, [0.95, 0.93, 0.85], (0.22, 0.3, 0.01), [nine(
+look("nota", "Nota", -5.2, True, [0.95, 0.93, 0.85], (0.22, 0.3, 0.01), [nine(
     "Do not go out after dark. The generator is behind the shed: fuel first, then the cord.",
     "No salgas de noche. El generador está detrás del cobertizo: primero el combustible, luego la cuerda.",
     "Не выходи после темноты. Генератор за сараем: сначала топливо, потом шнур.",
@@ -125,11 +125,11 @@ axe_events = [
     [call("boton-tiempo", "SetActive", False)],
     [call("hacha", "PickUp", None, "PickHacha"), call("madera", "Armar", "PickUp", "BreakWood")],
     [], [call("sonido-hacha-golpe", "SetActive", True)], []]
-objs.append({"id": "tronco", "name": "Tronco", "position": [-5, 0.35, Z], "scale": [0.8, 0.7, 0.5],
+objs.append({"id": "tronco", "name": "Tronco", "position": [-1.5, 0.35, Z], "scale": [0.8, 0.7, 0.5],
              "components": [{"type": "BoxCollider"}, box([0.35, 0.24, 0.14])]})
-objs.append(marker("hacha-clavada-pos", -5))
+objs.append(marker("hacha-clavada-pos", -1.5))
 objs.append({"id": "hacha-clavada", "name": "HachaClavada", "tag": "Interactuar", "layer": "PickUp",
-             "position": [-5, 0.95, Z], "rotation": [0, 0, 20],
+             "position": [-1.5, 0.95, Z], "rotation": [0, 0, 20],
              "components": [{"type": "BoxCollider", "fields": {"size": [0.12, 0.5, 0.12]}},
                             {"type": "hacha", "fields": {"jugador": "player", "Libreria": "libreria",
                                                          "pos": "hacha-clavada-pos", "tiempoPos": 0.4, "eventos": axe_events,
@@ -140,23 +140,23 @@ objs.append({"id": "hacha-clavada", "name": "HachaClavada", "tag": "Interactuar"
                           {"id": "hacha-clavada-cabeza", "name": "Cabeza", "position": [0.08, -0.2, 0], "scale": [0.18, 0.1, 0.03],
                            "components": [box([0.6, 0.6, 0.65])]},
                           {"id": "hacha-clavada-ui", "name": "Aviso", "position": [0, 0.4, 0], "components": []}]})
-objs.append({"id": "sonido-hacha", "name": "SonidoEsfuerzo", "position": [-5, 1.2, Z],
+objs.append({"id": "sonido-hacha", "name": "SonidoEsfuerzo", "position": [-1.5, 1.2, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "player/breath-loop", "loop": True, "play_on_awake": False}},
                             {"type": "fadeSonidoUpdate", "fields": {"volMin": 0, "volMax": 0.8}}]})
-objs.append({"id": "sonido-hacha-golpe", "name": "SonidoSacar", "active": False, "position": [-5, 1.0, Z],
+objs.append({"id": "sonido-hacha-golpe", "name": "SonidoSacar", "active": False, "position": [-1.5, 1.0, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "doors/kick"}}]})
 # The loose axe the scene hands over: a pick-up out of reach, under the floor.
 for o in objs:
     if o["id"] == "hacha":
-        o["position"] = [-5, -3, Z]
+        o["position"] = [-1.5, -3, Z]
 
 # ---- the barrel: the fuel can and the hose must both be there
 barrel_msgs = [("texto-barril-0", "TextoBarrilNada", "It needs fuel and something to pour it with"),
                ("texto-barril-1", "TextoBarrilManguera", "The hose alone is no use: there is no fuel"),
                ("texto-barril-2", "TextoBarrilBidon", "There is fuel, but nothing to pour it with")]
 hud["children"] += [message(*m) for m in barrel_msgs]
-objs.append(marker("barril-pos", -2))
-objs.append({"id": "barril", "name": "barril", "tag": "Interactuar", "layer": "PickUp", "position": [-2, 0.5, Z],
+objs.append(marker("barril-pos", 0.5))
+objs.append({"id": "barril", "name": "barril", "tag": "Interactuar", "layer": "PickUp", "position": [0.5, 0.5, Z],
              "components": [{"type": "BoxCollider", "fields": {"size": [0.6, 1.0, 0.6]}},
                             {"type": "barril", "fields": {"texto": [m[0] for m in barrel_msgs], "Libreria": "libreria",
                                                           "pos": "barril-pos", "botones": HUD_BUTTONS, "icon": "barril-icono"}},
@@ -166,7 +166,7 @@ objs.append({"id": "barril", "name": "barril", "tag": "Interactuar", "layer": "P
              "children": [{"id": "barril-malla", "name": "Malla", "scale": [0.6, 1.0, 0.6], "components": [box([0.25, 0.3, 0.35])]},
                           {"id": "barril-icono", "name": "Icono", "position": [0, 0.7, 0], "scale": [0.1, 0.1, 0.1],
                            "components": [box([0.9, 0.8, 0.2], 0.8)]}]})
-objs.append({"id": "sonido-llenar", "name": "SonidoLlenar", "active": False, "position": [-2, 1, Z],
+objs.append({"id": "sonido-llenar", "name": "SonidoLlenar", "active": False, "position": [0.5, 1, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "machines/fuel-pour", "loop": True}}]})
 # Taking the fuel can or the hose tells the barrel.
 for o in objs:
@@ -176,8 +176,8 @@ for o in objs:
         tl["fields"]["events"][0]["event"].append(call("barril", method, True, "barril"))
 
 # ---- the boarded passage: untagged until the axe is in the inventory
-objs.append(marker("madera-pos", 1))
-objs.append({"id": "madera", "name": "madera", "tag": "Untagged", "layer": "PickUp", "position": [1, 1.2, Z],
+objs.append(marker("madera-pos", 2.5))
+objs.append({"id": "madera", "name": "madera", "tag": "Untagged", "layer": "PickUp", "position": [2.5, 1.2, Z],
              "components": [{"type": "BoxCollider", "fields": {"size": [1.0, 1.6, 0.1]}},
                             {"type": "BreakWood", "fields": {"madera": "madera", "Libreria": "libreria", "pos": "madera-pos",
                                                              "botones": HUD_BUTTONS, "eventos": [
@@ -186,12 +186,12 @@ objs.append({"id": "madera", "name": "madera", "tag": "Untagged", "layer": "Pick
              "children": [{"id": "madera-tablas", "name": "Tablas", "components": [{"type": "Animator"}], "children": [
                  {"id": f"madera-tabla-{k}", "name": f"Tabla{k}", "position": [0, y, 0], "scale": [1.0, 0.2, 0.06],
                   "components": [box([0.45, 0.3, 0.15])]} for k, y in enumerate((-0.5, 0.0, 0.5))]}]})
-objs.append({"id": "sonido-golpe", "name": "SonidoGolpe", "active": False, "position": [1, 1.2, Z],
+objs.append({"id": "sonido-golpe", "name": "SonidoGolpe", "active": False, "position": [2.5, 1.2, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "doors/kick"}}]})
 
 # ---- the horn's place: armed when the horn is taken
-objs.append(marker("bocina-pos", 4))
-objs.append({"id": "bocina", "name": "bocina", "tag": "Untagged", "layer": "PickUp", "position": [4, 1.2, Z],
+objs.append(marker("bocina-pos", 4.5))
+objs.append({"id": "bocina", "name": "bocina", "tag": "Untagged", "layer": "PickUp", "position": [4.5, 1.2, Z],
              "components": [{"type": "BoxCollider", "fields": {"size": [0.3, 0.3, 0.1]}},
                             {"type": "bocina", "fields": {"Libreria": "libreria", "Bocina": "bocina-puesta", "pos": "bocina-pos",
                                                           "botones": HUD_BUTTONS, "icon": "bocina-icono",
@@ -204,13 +204,13 @@ objs.append({"id": "bocina", "name": "bocina", "tag": "Untagged", "layer": "Pick
                            "components": [box([0.9, 0.8, 0.2], 0.8)]}]})
 
 # ---- the generator: fuel into the inlet (armed by taking the fuel can), then the cord (armed by the fuel)
-objs.append(marker("generador-gas-pos", 7))
-objs.append(marker("generador-pos", 8.2))
-objs.append({"id": "generador-modelo", "name": "Generador", "position": [7.6, 0, Z], "rotation": [0, 180, 0], "scale": [1.3, 1.3, 1.3],
+objs.append(marker("generador-gas-pos", -8.1))
+objs.append(marker("generador-pos", -7.3))
+objs.append({"id": "generador-modelo", "name": "Generador", "position": [-7.6, 0, Z - 0.1], "rotation": [0, 180, 0], "scale": [1.3, 1.3, 1.3],
              "components": [{"type": "Animator"}, {"type": "BoxCollider", "fields": {"size": [0.9, 0.8, 0.6], "center": [0, 0.4, 0]}},
                             box([0.75, 0.55, 0.1], 0.15, "meshes/props/generator.obj")]})
-objs.append({"id": "generador-gas", "name": "GeneradorGas", "tag": "Untagged", "layer": "PickUp", "position": [7, 1.15, Z + 0.1],
-             "components": [{"type": "BoxCollider", "fields": {"size": [0.25, 0.2, 0.25]}},
+objs.append({"id": "generador-gas", "name": "GeneradorGas", "tag": "Untagged", "layer": "PickUp", "position": [-7.95, 1.15, Z],
+             "components": [{"type": "BoxCollider", "fields": {"size": [0.45, 0.35, 0.45]}},
                             {"type": "GeneradorGas", "fields": {"Libreria": "libreria", "pos": "generador-gas-pos",
                                                                 "botones": HUD_BUTTONS, "icon": "generador-gas-icono"}},
                             {"type": "Eventos", "fields": {"eventos": [
@@ -218,12 +218,13 @@ objs.append({"id": "generador-gas", "name": "GeneradorGas", "tag": "Untagged", "
                                 {"tiempo": 3.4, "evento": [call("sonido-gas", "SetActive", False),
                                                            call("generador-gas", "Armar", "Untagged", "GeneradorGas"),
                                                            call("generador", "Armar", "Interactuar", "generador")]}]}}],
-             "children": [{"id": "generador-gas-icono", "name": "Icono", "position": [0, 0.25, 0], "scale": [0.08, 0.08, 0.08],
+             "children": [{"id": "generador-gas-tapa", "name": "Tapa", "scale": [0.1, 0.06, 0.1], "components": [box([0.15, 0.15, 0.15])]},
+                          {"id": "generador-gas-icono", "name": "Icono", "position": [0, 0.25, 0], "scale": [0.08, 0.08, 0.08],
                            "components": [box([0.9, 0.8, 0.2], 0.8)]}]})
-objs.append({"id": "sonido-gas", "name": "SonidoGas", "active": False, "position": [7, 1, Z],
+objs.append({"id": "sonido-gas", "name": "SonidoGas", "active": False, "position": [-7.95, 1, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "machines/fuel-pour", "loop": True}}]})
-objs.append({"id": "generador", "name": "Cuerda", "tag": "Untagged", "layer": "PickUp", "position": [8.2, 0.7, Z + 0.1],
-             "components": [{"type": "BoxCollider", "fields": {"size": [0.2, 0.2, 0.2]}},
+objs.append({"id": "generador", "name": "Cuerda", "tag": "Untagged", "layer": "PickUp", "position": [-7.2, 0.75, Z - 0.05],
+             "components": [{"type": "BoxCollider", "fields": {"size": [0.4, 0.4, 0.4]}},
                             {"type": "generador", "fields": {
                                 "Libreria": "libreria", "pos": "generador-pos", "gen": "generador-modelo", "botones": HUD_BUTTONS,
                                 "icon": "generador-icono", "botonGen": {"id": "barra-generador", "component": "botonGenerador"},
@@ -235,14 +236,15 @@ objs.append({"id": "generador", "name": "Cuerda", "tag": "Untagged", "layer": "P
              "children": [{"id": "generador-cuerda", "name": "Tirador", "scale": [0.12, 0.04, 0.04], "components": [box([0.1, 0.1, 0.1])]},
                           {"id": "generador-icono", "name": "Icono", "position": [0, 0.25, 0], "scale": [0.08, 0.08, 0.08],
                            "components": [box([0.9, 0.8, 0.2], 0.8)]}]})
-objs.append({"id": "sonido-motor", "name": "SonidoMotor", "active": False, "position": [7.6, 0.5, Z],
+objs.append({"id": "sonido-motor", "name": "SonidoMotor", "active": False, "position": [-7.6, 0.5, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "machines/generator", "loop": True}}]})
-# The fuel can waits on a stand beside the generator.
+# The fuel can waits on a stand left of the start, the generator stands right of it.
 for o in objs:
     if o["id"] == "bidon":
-        o["position"] = [5.6, o["position"][1], Z]
+        o["position"] = [-9.9, o["position"][1], Z - 0.2]
+        o["components"][0]["fields"]["size"] = [0.4, 0.5, 0.4]  # easy to reach for
     if o["id"] == "bidon-pedestal":
-        o["position"] = [5.6, o["position"][1], Z]
+        o["position"] = [-9.9, o["position"][1], Z - 0.2]
 # Taking the fuel can arms the inlet.
 for o in objs:
     if o["id"] == "bidon":
