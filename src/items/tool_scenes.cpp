@@ -155,7 +155,11 @@ engine::Routine hacha::Acercarse() {
     if (controlador* c = player(); c && c->boton) c->boton->block = true;
     usabaMano = player() && player()->manoDerechaEnUso;
     co_await approach(pos, botones, botonesBool, {tiempoPos, 50.0f, 0.3f, PosicionarEstatico::Walk::plain, 0.0f, true}, ok);
-    if (!ok || !self) co_return;
+    if (!self) co_return;
+    if (!ok) {
+        if (controlador* c = player(); c && c->boton) c->boton->block = false;
+        co_return;
+    }
 
     fire(eventos, 3);
     if (PosicionarEstatico* s = service()) s->mirar = false;
