@@ -202,7 +202,20 @@ TEST_F(ToolScenes, WithTheCandleLitEachScenePutsItAwayFirst) {
     ASSERT_TRUE(service);
     ASSERT_TRUE(step_until([&] { return service->listo; }, 600));
     EXPECT_FALSE(find("Bocina")->active_self());
-    ASSERT_TRUE(step_until([&] { return find("Bocina")->active_self(); }, 600));
+    int frames = 0;
+    ASSERT_TRUE(step_until([&] { ++frames; return find("Bocina")->active_self(); }, 600));
+    EXPECT_NEAR(frames * dt, 0.1f, 3 * dt) << "the action starts 0.1 s after the marker is reached";
+    ASSERT_TRUE(released());
+}
+
+TEST_F(ToolScenes, WithTheHandFreeTheActionStartsOnReachingTheMarker) {
+    give("BocinaSuelta");
+    use("bocina", "UsarHornBoton");
+    auto* service = component<game::PosicionarEstatico>("PosicionarEstatico");
+    ASSERT_TRUE(step_until([&] { return service->listo; }, 600));
+    int frames = 0;
+    ASSERT_TRUE(step_until([&] { ++frames; return find("Bocina")->active_self(); }, 600));
+    EXPECT_LE(frames * dt, 2 * dt);
     ASSERT_TRUE(released());
 }
 
