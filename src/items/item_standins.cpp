@@ -31,11 +31,7 @@ ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
 });
 #define TOOL_TARGET(T) \
     ENGINE_COMPONENT(T, engine::Behaviour, [](auto& t) { t.field("usos", &T::usos).method("Interactuar", &T::Interactuar); })
-TOOL_TARGET(BreakWood);
-TOOL_TARGET(barril);
-TOOL_TARGET(bocina);
 TOOL_TARGET(hood);
-TOOL_TARGET(GeneradorGas);
 #undef TOOL_TARGET
 
 }  // namespace game

@@ -21,17 +21,12 @@ public:
     void SetToNight();
 };
 
-// What the tools are used on, each only taking the player's "Interactuar": the boards the axe
-// breaks, the barrel and the horn's place, the car's hood and the generator's inlet.
+// What a tool is used on, only taking the player's "Interactuar": the car's hood.
 class ToolTarget : public engine::Behaviour {
 public:
     int usos = 0;  // "Interactuar" received
     void Interactuar();
 };
-class BreakWood : public ToolTarget {};
-class barril : public ToolTarget {};
-class bocina : public ToolTarget {};
 class hood : public ToolTarget {};
-class GeneradorGas : public ToolTarget {};
 
 }  // namespace game

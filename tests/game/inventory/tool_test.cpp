@@ -1,6 +1,7 @@
 // The tools' USE buttons: each on its own target and on the wrong object, what stays and what
 // leaves, the key on its door, and the store keys of the tools that are saved.
 #include "items_fixture.h"
+#include "items/tool_scenes.h"
 #include "shell/event_lists.h"
 
 namespace {
@@ -16,7 +17,10 @@ protected:
         ASSERT_NE(o, nullptr) << world_item;
         o->send_message("PickUp");
     }
-    int usos(const char* target) { return component<game::ToolTarget>(target)->usos; }
+    int usos(const char* target) {
+        if (auto* s = component<game::ToolScene>(target)) return s->usos;
+        return component<game::ToolTarget>(target)->usos;
+    }
 };
 
 TEST_F(Tools, EachToolWorksOnItsTargetAndNothingElse) {
