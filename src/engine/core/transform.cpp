@@ -106,6 +106,7 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
     Vec3 s = lossy_scale();
     if (parent_) parent_->remove_child(this);
     parent_ = parent;
+    touch_structure();
     if (parent_) parent_->children_.push_back(this);
     if (world_position_stays) {
         set_position(p);
@@ -154,6 +155,7 @@ int Transform::sibling_index() const {
 void Transform::set_sibling_index(int i) {
     if (!parent_) return;
     auto& v = parent_->children_;
+    touch_structure();
     v.erase(std::find(v.begin(), v.end(), this));
     i = std::clamp(i, 0, static_cast<int>(v.size()));
     v.insert(v.begin() + i, this);
@@ -171,6 +173,7 @@ void Transform::detach_children() {
 void Transform::remove_child(Transform* c) {
     auto it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) children_.erase(it);
+    touch_structure();
 }
 
 }  // namespace engine

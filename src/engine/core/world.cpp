@@ -132,6 +132,7 @@ void World::kill(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) routines_.stop_owner(*b);
     if (c.awoken_) c.on_destroy();
     c.anchor_->alive = false;
+    touch_structure();
     dead_components_.push_back(&c);
     behaviours_dirty_ = true;
 }
@@ -153,6 +154,7 @@ void World::kill(Object& o) {
     }
     o.anchor_->alive = false;
     o.active_in_hierarchy_ = false;
+    touch_structure();
     dead_objects_.push_back(&o);  // once: a dead object returns early above
     behaviours_dirty_ = true;
 }
@@ -160,6 +162,7 @@ void World::kill(Object& o) {
 void World::discard_dormant(const std::vector<Object*>& objects) {
     // Only these objects go, at once; anything else destroyed this frame keeps its place until the end.
     std::unordered_set<Object*> set(objects.begin(), objects.end());
+    touch_structure();
     for (Object* o : objects) {
         for (auto& c : o->components_) {
             c->destroy_pending_ = true;
@@ -192,6 +195,7 @@ void World::run_delayed_destroys() {
 void World::free_destroyed() {
     if (!behaviours_dirty_) return;
     behaviours_dirty_ = false;
+    touch_structure();
     auto gone = [](Behaviour* b) { return b->destroy_pending_; };
     std::erase_if(behaviours_, gone);
     std::erase_if(fixed_list_, gone);
@@ -216,6 +220,7 @@ void World::free_destroyed() {
         Object& o = c->object();
         if (dead.count(&o)) continue;
         auto& v = o.components_;
+        o.forget_lookups();
         std::erase_if(v, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     dead_components_.clear();

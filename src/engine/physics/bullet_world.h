@@ -107,6 +107,7 @@ struct ColliderRecord {
     int child = -1;                              // index in attached->compound when a child
     PoseWatch watch;
     bool hot = false;                            // watched at every query (see Impl::sync_for_query)
+    std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
@@ -168,7 +169,9 @@ struct Impl {
     bool hit_triggers = true;
     bool auto_sync = true;
 
-    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order; empty slots left by removals
+    std::size_t collider_holes = 0;
+    void compact_colliders();
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved
     std::uint64_t next_id = 1;

@@ -60,6 +60,7 @@ Impl::~Impl() {
     // Colliders unregister as the world destroys its objects, before its systems go; whatever is
     // left only needs to leave Bullet's world.
     for (auto& r : colliders) {
+        if (!r) continue;
         if (r->object) dynamics.removeCollisionObject(r->object.get());
         r->collider->record_ = nullptr;
     }
@@ -254,6 +255,7 @@ void Impl::add_collider(Collider& c) {
     r->watch.capture(c.transform());
     r->attached = r->controller ? nullptr : nearest_body(c.object());
     ColliderRecord& ref = *r;
+    ref.slot = colliders.size();
     colliders.push_back(std::move(r));
     if (ref.controller || ref.attached) make_hot(ref);
     insert(ref);
@@ -265,9 +267,23 @@ void Impl::remove_collider(Collider& c) {
     if (!r) return;
     extract(*r);
     c.record_ = nullptr;
-    std::erase(hot, r);
+    if (r->hot) std::erase(hot, r);
     ++moved_stamp;
-    std::erase_if(colliders, [r](const std::unique_ptr<ColliderRecord>& p) { return p.get() == r; });
+    // The slot is emptied, and the list closed up once it is half holes: removing stays constant
+    // time and a scene of thousands unloads in linear time.
+    colliders[r->slot].reset();
+    if (++collider_holes > 64 && collider_holes * 2 > colliders.size()) compact_colliders();
+}
+
+void Impl::compact_colliders() {
+    std::size_t n = 0;
+    for (auto& p : colliders)
+        if (p) {
+            p->slot = n;
+            colliders[n++] = std::move(p);
+        }
+    colliders.resize(n);
+    collider_holes = 0;
 }
 
 void Impl::collider_changed(ColliderRecord& r) {
@@ -300,7 +316,7 @@ void Impl::add_body(Rigidbody& rb) {
 
     // Colliders below it that now move with it.
     for (auto& c : colliders) {
-        if (c->controller || c->attached == &ref) continue;
+        if (!c || c->controller || c->attached == &ref) continue;
         if (nearest_body(c->collider->object()) != &ref) continue;
         extract(*c);
         c->attached = &ref;
@@ -327,7 +343,7 @@ void Impl::remove_body(Rigidbody& rb) {
     rb.record_ = nullptr;
     std::vector<ColliderRecord*> riders;
     for (auto& c : colliders)
-        if (c->attached == b) riders.push_back(c.get());
+        if (c && c->attached == b) riders.push_back(c.get());
     for (ColliderRecord* c : riders) {
         if (c->object) {
             dynamics.removeCollisionObject(c->object.get());
@@ -474,7 +490,8 @@ void Impl::sync_record(ColliderRecord& r) {
 
 void Impl::sync() {
     for (auto& b : bodies) sync_body(*b);
-    for (auto& r : colliders) sync_record(*r);
+    for (auto& r : colliders)
+        if (r) sync_record(*r);
 }
 
 void Impl::sync_hot() {
@@ -581,6 +598,7 @@ void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e) 
 void Impl::update_triggers() {
     std::vector<Found> found;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
+        if (!colliders[i]) continue;
         ColliderRecord& r = *colliders[i];
         if (!r.trigger || !r.object) continue;
         TriggerCallback cb(*this, r, found);
@@ -791,7 +809,8 @@ void PhysicsSystem::sync_transforms() { impl_->sync(); }
 std::vector<Collider*> PhysicsSystem::colliders() const {
     std::vector<Collider*> out;
     out.reserve(impl_->colliders.size());
-    for (auto& r : impl_->colliders) out.push_back(r->collider);
+    for (auto& r : impl_->colliders)
+        if (r) out.push_back(r->collider);
     return out;
 }
 

@@ -64,7 +64,15 @@ public:
 
 private:
     friend class Canvas;
+    friend class UISystem;
+    // refresh() with the parent's rectangle already known (the layout walks top-down).
+    void refresh_from(const Rect& parent_rect);
+    Rect local_rect() const { return Rect{-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y}; }
     Vec2 size_{100.0f, 100.0f};
+    // The inputs of the last refresh_from, to skip it when none changed.
+    Rect seen_parent_;
+    Vec2 seen_anchor_min_{0.0f}, seen_anchor_max_{0.0f}, seen_pivot_{0.0f}, seen_size_delta_{0.0f};
+    bool seen_valid_ = false;
     // What the last refresh wrote, to tell a move made through the Transform from one made here.
     Vec3 written_{0.0f};
     Vec2 last_anchored_{0.0f};

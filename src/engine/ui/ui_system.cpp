@@ -67,14 +67,6 @@ void visit(Object& o, Canvas* canvas, bool blocks, std::vector<Entry>& out) {
     for (Transform* t : children) visit(t->object(), canvas, blocks, out);
 }
 
-void refresh_tree(Object& o) {
-    if (!o.alive()) return;
-    if (auto* rt = o.get_component<RectTransform>()) rt->refresh();
-    // Sliders drive their fill and handle, which are usually their children.
-    if (auto* s = o.get_component<Slider>()) s->update_visuals();
-    auto children = o.transform().children();
-    for (Transform* t : children) refresh_tree(t->object());
-}
 }  // namespace
 
 UISystem::UISystem(World& w) : System(w) {
@@ -109,8 +101,139 @@ std::vector<Canvas*> UISystem::canvases() const {
     return out;
 }
 
-void UISystem::layout() {
-    for (Canvas* c : canvases()) refresh_tree(c->object());
+void UISystem::layout() { layout_pass(false); }
+
+void UISystem::flatten() {
+    std::vector<Canvas*> cs = canvases();
+    if (flat_version_ == structure_version() && cs == flat_canvases_) return;
+    flat_version_ = structure_version();
+    flat_canvases_ = cs;
+    flats_.clear();
+    for (Canvas* c : cs) {
+        Flat& f = flats_.emplace_back();
+        f.canvas = c;
+        for (Transform* t = c->transform().parent(); t; t = t->parent())
+            if (auto* g = t->object().get_component<CanvasGroup>(); g && g->enabled()) f.above.push_back(g);
+        auto add = [&](auto& self, Object& o, int parent, bool parent_drawn) -> void {
+            if (!o.alive()) return;
+            Node n{};
+            n.object = &o;
+            n.rect = o.get_component<RectTransform>();
+            n.slider = o.get_component<Slider>();
+            n.parent = parent;
+            bool drawn = parent_drawn && usable(&o);
+            if (auto* nested = o.get_component<Canvas>(); drawn && nested && nested != c && !nested->enabled()) drawn = false;
+            n.drawn = drawn;
+            if (auto* g = o.get_component<CanvasGroup>(); g && g->enabled()) n.group = g;
+            n.group_up = parent < 0 ? -1 : f.nodes[parent].group ? parent : f.nodes[parent].group_up;
+            n.graphic_begin = static_cast<int>(f.graphics.size());
+            if (drawn)
+                for (auto& comp : o.components())
+                    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) f.graphics.push_back(g);
+            n.graphic_end = static_cast<int>(f.graphics.size());
+            // A graphic always has a rectangle (the draw list would add it otherwise).
+            if (n.graphic_end > n.graphic_begin && !n.rect) n.rect = &ensure_rect(o);
+            int index = static_cast<int>(f.nodes.size());
+            f.nodes.push_back(n);
+            const auto& children = o.transform().children();
+            for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
+        };
+        add(add, c->object(), -1, true);
+    }
+}
+
+// Rectangles top-down from each root canvas; with `draw`, also what the draw list holds, each
+// from the node above it, recomputed only where something moved.
+void UISystem::layout_pass(bool draw) {
+    flatten();
+    std::size_t k = 0;
+    bool changed = false;
+    for (Flat& f : flats_) {
+        auto& nodes = f.nodes;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            Node& n = nodes[i];
+            if (n.rect) {
+                if (n.parent < 0)
+                    n.rect->refresh();
+                else if (const Node& p = nodes[n.parent]; p.rect)
+                    n.rect->refresh_from(p.local);
+                else
+                    n.rect->refresh_from(Rect{});
+                n.local = n.rect->local_rect();
+            }
+            // Sliders drive their fill and handle, which are usually their children.
+            if (n.slider) n.slider->update_visuals();
+            if (!draw || !n.drawn) continue;
+
+            Transform& t = n.object->transform();
+            if (n.parent < 0) {
+                glm::mat4 w = t.local_to_world();
+                n.moved = n.fresh || w != n.world;
+                n.world = w;
+                n.blocks = true;
+            } else {
+                const Node& p = nodes[n.parent];
+                n.moved = n.fresh || p.moved || t.local_position() != n.position || t.local_rotation() != n.rotation ||
+                          t.local_scale() != n.scale;
+                if (n.moved) {
+                    n.position = t.local_position();
+                    n.rotation = t.local_rotation();
+                    n.scale = t.local_scale();
+                    n.world = p.world * t.local_matrix();
+                }
+                n.blocks = p.blocks;
+            }
+            if (n.group) n.blocks = (n.group->ignore_parent_groups || n.blocks) && n.group->blocks_raycasts;
+            if (n.graphic_begin == n.graphic_end) {
+                n.fresh = false;
+                continue;
+            }
+            if (n.moved || n.local != n.corners_rect) {
+                const Rect& r = n.local;
+                const glm::mat4& m = n.world;
+                auto at = [&](float x, float y) { return Vec3(m * Vec4(x, y, 0.0f, 1.0f)); };
+                n.corners = {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
+                n.corners_rect = r;
+            }
+            n.fresh = false;
+            // The groups from the object up, nearest first, as CanvasGroup::combined_alpha takes them.
+            float groups = 1.0f;
+            bool stop = false;
+            for (int gi = n.group ? static_cast<int>(i) : n.group_up; gi >= 0 && !stop; gi = nodes[gi].group_up) {
+                groups *= nodes[gi].group->alpha;
+                stop = nodes[gi].group->ignore_parent_groups;
+            }
+            for (std::size_t a = 0; a < f.above.size() && !stop; ++a) {
+                groups *= f.above[a]->alpha;
+                stop = f.above[a]->ignore_parent_groups;
+            }
+            for (int gi = n.graphic_begin; gi < n.graphic_end; ++gi) {
+                Graphic* g = f.graphics[gi];
+                DrawItem item{g, f.canvas, n.corners, g->color.w * groups, n.blocks && g->raycast_target};
+                if (k == items_.size()) {
+                    items_.push_back(item);
+                    changed = true;
+                } else if (DrawItem& old = items_[k]; old.graphic != item.graphic || old.canvas != item.canvas ||
+                                                      old.corners != item.corners || old.alpha != item.alpha ||
+                                                      old.raycastable != item.raycastable) {
+                    old = item;
+                    changed = true;
+                }
+                ++k;
+            }
+        }
+    }
+    if (!draw) return;
+    if (k != items_.size()) {
+        items_.resize(k);
+        changed = true;
+    }
+    if (changed) ++items_version_;
+}
+
+const std::vector<UISystem::DrawItem>& UISystem::current_draw_list() {
+    layout_pass(true);
+    return items_;
 }
 
 namespace {
