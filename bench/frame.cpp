@@ -70,12 +70,14 @@ void BM_FrameEmptyWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameEmptyWorld)->Unit(benchmark::kMicrosecond);
 
-// 200 buttons, each an image with a label, in rows under one canvas; nothing moves.
+// 200 buttons under one canvas, in rows; nothing moves. Argument 1: each has a label too (an
+// object of its own), 0: only the image.
 void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
     log::set_console(false);
     World w;
     auto& canvas = w.create_object("Canvas");
     canvas.add_component<Canvas>();
+    bool labels = state.range(0) != 0;
     for (int i = 0; i < 200; ++i) {
         auto& b = w.create_object("Button" + std::to_string(i), &canvas.transform());
         auto& rt = b.add_component<RectTransform>();
@@ -84,6 +86,7 @@ void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
         rt.size_delta = Vec2(110, 30);
         b.add_component<Image>().color = Color(0.1f, 0.1f, 0.1f, 0.7f);
         b.add_component<Button>();
+        if (!labels) continue;
         auto& l = w.create_object("Label", &b.transform());
         auto& lrt = l.add_component<RectTransform>();
         lrt.anchor_min = Vec2(0.0f);
@@ -97,7 +100,7 @@ void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) w.step(kStep);
     for (auto _ : state) w.step(kStep);
 }
-BENCHMARK(BM_FrameCanvas200StaticWidgets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameCanvas200StaticWidgets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 std::string boxes_json(int n) {
     std::string s = R"({"objects": [)";
@@ -121,15 +124,18 @@ void BM_FrameStaticBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameStaticBoxes)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// Loading n boxes (parsed once, outside the timing) and freeing them again by loading an empty scene.
+// Loading n boxes (the JSON text parsed, the objects built and awoken, and the first frame that
+// starts them), and unloading them again (loading an empty scene and the frame that frees them).
 void BM_LoadBoxes(benchmark::State& state) {
     log::set_console(false);
     World w;
     std::string json = boxes_json(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         w.scenes().load_scene_from_string("boxes", json);
+        w.step(kStep);
         state.PauseTiming();
         w.scenes().load_scene_from_string("empty", R"({"objects": []})");
+        w.step(kStep);
         state.ResumeTiming();
     }
 }
@@ -142,8 +148,10 @@ void BM_UnloadBoxes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         w.scenes().load_scene_from_string("boxes", json);
+        w.step(kStep);
         state.ResumeTiming();
         w.scenes().load_scene_from_string("empty", R"({"objects": []})");
+        w.step(kStep);
     }
 }
 BENCHMARK(BM_UnloadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);

@@ -401,6 +401,9 @@ void RenderSystem::build_frame() {
             d.distance = vec::distance(b.center(), f.camera_position);
             (d.material->blend == BlendMode::opaque ? f.opaque : f.see_through).push_back(d);
         }
+        // Opaque front to back, so the depth test throws away what is hidden before it is shaded.
+        std::stable_sort(f.opaque.begin(), f.opaque.end(),
+                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance < b.distance; });
         std::stable_sort(f.see_through.begin(), f.see_through.end(),
                          [](const DrawMesh& a, const DrawMesh& b) { return a.distance > b.distance; });
 
@@ -439,7 +442,8 @@ void RenderSystem::build_frame() {
 
     // The UI's list is copied only when it changed.
     if (auto* ui = world().find_system<UISystem>()) {
-        const auto& list = ui->current_draw_list();
+        // In the frame loop the UI's render phase has just built it.
+        const auto& list = in_render_ ? ui->frame_draw_list() : ui->current_draw_list();
         if (ui->draw_list_version() != ui_version_ || list.size() != f.ui.size()) {
             f.ui = list;
             ui_version_ = ui->draw_list_version();

@@ -33,10 +33,7 @@ void RectTransform::refresh() {
 void RectTransform::refresh_from(const Rect& parent_rect) {
     Transform& t = transform();
     Vec3 lp = t.local_position();
-    if (seen_valid_ && synced_ && lp == written_ && anchored_position == last_anchored_ && parent_rect == seen_parent_ &&
-        anchor_min == seen_anchor_min_ && anchor_max == seen_anchor_max_ && pivot == seen_pivot_ &&
-        size_delta == seen_size_delta_)
-        return;  // the same inputs give the same rectangle and position
+    if (unchanged(parent_rect, lp)) return;  // the same inputs give the same rectangle and position
     seen_parent_ = parent_rect;
     seen_anchor_min_ = anchor_min;
     seen_anchor_max_ = anchor_max;

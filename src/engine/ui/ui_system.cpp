@@ -146,36 +146,58 @@ void UISystem::flatten() {
 // from the node above it, recomputed only where something moved.
 void UISystem::layout_pass(bool draw) {
     flatten();
-    std::size_t k = 0;
     bool changed = false;
+    if (draw) {
+        std::size_t total = 0;
+        for (const Flat& f : flats_) total += f.graphics.size();
+        if (total != items_.size()) {
+            items_.resize(total);
+            changed = true;
+        }
+    }
+    DrawItem* item = items_.data();
     for (Flat& f : flats_) {
-        auto& nodes = f.nodes;
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node* nodes = f.nodes.data();
+        const std::size_t count = f.nodes.size();
+        Graphic* const* graphics = f.graphics.data();
+        constexpr std::size_t ahead = 16;  // the components live all over the heap: ask for them early
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count) {
+                const Node& next = nodes[i + ahead];
+                if (next.rect) {
+                    const char* r = reinterpret_cast<const char*>(next.rect);
+                    for (std::size_t at = 0; at < sizeof(RectTransform); at += 64) __builtin_prefetch(r + at);
+                }
+                __builtin_prefetch(&next.object->transform().local_position());
+                if (next.graphic_begin < next.graphic_end) __builtin_prefetch(&graphics[next.graphic_begin]->color);
+            }
             Node& n = nodes[i];
-            if (n.rect) {
-                if (n.parent < 0)
-                    n.rect->refresh();
-                else if (const Node& p = nodes[n.parent]; p.rect)
-                    n.rect->refresh_from(p.local);
-                else
-                    n.rect->refresh_from(Rect{});
-                n.local = n.rect->local_rect();
+            Transform& t = n.object->transform();
+            if (RectTransform* rt = n.rect) {
+                if (n.parent < 0) {
+                    rt->refresh();
+                } else {
+                    const Node& p = nodes[n.parent];
+                    const Rect& parent_rect = p.rect ? p.local : Rect{};
+                    if (!rt->unchanged(parent_rect, t.local_position())) rt->refresh_from(parent_rect);
+                }
+                n.local = rt->local_rect();
             }
             // Sliders drive their fill and handle, which are usually their children.
             if (n.slider) n.slider->update_visuals();
             if (!draw || !n.drawn) continue;
 
-            Transform& t = n.object->transform();
+            bool moved;
             if (n.parent < 0) {
                 glm::mat4 w = t.local_to_world();
-                n.moved = n.fresh || w != n.world;
+                moved = n.fresh || !same_bits(w, n.world);
                 n.world = w;
                 n.blocks = true;
             } else {
                 const Node& p = nodes[n.parent];
-                n.moved = n.fresh || p.moved || t.local_position() != n.position || t.local_rotation() != n.rotation ||
-                          t.local_scale() != n.scale;
-                if (n.moved) {
+                moved = n.fresh || p.moved || !same_bits(t.local_position(), n.position) ||
+                        !same_bits(t.local_rotation(), n.rotation) || !same_bits(t.local_scale(), n.scale);
+                if (moved) {
                     n.position = t.local_position();
                     n.rotation = t.local_rotation();
                     n.scale = t.local_scale();
@@ -183,19 +205,18 @@ void UISystem::layout_pass(bool draw) {
                 }
                 n.blocks = p.blocks;
             }
+            n.moved = moved;
+            n.fresh = false;
             if (n.group) n.blocks = (n.group->ignore_parent_groups || n.blocks) && n.group->blocks_raycasts;
-            if (n.graphic_begin == n.graphic_end) {
-                n.fresh = false;
-                continue;
-            }
-            if (n.moved || n.local != n.corners_rect) {
+            if (n.graphic_begin == n.graphic_end) continue;
+            bool corners = moved || !same_bits(n.local, n.corners_rect);
+            if (corners) {
                 const Rect& r = n.local;
                 const glm::mat4& m = n.world;
                 auto at = [&](float x, float y) { return Vec3(m * Vec4(x, y, 0.0f, 1.0f)); };
                 n.corners = {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
                 n.corners_rect = r;
             }
-            n.fresh = false;
             // The groups from the object up, nearest first, as CanvasGroup::combined_alpha takes them.
             float groups = 1.0f;
             bool stop = false;
@@ -208,31 +229,40 @@ void UISystem::layout_pass(bool draw) {
                 stop = f.above[a]->ignore_parent_groups;
             }
             for (int gi = n.graphic_begin; gi < n.graphic_end; ++gi) {
-                Graphic* g = f.graphics[gi];
-                DrawItem item{g, f.canvas, n.corners, g->color.w * groups, n.blocks && g->raycast_target};
-                if (k == items_.size()) {
-                    items_.push_back(item);
-                    changed = true;
-                } else if (DrawItem& old = items_[k]; old.graphic != item.graphic || old.canvas != item.canvas ||
-                                                      old.corners != item.corners || old.alpha != item.alpha ||
-                                                      old.raycastable != item.raycastable) {
-                    old = item;
+                Graphic* g = graphics[gi];
+                DrawItem& old = item[gi];
+                float alpha = g->color.w * groups;
+                bool raycastable = n.blocks && g->raycast_target;
+                if (corners || old.graphic != g || old.canvas != f.canvas) {
+                    if (old.graphic != g || old.canvas != f.canvas || !same_bits(old.corners, n.corners)) {
+                        old.graphic = g;
+                        old.canvas = f.canvas;
+                        old.corners = n.corners;
+                        changed = true;
+                    }
+                }
+                if (!same_bits(old.alpha, alpha) || old.raycastable != raycastable) {
+                    old.alpha = alpha;
+                    old.raycastable = raycastable;
                     changed = true;
                 }
-                ++k;
             }
         }
+        if (draw) item += f.graphics.size();
     }
     if (!draw) return;
-    if (k != items_.size()) {
-        items_.resize(k);
-        changed = true;
-    }
+    items_structure_ = structure_version();
     if (changed) ++items_version_;
 }
 
 const std::vector<UISystem::DrawItem>& UISystem::current_draw_list() {
     layout_pass(true);
+    return items_;
+}
+
+const std::vector<UISystem::DrawItem>& UISystem::frame_draw_list() {
+    // Something was switched off, destroyed or moved in the hierarchy since: build it again.
+    if (items_structure_ != structure_version()) layout_pass(true);
     return items_;
 }
 
@@ -283,7 +313,8 @@ std::optional<Vec2> UISystem::find_visible_text(std::string_view s) const {
 // ---- Frame -----------------------------------------------------------------------------------
 
 void UISystem::begin_frame() {
-    layout();
+    // No layout here: the one of the render phase stands, and the queries pointers make (hit
+    // tests) bring the rectangles they read up to date themselves.
     std::vector<Sample> samples;
     gather(samples);
     for (const Sample& s : samples) process(s);
@@ -301,7 +332,7 @@ void UISystem::begin_frame() {
     }
 }
 
-void UISystem::render() { layout(); }
+void UISystem::render() { layout_pass(true); }
 
 void UISystem::gather(std::vector<Sample>& out) {
     auto* in = world().find_system<InputSystem>();

@@ -39,9 +39,9 @@ public:
 
     float drag_threshold = 10.0f;  // pixels
 
-    void begin_frame() override;       // layout, then pointer events
+    void begin_frame() override;       // pointer events
     void animation(float dt) override; // cross-fades
-    void render() override;            // layout again, so the renderer sees this frame's changes
+    void render() override;            // the layout, once a frame, and the draw list
 
     // Recomputes every rectangle of every root canvas.
     void layout();
@@ -61,6 +61,8 @@ public:
     // The same, brought up to date now and kept: the renderer asks every frame and copies it only
     // when draw_list_version() moved.
     const std::vector<DrawItem>& current_draw_list();
+    // As the last render phase left it.
+    const std::vector<DrawItem>& frame_draw_list();
     std::uint64_t draw_list_version() const { return items_version_; }
 
     // The object of the front-most raycast target under a screen pixel, or nullptr.
@@ -150,6 +152,7 @@ private:
     std::uint64_t flat_version_ = 0;
     std::vector<DrawItem> items_;
     std::uint64_t items_version_ = 0;
+    std::uint64_t items_structure_ = 0;
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;
