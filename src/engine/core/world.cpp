@@ -33,6 +33,8 @@ std::filesystem::path default_assets() {
 World* World::current() { return g_current; }
 
 World::World(WorldConfig cfg) : config_(std::move(cfg)) {
+    static std::uint64_t worlds_made = 0;
+    serial_ = ++worlds_made;
     if (g_current) log::warn("a second World was created; the newest one is current");
     g_current = this;
     if (config_.assets.empty()) config_.assets = default_assets();
@@ -45,6 +47,7 @@ World::World(WorldConfig cfg) : config_(std::move(cfg)) {
         systems_.push_back(f.make(*this));
         system_index_[f.type] = systems_.back().get();
     }
+    ready_ = true;
 }
 
 World::~World() {
@@ -53,6 +56,7 @@ World::~World() {
         if (!o->transform().parent() && o->alive()) kill(*o);
     routines_.clear();
     objects_.clear();
+    ready_ = false;
     systems_.clear();
     system_index_.clear();
     scenes_.reset();
