@@ -19,7 +19,11 @@ Object::Object(World& world, std::string name)
 
 Object::~Object() = default;
 
-void Object::set_layer(int l) { layer_ = (l >= 0 && l < 32) ? l : 0; }
+void Object::set_layer(int l) {
+    int next = (l >= 0 && l < 32) ? l : 0;
+    if (next != layer_) touch_structure();  // physics mirrors layers
+    layer_ = next;
+}
 
 void Object::set_active(bool on) {
     if (!alive() || active_self_ == on) return;

@@ -71,6 +71,8 @@ public:
         count_ = n;
     }
     void reset() { count_ = -1; }
+    // Too deep to watch: it reads as moved at every look.
+    bool blind() const { return count_ < 0; }
 
 private:
     struct Link {
@@ -171,6 +173,11 @@ struct Impl {
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order; empty slots left by removals
     std::size_t collider_holes = 0;
+    // What a full sync last saw: with no transform written and nothing relayered since (and no
+    // collider too deep to watch), the next full sync has nothing to find among the colliders.
+    std::uint64_t synced_writes = ~std::uint64_t{0};
+    std::uint64_t synced_structure = 0;
+    bool any_blind = true;
     void compact_colliders();
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved

@@ -490,8 +490,16 @@ void Impl::sync_record(ColliderRecord& r) {
 
 void Impl::sync() {
     for (auto& b : bodies) sync_body(*b);
+    if (!any_blind && synced_writes == Transform::writes() && synced_structure == structure_version()) return;
+    bool blind = false;
     for (auto& r : colliders)
-        if (r) sync_record(*r);
+        if (r) {
+            sync_record(*r);
+            blind = blind || r->watch.blind();
+        }
+    any_blind = blind;
+    synced_writes = Transform::writes();
+    synced_structure = structure_version();
 }
 
 void Impl::sync_hot() {
@@ -597,10 +605,39 @@ void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e) 
 
 void Impl::update_triggers() {
     std::vector<Found> found;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
+    // A trigger only reports what is on the rigid side (controllers, bodies and what rides on
+    // them) unless it is there itself; a box that meets none of theirs has nothing to report, and
+    // most triggers sit still far from the few things that move.
+    struct Box {
+        btVector3 lo, hi;
+    };
+    auto box_of = [](const btCollisionObject& o) {
+        Box b;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), b.lo, b.hi);
+        return b;
+    };
+    std::vector<Box> rigid;
+    bool any_trigger = false;
+    for (const auto& p : colliders)
+        if (p && p->object) {
+            if (p->rigid_side()) rigid.push_back(box_of(*p->object));
+            any_trigger = any_trigger || p->trigger;
+        }
+    if (any_trigger)
+        for (const auto& b : bodies)
+            if (b->in_world && !b->children.empty()) rigid.push_back(box_of(*b->body));
+    for (std::size_t i = 0; i < colliders.size() && any_trigger; ++i) {
         if (!colliders[i]) continue;
         ColliderRecord& r = *colliders[i];
         if (!r.trigger || !r.object) continue;
+        if (!r.rigid_side()) {
+            Box t = box_of(*r.object);
+            bool near = std::any_of(rigid.begin(), rigid.end(), [&](const Box& b) {
+                return t.lo.x() <= b.hi.x() && b.lo.x() <= t.hi.x() && t.lo.y() <= b.hi.y() && b.lo.y() <= t.hi.y() &&
+                       t.lo.z() <= b.hi.z() && b.lo.z() <= t.hi.z();
+            });
+            if (!near) continue;
+        }
         TriggerCallback cb(*this, r, found);
         dynamics.contactTest(r.object.get(), cb);
     }

@@ -309,7 +309,7 @@ void RenderSystem::update_visibility() {
     std::size_t count = renderers_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Renderer* r = renderers_[i].get();
-        if (!r || !r->is_active_and_enabled()) continue;
+        if (!r || (views.empty() && !r->visible_) || !r->is_active_and_enabled()) continue;  // nothing to tell
         bool seen = false;
         if (!views.empty()) {
             const Bounds& b = bounds_of(i);
