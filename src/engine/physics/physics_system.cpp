@@ -610,6 +610,7 @@ void Impl::update_triggers() {
     // most triggers sit still far from the few things that move.
     struct Box {
         btVector3 lo, hi;
+        btCollisionObject* object = nullptr;
     };
     auto box_of = [](const btCollisionObject& o) {
         Box b;
@@ -620,26 +621,37 @@ void Impl::update_triggers() {
     bool any_trigger = false;
     for (const auto& p : colliders)
         if (p && p->object) {
-            if (p->rigid_side()) rigid.push_back(box_of(*p->object));
+            if (p->rigid_side()) {
+                rigid.push_back(box_of(*p->object));
+                rigid.back().object = p->object.get();
+            }
             any_trigger = any_trigger || p->trigger;
         }
     if (any_trigger)
         for (const auto& b : bodies)
-            if (b->in_world && !b->children.empty()) rigid.push_back(box_of(*b->body));
+            if (b->in_world && !b->children.empty()) {
+                rigid.push_back(box_of(*b->body));
+                rigid.back().object = b->body.get();
+            }
     for (std::size_t i = 0; i < colliders.size() && any_trigger; ++i) {
         if (!colliders[i]) continue;
         ColliderRecord& r = *colliders[i];
         if (!r.trigger || !r.object) continue;
-        if (!r.rigid_side()) {
-            Box t = box_of(*r.object);
-            bool near = std::any_of(rigid.begin(), rigid.end(), [&](const Box& b) {
-                return t.lo.x() <= b.hi.x() && b.lo.x() <= t.hi.x() && t.lo.y() <= b.hi.y() && b.lo.y() <= t.hi.y() &&
-                       t.lo.z() <= b.hi.z() && b.lo.z() <= t.hi.z();
-            });
-            if (!near) continue;
-        }
         TriggerCallback cb(*this, r, found);
-        dynamics.contactTest(r.object.get(), cb);
+        if (r.rigid_side()) {
+            dynamics.contactTest(r.object.get(), cb);
+            continue;
+        }
+        // Only the rigid side can touch it: test those pairs alone, as the world test would.
+        Box t = box_of(*r.object);
+        for (const Box& b : rigid) {
+            if (b.object == r.object.get()) continue;
+            if (t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
+                t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z())
+                continue;
+            if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
+            dynamics.contactPairTest(r.object.get(), b.object, cb);
+        }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

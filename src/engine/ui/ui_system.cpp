@@ -11,6 +11,7 @@
 #include "engine/ui/pointer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -127,13 +128,16 @@ void UISystem::flatten() {
             if (auto* g = o.get_component<CanvasGroup>(); g && g->enabled()) n.group = g;
             n.group_up = parent < 0 ? -1 : f.nodes[parent].group ? parent : f.nodes[parent].group_up;
             n.graphic_begin = static_cast<int>(f.graphics.size());
+            int index = static_cast<int>(f.nodes.size());
             if (drawn)
                 for (auto& comp : o.components())
-                    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) f.graphics.push_back(g);
+                    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) {
+                        f.graphics.push_back(g);
+                        f.graphic_node.push_back(index);
+                    }
             n.graphic_end = static_cast<int>(f.graphics.size());
             // A graphic always has a rectangle (the draw list would add it otherwise).
             if (n.graphic_end > n.graphic_begin && !n.rect) n.rect = &ensure_rect(o);
-            int index = static_cast<int>(f.nodes.size());
             f.nodes.push_back(n);
             const auto& children = o.transform().children();
             for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
@@ -255,6 +259,40 @@ void UISystem::layout_pass(bool draw) {
     if (changed) ++items_version_;
 }
 
+Object* UISystem::hit_test(Vec2 screen) {
+    layout_pass(true);
+    std::size_t base = items_.size();
+    for (auto f = flats_.rbegin(); f != flats_.rend(); ++f) {
+        base -= f->graphics.size();
+        for (std::size_t gi = f->graphics.size(); gi-- > 0;) {
+            const DrawItem& item = items_[base + gi];
+            if (!item.raycastable) continue;
+            // Outside the corners' box (a pixel of slack for rounding) it cannot be inside.
+            const auto& k = item.corners;
+            float x0 = std::min({k[0].x, k[1].x, k[2].x, k[3].x}), x1 = std::max({k[0].x, k[1].x, k[2].x, k[3].x});
+            float y0 = std::min({k[0].y, k[1].y, k[2].y, k[3].y}), y1 = std::max({k[0].y, k[1].y, k[2].y, k[3].y});
+            if (screen.x < x0 - 1.0f || screen.x > x1 + 1.0f || screen.y < y0 - 1.0f || screen.y > y1 + 1.0f) continue;
+            // RectTransform::contains_screen_point, with the world matrix this pass already made.
+            const Node& n = f->nodes[f->graphic_node[gi]];
+            Vec3 s = n.object->transform().lossy_scale();
+            if (s.x == 0.0f || s.y == 0.0f) continue;
+            glm::mat4 inv = glm::inverse(n.world);
+            Vec4 o = inv * Vec4(screen, 0.0f, 1.0f);
+            Vec4 d = inv * Vec4(0.0f, 0.0f, 1.0f, 0.0f);
+            Vec2 p;
+            if (std::fabs(d.z) > 1e-6f)
+                p = Vec2(o) + Vec2(d) * (-o.z / d.z);
+            else if (std::fabs(o.z) < 1e-4f)
+                p = Vec2(o);
+            else
+                continue;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            if (n.local.contains(p)) return &item.graphic->object();
+        }
+    }
+    return nullptr;
+}
+
 const std::vector<UISystem::DrawItem>& UISystem::current_draw_list() {
     layout_pass(true);
     return items_;
@@ -370,7 +408,7 @@ void UISystem::process(const Sample& s) {
     p.id = s.id;
     Vec2 delta = fresh ? Vec2(0.0f) : s.position - p.position;
     p.position = s.position;
-    Object* target = raycast(s.position);
+    Object* target = hit_test(s.position);
     PointerEventData e = event_for(p, delta);
 
     if (s.down) {

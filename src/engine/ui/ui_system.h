@@ -143,10 +143,13 @@ private:
         Canvas* canvas;
         std::vector<Node> nodes;
         std::vector<Graphic*> graphics;
+        std::vector<int> graphic_node;  // the node of each graphic
         std::vector<CanvasGroup*> above;  // enabled groups on the objects above the canvas
     };
     void flatten();
     void layout_pass(bool draw);
+    // raycast() on the flattened canvases, laid out first.
+    Object* hit_test(Vec2 screen);
     std::vector<Flat> flats_;
     std::vector<Canvas*> flat_canvases_;
     std::uint64_t flat_version_ = 0;
