@@ -133,6 +133,7 @@ private:
     bool active_in_hierarchy_ = true;
     bool persistent_ = false;
     bool dormant_ = false;  // being built by the scene loader: no hooks yet
+    bool freeing_ = false;  // in the subtree the world frees at the end of this frame
     Scene* scene_ = nullptr;
     std::string scene_id_;
     std::uint64_t order_ = 0;

@@ -209,28 +209,32 @@ void World::free_destroyed() {
     std::erase_if(start_queue_, [](Behaviour* b) { return !b->alive(); });
     routines_.sweep();
 
-    std::unordered_set<Object*> dead;
+    // Marked on the objects themselves: no set to hash thousands of them into on a scene unload.
+    bool any_dead = false;
+    std::vector<Object*> stack;
     for (Object* o : dead_objects_) {
-        std::vector<Object*> stack{o};
+        stack.assign(1, o);
         while (!stack.empty()) {
             Object* x = stack.back();
             stack.pop_back();
-            if (!dead.insert(x).second) continue;
+            if (x->freeing_) continue;
+            x->freeing_ = any_dead = true;
             for (Transform* c : x->transform_.children()) stack.push_back(&c->object());
         }
-        if (Transform* p = o->transform_.parent()) p->remove_child(&o->transform_);
     }
+    // Only parents that stay need to let go of their freed children.
+    for (Object* o : dead_objects_)
+        if (Transform* p = o->transform_.parent(); p && !p->object().freeing_) p->remove_child(&o->transform_);
     for (Component* c : dead_components_) {
         Object& o = c->object();
-        if (dead.count(&o)) continue;
+        if (o.freeing_) continue;
         auto& v = o.components_;
         o.forget_lookups();
         std::erase_if(v, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     dead_components_.clear();
     dead_objects_.clear();
-    if (!dead.empty())
-        std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return dead.count(p.get()) > 0; });
+    if (any_dead) std::erase_if(objects_, [](const std::unique_ptr<Object>& p) { return p->freeing_; });
 }
 
 void World::run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)()) {
