@@ -50,13 +50,27 @@ int AudioSystem::count(AudioEvent e, std::string_view clip) const {
 }
 
 void AudioSystem::add(AudioSource& s) {
-    for (auto& r : sources_)
-        if (r.get() == &s) return;
+    if (s.slot_ >= 0 && static_cast<std::size_t>(s.slot_) < sources_.size() && sources_[s.slot_].get() == &s) return;
+    s.slot_ = static_cast<int>(sources_.size());
     sources_.emplace_back(&s);
 }
 
 void AudioSystem::remove(AudioSource& s) {
-    std::erase_if(sources_, [&](const Ref<AudioSource>& r) { return r.get() == &s || !r; });
+    if (s.slot_ < 0 || static_cast<std::size_t>(s.slot_) >= sources_.size() || sources_[s.slot_].get() != &s) return;
+    sources_[s.slot_].reset();
+    s.slot_ = -1;
+    ++source_holes_;
+}
+
+void AudioSystem::compact_sources() const {
+    std::size_t n = 0;
+    for (auto& r : sources_)
+        if (AudioSource* s = r.get()) {
+            s->slot_ = static_cast<int>(n);
+            sources_[n++] = r;
+        }
+    sources_.resize(n);
+    source_holes_ = 0;
 }
 
 void AudioSystem::add(AudioListener& l) {
@@ -138,7 +152,7 @@ void AudioSystem::apply_listener_pause() {
 }
 
 void AudioSystem::end_frame() {
-    std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r; });
+    compact_sources();
     std::erase_if(listeners_, [](const Ref<AudioListener>& r) { return !r; });
     apply_listener_pause();  // picks up sources whose ignore_listener_pause changed
     for (auto& r : sources_) refresh(*r.get());

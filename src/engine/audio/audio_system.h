@@ -42,7 +42,10 @@ public:
     };
     ListenerPose listener_pose() const;
     AudioListener* listener() const;
-    const std::vector<Ref<AudioSource>>& sources() const { return sources_; }
+    const std::vector<Ref<AudioSource>>& sources() const {
+        compact_sources();
+        return sources_;
+    }
 
     // For the audio components.
     void add(AudioSource& s);
@@ -58,7 +61,11 @@ private:
 
     std::unique_ptr<AudioBackend> backend_;
     RecordingBackend* recording_ = nullptr;
-    std::vector<Ref<AudioSource>> sources_;
+    // Registered sources in the order they came; a removed one leaves an empty slot until the
+    // next compaction, so that adding and removing take constant time.
+    void compact_sources() const;
+    mutable std::vector<Ref<AudioSource>> sources_;
+    mutable std::size_t source_holes_ = 0;
     std::vector<Ref<AudioListener>> listeners_;
 };
 

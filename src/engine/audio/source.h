@@ -104,6 +104,7 @@ private:
     std::vector<Shot> shots_;
     bool paused_ = false;   // by pause()
     bool held_ = false;     // by the listener's pause
+    int slot_ = -1;         // index in the system's list while registered
     float start_time_ = 0;  // set_time while stopped
 };
 

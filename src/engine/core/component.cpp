@@ -23,6 +23,7 @@ std::string_view Component::type_name() const { return type_ ? std::string_view(
 void Component::set_enabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
+    touch_structure();
     if (!object_ || !alive()) return;
     if (e) {
         if (object_->active_in_hierarchy() && !object_->dormant_) object_->world().component_enabled(*this);

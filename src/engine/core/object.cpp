@@ -6,6 +6,12 @@
 
 namespace engine {
 
+namespace {
+std::uint64_t g_structure_version = 1;
+}
+std::uint64_t structure_version() { return g_structure_version; }
+void touch_structure() { ++g_structure_version; }
+
 void log_empty_ref(const char* what) { log::warn("call through an empty reference ({})", what); }
 
 Object::Object(World& world, std::string name)
@@ -13,7 +19,11 @@ Object::Object(World& world, std::string name)
 
 Object::~Object() = default;
 
-void Object::set_layer(int l) { layer_ = (l >= 0 && l < 32) ? l : 0; }
+void Object::set_layer(int l) {
+    int next = (l >= 0 && l < 32) ? l : 0;
+    if (next != layer_) touch_structure();  // physics mirrors layers
+    layer_ = next;
+}
 
 void Object::set_active(bool on) {
     if (!alive() || active_self_ == on) return;
@@ -26,6 +36,7 @@ void Object::refresh_active(bool parent_active) {
     bool now = active_self_ && parent_active && alive();
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
+    touch_structure();
     if (!dormant_) {
         if (now) {
             for (std::size_t i = 0; i < components_.size(); ++i) {
@@ -77,6 +88,8 @@ void Object::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     ref.object_ = this;
     ref.type_ = type ? type : Registry::get().find(typeid(ref));
     components_.push_back(std::move(c));
+    forget_lookups();
+    touch_structure();
     world_.register_component(ref);
     if (!dormant_ && active_in_hierarchy_ && alive()) world_.component_enabled(ref);
 }

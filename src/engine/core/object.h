@@ -3,12 +3,18 @@
 #include "engine/core/component.h"
 #include "engine/core/transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+// Bumped whenever objects, components, activation, enabling or the hierarchy change, so views
+// flattened from a hierarchy (the UI's) know when to build themselves again.
+std::uint64_t structure_version();
+void touch_structure();
 
 class Scene;
 class World;
@@ -58,10 +64,23 @@ public:
     }
     // By registered type name; nullptr (logged) for an unknown name.
     Component* add_component(std::string_view type_name);
+    // Remembered per type until the components change: frames ask the same objects the same
+    // questions, and a dynamic_cast over every component each time adds up.
     template <class T> T* get_component() const {
+        const void* key = &lookup_key<T>;
+        for (const Lookup& e : lookups_)
+            if (e.key == key) {
+                if (!e.component || e.component->alive()) return static_cast<T*>(e.found);
+                forget_lookups();  // it was destroyed: look again
+                break;
+            }
         for (auto& c : components_)
             if (c->alive())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    lookups_.push_back({key, c.get(), t});
+                    return t;
+                }
+        lookups_.push_back({key, nullptr, nullptr});
         return nullptr;
     }
     template <class T> std::vector<T*> get_components() const {
@@ -95,6 +114,13 @@ private:
     friend class Behaviour;
     friend class SceneLoader;
     void attach(std::unique_ptr<Component> c, const TypeInfo* type);
+    template <class T> static constexpr char lookup_key = 0;
+    struct Lookup {
+        const void* key;
+        const Component* component;  // the match, nullptr for none
+        void* found;                 // the match as the asked-for type
+    };
+    void forget_lookups() const { lookups_.clear(); }
     void refresh_active(bool parent_active);
     bool dispatch(std::string_view method, const Value& arg, bool required);
 
@@ -107,11 +133,13 @@ private:
     bool active_in_hierarchy_ = true;
     bool persistent_ = false;
     bool dormant_ = false;  // being built by the scene loader: no hooks yet
+    bool freeing_ = false;  // in the subtree the world frees at the end of this frame
     Scene* scene_ = nullptr;
     std::string scene_id_;
     std::uint64_t order_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<Lookup> lookups_;
 };
 
 template <class T> T* Component::get_component() const { return object_->get_component<T>(); }

@@ -9,6 +9,10 @@
 
 namespace engine {
 
+namespace detail {
+std::uint64_t transform_writes = 0;
+}
+
 const std::shared_ptr<Anchor>& Transform::anchor() const { return object_.anchor(); }
 
 glm::mat4 Transform::local_matrix() const {
@@ -30,6 +34,7 @@ Vec3 Transform::position() const {
 
 void Transform::set_position(const Vec3& p) {
     local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+    ++detail::transform_writes;
 }
 
 Quat Transform::rotation() const {
@@ -38,6 +43,7 @@ Quat Transform::rotation() const {
 
 void Transform::set_rotation(const Quat& q) {
     local_rotation_ = quat::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    ++detail::transform_writes;
 }
 
 Vec3 Transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
@@ -72,18 +78,22 @@ void Transform::translate(const Vec3& d, Space relative_to) {
 
 void Transform::rotate(const Vec3& euler, Space relative_to) {
     Quat q = quat::euler(euler);
-    if (relative_to == Space::self)
+    if (relative_to == Space::self) {
         local_rotation_ = quat::normalize(local_rotation_ * q);
-    else
+        ++detail::transform_writes;
+    } else {
         set_rotation(q * rotation());
+    }
 }
 
 void Transform::rotate(const Vec3& axis, float degrees, Space relative_to) {
     Quat q = quat::angle_axis(degrees, axis);
-    if (relative_to == Space::self)
+    if (relative_to == Space::self) {
         local_rotation_ = quat::normalize(local_rotation_ * q);
-    else
+        ++detail::transform_writes;
+    } else {
         set_rotation(q * rotation());
+    }
 }
 
 void Transform::rotate_around(const Vec3& point, const Vec3& axis, float degrees) {
@@ -106,6 +116,8 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
     Vec3 s = lossy_scale();
     if (parent_) parent_->remove_child(this);
     parent_ = parent;
+    touch_structure();
+    ++detail::transform_writes;
     if (parent_) parent_->children_.push_back(this);
     if (world_position_stays) {
         set_position(p);
@@ -154,6 +166,7 @@ int Transform::sibling_index() const {
 void Transform::set_sibling_index(int i) {
     if (!parent_) return;
     auto& v = parent_->children_;
+    touch_structure();
     v.erase(std::find(v.begin(), v.end(), this));
     i = std::clamp(i, 0, static_cast<int>(v.size()));
     v.insert(v.begin() + i, this);
@@ -171,6 +184,7 @@ void Transform::detach_children() {
 void Transform::remove_child(Transform* c) {
     auto it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) children_.erase(it);
+    touch_structure();
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@ namespace engine {
 
 class Object;
 struct Anchor;
+
+namespace detail {
+extern std::uint64_t transform_writes;
+}
 
 enum class Space { self, world };
 
@@ -26,13 +31,25 @@ public:
 
     // Local (relative to the parent).
     const Vec3& local_position() const { return local_position_; }
-    void set_local_position(const Vec3& p) { local_position_ = p; }
+    void set_local_position(const Vec3& p) {
+        local_position_ = p;
+        ++detail::transform_writes;
+    }
     const Quat& local_rotation() const { return local_rotation_; }
-    void set_local_rotation(const Quat& q) { local_rotation_ = quat::normalize(q); }
+    void set_local_rotation(const Quat& q) {
+        local_rotation_ = quat::normalize(q);
+        ++detail::transform_writes;
+    }
     const Vec3& local_scale() const { return local_scale_; }
-    void set_local_scale(const Vec3& s) { local_scale_ = s; }
+    void set_local_scale(const Vec3& s) {
+        local_scale_ = s;
+        ++detail::transform_writes;
+    }
     Vec3 local_euler_angles() const { return quat::to_euler(local_rotation_); }
-    void set_local_euler_angles(const Vec3& e) { local_rotation_ = quat::euler(e); }
+    void set_local_euler_angles(const Vec3& e) {
+        local_rotation_ = quat::euler(e);
+        ++detail::transform_writes;
+    }
 
     // World.
     Vec3 position() const;
@@ -69,6 +86,10 @@ public:
     void rotate_around(const Vec3& point, const Vec3& axis, float degrees);
     void look_at(const Vec3& target, const Vec3& world_up = Vec3(0, 1, 0));
     void look_at(const Transform& target, const Vec3& world_up = Vec3(0, 1, 0)) { look_at(target.position(), world_up); }
+
+    // Counts every write to any transform (pose or parent), so that systems mirroring poses
+    // elsewhere can tell at a glance that nothing moved.
+    static std::uint64_t writes() { return detail::transform_writes; }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }

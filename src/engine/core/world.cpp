@@ -33,6 +33,8 @@ std::filesystem::path default_assets() {
 World* World::current() { return g_current; }
 
 World::World(WorldConfig cfg) : config_(std::move(cfg)) {
+    static std::uint64_t worlds_made = 0;
+    serial_ = ++worlds_made;
     if (g_current) log::warn("a second World was created; the newest one is current");
     g_current = this;
     if (config_.assets.empty()) config_.assets = default_assets();
@@ -45,6 +47,7 @@ World::World(WorldConfig cfg) : config_(std::move(cfg)) {
         systems_.push_back(f.make(*this));
         system_index_[f.type] = systems_.back().get();
     }
+    ready_ = true;
 }
 
 World::~World() {
@@ -53,6 +56,7 @@ World::~World() {
         if (!o->transform().parent() && o->alive()) kill(*o);
     routines_.clear();
     objects_.clear();
+    ready_ = false;
     systems_.clear();
     system_index_.clear();
     scenes_.reset();
@@ -132,6 +136,7 @@ void World::kill(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) routines_.stop_owner(*b);
     if (c.awoken_) c.on_destroy();
     c.anchor_->alive = false;
+    touch_structure();
     dead_components_.push_back(&c);
     behaviours_dirty_ = true;
 }
@@ -153,6 +158,7 @@ void World::kill(Object& o) {
     }
     o.anchor_->alive = false;
     o.active_in_hierarchy_ = false;
+    touch_structure();
     dead_objects_.push_back(&o);  // once: a dead object returns early above
     behaviours_dirty_ = true;
 }
@@ -160,6 +166,7 @@ void World::kill(Object& o) {
 void World::discard_dormant(const std::vector<Object*>& objects) {
     // Only these objects go, at once; anything else destroyed this frame keeps its place until the end.
     std::unordered_set<Object*> set(objects.begin(), objects.end());
+    touch_structure();
     for (Object* o : objects) {
         for (auto& c : o->components_) {
             c->destroy_pending_ = true;
@@ -192,6 +199,7 @@ void World::run_delayed_destroys() {
 void World::free_destroyed() {
     if (!behaviours_dirty_) return;
     behaviours_dirty_ = false;
+    touch_structure();
     auto gone = [](Behaviour* b) { return b->destroy_pending_; };
     std::erase_if(behaviours_, gone);
     std::erase_if(fixed_list_, gone);
@@ -201,27 +209,32 @@ void World::free_destroyed() {
     std::erase_if(start_queue_, [](Behaviour* b) { return !b->alive(); });
     routines_.sweep();
 
-    std::unordered_set<Object*> dead;
+    // Marked on the objects themselves: no set to hash thousands of them into on a scene unload.
+    bool any_dead = false;
+    std::vector<Object*> stack;
     for (Object* o : dead_objects_) {
-        std::vector<Object*> stack{o};
+        stack.assign(1, o);
         while (!stack.empty()) {
             Object* x = stack.back();
             stack.pop_back();
-            if (!dead.insert(x).second) continue;
+            if (x->freeing_) continue;
+            x->freeing_ = any_dead = true;
             for (Transform* c : x->transform_.children()) stack.push_back(&c->object());
         }
-        if (Transform* p = o->transform_.parent()) p->remove_child(&o->transform_);
     }
+    // Only parents that stay need to let go of their freed children.
+    for (Object* o : dead_objects_)
+        if (Transform* p = o->transform_.parent(); p && !p->object().freeing_) p->remove_child(&o->transform_);
     for (Component* c : dead_components_) {
         Object& o = c->object();
-        if (dead.count(&o)) continue;
+        if (o.freeing_) continue;
         auto& v = o.components_;
+        o.forget_lookups();
         std::erase_if(v, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     dead_components_.clear();
     dead_objects_.clear();
-    if (!dead.empty())
-        std::erase_if(objects_, [&](const std::unique_ptr<Object>& p) { return dead.count(p.get()) > 0; });
+    if (any_dead) std::erase_if(objects_, [](const std::unique_ptr<Object>& p) { return p->freeing_; });
 }
 
 void World::run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)()) {

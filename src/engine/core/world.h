@@ -66,13 +66,19 @@ public:
     RoutineScheduler& routines() { return routines_; }
     SceneManager& scenes() { return *scenes_; }
 
-    template <class S> S& system() const {
-        auto it = system_index_.find(typeid(S));
-        return *static_cast<S*>(it->second);
-    }
+    template <class S> S& system() const { return *find_system<S>(); }
+    // Remembered per system type for the world asked last: components ask every frame, and
+    // hashing a type name each time adds up.
     template <class S> S* find_system() const {
+        static struct {
+            std::uint64_t world = 0;
+            S* system = nullptr;
+        } last;
+        if (last.world == serial_ && ready_) return last.system;
         auto it = system_index_.find(typeid(S));
-        return it == system_index_.end() ? nullptr : static_cast<S*>(it->second);
+        S* found = it == system_index_.end() ? nullptr : static_cast<S*>(it->second);
+        if (ready_) last = {serial_, found};  // not while the systems are being made or torn down
+        return found;
     }
     const std::vector<std::unique_ptr<System>>& systems() const { return systems_; }
 
@@ -103,6 +109,8 @@ private:
     void run_hook(std::vector<Behaviour*>& list, void (Behaviour::*hook)());
 
     WorldConfig config_;
+    std::uint64_t serial_ = 0;  // unique per world made in this process
+    bool ready_ = false;        // every system made, none torn down yet
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Behaviour*> behaviours_;      // creation (scene) order; the dead compacted each frame
     // The behaviours that override each per-frame hook, in the same order.

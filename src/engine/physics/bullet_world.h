@@ -71,6 +71,8 @@ public:
         count_ = n;
     }
     void reset() { count_ = -1; }
+    // Too deep to watch: it reads as moved at every look.
+    bool blind() const { return count_ < 0; }
 
 private:
     struct Link {
@@ -107,6 +109,7 @@ struct ColliderRecord {
     int child = -1;                              // index in attached->compound when a child
     PoseWatch watch;
     bool hot = false;                            // watched at every query (see Impl::sync_for_query)
+    std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
@@ -168,7 +171,14 @@ struct Impl {
     bool hit_triggers = true;
     bool auto_sync = true;
 
-    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order; empty slots left by removals
+    std::size_t collider_holes = 0;
+    // What a full sync last saw: with no transform written and nothing relayered since (and no
+    // collider too deep to watch), the next full sync has nothing to find among the colliders.
+    std::uint64_t synced_writes = ~std::uint64_t{0};
+    std::uint64_t synced_structure = 0;
+    bool any_blind = true;
+    void compact_colliders();
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved
     std::uint64_t next_id = 1;

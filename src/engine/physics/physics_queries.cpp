@@ -716,7 +716,7 @@ void Impl::contacts(btCollisionObject& probe, const QueryFilter& f,
 }
 
 float Impl::world_extent(const Vec3& origin, const Vec3& dir, float pad) const {
-    if (colliders.empty()) return -1.0f;
+    if (colliders.size() == collider_holes) return -1.0f;
     btVector3 lo, hi;
     broadphase.getBroadphaseAabb(lo, hi);
     Vec3 mn = from_bt(lo) - Vec3(pad + 0.01f), mx = from_bt(hi) + Vec3(pad + 0.01f);

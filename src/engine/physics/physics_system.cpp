@@ -60,6 +60,7 @@ Impl::~Impl() {
     // Colliders unregister as the world destroys its objects, before its systems go; whatever is
     // left only needs to leave Bullet's world.
     for (auto& r : colliders) {
+        if (!r) continue;
         if (r->object) dynamics.removeCollisionObject(r->object.get());
         r->collider->record_ = nullptr;
     }
@@ -256,6 +257,7 @@ void Impl::add_collider(Collider& c) {
     r->watch.capture(c.transform());
     r->attached = r->controller ? nullptr : nearest_body(c.object());
     ColliderRecord& ref = *r;
+    ref.slot = colliders.size();
     colliders.push_back(std::move(r));
     if (ref.controller || ref.attached) make_hot(ref);
     insert(ref);
@@ -267,9 +269,23 @@ void Impl::remove_collider(Collider& c) {
     if (!r) return;
     extract(*r);
     c.record_ = nullptr;
-    std::erase(hot, r);
+    if (r->hot) std::erase(hot, r);
     ++moved_stamp;
-    std::erase_if(colliders, [r](const std::unique_ptr<ColliderRecord>& p) { return p.get() == r; });
+    // The slot is emptied, and the list closed up once it is half holes: removing stays constant
+    // time and a scene of thousands unloads in linear time.
+    colliders[r->slot].reset();
+    if (++collider_holes > 64 && collider_holes * 2 > colliders.size()) compact_colliders();
+}
+
+void Impl::compact_colliders() {
+    std::size_t n = 0;
+    for (auto& p : colliders)
+        if (p) {
+            p->slot = n;
+            colliders[n++] = std::move(p);
+        }
+    colliders.resize(n);
+    collider_holes = 0;
 }
 
 void Impl::collider_changed(ColliderRecord& r) {
@@ -302,7 +318,7 @@ void Impl::add_body(Rigidbody& rb) {
 
     // Colliders below it that now move with it.
     for (auto& c : colliders) {
-        if (c->controller || c->attached == &ref) continue;
+        if (!c || c->controller || c->attached == &ref) continue;
         if (nearest_body(c->collider->object()) != &ref) continue;
         extract(*c);
         c->attached = &ref;
@@ -329,7 +345,7 @@ void Impl::remove_body(Rigidbody& rb) {
     rb.record_ = nullptr;
     std::vector<ColliderRecord*> riders;
     for (auto& c : colliders)
-        if (c->attached == b) riders.push_back(c.get());
+        if (c && c->attached == b) riders.push_back(c.get());
     for (ColliderRecord* c : riders) {
         if (c->object) {
             dynamics.removeCollisionObject(c->object.get());
@@ -476,7 +492,16 @@ void Impl::sync_record(ColliderRecord& r) {
 
 void Impl::sync() {
     for (auto& b : bodies) sync_body(*b);
-    for (auto& r : colliders) sync_record(*r);
+    if (!any_blind && synced_writes == Transform::writes() && synced_structure == structure_version()) return;
+    bool blind = false;
+    for (auto& r : colliders)
+        if (r) {
+            sync_record(*r);
+            blind = blind || r->watch.blind();
+        }
+    any_blind = blind;
+    synced_writes = Transform::writes();
+    synced_structure = structure_version();
 }
 
 void Impl::sync_hot() {
@@ -582,11 +607,53 @@ void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e) 
 
 void Impl::update_triggers() {
     std::vector<Found> found;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
+    // A trigger only reports what is on the rigid side (controllers, bodies and what rides on
+    // them) unless it is there itself; a box that meets none of theirs has nothing to report, and
+    // most triggers sit still far from the few things that move.
+    struct Box {
+        btVector3 lo, hi;
+        btCollisionObject* object = nullptr;
+    };
+    auto box_of = [](const btCollisionObject& o) {
+        Box b;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), b.lo, b.hi);
+        return b;
+    };
+    std::vector<Box> rigid;
+    bool any_trigger = false;
+    for (const auto& p : colliders)
+        if (p && p->object) {
+            if (p->rigid_side()) {
+                rigid.push_back(box_of(*p->object));
+                rigid.back().object = p->object.get();
+            }
+            any_trigger = any_trigger || p->trigger;
+        }
+    if (any_trigger)
+        for (const auto& b : bodies)
+            if (b->in_world && !b->children.empty()) {
+                rigid.push_back(box_of(*b->body));
+                rigid.back().object = b->body.get();
+            }
+    for (std::size_t i = 0; i < colliders.size() && any_trigger; ++i) {
+        if (!colliders[i]) continue;
         ColliderRecord& r = *colliders[i];
         if (!r.trigger || !r.object) continue;
         TriggerCallback cb(*this, r, found);
-        dynamics.contactTest(r.object.get(), cb);
+        if (r.rigid_side()) {
+            dynamics.contactTest(r.object.get(), cb);
+            continue;
+        }
+        // Only the rigid side can touch it: test those pairs alone, as the world test would.
+        Box t = box_of(*r.object);
+        for (const Box& b : rigid) {
+            if (b.object == r.object.get()) continue;
+            if (t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
+                t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z())
+                continue;
+            if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
+            dynamics.contactPairTest(r.object.get(), b.object, cb);
+        }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -786,7 +853,8 @@ void PhysicsSystem::sync_transforms() { impl_->sync(); }
 std::vector<Collider*> PhysicsSystem::colliders() const {
     std::vector<Collider*> out;
     out.reserve(impl_->colliders.size());
-    for (auto& r : impl_->colliders) out.push_back(r->collider);
+    for (auto& r : impl_->colliders)
+        if (r) out.push_back(r->collider);
     return out;
 }
 

@@ -71,7 +71,7 @@ struct FrameData {
     Color ambient{0.2f};
 
     std::vector<DrawLight> lights;
-    std::vector<DrawMesh> opaque;       // any order
+    std::vector<DrawMesh> opaque;       // front to back
     std::vector<DrawMesh> see_through;  // back to front
     std::vector<DrawParticles> particles;
     std::vector<DrawFlare> flares;

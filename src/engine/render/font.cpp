@@ -8,8 +8,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 namespace engine {
 
@@ -26,10 +25,19 @@ constexpr const char* kDefaultFonts[] = {
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
 
+// In one read: the fonts are megabytes.
 bool read_file(const std::filesystem::path& p, std::vector<unsigned char>& out) {
-    std::ifstream f(p, std::ios::binary);
+    std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    out.clear();
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long n = std::ftell(f);
+        if (n > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            out.resize(static_cast<std::size_t>(n));
+            out.resize(std::fread(out.data(), 1, out.size(), f));
+        }
+    }
+    std::fclose(f);
     return !out.empty();
 }
 
@@ -47,21 +55,43 @@ FontLibrary& FontLibrary::get() {
 }
 
 FontLibrary::FontLibrary() {
+    // One slot per default font on disk; only the first is read now, the others (the CJK one is
+    // large) when a glyph is not in the faces before them.
     for (const char* path : kDefaultFonts) {
-        auto face = std::make_unique<Face>();
-        face->name = std::filesystem::path(path).stem().string();
-        if (!read_file(path, face->data)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
             log::warn("fonts: cannot read {}", path);
             continue;
         }
-        int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
-            log::warn("fonts: {} is not a font stb_truetype can read", path);
-            continue;
-        }
-        faces_.push_back(std::move(face));
+        default_paths_.emplace_back(path);
+        loaded_.push_back(false);
+        faces_.emplace_back();
     }
     default_count_ = static_cast<int>(faces_.size());
+    for (int i = 0; i < default_count_ && primary_ < 0; ++i) {
+        load_default(i);
+        if (faces_[i]) primary_ = i;
+    }
+    if (primary_ < 0) faces_.clear(), default_paths_.clear(), loaded_.clear(), default_count_ = 0;
+}
+
+bool FontLibrary::load_default(int i) {
+    if (loaded_[i]) return faces_[i] != nullptr;
+    loaded_[i] = true;
+    const std::string& path = default_paths_[i];
+    auto face = std::make_unique<Face>();
+    face->name = std::filesystem::path(path).stem().string();
+    if (!read_file(path, face->data)) {
+        log::warn("fonts: cannot read {}", path);
+        return false;
+    }
+    int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+        log::warn("fonts: {} is not a font stb_truetype can read", path);
+        return false;
+    }
+    faces_[i] = std::move(face);
+    return true;
 }
 
 FontLibrary::~FontLibrary() = default;
@@ -99,8 +129,9 @@ FontLibrary::Glyph FontLibrary::find(char32_t cp, std::string_view font_name) {
     if (named >= 0)
         if (int g = stbtt_FindGlyphIndex(&faces_[named]->info, static_cast<int>(cp))) return {named, g};
     for (int i = 0; i < default_count_; ++i)
-        if (int g = stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(cp))) return {i, g};
-    return {named >= 0 ? named : 0, 0};
+        if (load_default(i))
+            if (int g = stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(cp))) return {i, g};
+    return {named >= 0 ? named : std::max(primary_, 0), 0};
 }
 
 float FontLibrary::advance(Glyph g, float px) const {
@@ -119,7 +150,7 @@ float FontLibrary::kerning(Glyph a, Glyph b, float px) const {
 
 FontLibrary::LineMetrics FontLibrary::line_metrics(float px) const {
     if (faces_.empty()) return {px * 0.8f, -px * 0.2f, 0.0f};
-    const Face& f = *faces_[0];
+    const Face& f = *faces_[primary_ >= 0 ? primary_ : default_count_];
     int a = 0, d = 0, g = 0;
     stbtt_GetFontVMetrics(&f.info, &a, &d, &g);
     float s = stbtt_ScaleForMappingEmToPixels(&f.info, px);

@@ -57,8 +57,12 @@ public:
 private:
     struct Face;
     int face_for_name(std::string_view font_name);
-    std::vector<std::unique_ptr<Face>> faces_;  // defaults first, named fonts appended
+    bool load_default(int i);
+    std::vector<std::unique_ptr<Face>> faces_;  // defaults first (empty until read), named fonts appended
+    std::vector<std::string> default_paths_;
+    std::vector<bool> loaded_;
     int default_count_ = 0;
+    int primary_ = -1;  // the first default that could be read
     std::map<std::string, int, std::less<>> named_;
 };
 

@@ -359,6 +359,7 @@ private:
     std::unordered_map<const Texture*, TexGL> textures_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> sprites_;
     std::vector<Vertex> scratch_;
+    bool target_has_depth_ = false;  // the scene can be drawn straight into the target
 };
 
 bool GLBackend::init(std::string* err) {
@@ -412,7 +413,19 @@ bool GLBackend::init(std::string* err) {
     glUseProgram(post_prog_.id);
     glUniform1i(post_prog_["u_scene"], 0);
     glUseProgram(0);
-    GLenum e = glGetError();
+    GLenum setup_error = glGetError();
+    {
+        GLint type = GL_NONE, bits = 0, bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        GLenum depth = target_ == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depth, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type != GL_NONE)
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depth, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+        target_has_depth_ = type != GL_NONE && bits >= 16 && glGetError() == GL_NO_ERROR;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    }
+    GLenum e = setup_error != GL_NO_ERROR ? setup_error : glGetError();
     if (e != GL_NO_ERROR) {
         if (err) *err = "GL error " + std::to_string(e) + " while setting up";
         return false;
@@ -550,27 +563,54 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
+    // What the previous draw set: a run of draws with the same material, lights or textures sets
+    // them once.
+    const Material* last_material = nullptr;
+    const DrawMesh* last_lights = nullptr;
+    const Texture* last_lightmap = nullptr;
+    bool first = true;
     for (const DrawMesh& d : list) {
         const Material& m = *d.material;
-        if (see_through) {
-            if (m.blend == BlendMode::additive)
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            else
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
         glUniformMatrix4fv(loc_model, 1, GL_FALSE, glm::value_ptr(d.model));
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
         glUniformMatrix3fv(loc_normal, 1, GL_FALSE, glm::value_ptr(nm));
-        glUniform4fv(loc_color, 1, &m.color.x);
-        glUniform3fv(loc_em, 1, &m.emission.x);
-        glUniform4f(loc_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
         glUniform4fv(loc_lm_st, 1, &d.lightmap_scale_offset.x);
-        glUniform1i(loc_lit, m.lit ? 1 : 0);
         glUniform1i(loc_haslm, d.lightmap ? 1 : 0);
         glUniform3fv(loc_lmt, 1, &d.lightmap_tint.x);
-        glUniform1f(loc_multi, m.get_float("_Multi", 1.0f));
-        glUniform1f(loc_gloss, mathf::clamp01(m.get_float("_Glossiness", 0.0f)));
-        glUniform1i(loc_add, m.blend == BlendMode::additive ? 1 : 0);
+        if (&m != last_material) {
+            if (see_through) {
+                if (m.blend == BlendMode::additive)
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                else
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            glUniform4fv(loc_color, 1, &m.color.x);
+            glUniform3fv(loc_em, 1, &m.emission.x);
+            glUniform4f(loc_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
+            glUniform1i(loc_lit, m.lit ? 1 : 0);
+            glUniform1f(loc_multi, m.get_float("_Multi", 1.0f));
+            glUniform1f(loc_gloss, mathf::clamp01(m.get_float("_Glossiness", 0.0f)));
+            glUniform1i(loc_add, m.blend == BlendMode::additive ? 1 : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture(m.texture.get()));
+        }
+        if (first || d.lightmap != last_lightmap) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, texture(d.lightmap));
+            glActiveTexture(GL_TEXTURE0);
+            last_lightmap = d.lightmap;
+        }
+        last_material = &m;
+        first = false;
+        bool same_lights = last_lights && last_lights->light_count == d.light_count &&
+                           std::equal(d.lights.begin(), d.lights.begin() + d.light_count, last_lights->lights.begin());
+        last_lights = &d;
+        if (same_lights) {
+            MeshGL& g = mesh(*d.mesh);
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            continue;
+        }
         Vec4 pos[kMaxLightsPerDraw], dir[kMaxLightsPerDraw], col[kMaxLightsPerDraw];
         float inner[kMaxLightsPerDraw];
         for (int i = 0; i < d.light_count; ++i) {
@@ -589,10 +629,6 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
             glUniform4fv(loc_col, d.light_count, &col[0].x);
             glUniform1fv(loc_inner, d.light_count, inner);
         }
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, texture(d.lightmap));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture(m.texture.get()));
         MeshGL& g = mesh(*d.mesh);
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
@@ -798,15 +834,25 @@ void GLBackend::draw(const FrameData& f) {
     int w = std::max(1, width_), h = std::max(1, height_);
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
     int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
-    ensure_scene_target(sw, sh);
+    // With no screen effect at full resolution the post pass would only copy the image: draw the
+    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
+    bool direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+    if (!direct) ensure_scene_target(sw, sh);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);
     glViewport(0, 0, sw, sh);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bool covers = f.has_camera && f.viewport.x <= 0.0f && f.viewport.y <= 0.0f &&
+                  f.viewport.x + f.viewport.width >= static_cast<float>(w) &&
+                  f.viewport.y + f.viewport.height >= static_cast<float>(h);
+    // The camera's own clear covers the whole image then.
+    if (!covers) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     if (f.has_camera) {
         // The camera's rectangle, in the scaled image.
         float kx = static_cast<float>(sw) / w, ky = static_cast<float>(sh) / h;
@@ -821,24 +867,28 @@ void GLBackend::draw(const FrameData& f) {
         glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
+        if (direct) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         draw_meshes(f, f.opaque, false);
         draw_meshes(f, f.see_through, true);
         draw_particles(f);
         draw_flares(f, Rect{static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)});
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(post_prog_.id);
-    glUniform1f(post_prog_["u_double"], f.double_vision);
-    glUniform1f(post_prog_["u_blood"], f.blood);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, scene_color_);
-    glBindVertexArray(empty_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
+    if (!direct) {
+        glUseProgram(post_prog_.id);
+        glUniform1f(post_prog_["u_double"], f.double_vision);
+        glUniform1f(post_prog_["u_blood"], f.blood);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, scene_color_);
+        glBindVertexArray(empty_vao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+    }
 
     draw_ui(f);
     glDisable(GL_BLEND);

@@ -141,12 +141,16 @@ Vec2 RenderSystem::screen_size() const {
 void RenderSystem::scene_loaded(Scene&) { RenderSettings::sync_with_scene(); }
 
 void RenderSystem::render() {
+    ++pass_;
     simulate_particles();
     update_visibility();
+    in_render_ = true;
     draw_frame();
+    in_render_ = false;
 }
 
 void RenderSystem::draw_frame() {
+    if (!in_render_) ++pass_;  // drawn on request: bounds are taken afresh
     build_frame();
     backend_->draw(frame_);
 }
@@ -177,10 +181,57 @@ void RenderSystem::add(ParticleSystem& p) { add_ref(particles_, p); }
 void RenderSystem::remove(ParticleSystem& p) { remove_ref(particles_, p); }
 void RenderSystem::add(LensFlare& f) { add_ref(flares_, f); }
 void RenderSystem::remove(LensFlare& f) { remove_ref(flares_, f); }
-void RenderSystem::add(Renderer& r) { add_ref(renderers_, r); }
+void RenderSystem::add(Renderer& r) {
+    if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) return;
+    r.slot_ = static_cast<int>(renderers_.size());
+    renderers_.emplace_back(&r);
+    bounds_.push_back(BoundsCache{dynamic_cast<MeshRenderer*>(&r)});
+}
+
+const Bounds& RenderSystem::bounds_of(std::size_t i) {
+    BoundsCache& c = bounds_[i];
+    if (c.pass == pass_) return c.bounds;
+    c.pass = pass_;
+    MeshRenderer* mr = c.mesh_renderer;
+    const Transform& t = renderers_[i].get()->transform();
+    // A root mesh renderer whose pose and mesh are as they were keeps its bounds.
+    if (mr && mr->mesh && !t.parent()) {
+        if (c.mesh == mr->mesh.get() && c.mesh_version == mr->mesh->version() && c.position == t.local_position() &&
+            c.rotation == t.local_rotation() && c.scale == t.local_scale())
+            return c.bounds;
+        c.mesh = mr->mesh.get();
+        c.mesh_version = mr->mesh->version();
+        c.position = t.local_position();
+        c.rotation = t.local_rotation();
+        c.scale = t.local_scale();
+    } else {
+        c.mesh = nullptr;
+    }
+    c.bounds = renderers_[i].get()->bounds();
+    return c.bounds;
+}
+
+void RenderSystem::compact_renderers() {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < renderers_.size(); ++i)
+        if (Renderer* r = renderers_[i].get()) {
+            r->slot_ = static_cast<int>(n);
+            bounds_[n] = bounds_[i];
+            renderers_[n++] = renderers_[i];
+        }
+    renderers_.resize(n);
+    bounds_.resize(n);
+    renderer_holes_ = 0;
+}
 
 void RenderSystem::remove(Renderer& r) {
-    remove_ref(renderers_, r);
+    // The slot is emptied, and the list closed up once it is half holes: a scene of thousands
+    // unloads in linear time.
+    if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) {
+        renderers_[r.slot_].reset();
+        r.slot_ = -1;
+        if (++renderer_holes_ > 64 && renderer_holes_ * 2 > renderers_.size() && !walking_) compact_renderers();
+    }
     // Switched off or deactivated while seen: it leaves the view at the next render phase, unless
     // it is back by then. A destroyed one reads empty there and its object hears nothing.
     if (r.visible_) leaving_.emplace_back(&r);
@@ -252,13 +303,16 @@ void RenderSystem::update_visibility() {
         r->visible_ = false;
         tell_visibility(r->object(), false);
     }
-    std::vector<Ref<Renderer>> snapshot = renderers_;
-    for (auto& ref : snapshot) {
-        Renderer* r = ref.get();
-        if (!r || !r->is_active_and_enabled()) continue;
+    // By index over the count at the start: renderers enabled by a handler wait for the next
+    // frame, and the list is not closed up while this runs.
+    ++walking_;
+    std::size_t count = renderers_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Renderer* r = renderers_[i].get();
+        if (!r || (views.empty() && !r->visible_) || !r->is_active_and_enabled()) continue;  // nothing to tell
         bool seen = false;
         if (!views.empty()) {
-            Bounds b = r->bounds();
+            const Bounds& b = bounds_of(i);
             int layer = r->object().layer();
             for (const View& v : views)
                 if (v.mask.contains(layer) && v.frustum.intersects(b)) {
@@ -271,6 +325,7 @@ void RenderSystem::update_visibility() {
             tell_visibility(r->object(), seen);
         }
     }
+    --walking_;
 }
 
 void RenderSystem::build_frame() {
@@ -283,7 +338,6 @@ void RenderSystem::build_frame() {
     f.see_through.clear();
     f.particles.clear();
     f.flares.clear();
-    f.ui.clear();
     f.double_vision = 0.0f;
     f.blood = 0.0f;
 
@@ -326,11 +380,12 @@ void RenderSystem::build_frame() {
             return static_cast<int>(std::find(lights.begin(), lights.end(), l) - lights.begin());
         };
 
-        for (auto& ref : renderers_) {
-            auto* r = dynamic_cast<MeshRenderer*>(ref.get());
+        for (std::size_t i = 0; i < renderers_.size(); ++i) {
+            if (!renderers_[i]) continue;
+            MeshRenderer* r = bounds_[i].mesh_renderer;
             if (!r || !r->mesh || !r->is_active_and_enabled()) continue;
             if (!cam->culling_mask.contains(r->object().layer())) continue;
-            Bounds b = r->bounds();
+            const Bounds& b = bounds_of(i);
             if (!frustum.intersects(b)) continue;
             DrawMesh d;
             d.mesh = r->mesh.get();
@@ -346,6 +401,9 @@ void RenderSystem::build_frame() {
             d.distance = vec::distance(b.center(), f.camera_position);
             (d.material->blend == BlendMode::opaque ? f.opaque : f.see_through).push_back(d);
         }
+        // Opaque front to back, so the depth test throws away what is hidden before it is shaded.
+        std::stable_sort(f.opaque.begin(), f.opaque.end(),
+                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance < b.distance; });
         std::stable_sort(f.see_through.begin(), f.see_through.end(),
                          [](const DrawMesh& a, const DrawMesh& b) { return a.distance > b.distance; });
 
@@ -382,7 +440,17 @@ void RenderSystem::build_frame() {
             f.blood = std::min(ScreenBlood::strength(), 1.0f);
     }
 
-    if (auto* ui = world().find_system<UISystem>()) f.ui = ui->draw_list();
+    // The UI's list is copied only when it changed.
+    if (auto* ui = world().find_system<UISystem>()) {
+        // In the frame loop the UI's render phase has just built it.
+        const auto& list = in_render_ ? ui->frame_draw_list() : ui->current_draw_list();
+        if (ui->draw_list_version() != ui_version_ || list.size() != f.ui.size()) {
+            f.ui = list;
+            ui_version_ = ui->draw_list_version();
+        }
+    } else {
+        f.ui.clear();
+    }
 }
 
 }  // namespace engine

@@ -18,6 +18,7 @@ namespace engine {
 
 class Camera;
 class Renderer;
+class MeshRenderer;
 class Light;
 class ParticleSystem;
 class LensFlare;
@@ -79,8 +80,26 @@ private:
     bool gl_ = false;
     int width_ = 0, height_ = 0;
     FrameData frame_;
+    std::uint64_t ui_version_ = ~std::uint64_t{0};
     std::vector<Ref<Camera>> cameras_;
-    std::vector<Ref<Renderer>> renderers_;
+    void compact_renderers();
+    // The bounds of the renderer in slot i this frame, computed again only when it moved.
+    const Bounds& bounds_of(std::size_t i);
+    std::vector<Ref<Renderer>> renderers_;  // registration order, with empty slots
+    std::size_t renderer_holes_ = 0;
+    int walking_ = 0;
+    std::uint64_t pass_ = 0;  // bounds are taken once per pass (a render, or a draw on request)
+    bool in_render_ = false;  // loops over renderers_ running: compaction waits
+    struct BoundsCache {
+        MeshRenderer* mesh_renderer = nullptr;  // the same renderer, when it is one
+        std::uint64_t pass = 0;
+        Vec3 position{0.0f}, scale{0.0f};
+        Quat rotation{0, 0, 0, 0};
+        const Mesh* mesh = nullptr;
+        std::uint64_t mesh_version = 0;
+        Bounds bounds;
+    };
+    std::vector<BoundsCache> bounds_;  // parallel to renderers_
     std::vector<Ref<Renderer>> leaving_;  // switched off while visible, told at the next render
     std::vector<Ref<Light>> lights_;
     std::vector<Ref<ParticleSystem>> particles_;

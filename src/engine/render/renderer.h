@@ -46,6 +46,7 @@ private:
     std::shared_ptr<Material> material_;
     bool own_ = false;
     bool visible_ = false;
+    int slot_ = -1;  // index in the render system's list while registered
 };
 
 class MeshRenderer : public Renderer {

@@ -67,6 +67,7 @@ void Canvas::drive(RectTransform& rt) {
     rt.written_ = t.local_position();
     rt.last_anchored_ = rt.anchored_position;
     rt.synced_ = true;
+    rt.seen_valid_ = false;
 }
 
 void Canvas::awake() { ensure_rect(object()); }

@@ -24,15 +24,26 @@ void RectTransform::refresh() {
         c->drive(*this);
         return;
     }
-    Transform& t = transform();
     Rect parent_rect;
-    if (Transform* p = t.parent())
+    if (Transform* p = transform().parent())
         if (auto* prt = p->object().get_component<RectTransform>()) parent_rect = prt->rect();
+    refresh_from(parent_rect);
+}
+
+void RectTransform::refresh_from(const Rect& parent_rect) {
+    Transform& t = transform();
+    Vec3 lp = t.local_position();
+    if (unchanged(parent_rect, lp)) return;  // the same inputs give the same rectangle and position
+    seen_parent_ = parent_rect;
+    seen_anchor_min_ = anchor_min;
+    seen_anchor_max_ = anchor_max;
+    seen_pivot_ = pivot;
+    seen_size_delta_ = size_delta;
+    seen_valid_ = true;
     Vec2 psize = parent_rect.size();
     size_ = psize * (anchor_max - anchor_min) + size_delta;
     Vec2 reference = parent_rect.min() + psize * (anchor_min + (anchor_max - anchor_min) * pivot);
 
-    Vec3 lp = t.local_position();
     // Someone moved the Transform itself (a set_position, a re-parent): keep that place.
     if (synced_ && anchored_position == last_anchored_ && (lp.x != written_.x || lp.y != written_.y))
         anchored_position = Vec2(lp.x, lp.y) - reference;
@@ -45,7 +56,7 @@ void RectTransform::refresh() {
 
 Rect RectTransform::rect() {
     refresh();
-    return Rect{-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y};
+    return local_rect();
 }
 
 void RectTransform::set_size_with_current_anchors(int axis, float size) {

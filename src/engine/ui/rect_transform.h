@@ -6,6 +6,7 @@
 #include "engine/core/mathf.h"
 
 #include <array>
+#include <cstring>
 
 namespace engine {
 
@@ -24,6 +25,10 @@ struct Rect {
 };
 
 class Canvas;
+
+// Bit for bit the same: the same inputs always give the same layout, and this is cheaper than
+// comparing as floats.
+template <class T> bool same_bits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
 class RectTransform : public Component {
 public:
@@ -64,7 +69,22 @@ public:
 
 private:
     friend class Canvas;
+    friend class UISystem;
+    // refresh() with the parent's rectangle already known (the layout walks top-down).
+    void refresh_from(const Rect& parent_rect);
+    // True when refresh_from(parent_rect) would change nothing, `local_position` being the Transform's.
+    bool unchanged(const Rect& parent_rect, const Vec3& local_position) const {
+        return seen_valid_ && synced_ && same_bits(local_position, written_) && same_bits(anchored_position, last_anchored_) &&
+               same_bits(parent_rect, seen_parent_) && same_bits(anchor_min, seen_anchor_min_) &&
+               same_bits(anchor_max, seen_anchor_max_) && same_bits(pivot, seen_pivot_) &&
+               same_bits(size_delta, seen_size_delta_);
+    }
+    Rect local_rect() const { return Rect{-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y}; }
     Vec2 size_{100.0f, 100.0f};
+    // The inputs of the last refresh_from, to skip it when none changed.
+    Rect seen_parent_;
+    Vec2 seen_anchor_min_{0.0f}, seen_anchor_max_{0.0f}, seen_pivot_{0.0f}, seen_size_delta_{0.0f};
+    bool seen_valid_ = false;
     // What the last refresh wrote, to tell a move made through the Transform from one made here.
     Vec3 written_{0.0f};
     Vec2 last_anchored_{0.0f};

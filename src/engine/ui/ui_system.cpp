@@ -11,6 +11,7 @@
 #include "engine/ui/pointer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -67,14 +68,6 @@ void visit(Object& o, Canvas* canvas, bool blocks, std::vector<Entry>& out) {
     for (Transform* t : children) visit(t->object(), canvas, blocks, out);
 }
 
-void refresh_tree(Object& o) {
-    if (!o.alive()) return;
-    if (auto* rt = o.get_component<RectTransform>()) rt->refresh();
-    // Sliders drive their fill and handle, which are usually their children.
-    if (auto* s = o.get_component<Slider>()) s->update_visuals();
-    auto children = o.transform().children();
-    for (Transform* t : children) refresh_tree(t->object());
-}
 }  // namespace
 
 UISystem::UISystem(World& w) : System(w) {
@@ -109,8 +102,206 @@ std::vector<Canvas*> UISystem::canvases() const {
     return out;
 }
 
-void UISystem::layout() {
-    for (Canvas* c : canvases()) refresh_tree(c->object());
+void UISystem::layout() { layout_pass(false); }
+
+void UISystem::flatten() {
+    std::vector<Canvas*> cs = canvases();
+    if (flat_version_ == structure_version() && cs == flat_canvases_) return;
+    flat_version_ = structure_version();
+    flat_canvases_ = cs;
+    flats_.clear();
+    for (Canvas* c : cs) {
+        Flat& f = flats_.emplace_back();
+        f.canvas = c;
+        for (Transform* t = c->transform().parent(); t; t = t->parent())
+            if (auto* g = t->object().get_component<CanvasGroup>(); g && g->enabled()) f.above.push_back(g);
+        auto add = [&](auto& self, Object& o, int parent, bool parent_drawn) -> void {
+            if (!o.alive()) return;
+            Node n{};
+            n.object = &o;
+            n.rect = o.get_component<RectTransform>();
+            n.slider = o.get_component<Slider>();
+            n.parent = parent;
+            bool drawn = parent_drawn && usable(&o);
+            if (auto* nested = o.get_component<Canvas>(); drawn && nested && nested != c && !nested->enabled()) drawn = false;
+            n.drawn = drawn;
+            if (auto* g = o.get_component<CanvasGroup>(); g && g->enabled()) n.group = g;
+            n.group_up = parent < 0 ? -1 : f.nodes[parent].group ? parent : f.nodes[parent].group_up;
+            n.graphic_begin = static_cast<int>(f.graphics.size());
+            int index = static_cast<int>(f.nodes.size());
+            if (drawn)
+                for (auto& comp : o.components())
+                    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) {
+                        f.graphics.push_back(g);
+                        f.graphic_node.push_back(index);
+                    }
+            n.graphic_end = static_cast<int>(f.graphics.size());
+            // A graphic always has a rectangle (the draw list would add it otherwise).
+            if (n.graphic_end > n.graphic_begin && !n.rect) n.rect = &ensure_rect(o);
+            f.nodes.push_back(n);
+            const auto& children = o.transform().children();
+            for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
+        };
+        add(add, c->object(), -1, true);
+    }
+}
+
+// Rectangles top-down from each root canvas; with `draw`, also what the draw list holds, each
+// from the node above it, recomputed only where something moved.
+void UISystem::layout_pass(bool draw) {
+    flatten();
+    bool changed = false;
+    if (draw) {
+        std::size_t total = 0;
+        for (const Flat& f : flats_) total += f.graphics.size();
+        if (total != items_.size()) {
+            items_.resize(total);
+            changed = true;
+        }
+    }
+    DrawItem* item = items_.data();
+    for (Flat& f : flats_) {
+        Node* nodes = f.nodes.data();
+        const std::size_t count = f.nodes.size();
+        Graphic* const* graphics = f.graphics.data();
+        constexpr std::size_t ahead = 16;  // the components live all over the heap: ask for them early
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count) {
+                const Node& next = nodes[i + ahead];
+                if (next.rect) {
+                    const char* r = reinterpret_cast<const char*>(next.rect);
+                    for (std::size_t at = 0; at < sizeof(RectTransform); at += 64) __builtin_prefetch(r + at);
+                }
+                __builtin_prefetch(&next.object->transform().local_position());
+                if (next.graphic_begin < next.graphic_end) __builtin_prefetch(&graphics[next.graphic_begin]->color);
+            }
+            Node& n = nodes[i];
+            Transform& t = n.object->transform();
+            if (RectTransform* rt = n.rect) {
+                if (n.parent < 0) {
+                    rt->refresh();
+                } else {
+                    const Node& p = nodes[n.parent];
+                    const Rect& parent_rect = p.rect ? p.local : Rect{};
+                    if (!rt->unchanged(parent_rect, t.local_position())) rt->refresh_from(parent_rect);
+                }
+                n.local = rt->local_rect();
+            }
+            // Sliders drive their fill and handle, which are usually their children.
+            if (n.slider) n.slider->update_visuals();
+            if (!draw || !n.drawn) continue;
+
+            bool moved;
+            if (n.parent < 0) {
+                glm::mat4 w = t.local_to_world();
+                moved = n.fresh || !same_bits(w, n.world);
+                n.world = w;
+                n.blocks = true;
+            } else {
+                const Node& p = nodes[n.parent];
+                moved = n.fresh || p.moved || !same_bits(t.local_position(), n.position) ||
+                        !same_bits(t.local_rotation(), n.rotation) || !same_bits(t.local_scale(), n.scale);
+                if (moved) {
+                    n.position = t.local_position();
+                    n.rotation = t.local_rotation();
+                    n.scale = t.local_scale();
+                    n.world = p.world * t.local_matrix();
+                }
+                n.blocks = p.blocks;
+            }
+            n.moved = moved;
+            n.fresh = false;
+            if (n.group) n.blocks = (n.group->ignore_parent_groups || n.blocks) && n.group->blocks_raycasts;
+            if (n.graphic_begin == n.graphic_end) continue;
+            bool corners = moved || !same_bits(n.local, n.corners_rect);
+            if (corners) {
+                const Rect& r = n.local;
+                const glm::mat4& m = n.world;
+                auto at = [&](float x, float y) { return Vec3(m * Vec4(x, y, 0.0f, 1.0f)); };
+                n.corners = {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
+                n.corners_rect = r;
+            }
+            // The groups from the object up, nearest first, as CanvasGroup::combined_alpha takes them.
+            float groups = 1.0f;
+            bool stop = false;
+            for (int gi = n.group ? static_cast<int>(i) : n.group_up; gi >= 0 && !stop; gi = nodes[gi].group_up) {
+                groups *= nodes[gi].group->alpha;
+                stop = nodes[gi].group->ignore_parent_groups;
+            }
+            for (std::size_t a = 0; a < f.above.size() && !stop; ++a) {
+                groups *= f.above[a]->alpha;
+                stop = f.above[a]->ignore_parent_groups;
+            }
+            for (int gi = n.graphic_begin; gi < n.graphic_end; ++gi) {
+                Graphic* g = graphics[gi];
+                DrawItem& old = item[gi];
+                float alpha = g->color.w * groups;
+                bool raycastable = n.blocks && g->raycast_target;
+                if (corners || old.graphic != g || old.canvas != f.canvas) {
+                    if (old.graphic != g || old.canvas != f.canvas || !same_bits(old.corners, n.corners)) {
+                        old.graphic = g;
+                        old.canvas = f.canvas;
+                        old.corners = n.corners;
+                        changed = true;
+                    }
+                }
+                if (!same_bits(old.alpha, alpha) || old.raycastable != raycastable) {
+                    old.alpha = alpha;
+                    old.raycastable = raycastable;
+                    changed = true;
+                }
+            }
+        }
+        if (draw) item += f.graphics.size();
+    }
+    if (!draw) return;
+    items_structure_ = structure_version();
+    if (changed) ++items_version_;
+}
+
+Object* UISystem::hit_test(Vec2 screen) {
+    layout_pass(true);
+    std::size_t base = items_.size();
+    for (auto f = flats_.rbegin(); f != flats_.rend(); ++f) {
+        base -= f->graphics.size();
+        for (std::size_t gi = f->graphics.size(); gi-- > 0;) {
+            const DrawItem& item = items_[base + gi];
+            if (!item.raycastable) continue;
+            // Outside the corners' box (a pixel of slack for rounding) it cannot be inside.
+            const auto& k = item.corners;
+            float x0 = std::min({k[0].x, k[1].x, k[2].x, k[3].x}), x1 = std::max({k[0].x, k[1].x, k[2].x, k[3].x});
+            float y0 = std::min({k[0].y, k[1].y, k[2].y, k[3].y}), y1 = std::max({k[0].y, k[1].y, k[2].y, k[3].y});
+            if (screen.x < x0 - 1.0f || screen.x > x1 + 1.0f || screen.y < y0 - 1.0f || screen.y > y1 + 1.0f) continue;
+            // RectTransform::contains_screen_point, with the world matrix this pass already made.
+            const Node& n = f->nodes[f->graphic_node[gi]];
+            Vec3 s = n.object->transform().lossy_scale();
+            if (s.x == 0.0f || s.y == 0.0f) continue;
+            glm::mat4 inv = glm::inverse(n.world);
+            Vec4 o = inv * Vec4(screen, 0.0f, 1.0f);
+            Vec4 d = inv * Vec4(0.0f, 0.0f, 1.0f, 0.0f);
+            Vec2 p;
+            if (std::fabs(d.z) > 1e-6f)
+                p = Vec2(o) + Vec2(d) * (-o.z / d.z);
+            else if (std::fabs(o.z) < 1e-4f)
+                p = Vec2(o);
+            else
+                continue;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            if (n.local.contains(p)) return &item.graphic->object();
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<UISystem::DrawItem>& UISystem::current_draw_list() {
+    layout_pass(true);
+    return items_;
+}
+
+const std::vector<UISystem::DrawItem>& UISystem::frame_draw_list() {
+    // Something was switched off, destroyed or moved in the hierarchy since: build it again.
+    if (items_structure_ != structure_version()) layout_pass(true);
+    return items_;
 }
 
 namespace {
@@ -160,7 +351,8 @@ std::optional<Vec2> UISystem::find_visible_text(std::string_view s) const {
 // ---- Frame -----------------------------------------------------------------------------------
 
 void UISystem::begin_frame() {
-    layout();
+    // No layout here: the one of the render phase stands, and the queries pointers make (hit
+    // tests) bring the rectangles they read up to date themselves.
     std::vector<Sample> samples;
     gather(samples);
     for (const Sample& s : samples) process(s);
@@ -178,7 +370,7 @@ void UISystem::begin_frame() {
     }
 }
 
-void UISystem::render() { layout(); }
+void UISystem::render() { layout_pass(true); }
 
 void UISystem::gather(std::vector<Sample>& out) {
     auto* in = world().find_system<InputSystem>();
@@ -216,7 +408,7 @@ void UISystem::process(const Sample& s) {
     p.id = s.id;
     Vec2 delta = fresh ? Vec2(0.0f) : s.position - p.position;
     p.position = s.position;
-    Object* target = raycast(s.position);
+    Object* target = hit_test(s.position);
     PointerEventData e = event_for(p, delta);
 
     if (s.down) {

@@ -15,7 +15,10 @@
 #include "engine/reflect/value.h"
 #include "engine/ui/rect_transform.h"
 
+#include <glm/mat4x4.hpp>
+
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -24,8 +27,10 @@
 namespace engine {
 
 class Canvas;
+class CanvasGroup;
 class Graphic;
 class Object;
+class Slider;
 
 class UISystem : public System {
 public:
@@ -34,9 +39,9 @@ public:
 
     float drag_threshold = 10.0f;  // pixels
 
-    void begin_frame() override;       // layout, then pointer events
+    void begin_frame() override;       // pointer events
     void animation(float dt) override; // cross-fades
-    void render() override;            // layout again, so the renderer sees this frame's changes
+    void render() override;            // the layout, once a frame, and the draw list
 
     // Recomputes every rectangle of every root canvas.
     void layout();
@@ -53,6 +58,12 @@ public:
     };
     // Every enabled graphic on an active object of a root canvas, back to front.
     std::vector<DrawItem> draw_list() const;
+    // The same, brought up to date now and kept: the renderer asks every frame and copies it only
+    // when draw_list_version() moved.
+    const std::vector<DrawItem>& current_draw_list();
+    // As the last render phase left it.
+    const std::vector<DrawItem>& frame_draw_list();
+    std::uint64_t draw_list_version() const { return items_version_; }
 
     // The object of the front-most raycast target under a screen pixel, or nullptr.
     Object* raycast(Vec2 screen) const;
@@ -105,6 +116,46 @@ private:
     void release(Pointer& p, Object* target, PointerEventData& e, bool canceled);
     void drag(Pointer& p, PointerEventData& e, bool moved);
     PointerEventData event_for(const Pointer& p, Vec2 delta) const;
+
+    // Each root canvas flattened in walk order, built again when the hierarchy, the components or
+    // what is active and enabled changed; the layout and the draw list walk these arrays.
+    struct Node {
+        Object* object;
+        RectTransform* rect;   // nullptr when the object has none
+        Slider* slider;
+        CanvasGroup* group;    // an enabled group on the object
+        int parent;            // index in the canvas's nodes, -1 for the canvas itself
+        int group_up;          // the nearest node above with a group, -1
+        int graphic_begin, graphic_end;  // into Flat::graphics
+        bool drawn;            // active, and not under a switched-off nested canvas
+        // Kept from the last pass.
+        Rect local{};
+        bool blocks = true;
+        bool moved = true;
+        bool fresh = true;  // nothing kept yet
+        Vec3 position{0.0f}, scale{1.0f};
+        Quat rotation{1, 0, 0, 0};
+        glm::mat4 world{1.0f};
+        Rect corners_rect{};
+        std::array<Vec3, 4> corners{};
+    };
+    struct Flat {
+        Canvas* canvas;
+        std::vector<Node> nodes;
+        std::vector<Graphic*> graphics;
+        std::vector<int> graphic_node;  // the node of each graphic
+        std::vector<CanvasGroup*> above;  // enabled groups on the objects above the canvas
+    };
+    void flatten();
+    void layout_pass(bool draw);
+    // raycast() on the flattened canvases, laid out first.
+    Object* hit_test(Vec2 screen);
+    std::vector<Flat> flats_;
+    std::vector<Canvas*> flat_canvases_;
+    std::uint64_t flat_version_ = 0;
+    std::vector<DrawItem> items_;
+    std::uint64_t items_version_ = 0;
+    std::uint64_t items_structure_ = 0;
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;

@@ -292,3 +292,25 @@ TEST_F(ControllerTest, CollidesWithOtherControllers) {
     a.move({5, -0.1f, 0});
     EXPECT_NEAR(a.world_center().x, 3.0f - 1.0f - skin, 0.01f);
 }
+
+namespace {
+
+// The physics skips its look at every collider while no transform was written; a static collider
+// moved after such quiet frames must still be found where it went.
+TEST_F(ControllerTest, AStaticColliderMovedAfterQuietFramesIsFoundWhereItWent) {
+    auto& wall = box("Wall", {3, 1, 0}, {1, 4, 10});
+    step(3);
+    ASSERT_TRUE(Physics::raycast({-10, 1, 0}, {1, 0, 0}, 20.0f));
+    step(3);
+    wall.transform().set_position({30, 1, 0});
+    step();
+    EXPECT_FALSE(Physics::raycast({-10, 1, 0}, {1, 0, 0}, 20.0f));
+    EXPECT_TRUE(Physics::raycast({-10, 1, 0}, {1, 0, 0}, 50.0f));
+    step(3);
+    wall.set_layer(9);  // and with no transform written, a layer change alone
+    step();
+    EXPECT_FALSE(Physics::raycast({-10, 1, 0}, {1, 0, 0}, 50.0f, LayerMask::of(0)));
+    EXPECT_TRUE(Physics::raycast({-10, 1, 0}, {1, 0, 0}, 50.0f, LayerMask::of(9)));
+}
+
+}  // namespace

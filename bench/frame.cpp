@@ -1,0 +1,159 @@
+// Headless frames of the game's own scenes and of engine loads: the logic a frame costs without
+// drawing, a canvas that does not change, static boxes, and loading and unloading scenes of boxes.
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/render/environment.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/store/store.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "shell/save_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// A fresh in-memory store and the class-wide save state cleared, as a new run of the game has.
+struct GameRun {
+    GameRun() {
+        log::set_console(false);
+        store = std::make_unique<Store>(":memory:");
+        Store::set_current(store.get());
+        game::SaveLoad::reset_defaults();
+        Random::seed(77);
+        world = std::make_unique<World>();
+    }
+    ~GameRun() {
+        world.reset();
+        Store::set_current(nullptr);
+    }
+    std::unique_ptr<Store> store;
+    std::unique_ptr<World> world;
+};
+
+void scene_frames(benchmark::State& state, const char* scene) {
+    GameRun run;
+    if (!run.world->scenes().load_scene_now(scene)) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    // Past the start-up of the scene: fades, first routines, the player settling.
+    for (int i = 0; i < 120; ++i) run.world->step(kStep);
+    for (auto _ : state) run.world->step(kStep);
+}
+
+void BM_FrameMenu(benchmark::State& state) { scene_frames(state, "menu"); }
+BENCHMARK(BM_FrameMenu)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameNivel1(benchmark::State& state) { scene_frames(state, "nivel-1"); }
+BENCHMARK(BM_FrameNivel1)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameTestDoors(benchmark::State& state) { scene_frames(state, "test-doors"); }
+BENCHMARK(BM_FrameTestDoors)->Unit(benchmark::kMicrosecond);
+
+// What an empty world costs a frame, to take from the figures below.
+void BM_FrameEmptyWorld(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    w.step(kStep);
+    for (auto _ : state) w.step(kStep);
+}
+BENCHMARK(BM_FrameEmptyWorld)->Unit(benchmark::kMicrosecond);
+
+// 200 buttons under one canvas, in rows; nothing moves. Argument 1: each has a label too (an
+// object of its own), 0: only the image.
+void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    auto& canvas = w.create_object("Canvas");
+    canvas.add_component<Canvas>();
+    bool labels = state.range(0) != 0;
+    for (int i = 0; i < 200; ++i) {
+        auto& b = w.create_object("Button" + std::to_string(i), &canvas.transform());
+        auto& rt = b.add_component<RectTransform>();
+        rt.anchor_min = rt.anchor_max = Vec2(0.0f, 1.0f);
+        rt.anchored_position = Vec2(70.0f + (i % 10) * 120.0f, -20.0f - (i / 10) * 34.0f);
+        rt.size_delta = Vec2(110, 30);
+        b.add_component<Image>().color = Color(0.1f, 0.1f, 0.1f, 0.7f);
+        b.add_component<Button>();
+        if (!labels) continue;
+        auto& l = w.create_object("Label", &b.transform());
+        auto& lrt = l.add_component<RectTransform>();
+        lrt.anchor_min = Vec2(0.0f);
+        lrt.anchor_max = Vec2(1.0f);
+        lrt.size_delta = Vec2(0.0f);
+        auto& t = l.add_component<Text>();
+        t.text = "OPTION " + std::to_string(i);
+        t.font_size = 18;
+        t.alignment = TextAnchor::middle_center;
+    }
+    for (int i = 0; i < 3; ++i) w.step(kStep);
+    for (auto _ : state) w.step(kStep);
+}
+BENCHMARK(BM_FrameCanvas200StaticWidgets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+std::string boxes_json(int n) {
+    std::string s = R"({"objects": [)";
+    s.reserve(static_cast<std::size_t>(n) * 200);
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ",";
+        s += R"({"id": "b)" + std::to_string(i) + R"(", "name": "Box", "position": [)" + std::to_string((i % 100) * 2) +
+             ", 0.5, " + std::to_string((i / 100) * 2) +
+             R"(], "static": true, "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "fields": {"mesh": "box"}}]})";
+    }
+    return s + "]}";
+}
+
+// A frame of n static boxes (each a mesh renderer and a box collider), seen by no camera.
+void BM_FrameStaticBoxes(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    w.scenes().load_scene_from_string("boxes", boxes_json(static_cast<int>(state.range(0))));
+    for (int i = 0; i < 3; ++i) w.step(kStep);
+    for (auto _ : state) w.step(kStep);
+}
+BENCHMARK(BM_FrameStaticBoxes)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Loading n boxes (the JSON text parsed, the objects built and awoken, and the first frame that
+// starts them), and unloading them again (loading an empty scene and the frame that frees them).
+void BM_LoadBoxes(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::string json = boxes_json(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        w.scenes().load_scene_from_string("boxes", json);
+        w.step(kStep);
+        state.PauseTiming();
+        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
+        w.step(kStep);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_UnloadBoxes(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::string json = boxes_json(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.scenes().load_scene_from_string("boxes", json);
+        w.step(kStep);
+        state.ResumeTiming();
+        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
+        w.step(kStep);
+    }
+}
+BENCHMARK(BM_UnloadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Frames of the game's scenes drawn at 1280x720 through the OpenGL backend, with no frame pacing:
+// what the software renderer (llvmpipe under Xvfb) manages. Needs a display: run as
+// `xvfb-run -a build/default/bench/bench_window`. Argument: the quality level.
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/render/environment.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_system.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/store/store.h"
+#include "shell/save_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+
+void scene_in_window(benchmark::State& state, const char* scene) {
+    log::set_console(false);
+    std::string why;
+    auto ctx = OffscreenContext::create(W, H, &why);
+    if (!ctx) {
+        state.SkipWithError(("no display, skipped (run under xvfb-run -a): " + why).c_str());
+        return;
+    }
+    auto store = std::make_unique<Store>(":memory:");
+    Store::set_current(store.get());
+    game::SaveLoad::reset_defaults();
+    Random::seed(77);
+    WorldConfig cfg;
+    cfg.headless = true;  // no speakers; the GL context is attached below
+    cfg.screen_width = W;
+    cfg.screen_height = H;
+    {
+        World world(cfg);
+        if (!world.system<RenderSystem>().attach_gl_context(W, H, ctx->framebuffer())) {
+            state.SkipWithError("the OpenGL backend could not start");
+        } else if (!world.scenes().load_scene_now(scene)) {
+            state.SkipWithError("the scene does not load");
+        } else {
+            Render::set_target_frame_rate(0);
+            // Past the scene's start (its fades), then the quality asked for.
+            for (int i = 0; i < 90; ++i) world.step(1.0f / 60.0f);
+            Quality::set_level(static_cast<int>(state.range(0)));
+            for (int i = 0; i < 5; ++i) world.step(1.0f / 60.0f);
+            ctx->finish();
+            for (auto _ : state) {
+                world.step(1.0f / 60.0f);
+                ctx->finish();
+            }
+            state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+            state.SetLabel(ctx->renderer());
+        }
+    }
+    Store::set_current(nullptr);
+}
+
+void BM_WindowNivel1(benchmark::State& state) { scene_in_window(state, "nivel-1"); }
+BENCHMARK(BM_WindowNivel1)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WindowTestDoors(benchmark::State& state) { scene_in_window(state, "test-doors"); }
+BENCHMARK(BM_WindowTestDoors)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WindowMenu(benchmark::State& state) { scene_in_window(state, "menu"); }
+BENCHMARK(BM_WindowMenu)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
