@@ -23,7 +23,6 @@ void ToolTarget::Interactuar() {
     engine::log::info("{}: Interactuar", type_name());
 }
 
-ENGINE_COMPONENT(DriveCar, engine::Behaviour, [](auto& t) { t.field("botonObj", &DriveCar::botonObj); });
 ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
     t.field("dia", &LightMapSwitcher::dia)
         .method("SetToDay", &LightMapSwitcher::SetToDay)

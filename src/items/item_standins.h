@@ -7,12 +7,6 @@
 
 namespace game {
 
-// The car opening drive on the player: only the button the van intro hides.
-class DriveCar : public engine::Behaviour {
-public:
-    engine::Ref<engine::Object> botonObj;
-};
-
 // Day and night lightmap sets of the scene ("day", "night").
 class LightMapSwitcher : public engine::Behaviour {
 public:
