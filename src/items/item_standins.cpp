@@ -33,7 +33,6 @@ ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
 TOOL_TARGET(BreakWood);
 TOOL_TARGET(barril);
 TOOL_TARGET(bocina);
-TOOL_TARGET(hood);
 TOOL_TARGET(GeneradorGas);
 #undef TOOL_TARGET
 

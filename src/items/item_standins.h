@@ -16,7 +16,7 @@ public:
 };
 
 // What the tools are used on, each only taking the player's "Interactuar": the boards the axe
-// breaks, the barrel and the horn's place, the car's hood and the generator's inlet.
+// breaks, the barrel and the horn's place and the generator's inlet.
 class ToolTarget : public engine::Behaviour {
 public:
     int usos = 0;  // "Interactuar" received
@@ -25,7 +25,6 @@ public:
 class BreakWood : public ToolTarget {};
 class barril : public ToolTarget {};
 class bocina : public ToolTarget {};
-class hood : public ToolTarget {};
 class GeneradorGas : public ToolTarget {};
 
 }  // namespace game

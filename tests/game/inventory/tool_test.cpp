@@ -1,5 +1,6 @@
 // The tools' USE buttons: each on its own target and on the wrong object, what stays and what
 // leaves, the key on its door, and the store keys of the tools that are saved.
+#include "items/car_escape.h"
 #include "items_fixture.h"
 #include "shell/event_lists.h"
 
@@ -16,7 +17,10 @@ protected:
         ASSERT_NE(o, nullptr) << world_item;
         o->send_message("PickUp");
     }
-    int usos(const char* target) { return component<game::ToolTarget>(target)->usos; }
+    int usos(const char* target) {
+        if (auto* h = component<game::hood>(target)) return h->usos;
+        return component<game::ToolTarget>(target)->usos;
+    }
 };
 
 TEST_F(Tools, EachToolWorksOnItsTargetAndNothingElse) {
@@ -33,9 +37,10 @@ TEST_F(Tools, EachToolWorksOnItsTargetAndNothingElse) {
     const Case cases[] = {
         {"Hacha", "EntradaHacha", "UsarAxeBoton", "IconoAxe", "madera", "TextoNoHacha", stays},
         {"Manguera", "EntradaManguera", "UsarHoseBoton", "IconoHose", "barril", "TextoNoManguera", leaves},
-        {"Cuchillo", "EntradaCuchillo", "UsarKnifeBoton", "IconoKnife", "capo", "TextoNoCuchillo", stays},
         {"Bidon", "EntradaBidon", "UsarFuelCanBoton", "IconoFuelCan", "GeneradorGas", "TextoNoBidon", destroyed},
         {"BocinaSuelta", "EntradaBocina", "UsarHornBoton", "IconoHorn", "bocina", "TextoNoBocina", leaves},
+        // Last: the bonnet takes the player over until its swipe.
+        {"Cuchillo", "EntradaCuchillo", "UsarKnifeBoton", "IconoKnife", "capo", "TextoNoCuchillo", stays},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
