@@ -73,7 +73,8 @@ def marker(id_, pos=(0, 0, 0), yaw=0, active=True, **extra):
 
 def curve(id_, points):
     # Six control points of one curve of a chain.
-    return marker(id_, points[0], children=[marker(f"{id_}-{k}", p) for k, p in enumerate(points)])
+    o = points[0]
+    return marker(id_, o, children=[marker(f"{id_}-{k}", [p[i] - o[i] for i in range(3)]) for k, p in enumerate(points)])
 
 def rect(pos=(0, 0), size=(100, 40), amin=(0.5, 0.5), amax=None):
     return comp("RectTransform", anchor_min=list(amin), anchor_max=list(amax or amin), anchored_position=list(pos),
@@ -98,7 +99,7 @@ ids['suelo']['components'][1]['fields']['material'] = {"color": [0.35, 0.42, 0.3
 camara = ids['camara']
 camara['components'] = [c for c in camara['components'] if c['type'] != 'Animator']
 player['position'] = [0, 0, 0]
-player['children'].append(marker("ancla-escalera", (0.08, 0.3, 0.18)))
+player['children'].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
 lib['components'][0]['fields'].update({
     "posicionarPick": {"id": "posicionar-pick", "component": "Posicionar"},
     "posicionarObjeto": {"id": "posicionar-objeto", "component": "PosicionarObjeto"},
@@ -109,7 +110,6 @@ objs += [
     obj("posicionar-pick", components=[comp("Posicionar", jugador="player", camSec="cam-sec", camara="camara", joy="joy-area")]),
     obj("posicionar-objeto", components=[comp("PosicionarObjeto")]),
     obj("sonido-juego", components=[comp("soundGame", PickSound=["player/pickup"], posSound="sonido-juego")]),
-    obj("guardado", components=[comp("SaveLoad")]),
     obj("guardar", components=[comp("guardarDatos")]),
 ]
 
@@ -142,14 +142,14 @@ objs += [
     box("altillo-pata-1", (LX - 1.8, 1.15, 8.8), (0.2, 2.3, 0.2), [0.4, 0.3, 0.2]),
     box("altillo-pata-2", (LX + 1.8, 1.15, 8.8), (0.2, 2.3, 0.2), [0.4, 0.3, 0.2]),
     box("altillo-baranda", (LX, 3.0, 9.3), (4, 1.0, 0.1), [0.4, 0.3, 0.2]),
-    obj("escalera", "EscaleraFija", tag="Escalera", layer="Puerta", position=[LX, 1.25, 4.5], scale=[0.6, 2.5, 0.12],
+    obj("escalera", "EscaleraFija", tag="Escalera", layer="Puerta", position=[LX, 1.8, 4.5], scale=[0.6, 3.6, 0.12],
         components=[comp("BoxCollider"), comp("UsarEscalera",
             jugador="player", Libreria="libreria", posDireccion=["dir-abajo", "dir-arriba"], colider=[{"id": "altillo", "component": "BoxCollider"}],
             pos=["escalera-pie", "escalera-bajada", "escalera-cabeza"], tiempoPos=[1.0, 1.2, 1.0], tiempoMirar=[1.0, 1.0, 1.0],
             angulo=[[0, 0, 0]] * 3, curvas=["curva-salir"], curvasDown=["curva-subir"], path="carro-escalera",
             sonido=["player/ladder-1", "player/ladder-2", "player/ladder-3"], botones=BUTTONS,
             colLadder={"id": "escalera", "component": "BoxCollider"})]),
-    shape("escalera-malla", "meshes/props/ladder.obj", (LX, 0, 4.5), (1.2, 0.85, 1.5), (0.55, 0.4, 0.25)),
+    shape("escalera-malla", "meshes/props/ladder.obj", (LX, 0, 4.5), (1.2, 1.2, 1.5), (0.55, 0.4, 0.25)),
     marker("escalera-pie", (LX, 0, 3.7), 0), marker("escalera-bajada", (LX, 0, 3.3), 0),
     marker("escalera-cabeza", (LX, 2.5, 5.7), 180),
     marker("dir-abajo", (LX, 4.0, 4.2)), marker("dir-arriba", (LX, -2.0, 4.2)),
@@ -159,20 +159,22 @@ objs += [
     zone("escalera-entrar-abajo", (LX, 1, 3.6), (1.4, 2, 1.2), comp("triggerEnterLadderDown", usarEscalera="escalera")),
     zone("escalera-entrar-arriba", (LX, 3.4, 5.9), (1.4, 1.8, 1.2), comp("triggerEnterLadderUp", usarEscalera="escalera")),
     zone("escalera-salir-abajo", (LX, 0.6, 4.2), (1.0, 1.2, 0.8), comp("triggerExitLadder", usarEscalera="escalera", abajo=True)),
-    zone("escalera-salir-arriba", (LX, 2.2, 4.2), (1.0, 0.6, 0.8), comp("triggerExitLadder", usarEscalera="escalera", abajo=False)),
+    zone("escalera-salir-arriba", (LX, 3.9, 4.2), (1.0, 0.6, 0.8), comp("triggerExitLadder", usarEscalera="escalera", abajo=False)),
 ]
 
 # ---- north-east: the loose ladder, its spot beside the window, and the window in a wall at z = 12
 WX, WZ = 8.0, 12.0
 objs += [
-    obj("escalera-suelta", "EscaleraSuelta", tag="Puerta", layer="Puerta", position=[4.0, 0.06, 7.0], components=[
-        comp("BoxCollider", size=[0.5, 0.12, 2.6]),
+    # Leaning on a fence post, within the action ray's reach.
+    box("poste-escalera", (4.0, 1.2, 7.35), (0.3, 2.4, 0.3), [0.4, 0.3, 0.2]),
+    obj("escalera-suelta", "EscaleraSuelta", tag="Puerta", layer="Puerta", position=[4.0, 0.0, 7.1], rotation=[-6, 0, 0],
+        components=[
+        comp("BoxCollider", size=[0.5, 2.6, 0.12], center=[0, 1.3, 0]),
         comp("pickEscalera", jugador="player", jugadorEscalera="ancla-escalera", escalera="escalera-suelta", Libreria="libreria",
              pos="escalera-suelta-pos", botones=BUTTONS, colider={"id": "escalera-suelta", "component": "BoxCollider"},
              sonido="player/pickup", comienzo=[show("punto-escalera")])],
-        children=[shape("escalera-suelta-malla", "meshes/props/ladder.obj", (0, 0, -1.3), (1, 1, 0.9), (0.55, 0.4, 0.25),
-                        rotation=[90, 0, 0])]),
-    marker("escalera-suelta-pos", (4.6, 0, 6.6), -60),
+        children=[shape("escalera-suelta-malla", "meshes/props/ladder.obj", (0, 0, 0), (1, 0.87, 1), (0.55, 0.4, 0.25))]),
+    marker("escalera-suelta-pos", (4.0, 0, 6.45), 0),
     obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False, position=[WX - 2.0, 0.6, WZ - 0.4],
         scale=[0.8, 1.2, 0.3], components=[comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [1, 1, 1, 0.15]}),
         comp("dropEscalera", Libreria="libreria", PickEscalera={"id": "escalera-suelta", "component": "pickEscalera"}, jugador="player",
@@ -209,16 +211,17 @@ objs.append(obj("auto", "Auto", tag="Auto", position=[RX, 0, -15], components=[
     dict(comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]), enabled=False),
     comp("VehicleController", max_speed=4.0, acceleration=3.0),
     comp("selfDrive", target={"id": "auto", "component": "VehicleController"}, cubeToFollow="guia", car="auto",
-         maxSteerAngle=5, velocidad=0.3, minVelocidad=0.05, maxVelocidad=0.45)],
+         maxSteerAngle=5, velocidad=0.5, minVelocidad=0.05, maxVelocidad=0.8)],
     children=car_model("auto", (0.55, 0.1, 0.1)) + [
         marker("asiento", (-0.4, 0.1, 0.0)),
         marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier", apply_root_motion=True)]),
         marker("junto-auto", (-1.9, 0.0, 0.0), -90),
         obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3)]),
         obj("motor-sonido-1", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.15)])]))
-objs.append(marker("guia", (RX, 0.5, -9)))
-objs.append(marker("camino-auto", (RX, 0, -12), children=[
-    marker("nudo-1", (RX, 0, -6)), marker("nudo-2", (RX - 0.8, 0, 0)), marker("nudo-3", (RX, 0, 5)), marker("nudo-4", (RX, 0, 8))]))
+objs.append(marker("guia", (RX, 0.5, -4)))
+# The nodes are children of the path's parent, in its own frame.
+objs.append(marker("camino-auto", (RX, 0, -4), children=[
+    marker("nudo-1", (0, 0, 2)), marker("nudo-2", (-0.8, 0, 5)), marker("nudo-3", (0, 0, 9)), marker("nudo-4", (0, 0, 12))]))
 objs.append(obj("cubo-guia", components=[comp("DriveCube", camino="camino-auto", obj="guia", velocidad=2.5, car="auto")]))
 player['components'].append(comp("DriveCar", Tutorial="tutorial", guardar="guardar", jugador="player", camaraObj="camara",
     botonObj="boton-conducir", pos="asiento", path=["auto", "carro-salida", "junto-auto"], Libreria="libreria",
@@ -271,6 +274,9 @@ objs += [
 ]
 # The carry point of the can in the right hand.
 player['children'].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
+
+# The save state first: the car reads the checkpoint when it is created.
+objs.insert(0, obj("guardado", components=[comp("SaveLoad")]))
 
 settings = copy.deepcopy(room.get('settings', {}))
 with open(SCENES / "test-outside.json", "w") as f:

@@ -40,6 +40,11 @@ void DriveCar::awake() {
     }
     if (Object* carrier = entry_or(path, 1, Ref<Object>()).get())
         animatorPath = Ref<engine::Animator>(carrier->get_component<engine::Animator>());
+}
+
+// The checkpoint is read once every object is created: the camera puts itself in its cinematic
+// mode when it is created, and a later checkpoint must find it there to release it.
+void DriveCar::start() {
     if (SaveLoad::juego <= 0) {
         if (pos && jugador) {
             jugador->transform().set_position(pos->transform().position());
@@ -48,10 +53,10 @@ void DriveCar::awake() {
         if (engine::Animator* a = carAmx ? carAmx->get_component<engine::Animator>() : nullptr) a->play("middle", 0, 0.0f);
         if (animator) animator->set_integer(inCar, 1);
         if (cc) cc->set_enabled(false);
+        start_routine(Inicio(), "Inicio");
         return;
     }
     // A later checkpoint: no ride, the player has the controls from the first frame.
-    handed_over_ = true;
     if (control) {
         if (cam* k = control->camara.get()) {
             k->bloqueado = false;
@@ -64,10 +69,6 @@ void DriveCar::awake() {
     }
     posicionar = false;
     world().destroy(*this);
-}
-
-void DriveCar::start() {
-    if (!handed_over_) start_routine(Inicio(), "Inicio");
 }
 
 void DriveCar::late_update() {

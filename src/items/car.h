@@ -82,7 +82,6 @@ public:
 private:
     void gesture(std::size_t animator, const std::string& state, std::size_t clip, float vol);
     void play(std::size_t clip, float vol);
-    bool handed_over_ = false;
 };
 
 // The autopilot: steers the car's vehicle controller toward its guide, eases off near it.

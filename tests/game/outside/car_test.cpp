@@ -46,6 +46,7 @@ protected:
         d.Tutorial = R(*tuto);
         d.botonObj = R(*boton);
         host->set_active(true);
+        step();  // the checkpoint is read at start, once everything is created
         return d;
     }
     game::DriveCar* live() { return host->get_component<game::DriveCar>(); }
@@ -62,7 +63,6 @@ TEST_F(Car, TheOpeningRideFromCheckpointZeroToTheWalkingTutorial) {
     EXPECT_FALSE(cc->enabled());
     Vec3 d = pos() - seat->transform().position();
     EXPECT_LT(glm::length(d), 1e-3f) << "held on the seat";
-    step();
     EXPECT_EQ(jugador->transform().parent(), &coche->transform()) << "rides with the car";
     EXPECT_TRUE(bt->block);
     EXPECT_TRUE(mo->bloquear);
@@ -109,7 +109,6 @@ TEST_F(Car, ALaterCheckpointHandsTheControlsOverAtOnce) {
     EXPECT_FALSE(mo->bloquear);
     EXPECT_TRUE(cc->enabled());
     EXPECT_NE(body->get_integer("amx"), 1);
-    step();
     EXPECT_EQ(live(), nullptr);
     EXPECT_EQ(jugador->transform().parent(), nullptr) << "no ride";
 }
