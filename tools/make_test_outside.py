@@ -98,7 +98,8 @@ ids['suelo']['components'][1]['fields']['material'] = {"color": [0.35, 0.42, 0.3
 # The room's camera opening is replaced by the car's: the ride holds the camera and lets it go.
 camara = ids['camara']
 camara['components'] = [c for c in camara['components'] if c['type'] != 'Animator']
-player['position'] = [0, 0, 0]
+# Off the car (a later checkpoint) the player starts before the fixed ladder.
+player['position'] = [-8, 0, 2.2]
 player['children'].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
 lib['components'][0]['fields'].update({
     "posicionarPick": {"id": "posicionar-pick", "component": "Posicionar"},
@@ -209,9 +210,9 @@ def car_model(prefix, color):
     return parts
 objs.append(obj("auto", "Auto", tag="Auto", position=[RX, 0, -15], components=[
     dict(comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]), enabled=False),
-    comp("VehicleController", max_speed=4.0, acceleration=3.0),
+    comp("VehicleController", max_speed=4.0, acceleration=6.0, rolling_resistance=0.6),
     comp("selfDrive", target={"id": "auto", "component": "VehicleController"}, cubeToFollow="guia", car="auto",
-         maxSteerAngle=5, velocidad=0.5, minVelocidad=0.05, maxVelocidad=0.8)],
+         maxSteerAngle=5, velocidad=0.8, minVelocidad=0.05, maxVelocidad=0.8)],
     children=car_model("auto", (0.55, 0.1, 0.1)) + [
         marker("asiento", (-0.4, 0.1, 0.0)),
         marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier", apply_root_motion=True)]),

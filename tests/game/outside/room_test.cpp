@@ -75,6 +75,9 @@ TEST_F(Outside, TheOpeningRideParksLetsThePlayerOutAndSavesCheckpointOne) {
     EXPECT_TRUE(vehicle->handbrake());
     run_for(2.0f);
     EXPECT_NEAR(vehicle->speed(), 0.0f, 1e-3f) << "parked";
+    float gap = find("Guia")->transform().position().z - car->transform().position().z;
+    EXPECT_GT(gap, 0.0f) << "behind its guide";
+    EXPECT_LT(gap, 10.0f) << "eased off within ten metres of the guide that stopped at the last node";
     EXPECT_EQ(body->get_integer("amx"), 0) << "stepping out";
     run_for(8.0f);
     EXPECT_EQ(store->get_int("juego"), 1) << "checkpoint 1 saved";
