@@ -131,10 +131,11 @@ def panel(k, pos):
                              children=[label(f"panel-tutorial-{k}-texto", "", size=(600, 120), font=24)])])
 hud['children'] += [panel(k, p) for k, p in enumerate([(260, 60), (-260, 60), (-60, -120), (-120, 170)])]
 objs.append(obj("tutorial", components=[comp("tutorial", jugador="player", MenuTutorial=[f"panel-tutorial-{k}" for k in range(4)])]))
-# The level's screen fade, black at the start: the ride clears it.
+# The level's screen fade, black at the start and cleared as the level opens (the ride clears it again).
 objs.append(obj("canvas-fade", components=[comp("RectTransform"), comp("Canvas", reference_resolution=[1280, 720], sort_order=10)],
     children=[obj("fade-nivel", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
-                                            comp("fade", Fade={"id": "fade-nivel", "component": "Image"}, velocidad=1.2)])]))
+                                            comp("fade", Fade={"id": "fade-nivel", "component": "Image"}, velocidad=1.2),
+                                            comp("onEnable", eventos=[[call("fade-nivel", "fadeOut", component="fade")]])])]))
 
 # ---- west: the fixed ladder up to a loft (foot at z = 3.6, the ladder at z = 4.5, the loft beyond)
 LX = -8.0
@@ -212,7 +213,7 @@ objs.append(obj("auto", "Auto", tag="Auto", position=[RX, 0, -15], components=[
     dict(comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]), enabled=False),
     comp("VehicleController", max_speed=4.0, acceleration=6.0, rolling_resistance=0.6),
     comp("selfDrive", target={"id": "auto", "component": "VehicleController"}, cubeToFollow="guia", car="auto",
-         maxSteerAngle=5, velocidad=0.8, minVelocidad=0.05, maxVelocidad=0.8)],
+         maxSteerAngle=5, velocidad=0.8, minVelocidad=0.05, maxVelocidad=0.8, detener=True)],
     children=car_model("auto", (0.55, 0.1, 0.1)) + [
         marker("asiento", (-0.4, 0.1, 0.0)),
         marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier", apply_root_motion=True)]),
@@ -228,12 +229,12 @@ player['components'].append(comp("DriveCar", Tutorial="tutorial", guardar="guard
     botonObj="boton-conducir", pos="asiento", path=["auto", "carro-salida", "junto-auto"], Libreria="libreria",
     Fade={"id": "fade-nivel", "component": "fade"}, engineSound=["motor-sonido-0", "motor-sonido-1"],
     Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1", "player/crouch-1", "player/crouch-2"],
-    objToActive=["marca-checkpoint"], **{"auto": "auto"}))
+    objToActive=["marca-checkpoint"], empezar=[call("auto", "DriveCar", component="selfDrive"), call("viaje", "Accion", component="Eventos")],
+    **{"auto": "auto"}))
 objs.append(marker("marca-checkpoint", active=False))
-# The ride: the car brakes once past the last node and the player is let out.
-viaje = delayed("viaje", [(11.0, [call("auto", "StopCar", component="selfDrive")]),
-                          (11.5, [call("player", "HandleEstacionar", component="DriveCar")])])
-viaje['components'].append(comp("onEnable", eventos=[[call("viaje", "Accion", component="Eventos")]]))
+# The ride (started by the drive's `empezar`): the car brakes behind its stopped guide and the player is let out.
+viaje = delayed("viaje", [(10.9, [call("auto", "StopCar", component="selfDrive")]),
+                          (11.4, [call("player", "HandleEstacionar", component="DriveCar")])])
 objs.append(viaje)
 
 # ---- south: the fuel can, a parked car with its tank, bonnet and driver's door, and the gas station
