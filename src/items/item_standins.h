@@ -1,7 +1,7 @@
 #pragma once
 // Placeholders, under their real class names, for what the doors and furniture reach before
-// those classes have code of their own: the car opening drive's button and the day and night lightmap
-// switch. Each keeps only what is read or called here.
+// those classes have code of their own: the day and night lightmap switch and what the tools are
+// used on. Each keeps only what is read or called here.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
