@@ -3,7 +3,10 @@
 #include "engine/platform/vehicle.h"
 #include "engine/store/store.h"
 #include "game/player/player_fixture.h"
+#include "engine/ui/controls.h"
 #include "items/car.h"
+#include "items/car_escape.h"
+#include "items/fuel.h"
 #include "items/ladder.h"
 #include "items/windows.h"
 #include "shell/save_state.h"
@@ -156,6 +159,91 @@ TEST_F(Outside, TheLooseLadderCarriedToItsSpotThenThroughTheWindow) {
     EXPECT_TRUE(window->get_component<game::climbWindow>()->outSide) << "the side volume says outside";
     tap_key("e");
     ASSERT_TRUE(step_until([&] { return pos().z > 12.4f; }, 900)) << "through the window";
+}
+
+class OutsideSouth : public Outside {
+protected:
+    void press(const std::string& name) {
+        engine::Object* o = find(name);
+        ASSERT_NE(o, nullptr) << name;
+        o->get_component<engine::Button>()->on_click.invoke();
+    }
+    engine::InputSystem& in() { return world->system<engine::InputSystem>(); }
+};
+
+TEST_F(OutsideSouth, TheCanPickedUpDroppedAndPouredIntoTheTank) {
+    load(1);
+    engine::Object* can = find("Bidon");
+    auto* gas = can->get_component<game::TakeGas>();
+    place({-2.0f, 0, -7.6f}, 0.0f);
+    look_at_point(can->transform().position() + Vec3(0, 0.25f, 0));
+    tap_key("e");
+    ASSERT_TRUE(step_until([&] { return gas->enMano && !ctl->haciendo; }, 900)) << "in hand";
+    EXPECT_TRUE(find("BotonBidon")->active_self());
+    EXPECT_TRUE(ctl->cargandoLigero);
+
+    press("BotonBidon");
+    run_for(1.2f);
+    EXPECT_FALSE(gas->enMano);
+    EXPECT_EQ(can->tag(), "Interactuar");
+    run_for(1.0f);
+    EXPECT_LT(can->transform().position().y, 0.1f) << "on the ground";
+
+    place({-2.0f, 0, -7.6f}, 0.0f);
+    look_at_point(can->transform().position() + Vec3(0, 0.2f, 0));
+    tap_key("e");
+    ASSERT_TRUE(step_until([&] { return gas->enMano && !ctl->haciendo; }, 900)) << "picked up again";
+
+    engine::Ref<engine::Object> tank(find("Tanque"));
+    place({-7.4f, 0, -11.9f}, 0.0f);
+    look_at(tank.get());
+    tap_key("e");
+    ASSERT_TRUE(step_until([&] { return body->get_integer("Gas") == 3; }, 600)) << "pouring";
+    ASSERT_TRUE(step_until([&] { return !tank; }, 900)) << "the tank is filled once";
+    EXPECT_TRUE(gas->enMano) << "the can stays in hand";
+    EXPECT_FALSE(ctl->haciendo);
+}
+
+TEST_F(OutsideSouth, TheBonnetOpensWithASwipeUp) {
+    load(1);
+    in().set_screen_size(1280, 720);
+    engine::Object* capo = find("capo");
+    place({-3.1f, 0, -10.0f}, -90.0f);
+    look_at(capo);
+    tap_key("e");
+    ASSERT_TRUE(step_until([&] { return body->get_integer("accion") == 14; }, 600));
+    run_for(3.7f);
+    auto drag = [&](engine::Vec2 by) {
+        in().touch_down(1, {640, 360});
+        step();
+        in().touch_move(1, engine::Vec2(640, 360) + by);
+        step();
+        in().touch_up(1);
+        step();
+    };
+    drag({200, 0});
+    step(3);
+    EXPECT_EQ(body->get_integer("accion"), 14) << "a swipe to the side re-arms the prompt";
+    drag({0, 200});
+    step(3);
+    EXPECT_EQ(body->get_integer("accion"), 0);
+    run_for(2.5f);
+    EXPECT_FALSE(ctl->haciendo);
+    EXPECT_FALSE(cm->cinematica);
+}
+
+TEST_F(OutsideSouth, IntoTheParkedCarThroughItsDoor) {
+    load(1);
+    engine::Object* door = find("PuertaAuto");
+    place({-5.6f, 0, -8.3f}, 180.0f);
+    look_at(door);
+    tap_key("e");
+    ASSERT_TRUE(step_until([&] { return body->get_integer("amx") == 2; }, 600)) << "getting in";
+    EXPECT_EQ(jugador->transform().parent(), &find("AutoParado")->transform());
+    run_for(9.0f);
+    EXPECT_FALSE(ctl->haciendo);
+    EXPECT_TRUE(mo->bloquear) << "seated for good";
+    EXPECT_EQ(door->tag(), "Untagged");
 }
 
 }  // namespace
