@@ -18,20 +18,10 @@ void LightMapSwitcher::SetToNight() {
     engine::LightmapSettings::set_active("night");
 }
 
-void ToolTarget::Interactuar() {
-    ++usos;
-    engine::log::info("{}: Interactuar", type_name());
-}
-
-ENGINE_COMPONENT(DriveCar, engine::Behaviour, [](auto& t) { t.field("botonObj", &DriveCar::botonObj); });
 ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
     t.field("dia", &LightMapSwitcher::dia)
         .method("SetToDay", &LightMapSwitcher::SetToDay)
         .method("SetToNight", &LightMapSwitcher::SetToNight);
 });
-#define TOOL_TARGET(T) \
-    ENGINE_COMPONENT(T, engine::Behaviour, [](auto& t) { t.field("usos", &T::usos).method("Interactuar", &T::Interactuar); })
-TOOL_TARGET(hood);
-#undef TOOL_TARGET
 
 }  // namespace game

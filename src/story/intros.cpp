@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
+#include "items/car.h"
 #include "items/item_standins.h"
 #include "player/registry.h"
 #include "shell/fades.h"

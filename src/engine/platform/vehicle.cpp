@@ -13,7 +13,7 @@ void VehicleController::fixed_update() {
     if (handbrake_) {
         speed_ = mathf::move_towards(speed_, 0.0f, brake_deceleration * dt);
     } else {
-        speed_ += throttle_ * acceleration * dt;
+        speed_ += throttle_ * acceleration * dt - rolling_resistance * speed_ * dt;
         if (throttle_ == 0.0f) speed_ = mathf::move_towards(speed_, 0.0f, drag * std::fabs(speed_) * dt + 0.1f * dt);
     }
     speed_ = mathf::clamp(speed_, -max_speed * 0.3f, max_speed);
@@ -26,6 +26,7 @@ void VehicleController::fixed_update() {
 ENGINE_COMPONENT(VehicleController, Behaviour, [](auto& t) {
     t.field("max_speed", &VehicleController::max_speed).field("acceleration", &VehicleController::acceleration);
     t.field("brake_deceleration", &VehicleController::brake_deceleration).field("drag", &VehicleController::drag);
+    t.field("rolling_resistance", &VehicleController::rolling_resistance);
     t.field("max_steer_angle", &VehicleController::max_steer_angle).field("wheel_base", &VehicleController::wheel_base);
 });
 

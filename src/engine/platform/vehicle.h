@@ -11,6 +11,7 @@ public:
     float acceleration = 4.0f;      // m/s² at full throttle
     float brake_deceleration = 8.0f;
     float drag = 0.3f;              // 1/s, speed lost without throttle
+    float rolling_resistance = 0.0f;  // 1/s, speed lost while driving: a throttle then gives a cruising speed
     float max_steer_angle = 30.0f;  // degrees at steer input 1
     float wheel_base = 2.6f;        // m
 

@@ -85,3 +85,18 @@ TEST_F(WorldTest, VehicleReachesASpeedUnderThrottleAndStopsOnTheHandbrake) {
     run_for(2.0f, 0.02f);
     EXPECT_EQ(v.speed(), 0.0f);
 }
+
+// With rolling resistance a small throttle settles on a low cruising speed instead of accelerating
+// for ever, so an autopilot can ease off by lowering it.
+TEST_F(WorldTest, VehicleWithRollingResistanceCruisesAtTheThrottlesSpeed) {
+    auto& car = world->create_object("car");
+    auto& v = car.add_component<VehicleController>();
+    v.acceleration = 3.0f;
+    v.rolling_resistance = 0.6f;
+    step();
+    for (float throttle : {0.8f, 0.1f}) {
+        v.set_throttle(throttle);
+        run_for(12.0f, 0.02f);
+        EXPECT_NEAR(v.speed(), std::min(throttle * 3.0f / 0.6f, v.max_speed), 0.05f) << throttle;
+    }
+}

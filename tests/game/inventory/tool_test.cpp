@@ -1,5 +1,6 @@
 // The tools' USE buttons: each on its own target and on the wrong object, what stays and what
 // leaves, the key on its door, and the store keys of the tools that are saved.
+#include "items/car_escape.h"
 #include "items_fixture.h"
 #include "items/tool_scenes.h"
 #include "shell/event_lists.h"
@@ -19,7 +20,9 @@ protected:
     }
     int usos(const char* target) {
         if (auto* s = component<game::ToolScene>(target)) return s->usos;
-        return component<game::ToolTarget>(target)->usos;
+        if (auto* h = component<game::hood>(target)) return h->usos;
+        ADD_FAILURE() << target << " is no tool target";
+        return -1;
     }
 };
 
@@ -37,9 +40,10 @@ TEST_F(Tools, EachToolWorksOnItsTargetAndNothingElse) {
     const Case cases[] = {
         {"Hacha", "EntradaHacha", "UsarAxeBoton", "IconoAxe", "madera", "TextoNoHacha", stays},
         {"Manguera", "EntradaManguera", "UsarHoseBoton", "IconoHose", "barril", "TextoNoManguera", leaves},
-        {"Cuchillo", "EntradaCuchillo", "UsarKnifeBoton", "IconoKnife", "capo", "TextoNoCuchillo", stays},
         {"Bidon", "EntradaBidon", "UsarFuelCanBoton", "IconoFuelCan", "GeneradorGas", "TextoNoBidon", destroyed},
         {"BocinaSuelta", "EntradaBocina", "UsarHornBoton", "IconoHorn", "bocina", "TextoNoBocina", leaves},
+        // Last: the bonnet takes the player over until its swipe.
+        {"Cuchillo", "EntradaCuchillo", "UsarKnifeBoton", "IconoKnife", "capo", "TextoNoCuchillo", stays},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
