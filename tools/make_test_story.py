@@ -96,6 +96,9 @@ lib['components'][0]['fields'].update({"Fade": {"id": "fade-nivel", "component":
                                        "botonTimeEvent": {"id": "boton-tiempo", "component": "BotonTimeEvents"},
                                        "limpiarTexto": {"id": "limpiar-texto", "component": "CleanText"},
                                        "botonInventario": {"id": "boton-inventario", "component": "BotonInventario"}})
+# The real candle: its HUD button and its two icons (not lit, the burn indicator).
+ids['vela']['components'][0]['fields'].update({"jugador": "player", "Libreria": "libreria", "velaBoton": "boton-vela",
+                                               "icon": ["icono-vela-0", "icono-vela-1"]})
 objs.append(obj("guardado", components=[comp("SaveLoad")]))
 objs.append(obj("limpiar-texto", components=[comp("CleanText")]))
 
@@ -108,7 +111,10 @@ hud['children'] += [
     obj("aviso-salir", active=False, components=[rect((0, 200), (700, 60))], children=[
         label("aviso-salir-texto", "TAP THE HOOD TO CLIMB OUT", extra=[comp("Animator", controller="story-prompt")])]),
     obj("boton-conducir", components=[rect((-90, 380), (90, 90), (1, 0)), comp("Image", color=[0.4, 0.8, 0.4, 0.5])]),
-    obj("boton-vela", active=False, components=[rect((90, 240), (90, 90), (0, 0)), comp("Image", color=[1, 0.8, 0.3, 0.5])]),
+    obj("boton-vela", active=False, components=[rect((90, 240), (90, 90), (0, 0)), comp("Image", color=[1, 0.8, 0.3, 0.5])],
+        children=[obj("icono-vela-0", components=[rect((0, 0), (60, 60)), comp("Image", color=[0.5, 0.5, 0.5, 0.8])]),
+                  obj("icono-vela-1", active=False, components=[rect((0, 0), (60, 60)),
+                      comp("Image", color=[1, 0.7, 0.2, 0.9], type="filled", fill_method="vertical")])]),
     obj("boton-inventario", active=False, components=[
         rect((-90, -90), (100, 100), (1, 1)), comp("Image", color=[0.6, 0.5, 0.4, 0.6], raycast_target=True),
         comp("Button", on_click=[call("tutorial", "ClearTutorialInventario", True, "tutorial"), show("panel-inventario")]),
