@@ -8,27 +8,12 @@
 
 namespace game {
 
-void LightMapSwitcher::SetToDay() {
-    dia = true;
-    engine::LightmapSettings::set_active("day");
-}
-
-void LightMapSwitcher::SetToNight() {
-    dia = false;
-    engine::LightmapSettings::set_active("night");
-}
-
 void ToolTarget::Interactuar() {
     ++usos;
     engine::log::info("{}: Interactuar", type_name());
 }
 
 ENGINE_COMPONENT(DriveCar, engine::Behaviour, [](auto& t) { t.field("botonObj", &DriveCar::botonObj); });
-ENGINE_COMPONENT(LightMapSwitcher, engine::Behaviour, [](auto& t) {
-    t.field("dia", &LightMapSwitcher::dia)
-        .method("SetToDay", &LightMapSwitcher::SetToDay)
-        .method("SetToNight", &LightMapSwitcher::SetToNight);
-});
 #define TOOL_TARGET(T) \
     ENGINE_COMPONENT(T, engine::Behaviour, [](auto& t) { t.field("usos", &T::usos).method("Interactuar", &T::Interactuar); })
 TOOL_TARGET(BreakWood);

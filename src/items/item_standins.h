@@ -13,14 +13,6 @@ public:
     engine::Ref<engine::Object> botonObj;
 };
 
-// Day and night lightmap sets of the scene ("day", "night").
-class LightMapSwitcher : public engine::Behaviour {
-public:
-    bool dia = true;  // the day set is active
-    void SetToDay();
-    void SetToNight();
-};
-
 // What the tools are used on, each only taking the player's "Interactuar": the boards the axe
 // breaks, the barrel and the horn's place, the car's hood and the generator's inlet.
 class ToolTarget : public engine::Behaviour {

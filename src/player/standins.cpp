@@ -37,13 +37,6 @@ void ManageDead::LoadScene(int id) {
     engine::log::info("ManageDead: level restart");
 }
 
-void TextureVideo::HandleCambiarColor(const engine::Color& c) {
-    engine::log::debug("TextureVideo: HandleCambiarColor({}, {}, {}, {})", c.x, c.y, c.z, c.w);
-}
-
-ENGINE_COMPONENT(TextureVideo, engine::Behaviour, [](auto& t) {
-    t.field("velocidadColor", &TextureVideo::velocidadColor).field("OriginalColor", &TextureVideo::OriginalColor);
-});
 ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
     t.field("rewardAd", &ManageDead::rewardAd)
         .field("idReward", &ManageDead::idReward)

@@ -25,13 +25,6 @@ using ClipList = std::vector<std::shared_ptr<engine::AudioClip>>;
 
 class controlador;
 
-// The rain-on-screen overlay.
-class TextureVideo : public engine::Behaviour {
-public:
-    float velocidadColor = 0.0f;
-    engine::Color OriginalColor{1.0f, 1.0f, 1.0f, 1.0f};
-    void HandleCambiarColor(const engine::Color& c);
-};
 
 // Collaborators the registry and the controller only hold references to.
 
