@@ -10,6 +10,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace game {
@@ -289,7 +290,8 @@ void flare::Desaparecer(float vel) {
 
 Routine flare::Sumar(float vel) {
     while (Flare && Flare->brightness < amount) {
-        Flare->set_brightness(Flare->brightness + vel * Time::delta());
+        // Never a frame above the brightness it was made with.
+        Flare->set_brightness(std::min(amount, Flare->brightness + vel * Time::delta()));
         co_await engine::next_frame();
     }
     if (Flare) Flare->set_brightness(amount);
