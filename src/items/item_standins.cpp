@@ -8,11 +8,19 @@
 
 namespace game {
 
+void usaVentana::Destruir() {
+    ++destruido;
+    engine::log::info("usaVentana: Destruir");
+}
+
 void ToolTarget::Interactuar() {
     ++usos;
     engine::log::info("{}: Interactuar", type_name());
 }
 
+ENGINE_COMPONENT(usaVentana, engine::Behaviour, [](auto& t) {
+    t.field("destruido", &usaVentana::destruido).method("Destruir", &usaVentana::Destruir);
+});
 ENGINE_COMPONENT(DriveCar, engine::Behaviour, [](auto& t) { t.field("botonObj", &DriveCar::botonObj); });
 #define TOOL_TARGET(T) \
     ENGINE_COMPONENT(T, engine::Behaviour, [](auto& t) { t.field("usos", &T::usos).method("Interactuar", &T::Interactuar); })

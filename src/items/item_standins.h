@@ -5,12 +5,23 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
+#include <vector>
+
 namespace game {
 
 // The car opening drive on the player: only the button the van intro hides.
 class DriveCar : public engine::Behaviour {
 public:
     engine::Ref<engine::Object> botonObj;
+};
+
+// The window mission: only the two one-shot flags of the window prompts ([0] inside, [1] outside)
+// and its removal.
+class usaVentana : public engine::Behaviour {
+public:
+    std::vector<bool> entro{false, false};
+    int destruido = 0;  // "Destruir" received
+    void Destruir();
 };
 
 // What the tools are used on, each only taking the player's "Interactuar": the boards the axe

@@ -45,6 +45,8 @@ public:
     void on_disable() override;
     void CatchReward(int id);
     void LoadScene(int id);
+    int checks = 0;  // "Check" received: the game-over flow asked for
+    void Check();
 
 private:
     HubSubscription revivir_, reiniciar_;
