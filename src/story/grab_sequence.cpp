@@ -35,12 +35,6 @@ using engine::Time;
 
 namespace {
 
-// The shortest angle between two yaws, in degrees.
-float yaw_gap(float a, float b) {
-    float d = std::fmod(std::fabs(a - b), 360.0f);
-    return d > 180.0f ? 360.0f - d : d;
-}
-
 swipeControl* detector(libreria* l) {
     Object* o = l ? l->swipe.get() : nullptr;
     if (!o) return nullptr;
@@ -56,6 +50,11 @@ ChaseSound* chase(libreria* l) {
 }
 
 }  // namespace
+
+float cinematica::yaw_gap(float a, float b) {
+    float d = std::fmod(std::fabs(a - b), 360.0f);
+    return d > 180.0f ? 360.0f - d : d;
+}
 
 controlador* cinematica::ctl() const {
     Object* j = Libreria ? Libreria->jugador.get() : nullptr;

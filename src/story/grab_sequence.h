@@ -46,6 +46,9 @@ public:
     engine::Routine Interactuar1();
     engine::Routine Cine();
 
+    // The shortest angle between two yaws, in degrees, across the 0/360 seam.
+    static float yaw_gap(float a, float b);
+
     // Real seconds the swipe window has been open (paused time excluded); -1 before it opens.
     float ventana = -1.0f;
 
