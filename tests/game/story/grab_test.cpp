@@ -2,6 +2,7 @@
 // 1.5 s of real time at a tenth of the time scale, and to the miss with its two hits and the game
 // over; the pause, the turn test and the player's own turning back afterwards.
 #include "engine/core/time.h"
+#include "items/candle.h"
 #include "engine/render/environment.h"
 #include "player/standins.h"
 #include "room_fixture.h"
@@ -172,6 +173,34 @@ TEST_F(Grab, EntryWaitsForAFreePlayerAndATurnThatNeverComesTimesOut) {
     }
     EXPECT_EQ(g->running_count("Cine"), 1);
     EXPECT_GE(frames / 60.0f, game::cinematica::yaw_timeout - 0.1f);
+}
+
+TEST_F(Grab, ALitCandleIsPutAway) {
+    auto& vela = comp<game::VelaInventarioUpdate>("vela");
+    ctl->manoDerechaEnUso = true;
+    ctl->velaOn = true;
+    vela.soplar = true;
+    vela.encendido = true;
+    get("icono-vela-1").set_active(true);
+    walk_in();
+    EXPECT_FALSE(vela.soplar);
+    EXPECT_FALSE(vela.encendido) << "the candle button puts it away";
+    EXPECT_FALSE(shown("icono-vela-1"));
+    int drops = 0;
+    bt->dropEvent.add_listener([&](const engine::Value&) { ++drops; });
+    EXPECT_EQ(drops, 0);
+    ASSERT_GE(seconds_until([&] { return g->running_count("Cine") == 1; }, 8.0f), 0.0f);
+}
+
+TEST_F(Grab, AnItemInHandIsDroppedAndTheCandleLeftAlone) {
+    auto& vela2 = comp<game::VelaInventarioUpdate>("vela");
+    int drops2 = 0;
+    bt->dropEvent.add_listener([&](const engine::Value&) { ++drops2; });
+    ctl->manoDerechaEnUso = true;
+    ctl->velaOn = false;
+    walk_in();
+    EXPECT_EQ(drops2, 1);
+    EXPECT_EQ(vela2.running_count("VelaBoton"), 0);
 }
 
 TEST(GrabYaw, GapIsTheShortestWayAcrossTheSeam) {
