@@ -367,8 +367,9 @@ for k, (x, z) in enumerate([(4, -6), (-4, -12)]):
         children=[obj(f"lampara-{k}-bulbo", scale=[0.2, 0.2, 0.2],
                       components=[comp("MeshRenderer", mesh="sphere", material={"color": [1, 0.9, 0.7], "emission": [1, 0.85, 0.6]})])]))
 objs.append(obj("destello", position=[4, 2.6, -6], components=[comp("LensFlare", brightness=0.8, color=[1, 0.85, 0.6]), comp("flare")]))
-objs.append(obj("destello-eventos", components=[comp("Eventos", eventos=[
-    {"tiempo": 0.5, "evento": [call("destello", "Aparecer", 0.5, "flare"), call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]}])]))
+# Half a second in, the flare fades in and the rain comes onto the screen.
+objs.append(obj("destello-eventos", components=[comp("destruir", tiempo=0.5, DestruccionAutomatica=True, eventos=[
+    [], [call("destello", "Aparecer", 0.5, "flare"), call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
 
 # The rain on the screen, the water stream and the screen blood.
 hud['children'].insert(0, obj("lluvia", components=[stretch(), comp("Image", sprite="overlays/rain-0", color=[1, 1, 1, 0], raycast_target=False),
