@@ -288,8 +288,10 @@ objs.append(obj("persecucion", components=[comp("AudioSource", clip="persecucion
          audioSource={"id": "persecucion", "component": "AudioSource"},
          evento=[call("persecucion", "play", component="AudioSource")])]))
 hud['children'] += [
-    obj("swipe", components=[rect((0, -40), (420, 70)), comp("Animator", controller="story-swipe"), comp("swipeControl")],
-        children=[label("swipe-texto", "<<  SWIPE LEFT", size=(420, 70), font=30)]),
+    # The prompt's "left" state shows its text (an event of the state); the escape hides it again.
+    obj("swipe", components=[rect((0, -40), (420, 70)), comp("Animator", controller="story-swipe"), comp("swipeControl"),
+                             comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}])],
+        children=[label("swipe-texto", "<<  SWIPE LEFT", size=(420, 70), font=30, active=False)]),
     obj("sangre-agarre", active=False, components=[stretch(), comp("Image", sprite="overlays/blood", color=[0.7, 0.05, 0.05, 0.8],
                                                                    raycast_target=False)]),
     label("mensaje-casa", "THE HOUSE", pos=(0, 160), active=False),
@@ -298,7 +300,7 @@ hud['children'] += [
 objs.append(zone("zona-agarre", [14, 1, 2], [2, 2, 2], comp("cinematica", Libreria="libreria", pos="marca-agarre",
     doctor="doctor-agarre", blood="sangre-agarre",
     botones=["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"],
-    eventos=[[show("marca-agarre-0")], [show("marca-agarre-1")]],
+    eventos=[[show("marca-agarre-0"), show("swipe-texto", False)], [show("marca-agarre-1")]],
     clip=["doctor/voice-1", "doctor/hit-1", "doctor/hit-2", "doctor/whoosh-1"],
     sourcePitch=[{"id": "persecucion", "component": "AudioSource"}])))
 objs.append(marker("marca-agarre", (14, 0, 2), 90))
@@ -354,10 +356,10 @@ objs.append(obj("tormenta", "Rayo", position=[6, 16, 34], components=[
               obj("tormenta-rayo", scale=[0.3, 16, 0.3], components=[comp("MeshRenderer", mesh="box")]),
               obj("tormenta-mira"),
               obj("tormenta-luz", rotation=[50, 200, 0], components=[comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])]))
-objs.append(obj("trueno", position=[-4, 2.6, 8], components=[comp("trueno", luz={"id": "trueno-luz", "component": "Light"})],
+objs.append(obj("trueno", position=[0, 2.6, -9], components=[comp("trueno", luz={"id": "trueno-luz", "component": "Light"})],
     children=[obj("trueno-chispas", components=[comp("ParticleSystem", play_on_awake=False)]),
               obj("trueno-luz", components=[comp("Light", type="point", color=[0.8, 0.85, 1], range=14, intensity=0)])]))
-objs.append(zone("zona-trueno", [-4, 1, 8], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
+objs.append(zone("zona-trueno", [0, 1, -11.5], [3, 2, 1], comp("TriggerInEvent", tagId="Player",
     evento=[call("trueno", "HandleThunder", component="trueno"), call("tormenta", "HandleRelampago", True, "rayo")])))
 for k, (x, z) in enumerate([(4, -6), (-4, -12)]):
     objs.append(obj(f"lampara-{k}", position=[x, 2.6, z], components=[
@@ -380,10 +382,14 @@ objs.append(obj("chorro", position=[-2, 1.5, -19.9], scale=[0.4, 3, 0.05], compo
     comp("AnimatedTextureUVs", MenuPausa={"id": "menu-pausa", "component": "menuPausa"}, eventos=[[show("marca-chorro")], [show("marca-chorro", False)]])]))
 objs.append(marker("marca-chorro", active=False))
 camara['components'] += [comp("ScreenBlood"), comp("intermediario", blood={"id": "camara", "component": "ScreenBlood"})]
-objs.append(zone("zona-golpe", [4, 1, 2], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
+objs.append(zone("zona-golpe", [3.5, 1, -14], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
     evento=[call("player", "Damage", 40, "motor"), call("camara", "Intermediario", 40, "intermediario")])))
-objs.append(zone("zona-cura", [4, 1, -2], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
+objs.append(zone("zona-cura", [6.5, 1, -14], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
     evento=[call("camara", "Botiquin", 100, "intermediario"), call("camara", "Curarse", True, "intermediario")])))
+
+# Opened at a later checkpoint (no ride), the room fades in and frees the view where the player stands.
+objs.append(zone("zona-inicio", [0, 1, -14], [1.5, 2, 1.5], comp("TriggerInEvent", tagId="Player",
+    evento=[call("fade-nivel", "fadeOut", component="fade"), call("camara", "blockBody", False, "cam")])))
 
 # Day and night lightmaps, named so that only a natural sort puts "lm2" before "lm10".
 objs.append(obj("mapas-luz", components=[comp("LightMapSwitcher",

@@ -74,8 +74,10 @@ TEST_F(Grab, EntryFacesTheDoctorSlowsTimeAndALeftSwipeInsideTheWindowFreesThePla
     EXPECT_LT(scale, 0.12f);
     EXPECT_FLOAT_EQ(get("persecucion").get_component<engine::AudioSource>()->pitch, scale);
     EXPECT_TRUE(animator("swipe")->get_current_state_info(0).is_name("left"));
+    step();
+    EXPECT_TRUE(shown("swipe-texto")) << "the prompt shows with its state";
     // A second of real time, a tenth of that scaled: then the swipe.
-    step(60);
+    step(59);
     EXPECT_NEAR(g->ventana, 1.0f, 0.02f);
     swipe_left();
     EXPECT_EQ(body->get_integer("accion"), 9);
@@ -83,6 +85,7 @@ TEST_F(Grab, EntryFacesTheDoctorSlowsTimeAndALeftSwipeInsideTheWindowFreesThePla
     EXPECT_FLOAT_EQ(get("persecucion").get_component<engine::AudioSource>()->pitch, 1.0f);
     EXPECT_TRUE(engine::RenderSettings::fog()) << "no miss";
     ASSERT_GE(seconds_until([&] { return shown("marca-agarre-0"); }, 2.0f), 0.0f);
+    EXPECT_FALSE(shown("swipe-texto"));
     ASSERT_GE(seconds_until([&] { return shown("marca-agarre-1"); }, 4.0f), 0.0f);
     EXPECT_TRUE(body->get_current_state_info(0).is_name("Reposo"));
     EXPECT_TRUE(gone("zona-agarre"));
