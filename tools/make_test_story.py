@@ -2,7 +2,10 @@
 """Writes assets/scenes/test-story.json: the player's test room (its player, HUD and services) with the
 story pieces: the crash ride in a car the scene moves, waking up in the wreck and climbing out, the
 tutorial's four panels, the two van intros (each started by walking into its zone), the demon cutscene
-(started by walking into its zone in the west) and a corner of trigger volumes of every kind (south-east).
+(started by walking into its zone in the west), a corner of trigger volumes of every kind (south-east), and on the
+east side the Doctor's grab, the house arrival, the window prompts and the fridge spot; a storm with lightning,
+a thunder lamp, flickering lamps, a lens flare, rain on the screen, a water stream, hit and healing volumes for
+the screen blood, and day and night lightmap sets.
 Run from anywhere: python3 tools/make_test_story.py
 """
 import copy

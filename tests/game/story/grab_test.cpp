@@ -67,7 +67,14 @@ TEST_F(Grab, EntryFacesTheDoctorSlowsTimeAndALeftSwipeInsideTheWindowFreesThePla
     EXPECT_TRUE(cm->cinematica);
     EXPECT_TRUE(cm->bloqueado);
     EXPECT_EQ(animator("doctor-agarre")->get_integer("accion"), 1);
-    ASSERT_GE(seconds_until([&] { return g->ventana >= 0.0f; }, 6.0f), 0.0f);
+    ASSERT_GE(seconds_until([&] { return engine::Time::time_scale() < 1.0f; }, 4.0f), 0.0f);
+    // The slow-down takes about a second of real time (t grows by 2.5 x the time scale a second).
+    int real = 0;
+    while (g->ventana < 0.0f && real < 600) {
+        step();
+        ++real;
+    }
+    EXPECT_NEAR(real / 60.0f, 1.0f, 0.15f);
     // The slow-down ends just above a tenth, never on it; the chase music's pitch follows.
     const float scale = engine::Time::time_scale();
     EXPECT_GT(scale, 0.1f);
