@@ -2,7 +2,10 @@
 """Writes assets/scenes/test-story.json: the player's test room (its player, HUD and services) with the
 story pieces: the crash ride in a car the scene moves, waking up in the wreck and climbing out, the
 tutorial's four panels, the two van intros (each started by walking into its zone), the demon cutscene
-(started by walking into its zone in the west) and a corner of trigger volumes of every kind (south-east).
+(started by walking into its zone in the west), a corner of trigger volumes of every kind (south-east), and on the
+east side the Doctor's grab, the house arrival, the window prompts and the fridge spot; a storm with lightning,
+a thunder lamp, flickering lamps, a lens flare, rain on the screen, a water stream, hit and healing volumes for
+the screen blood, and day and night lightmap sets.
 Run from anywhere: python3 tools/make_test_story.py
 """
 import copy
@@ -96,6 +99,9 @@ lib['components'][0]['fields'].update({"Fade": {"id": "fade-nivel", "component":
                                        "botonTimeEvent": {"id": "boton-tiempo", "component": "BotonTimeEvents"},
                                        "limpiarTexto": {"id": "limpiar-texto", "component": "CleanText"},
                                        "botonInventario": {"id": "boton-inventario", "component": "BotonInventario"}})
+# The real candle: its HUD button and its two icons (not lit, the burn indicator).
+ids['vela']['components'][0]['fields'].update({"jugador": "player", "Libreria": "libreria", "velaBoton": "boton-vela",
+                                               "icon": ["icono-vela-0", "icono-vela-1"]})
 objs.append(obj("guardado", components=[comp("SaveLoad")]))
 objs.append(obj("limpiar-texto", components=[comp("CleanText")]))
 
@@ -108,7 +114,10 @@ hud['children'] += [
     obj("aviso-salir", active=False, components=[rect((0, 200), (700, 60))], children=[
         label("aviso-salir-texto", "TAP THE HOOD TO CLIMB OUT", extra=[comp("Animator", controller="story-prompt")])]),
     obj("boton-conducir", components=[rect((-90, 380), (90, 90), (1, 0)), comp("Image", color=[0.4, 0.8, 0.4, 0.5])]),
-    obj("boton-vela", active=False, components=[rect((90, 240), (90, 90), (0, 0)), comp("Image", color=[1, 0.8, 0.3, 0.5])]),
+    obj("boton-vela", active=False, components=[rect((90, 240), (90, 90), (0, 0)), comp("Image", color=[1, 0.8, 0.3, 0.5])],
+        children=[obj("icono-vela-0", components=[rect((0, 0), (60, 60)), comp("Image", color=[0.5, 0.5, 0.5, 0.8])]),
+                  obj("icono-vela-1", active=False, components=[rect((0, 0), (60, 60)),
+                      comp("Image", color=[1, 0.7, 0.2, 0.9], type="filled", fill_method="vertical")])]),
     obj("boton-inventario", active=False, components=[
         rect((-90, -90), (100, 100), (1, 1)), comp("Image", color=[0.6, 0.5, 0.4, 0.6], raycast_target=True),
         comp("Button", on_click=[call("tutorial", "ClearTutorialInventario", True, "tutorial"), show("panel-inventario")]),
@@ -266,6 +275,131 @@ objs += [
     zone("t-linea", [6, 1, -15], [2, 2, 6], comp("TriggerInEvent", tagId="Player",
          evento=[call("linea", "Ejecutar", component="Limite")])),
 ]
+
+
+# ---- the east side: the Doctor's grab, the house arrival, the window, the fridge
+lib['components'][0]['fields'].update({"swipe": "swipe", "sonidoEnemigo": {"id": "sonido-enemigo", "component": "SonidoEnemigo"},
+                                       "Doctor": "persecucion", "listener": {"id": "oyente", "component": "ListenerControl"},
+                                       "ControlDead": {"id": "control-muerte", "component": "ManageDead"},
+                                       "rainDropScreen": {"id": "lluvia", "component": "TextureVideo"}})
+objs.append(obj("sonido-enemigo", components=[comp("SonidoEnemigo")]))
+objs.append(obj("oyente", components=[comp("ListenerControl")]))
+objs.append(obj("control-muerte", components=[comp("ManageDead")]))
+objs.append(obj("persecucion", components=[comp("AudioSource", clip="persecucion", loop=True, volume=0, play_on_awake=False),
+    comp("SetVolume", volume=0),
+    comp("ChaseSound", velocidad=1, source={"id": "persecucion", "component": "SetVolume"},
+         audioSource={"id": "persecucion", "component": "AudioSource"},
+         evento=[call("persecucion", "play", component="AudioSource")])]))
+hud['children'] += [
+    # The prompt's "left" state shows its text (an event of the state); the escape hides it again.
+    obj("swipe", components=[rect((0, -40), (420, 70)), comp("Animator", controller="story-swipe"), comp("swipeControl"),
+                             comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}])],
+        children=[label("swipe-texto", "<<  SWIPE LEFT", size=(420, 70), font=30, active=False)]),
+    obj("sangre-agarre", active=False, components=[stretch(), comp("Image", sprite="overlays/blood", color=[0.7, 0.05, 0.05, 0.8],
+                                                                   raycast_target=False)]),
+    label("mensaje-casa", "THE HOUSE", pos=(0, 160), active=False),
+    label("mensaje-ventana", "SOMETHING MOVES BEHIND THE WINDOW", pos=(0, 160), active=False),
+]
+objs.append(zone("zona-agarre", [14, 1, 2], [2, 2, 2], comp("cinematica", Libreria="libreria", pos="marca-agarre",
+    doctor="doctor-agarre", blood="sangre-agarre",
+    botones=["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"],
+    eventos=[[show("marca-agarre-0"), show("swipe-texto", False)], [show("marca-agarre-1")]],
+    clip=["doctor/voice-1", "doctor/hit-1", "doctor/hit-2", "doctor/whoosh-1"],
+    sourcePitch=[{"id": "persecucion", "component": "AudioSource"}])))
+objs.append(marker("marca-agarre", (14, 0, 2), 90))
+objs.append(obj("doctor-agarre", "DoctorAgarre", active=False, position=[15.3, 0, 2], rotation=[0, -90, 0],
+    components=[comp("Animator", controller="story-doctor-grab")],
+    children=[obj("doctor-agarre-cuerpo", position=[0, 1.0, 0], scale=[0.6, 2.0, 0.4],
+                  components=[comp("MeshRenderer", mesh="box", material={"color": [0.75, 0.75, 0.7]})]),
+              obj("doctor-agarre-brazo", position=[0, 1.4, 0], scale=[0.15, 0.15, 0.8],
+                  components=[comp("MeshRenderer", mesh="box", material={"color": [0.7, 0.6, 0.55]})])]))
+for k in range(2): objs.append(marker(f"marca-agarre-{k}", active=False))
+
+# The house arrival: walked to the viewpoint; the parked car turns into the one that brought the player.
+objs.append(zone("zona-casa", [10, 1, 7], [2, 2, 2], comp("triggerCasa", jugador="player", posLook="vista-casa",
+    Libreria="libreria", joy={"id": "joy-area", "component": "myJoystick"}, mensaje="mensaje-casa",
+    **{"auto": ["auto-casa-nuevo", "auto-casa-viejo"]})))
+objs.append(marker("vista-casa", (10, 0, 9), 0))
+objs.append(obj("auto-casa-nuevo", active=False, position=[7, 0, 12], children=[
+    obj("auto-casa-nuevo-anim", components=[comp("Animator", controller="story-car-idle")], children=car_body("auto-casa-n", [0.5, 0.2, 0.2]))]))
+objs.append(obj("auto-casa-viejo", position=[7, 0, 12], children=car_body("auto-casa-v", [0.3, 0.3, 0.3])))
+
+# The window: a frame in a wall piece with a volume on each side and a figure behind it.
+# The window mission, with the volume it removes once the prompts are over.
+objs.append(obj("ventana-aviso", active=False))
+objs.append(obj("ventana", components=[comp("usaVentana", trigger=["ventana-aviso"])]))
+objs.append(box("muro-ventana", [17.5, 1.5, 9], [0.2, 3, 4], [0.35, 0.3, 0.28], children=[]))
+objs.append(box("cristal-ventana", [17.5, 1.6, 9], [0.25, 1.0, 1.4], [0.6, 0.75, 0.85]))
+window = dict(comando={"id": "ventana", "component": "usaVentana"}, targetToLook="objetivo-ventana", secondCam="mira-ventana",
+              control={"id": "player", "component": "controlador"}, joy={"id": "joy-area", "component": "myJoystick"},
+              camara={"id": "camara", "component": "cam"}, boton={"id": "player", "component": "GuiBotones"},
+              mensaje="mensaje-ventana")
+objs.append(zone("zona-ventana-dentro", [16.3, 1, 9], [1.6, 2, 2], comp("triggerDentro", **window)))
+objs.append(zone("zona-ventana-fuera", [18.8, 1, 9], [1.6, 2, 2], comp("triggerFuera", **window)))
+objs.append(box("objetivo-ventana", [19.5, 1.6, 11], [0.4, 1.8, 0.4], [0.1, 0.1, 0.1]))
+objs.append(marker("mira-ventana", (16.3, 1.6, 9)))
+
+# The fridge: the volume behind its door.
+objs.append(obj("heladera", position=[16, 0, 14], children=[
+    box("heladera-cuerpo", [16, 1, 14.5], [1, 2, 0.8], [0.85, 0.85, 0.82]),
+    obj("heladera-puerta", position=[15.5, 1, 14.05], components=[comp("BoxCollider", size=[1, 2, 0.1]), comp("heladeraDoor")])]))
+objs.append(zone("zona-heladera", [15.2, 1, 13.2], [1.2, 2, 1.2], comp("triggerFreezer", door={"id": "heladera-puerta", "component": "heladeraDoor"})))
+
+# ---- weather and lights: a storm north-east of the room, a thunder lamp, flickering lamps, a flare
+def curve(*keys): return [list(k) for k in keys]
+objs.append(marker("centro-tormenta", (6, 0, 34)))
+objs.append(obj("tormenta", "Rayo", position=[6, 16, 34], components=[
+    comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
+    comp("rayo", **{"auto": True}, intervaloTiempo=[5, 10], tiempo=[1.2, 2.0], minMaxDistance=[4, 10], ShowRayo=True,
+         pos="centro-tormenta", jugador="player", camara="camara", mallas=["box"],
+         sonido=["ambience/thunder-1", "ambience/thunder-2", "ambience/thunder-3"],
+         rayoMat={"color": [0.9, 0.92, 1.0], "emission": [2, 2, 2.4]}, nubeMat={"color": [0.35, 0.35, 0.45], "emission": [0.6, 0.6, 0.8]},
+         curvaRayo=curve((0, 0), (0.2, 1), (1, 1)), curvaNube=curve((0, 0), (0.3, 1), (1, 0.2)),
+         curvaParpadeo=curve((0, 1), (0.5, 0.3), (1, 1), (1.5, 0.4), (2, 1), (4, 0.2)),
+         curvaParpadeoLuz=curve((0, 0), (0.08, 2.2), (0.2, 0.6), (0.3, 1.8), (0.6, 0.4), (1, 0)))],
+    children=[obj("tormenta-nube", scale=[30, 2, 12], components=[comp("MeshRenderer", mesh="box")]),
+              obj("tormenta-rayo", scale=[0.3, 16, 0.3], components=[comp("MeshRenderer", mesh="box")]),
+              obj("tormenta-mira"),
+              obj("tormenta-luz", rotation=[50, 200, 0], components=[comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])]))
+objs.append(obj("trueno", position=[0, 2.6, -9], components=[comp("trueno", luz={"id": "trueno-luz", "component": "Light"})],
+    children=[obj("trueno-chispas", components=[comp("ParticleSystem", play_on_awake=False)]),
+              obj("trueno-luz", components=[comp("Light", type="point", color=[0.8, 0.85, 1], range=14, intensity=0)])]))
+objs.append(zone("zona-trueno", [0, 1, -11.5], [3, 2, 1], comp("TriggerInEvent", tagId="Player",
+    evento=[call("trueno", "HandleThunder", component="trueno"), call("tormenta", "HandleRelampago", True, "rayo")])))
+for k, (x, z) in enumerate([(4, -6), (-4, -12)]):
+    objs.append(obj(f"lampara-{k}", position=[x, 2.6, z], components=[
+        comp("Light", type="point", color=[1, 0.8, 0.55], range=7, intensity=1.2)] +
+        ([comp("Flicker", luz={"id": f"lampara-{k}", "component": "Light"}, rangoRandom=0.35, velocidad=1.5)] if k == 0 else
+         [comp("LightFlicker", **{"auto": True})]),
+        children=[obj(f"lampara-{k}-bulbo", scale=[0.2, 0.2, 0.2],
+                      components=[comp("MeshRenderer", mesh="sphere", material={"color": [1, 0.9, 0.7], "emission": [1, 0.85, 0.6]})])]))
+objs.append(obj("destello", position=[4, 2.6, -6], components=[comp("LensFlare", brightness=0.8, color=[1, 0.85, 0.6]), comp("flare")]))
+# Half a second in, the flare fades in and the rain comes onto the screen.
+objs.append(obj("destello-eventos", components=[comp("destruir", tiempo=0.5, DestruccionAutomatica=True, eventos=[
+    [], [call("destello", "Aparecer", 0.5, "flare"), call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
+
+# The rain on the screen, the water stream and the screen blood.
+hud['children'].insert(0, obj("lluvia", components=[stretch(), comp("Image", sprite="overlays/rain-0", color=[1, 1, 1, 0], raycast_target=False),
+    comp("TextureVideo", video={"id": "lluvia", "component": "Image"}, MenuPausa={"id": "menu-pausa", "component": "menuPausa"},
+         frames=[f"overlays/rain-{k}" for k in range(8)])]))
+objs.append(obj("chorro", position=[-2, 1.5, -19.9], scale=[0.4, 3, 0.05], components=[
+    comp("MeshRenderer", mesh="box", material={"color": [0.6, 0.75, 0.9], "texture": "overlays/rain-0"}),
+    comp("AnimatedTextureUVs", MenuPausa={"id": "menu-pausa", "component": "menuPausa"}, eventos=[[show("marca-chorro")], [show("marca-chorro", False)]])]))
+objs.append(marker("marca-chorro", active=False))
+camara['components'] += [comp("ScreenBlood"), comp("intermediario", blood={"id": "camara", "component": "ScreenBlood"})]
+objs.append(zone("zona-golpe", [3.5, 1, -14], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
+    evento=[call("player", "Damage", 40, "motor"), call("camara", "Intermediario", 40, "intermediario")])))
+objs.append(zone("zona-cura", [6.5, 1, -14], [2, 2, 2], comp("TriggerInEvent", tagId="Player",
+    evento=[call("camara", "Botiquin", 100, "intermediario"), call("camara", "Curarse", True, "intermediario")])))
+
+# Opened at a later checkpoint (no ride), the room fades in and frees the view where the player stands.
+objs.append(zone("zona-inicio", [0, 1, -14], [1.5, 2, 1.5], comp("TriggerInEvent", tagId="Player",
+    evento=[call("fade-nivel", "fadeOut", component="fade"), call("camara", "blockBody", False, "cam")])))
+
+# Day and night lightmaps, named so that only a natural sort puts "lm2" before "lm10".
+objs.append(obj("mapas-luz", components=[comp("LightMapSwitcher",
+    DayNear=[f"lightmaps/day/lm{k}" for k in (10, 2, 1)], DayDir=[f"lightmaps/day/lm{k}_dir" for k in (2, 10, 1)],
+    NightNear=[f"lightmaps/night/lm{k}" for k in (10, 2, 1)])]))
 
 settings = copy.deepcopy(room.get('settings', {}))
 settings.setdefault('layers', {})['18'] = 'Vista'

@@ -7,7 +7,6 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
-#include "items/item_standins.h"
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/look_camera.h"

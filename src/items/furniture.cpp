@@ -6,7 +6,7 @@
 #include "engine/reflect/registry.h"
 #include "engine/render/renderer.h"
 #include "items/candle.h"
-#include "items/item_standins.h"
+#include "story/overlays.h"
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/look_camera.h"

@@ -8,6 +8,7 @@
 #include "shell/fades.h"
 #include "shell/messages.h"
 #include "shell/sound_service.h"
+#include "story/overlays.h"
 
 namespace game {
 

@@ -37,16 +37,16 @@ void ManageDead::LoadScene(int id) {
     engine::log::info("ManageDead: level restart");
 }
 
-void TextureVideo::HandleCambiarColor(const engine::Color& c) {
-    engine::log::debug("TextureVideo: HandleCambiarColor({}, {}, {}, {})", c.x, c.y, c.z, c.w);
+void ManageDead::Check() {
+    ++checks;
+    engine::log::info("ManageDead: Check");
 }
 
-ENGINE_COMPONENT(TextureVideo, engine::Behaviour, [](auto& t) {
-    t.field("velocidadColor", &TextureVideo::velocidadColor).field("OriginalColor", &TextureVideo::OriginalColor);
-});
 ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
     t.field("rewardAd", &ManageDead::rewardAd)
         .field("idReward", &ManageDead::idReward)
+        .field("checks", &ManageDead::checks)
+        .method("Check", &ManageDead::Check)
         .field("reviviendo", &ManageDead::reviviendo)
         .method("CatchReward", &ManageDead::CatchReward)
         .method("LoadScene", &ManageDead::LoadScene);

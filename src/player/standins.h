@@ -25,13 +25,6 @@ using ClipList = std::vector<std::shared_ptr<engine::AudioClip>>;
 
 class controlador;
 
-// The rain-on-screen overlay.
-class TextureVideo : public engine::Behaviour {
-public:
-    float velocidadColor = 0.0f;
-    engine::Color OriginalColor{1.0f, 1.0f, 1.0f, 1.0f};
-    void HandleCambiarColor(const engine::Color& c);
-};
 
 // Collaborators the registry and the controller only hold references to.
 
@@ -52,6 +45,8 @@ public:
     void on_disable() override;
     void CatchReward(int id);
     void LoadScene(int id);
+    int checks = 0;  // "Check" received: the game-over flow asked for
+    void Check();
 
 private:
     HubSubscription revivir_, reiniciar_;

@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/reflect/registry.h"
 #include "engine/render/camera.h"
+#include "items/candle.h"
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/footsteps.h"
@@ -291,7 +292,8 @@ Routine WakeUp::SalirDelAuto() {
 Routine WakeUp::ForceIdle() {
     set_bool(ctl(), "forceIdle", true);
     co_await wait_seconds(0.5f);
-    // The saved candle comes back into the inventory here once the candle entry loads its data.
+    // The saved candle comes back into the inventory.
+    if (Libreria && Libreria->velaInventario) Libreria->velaInventario->CargarDatos();
     controlador* c = ctl();
     if (c && c->boton) c->boton->block = false;
     set_bool(c, "forceIdle", false);

@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/reflect/registry.h"
 #include "engine/render/environment.h"
+#include "items/candle.h"
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/footsteps.h"
@@ -62,9 +63,19 @@ void Cinematica::update() {
     const engine::Transform& t = eye->transform();
     if (!engine::Physics::raycast(t.position(), t.forward(), c->ray, view_reach, layerView)) return;
     fire(1);
-    // The lit candle is blown out here once the candle entry can be told to; the burning pauses.
+    VelaInventarioUpdate* v = Libreria ? Libreria->velaInventario.get() : nullptr;
+    // A lit candle is blown out and put away; the burning pauses.
+    if (v && c->velaOn) v->handleSoplarVela(0.5f);
     if (bloquear) bloquear->set_active(true);
-    if (Libreria && Libreria->velaInventario) Libreria->velaInventario->stopDuracion = true;
+    if (v) {
+        v->stopDuracion = true;
+        // Nearly burnt out and no spare: enough burn time to get through the scene.
+        if (v->duracion < 0.5f && v->cantidad <= 0) {
+            v->duracion = 5.0f;
+            if (v->velaBoton) v->velaBoton->set_active(true);
+            v->stopDuracion = true;
+        }
+    }
     start_routine(Accion(), "Accion");
     listo = true;
     ejecutar = true;
@@ -89,6 +100,7 @@ Routine Cinematica::Accion() {
     set_bool(C(), "forceIdle", true);
     if (C() && C()->Motor) C()->Motor->block();
     set_capsule(C(), false);
+    if (auto* v = candle()) v->forzarUso = true;
     if (C() && C()->boton && C()->boton->crouch) C()->boton->forceToStand = true;
     if (S() && pos) {
         S()->Parametros(pos.get(), tiempoPos, engine::Vec3(30.0f, pos->transform().euler_angles().y, 0.0f),
@@ -102,6 +114,7 @@ Routine Cinematica::Accion() {
     while (!continuar) co_await engine::next_frame();
     fire(2);
     OcultarBotones();
+    if (auto* v = candle()) v->forzarUso = false;
     if (PosicionarEstatico* sv = S()) sv->listo = false;
     co_await wait_seconds(0.8f);
     fire(3);
@@ -133,7 +146,11 @@ Routine Cinematica::Accion() {
     fire(0);
     co_await wait_seconds(1.0f);
     // 10. The candle goes out; its burning resumes.
-    if (auto* v = candle()) v->stopDuracion = false;
+    if (auto* v = candle()) {
+        v->encendido = false;
+        if (v->icon.size() > 1 && v->icon[1]) v->icon[1]->set_active(false);
+        v->stopDuracion = false;
+    }
     co_await wait_seconds(1.0f);
     if (dobleVision) {
         dobleVision->set_enabled(true);

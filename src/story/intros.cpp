@@ -7,7 +7,6 @@
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
 #include "items/car.h"
-#include "items/item_standins.h"
 #include "player/registry.h"
 #include "shell/fades.h"
 #include "shell/messages.h"

@@ -253,6 +253,24 @@ Image blood_spatter() {
 }
 
 // Rain on the lens: drops that slide down and leave a trail; frame k of `frames` loops.
+// A small baked-light map: a soft pool of light whose warmth and strength say day or night; the
+// direction map holds a fixed up-facing normal.
+Image light_map(int k, bool day, bool direction) {
+    const int n = 32;
+    Image img(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            if (direction) {
+                img.at(x, y) = rgb(0.5, 1.0, 0.5, 1.0);
+                continue;
+            }
+            double d = std::hypot(x - n * (0.3 + 0.05 * (k % 5)), y - n * 0.5) / n;
+            double l = std::clamp(1.0 - d * 1.6, 0.15, 1.0) * (day ? 1.0 : 0.35);
+            img.at(x, y) = day ? rgb(l, l * 0.95, l * 0.85, 1.0) : rgb(l * 0.6, l * 0.7, l, 1.0);
+        }
+    return img;
+}
+
 Image rain_frame(int k, int frames) {
     const int n = 256;
     Image img(n, n);
@@ -486,6 +504,11 @@ int make_textures(const std::filesystem::path& out) {
     put("surfaces/glass", glass());
     put("overlays/blood", blood_spatter());
     for (int k = 0; k < 8; ++k) put("overlays/rain-" + std::to_string(k), rain_frame(k, 8));
+    for (int k : {1, 2, 10}) {
+        put("lightmaps/day/lm" + std::to_string(k), light_map(k, true, false));
+        put("lightmaps/day/lm" + std::to_string(k) + "_dir", light_map(k, true, true));
+        put("lightmaps/night/lm" + std::to_string(k), light_map(k, false, false));
+    }
     for (int k = 1; k <= 4; ++k) put("tips/tip-" + std::to_string(k), tip(k));
     for (const char* kind : {"candle", "water", "bandage", "axe", "hammer", "knife", "hose", "fuel-can", "horn", "key"})
         put(std::string("icons/") + kind, icon(kind));

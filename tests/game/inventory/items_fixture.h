@@ -8,7 +8,6 @@
 #include "items/candle.h"
 #include "items/door.h"
 #include "items/inventory.h"
-#include "items/item_standins.h"
 #include "items/pick.h"
 #include "items/tool_entries.h"
 #include "player/footsteps.h"

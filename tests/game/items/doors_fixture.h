@@ -4,7 +4,6 @@
 #include "game/player/player_fixture.h"
 #include "items/door.h"
 #include "items/furniture.h"
-#include "items/item_standins.h"
 #include "player/positioning.h"
 
 #include <gtest/gtest.h>

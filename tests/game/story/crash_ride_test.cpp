@@ -2,7 +2,9 @@
 // the wreck, the tap-mash meter breaking the windscreen, the exit tap, the climb out and the hand-back;
 // and the opening's removal from checkpoint 2 on.
 #include "room_fixture.h"
+#include "items/candle.h"
 #include "shell/fades.h"
+#include "shell/save_state.h"
 #include "shell/volume_fades.h"
 #include "story/crash_ride.h"
 
@@ -75,6 +77,10 @@ TEST_F(CrashRide, TheRideSeatsThePlayerFollowsTheCarAndRunsItsEvents) {
 
 TEST_F(CrashRide, WakingUpTheMeterBreaksTheWindscreenAndTheExitTapLeadsOut) {
     open_room(1);
+    // The candle saved before the crash: no spares, 17 s of burn time left.
+    game::SaveLoad::vela = 0;
+    game::SaveLoad::duracion = 17.0f;
+    auto& vela = comp<game::VelaInventarioUpdate>("vela");
     ASSERT_GE(seconds_until([&] { return shown("marca-despertar"); }, 20.0f), 0.0f);
     const float woke = engine::Time::time();
     ride_to_the_meter();
@@ -136,8 +142,10 @@ TEST_F(CrashRide, WakingUpTheMeterBreaksTheWindscreenAndTheExitTapLeadsOut) {
     EXPECT_TRUE(cm->mirar);
     EXPECT_TRUE(shown("boton-vela"));
     EXPECT_TRUE(bt->block) << "the buttons come back half a second later";
+    EXPECT_NE(vela.duracion, 17.0f);
     run_for(0.45f);
     EXPECT_FALSE(bt->block);
+    EXPECT_FLOAT_EQ(vela.duracion, 17.0f) << "the saved candle is loaded at the hand-back";
     EXPECT_FALSE(body->get_bool("forceIdle"));
     EXPECT_EQ(jugador->get_component<game::WakeUp>(), nullptr);
     EXPECT_TRUE(shown("panel-tutorial-1")) << "eventos[5] starts the tutorial's walk";

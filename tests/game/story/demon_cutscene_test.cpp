@@ -63,6 +63,7 @@ TEST_F(Demon, FromTheFirstSightToControlBack) {
     EXPECT_TRUE(shown("marca-demonio-1"));
     EXPECT_TRUE(shown("bloqueo"));
     EXPECT_TRUE(vela->stopDuracion) << "the candle's burning pauses";
+    EXPECT_TRUE(vela->forzarUso);
     EXPECT_TRUE(bt->block);
     EXPECT_TRUE(mo->bloquear);
     EXPECT_FALSE(cc->enabled());
@@ -74,6 +75,7 @@ TEST_F(Demon, FromTheFirstSightToControlBack) {
     ASSERT_GE(seconds_until([&] { return shown("marca-demonio-2"); }, 3.0f), 0.0f);
     const float t0 = engine::Time::time();
     EXPECT_FALSE(shown("boton-correr")) << "the controls are hidden";
+    EXPECT_FALSE(vela->forzarUso);
     EXPECT_NEAR(at("marca-demonio-3", t0), 0.8f, kDrift);
     EXPECT_NEAR(at("marca-demonio-4", t0), 1.7f, kDrift);
     ASSERT_GE(seconds_until([&] { return animator("demonio")->get_bool("walk"); }, 1.0f), 0.0f);
@@ -92,8 +94,12 @@ TEST_F(Demon, FromTheFirstSightToControlBack) {
     EXPECT_NEAR(engine::RenderSettings::ambient_light().y, ref.y, 0.02f);
     for (const engine::Color& c : comp<game::menuPausa>("menu-pausa").colorAmbiente) EXPECT_EQ(c, ref);
     // The candle goes out at 4.5 s: its burning resumes.
+    vela->encendido = true;
+    get("icono-vela-1").set_active(true);
     ASSERT_GE(seconds_until([&] { return !vela->stopDuracion; }, 1.0f), 0.0f);
     EXPECT_NEAR(engine::Time::time() - t0, 4.5f, kDrift);
+    EXPECT_FALSE(vela->encendido);
+    EXPECT_FALSE(shown("icono-vela-1")) << "the burn indicator is hidden";
     // Double vision up from 5.5 s, the fade to black from 6.2 s.
     EXPECT_FALSE(dv->enabled());
     ASSERT_GE(seconds_until([&] { return dv->enabled(); }, 1.5f), 0.0f);
@@ -160,6 +166,40 @@ TEST_F(Demon, AReadyDuringTheAlignmentIsKeptAndTheCutsceneNeverRunsTwice) {
     EXPECT_FALSE(shown("marca-demonio-1"));
     EXPECT_EQ(cine->running_count("Accion"), 0);
 }
+
+TEST_F(Demon, ALitCandleIsBlownOutAndANearlySpentOneWithoutSparesGetsFiveSeconds) {
+    // Lit in the hand at the first sight: blown out, put away half a second later.
+    ctl->velaOn = true;
+    vela->duracion = 0.3f;
+    vela->cantidad = 0;
+    get("boton-vela").set_active(false);
+    look(-90);
+    ASSERT_TRUE(cine->ejecutar);
+    EXPECT_TRUE(vela->soplar);
+    EXPECT_EQ(vela->running_count("SoplarVela"), 1);
+    EXPECT_FLOAT_EQ(vela->duracion, 5.0f);
+    EXPECT_TRUE(shown("boton-vela"));
+    EXPECT_TRUE(vela->stopDuracion);
+    run_for(0.6f);
+    EXPECT_FALSE(vela->soplar) << "the blow has run its half second";
+}
+
+struct TopUp {
+    float duracion;
+    int cantidad;
+};
+class DemonNoTopUp : public Demon, public testing::WithParamInterface<TopUp> {};
+
+TEST_P(DemonNoTopUp, ACandleWithSparesOrBurnTimeLeftIsLeftAsItIs) {
+    ctl->velaOn = false;
+    vela->duracion = GetParam().duracion;
+    vela->cantidad = GetParam().cantidad;
+    look(-90);
+    ASSERT_TRUE(cine->ejecutar);
+    EXPECT_FLOAT_EQ(vela->duracion, GetParam().duracion);
+    EXPECT_FALSE(vela->soplar) << "an unlit candle is not blown";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, DemonNoTopUp, testing::Values(TopUp{0.3f, 2}, TopUp{0.5f, 0}, TopUp{20.0f, 0}));
 
 TEST_F(Demon, PauseHoldsTheTimeline) {
     look(-90);
