@@ -361,7 +361,12 @@ doctor = {
         {"type": "LookAtIK", "fields": {"target": "doctor-mira", "head": "doctor-cabeza", "body": "doctor-cuerpo",
                                         "body_weight": 0, "head_weight": 0}},
         {"type": "AudioSource", "fields": {"play_on_awake": False, "spatial_blend": 1, "min_distance": 1, "max_distance": 15}},
-        {"type": "Kill", "fields": {"blood": "sangre-doctor", "groundIK": {"id": "doctor", "component": "GrounderIK"}}},
+        {"type": "Kill", "fields": {
+            "Libreria": "libreria", "pos": ["kill-pos-0", "kill-pos-1", "kill-pos-2"],
+            "bloodPos": ["kill-sangre-0", "kill-sangre-1", "kill-sangre-2"], "doctor": "doctor", "botones": hud_buttons,
+            "eventos": [[], []], "blood": "sangre-doctor", "groundIK": {"id": "doctor", "component": "GrounderIK"},
+            "CaminoPos": ["kill-camino-0", "kill-camino-1"], "layer": ["Default", "Pared", "Mueble", "Estante", "Puerta"],
+            "soundFatality": ["doctor/voice-1", "doctor/hit-2", "doctor/voice-2"]}},
         {"type": "GrounderIK", "fields": {"weight": 0.75}},
         {"type": "Doctor", "fields": {
             "matanza": {"id": "doctor", "component": "Kill"}, "jugador": "player", "Libreria": "libreria",
@@ -393,11 +398,54 @@ doctor = {
                 mesh("doctor-arma-hoja", "Hoja", [0, 0, 0.25], [0.02, 0.1, 0.35], [0.75, 0.75, 0.8])]}]),
         limb("doctor-pierna-i", "PiernaIzq", [-0.13, 0.75, 0], 0.75, 0.15, DARK),
         limb("doctor-pierna-d", "PiernaDer", [0.13, 0.75, 0], 0.75, 0.15, DARK),
+        # The fatalities: the player's stand points (facing the Doctor for 1 and 2, his back to it for 3),
+        # where the blood goes, and the line that must be clear behind the player for fatality 2.
+        marker("kill-pos-0", "Fatalidad1", [0, 0, 0.9], 180),
+        marker("kill-pos-1", "Fatalidad2", [0, 0, 1.0], 180),
+        marker("kill-pos-2", "Fatalidad3", [0, 0, 0.7], 0),
+        marker("kill-sangre-0", "Sangre1", [0, 1.3, 0.75], 0),
+        marker("kill-sangre-1", "Sangre2", [0, 1.1, 0.85], 0),
+        marker("kill-sangre-2", "Sangre3", [0, 1.4, 0.6], 0),
+        marker("kill-camino-0", "CaminoDesde", [0, 0.5, 1.0], 0),
+        marker("kill-camino-1", "CaminoHasta", [0, 0.5, 3.0], 0),
         {"id": "doctor-pie-a", "name": "PieArriba", "position": [0, 0.3, 0], "components": []},
         {"id": "doctor-pie-b", "name": "PieAbajo", "position": [0, -0.2, 0], "components": []},
     ]}
 objs.append(doctor)
-objs.append({"id": "sangre-doctor", "name": "SangreFatalidad", "active": False, "components": []})
+objs.append({"id": "sangre-doctor", "name": "SangreFatalidad", "active": False, "children": [
+    mesh("sangre-doctor-malla", "Malla", [0, 0, 0], [0.25, 0.25, 0.05], [0.55, 0.02, 0.02], shape="sphere")]})
+
+# ---- game over: the revive at the last checkpoint
+
+# Respawn points: outside the front door, and in room A once its checkpoint was crossed; where the Doctor
+# goes back to for each.
+objs.append(marker("respawn-0", "Reaparecer0", [-2.5, 0, -3.0], 180))
+objs.append(marker("respawn-1", "Reaparecer1", [-3.0, 0, 1.5], 0))
+objs.append(marker("doctor-inicio-0", "DoctorInicio0", [3.5, 0, 8.0], 0))
+objs.append(marker("doctor-inicio-1", "DoctorInicio1", [3.0, 0, -4.0], 0))
+objs.append({"id": "checkpoint-1", "name": "Checkpoint1", "position": [-2.0, 1.0, 1.0], "scale": [1.6, 2.0, 1.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerEvent", "fields": {"thisObj": "checkpoint-1", "tiempoIntervalo": [0], "evento": [[
+                                call("control-muerte", "Posicionar", {"object": "respawn-1"}, "ManageDead"),
+                                call("control-muerte", "idReset", 1, "ManageDead")]]}}]})
+objs.append({"id": "control-muerte", "name": "ControlMuerte", "components": [{"type": "ManageDead", "fields": {
+    "escena": "test-house", "Libreria": "libreria", "pos": "respawn-0", "botones": hud_buttons,
+    "botonesAparecer": hud_buttons, "botonVela": "boton-vela", "idReward": 1,
+    "setFade": {"id": "pantalla-negra", "component": "SetFade"},
+    "eventos": [[call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
+                [call("doctor", "Reset", {"object": "doctor-inicio-1"}, "Doctor")]]}}]})
+objs.append({"id": "escuchar", "name": "Listener", "components": [{"type": "ListenerControl"}]})
+objs.append({"id": "deslizar", "name": "Swipe", "components": [{"type": "swipeControl"}]})
+lib['components'][0]['fields'].update({"ControlDead": "control-muerte", "listener": "escuchar", "swipe": "deslizar"})
+obj['hud']['children'] += [
+    {"id": "boton-vela", "name": "BotonVela", "active": False, "components": [
+        {"type": "RectTransform", "fields": {"anchor_min": [1, 0], "anchor_max": [1, 0], "anchored_position": [-400, 120],
+                                             "size_delta": [100, 100]}},
+        {"type": "Image", "fields": {"color": [1, 0.85, 0.5, 0.45]}}]},
+    {"id": "pantalla-negra", "name": "PantallaNegra", "components": [
+        {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+        {"type": "Image", "fields": {"color": [0, 0, 0, 0]}},
+        {"type": "SetFade", "fields": {"fade": {"id": "pantalla-negra", "component": "Image"}}}]}]
 
 with open(SCENES / "test-house.json", "w") as f:
     json.dump({"settings": settings, "objects": objs}, f, indent=1)
@@ -456,7 +504,7 @@ turns_walk = [to(f"giroCaminando{k}", cond("angle", "equals", k), free, duration
 
 states = [
     {"name": "idle", "length": 2, "loop": True, "tracks": pose(arms=(4, 4)),
-     "transitions": actions + [to("Reposo", cond("atacar", "if")),
+     "transitions": actions + [to("Reposo", cond("atacar", "if")), to("Reposo", cond("fatality", "greater", 0)),
                                to("locomotion", cond("Forward", "greater", 0.1), free)] + turns_idle},
     # Walking: the agent carries the Doctor; the state turns it toward its path ("angulo" sets the rate).
     {"name": "locomotion", "tag": "root", "length": 1, "loop": True, "speed_parameter": "angulo",
@@ -469,7 +517,20 @@ states = [
      "tracks": pose(arms=(-55, -75), legs=(-10, 8), body=8),
      "transitions": [to("golpe1", cond("attack", "equals", 1), duration=0.05),
                      to("golpe2", cond("attack", "equals", 2), duration=0.05),
+                     to("fatalidad1", cond("fatality", "equals", 1), duration=0.1),
+                     to("fatalidad2", cond("fatality", "equals", 2), duration=0.1),
+                     to("fatalidad3", cond("fatality", "equals", 3), duration=0.1),
                      to("idle", cond("atacar", "if_not"))]},
+    # The fatalities: held until "fatality" goes back to 0.
+    {"name": "fatalidad1", "length": 2.0, "loop": True, "tracks": moving([
+        (0, (-55, -75), (-10, 8), 8), (0.4, (-120, -150), (-10, 8), -10), (0.7, (-30, -40), (-18, 10), 25), (1, (-55, -75), (-10, 8), 8)]),
+     "transitions": [to("idle", cond("fatality", "equals", 0), duration=0.2)]},
+    {"name": "fatalidad2", "length": 1.6, "loop": True, "tracks": moving([
+        (0, (-55, -75), (-10, 8), 8), (0.5, (-90, -90), (-20, 10), 20), (1, (-55, -75), (-10, 8), 8)]),
+     "transitions": [to("idle", cond("fatality", "equals", 0), duration=0.2)]},
+    {"name": "fatalidad3", "length": 2.2, "loop": True, "tracks": moving([
+        (0, (-55, -75), (-10, 8), 8), (0.3, (-160, -40), (-10, 8), -5), (0.6, (-20, -60), (-18, 10), 30), (1, (-55, -75), (-10, 8), 8)]),
+     "transitions": [to("idle", cond("fatality", "equals", 0), duration=0.2)]},
     {"name": "golpe1", "length": 1.0, "tracks": moving([
         (0, (-55, -75), (-10, 8), 8), (0.35, (-50, -170), (-10, 8), -5), (0.6, (-45, -20), (-18, 10), 18),
         (1, (-55, -75), (-10, 8), 8)]),

@@ -14,42 +14,12 @@ namespace game {
 
 
 
-void ManageDead::on_enable() {
-    revivir_.listen(&ManageEvent::RewardWithID, [this](int id) { CatchReward(id); }, *this);
-    reiniciar_.listen(&ManageEvent::cancelRewardWithId, [this](int id) { LoadScene(id); }, *this);
-}
-
-void ManageDead::on_disable() {
-    revivir_.release();
-    reiniciar_.release();
-}
-
-void ManageDead::CatchReward(int id) {
-    if (id != idReward) return;
-    reviviendo = true;
-    engine::log::info("ManageDead: revive");
-    if (RewardAd* r = rewardAd.get()) r->Cancel();
-}
-
-void ManageDead::LoadScene(int id) {
-    if (id != idReward || reviviendo) return;
-    ++reinicios;
-    engine::log::info("ManageDead: level restart");
-}
-
 void TextureVideo::HandleCambiarColor(const engine::Color& c) {
     engine::log::debug("TextureVideo: HandleCambiarColor({}, {}, {}, {})", c.x, c.y, c.z, c.w);
 }
 
 ENGINE_COMPONENT(TextureVideo, engine::Behaviour, [](auto& t) {
     t.field("velocidadColor", &TextureVideo::velocidadColor).field("OriginalColor", &TextureVideo::OriginalColor);
-});
-ENGINE_COMPONENT(ManageDead, engine::Behaviour, [](auto& t) {
-    t.field("rewardAd", &ManageDead::rewardAd)
-        .field("idReward", &ManageDead::idReward)
-        .field("reviviendo", &ManageDead::reviviendo)
-        .method("CatchReward", &ManageDead::CatchReward)
-        .method("LoadScene", &ManageDead::LoadScene);
 });
 
 }  // namespace game

@@ -40,22 +40,7 @@ public:
 
 class MisionManage;  // ads/hints.h
 class RewardAd;
-// The revive: only its side of the reward protocol. A reward with its id starts the revive; a refusal
-// with its id, while no revive runs, asks for the level to restart.
-class ManageDead : public engine::Behaviour {
-public:
-    engine::Ref<RewardAd> rewardAd;
-    int idReward = 0;
-    bool reviviendo = false;
-    int reinicios = 0;  // restarts asked for
-    void on_enable() override;
-    void on_disable() override;
-    void CatchReward(int id);
-    void LoadScene(int id);
-
-private:
-    HubSubscription revivir_, reiniciar_;
-};
+class ManageDead;  // enemies/game_over.h
 class PosicionarRotar;
 class SonidoEnemigo;
 

@@ -5,6 +5,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/listener.h"
 #include "player/controller.h"
+#include "enemies/game_over.h"
 #include "player/standins.h"
 #include "shell/pause_menu.h"
 
