@@ -2,21 +2,17 @@
 """Writes assets/scenes/test-house.json: the player's test room (its player, HUD and services) with a small
 two-room house on a navigation mesh, two doors the Doctor works, a wardrobe to hide in, obstacles on the
 layers the Doctor's search looks through, and the Doctor itself, a humanoid of primitives. Also writes the
-Doctor's animator controllers (assets/animators/doctor*.json, ropero*.json) and its short sounds.
+Doctor's animator controllers (assets/animators/doctor*.json, ropero*.json). The sounds are the
+generated content clips (audio/doctor, audio/doors, audio/music, audio/player).
 Run from anywhere: python3 tools/make_test_house.py
 """
 import copy
 import json
-import math
 import pathlib
-import random
-import struct
-import wave
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCENES = ROOT / "assets" / "scenes"
 ANIMATORS = ROOT / "assets" / "animators"
-AUDIO = ROOT / "assets" / "audio"
 
 room = json.load(open(SCENES / "test-room.json"))
 by_id = {o['id']: o for o in room['objects']}
@@ -79,47 +75,6 @@ def call(target, method, arg=None, component=None):
     if arg is not None: b["argument"] = arg
     if component: b["component"] = component
     return b
-
-
-# ---- sounds: short generated clips (fixed seed)
-
-def write_wav(name, seconds, fn, rate=11025):
-    path = AUDIO / f"{name}.wav"
-    n = int(seconds * rate)
-    with wave.open(str(path), "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, fn(i / rate, i))) * 20000)) for i in range(n)))
-
-
-rng = random.Random(19)
-noise = [rng.uniform(-1, 1) for _ in range(11025 * 3)]
-
-
-def thump(freq, decay, grit):
-    return lambda t, i: math.exp(-t * decay) * (math.sin(2 * math.pi * freq * t) * (1 - grit) + noise[i] * grit)
-
-
-sounds = {
-    "doctor-paso-madera": (0.18, thump(140, 30, 0.5)),
-    "doctor-paso-madera-2": (0.18, thump(120, 30, 0.55)),
-    "doctor-paso-tierra": (0.2, thump(70, 25, 0.8)),
-    "doctor-paso-concreto": (0.15, thump(220, 40, 0.6)),
-    "doctor-golpe": (0.3, thump(90, 14, 0.4)),
-    "doctor-golpe-2": (0.3, thump(75, 14, 0.45)),
-    "doctor-silbido": (0.35, lambda t, i: math.sin(math.pi * t / 0.35) * noise[i] * 0.7),
-    "doctor-puerta-golpe": (0.4, thump(55, 9, 0.5)),
-    "doctor-puerta-patada": (0.6, thump(45, 6, 0.6)),
-    "doctor-sacar": (0.8, thump(100, 4, 0.5)),
-    "ropero-abrir": (0.5, lambda t, i: math.exp(-t * 5) * math.sin(2 * math.pi * (300 + 400 * t) * t) * 0.6),
-    "ropero-cerrar": (0.3, thump(160, 18, 0.3)),
-    "persecucion": (2.0, lambda t, i: 0.5 * math.sin(2 * math.pi * 55 * t) * (0.6 + 0.4 * math.sin(2 * math.pi * 2 * t))
-                    + 0.15 * noise[i]),
-    "respiracion": (2.0, lambda t, i: 0.4 * noise[i] * max(0.0, math.sin(2 * math.pi * 0.5 * t))),
-}
-for name, (sec, fn) in sounds.items():
-    write_wav(name, sec, fn)
 
 
 # ---- layers
@@ -227,9 +182,9 @@ objs.append({"id": "sonido-juego", "name": "SonidoJuego", "components": [{"type"
     "OpenSound": ["doors/creak-open-1", "doors/creak-open-2"], "CloseSound": ["doors/close-1", "doors/close-2"],
     "OpenCupRope": ["doors/cabinet-open"], "CloseCupRope": ["doors/cabinet-close"], "posSound": "sonido-juego"}}]})
 objs.append({"id": "sonido-enemigo", "name": "SonidoEnemigo", "components": [{"type": "SonidoEnemigo", "fields": {
-    "DoorHit": ["doctor-puerta-golpe"], "DoorOpenHit": "doctor-puerta-patada", "HitPlayer": ["doctor-golpe", "doctor-golpe-2"],
-    "OutPlayerHide": "doctor-sacar", "RoperoOpen": ["ropero-abrir"], "RoperoClose": ["ropero-cerrar"],
-    "Whoosh": ["doctor-silbido"]}}]})
+    "DoorHit": ["doors/slam-1", "doors/slam-2"], "DoorOpenHit": "doors/kick", "HitPlayer": ["doctor/hit-1", "doctor/hit-2"],
+    "OutPlayerHide": "doctor/drag-out", "RoperoOpen": ["doors/cabinet-open"], "RoperoClose": ["doors/cabinet-close"],
+    "Whoosh": ["doctor/whoosh-1", "doctor/whoosh-2"]}}]})
 
 # The enemy positioner.
 objs.append({"id": "posicionar-enemigo", "name": "PosicionarEnemigo",
@@ -297,10 +252,10 @@ wardrobe = {
         marker("ropero-p3", "Marcador3", [0, 0, -1.15], 0),    # the Doctor looks in from here
         marker("ropero-p4", "Marcador4", [0, 0, -1.9], 0),     # the inspection point
         {"id": "ropero-respiracion", "name": "Respiracion", "components": [
-            {"type": "AudioSource", "fields": {"clip": "respiracion", "loop": True, "play_on_awake": False, "volume": 0}},
+            {"type": "AudioSource", "fields": {"clip": "player/breath-loop", "loop": True, "play_on_awake": False, "volume": 0}},
             {"type": "SetVolume", "fields": {"volume": 0}}]},
         {"id": "ropero-cerca", "name": "Cerca", "components": [
-            {"type": "AudioSource", "fields": {"clip": "persecucion", "loop": True, "play_on_awake": False, "volume": 0}},
+            {"type": "AudioSource", "fields": {"clip": "doctor/breath", "loop": True, "play_on_awake": False, "volume": 0}},
             {"type": "SetVolume", "fields": {"volume": 0}}]},
     ]}
 objs.append(wardrobe)
@@ -332,7 +287,7 @@ objs.append({"id": "doctor-ultima", "name": "UltimaPosicion", "position": [0, 0,
 # ---- the chase music
 
 objs.append({"id": "persecucion", "name": "MusicaPersecucion", "components": [
-    {"type": "AudioSource", "fields": {"clip": "persecucion", "loop": True, "play_on_awake": False, "volume": 0}},
+    {"type": "AudioSource", "fields": {"clip": "music/chase", "loop": True, "play_on_awake": False, "volume": 0}},
     {"type": "SetVolume", "fields": {"volume": 0}},
     {"type": "ChaseSound", "fields": {"velocidad": 1, "source": {"id": "persecucion", "component": "SetVolume"},
                                       "audioSource": {"id": "persecucion", "component": "AudioSource"},
@@ -377,8 +332,8 @@ doctor = {
             "sound": {"id": "persecucion", "component": "ChaseSound"}}},
         {"type": "CheckHidePlace", "fields": {"rango": 6, "centroEsfera": [0, 1, 1]}},
         {"type": "StepEnemiy", "fields": {
-            "madera": ["doctor-paso-madera", "doctor-paso-madera-2"], "concreto": ["doctor-paso-concreto"],
-            "tierra": ["doctor-paso-tierra"], "agua": ["doctor-paso-tierra"], "enemigo": "doctor",
+            "madera": ["doctor/step-1", "doctor/step-2"], "concreto": ["doctor/step-3"],
+            "tierra": ["doctor/step-4"], "agua": ["doctor/step-4"], "enemigo": "doctor",
             "layer": ["Suelo"], "start": "doctor-pie-a", "end": "doctor-pie-b"}},
     ],
     "children": [
