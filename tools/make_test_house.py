@@ -402,6 +402,90 @@ obj['hud']['children'] += [
         {"type": "Image", "fields": {"color": [0, 0, 0, 0]}},
         {"type": "SetFade", "fields": {"fade": {"id": "pantalla-negra", "component": "Image"}}}]}]
 
+# ---- scares and looks, east of the house
+
+DEMON = [0.35, 0.02, 0.02]
+# The demon apparition: walking into the zone lights the candle, walks the player onto his stand point
+# looking at the demon, grows a light and turns the ambient red while the demon walks.
+objs.append({"id": "susto-zona", "name": "ZonaSusto", "position": [9.0, 1.0, -5.0], "scale": [2.0, 2.0, 2.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "jumpscare", "fields": {
+                                "Libreria": "libreria", "pos": "susto-pie", "botones": hud_buttons,
+                                "evento": [[], [], []], "demon": "susto-demonio", "luz": {"id": "susto-luz", "component": "Light"},
+                                "objToDestroy": ["susto-demonio"], "color": [0.35, 0.08, 0.08, 1]}}]})
+objs.append(marker("susto-pie", "PieSusto", [9.0, 0, -6.0], 180))
+objs.append({"id": "susto-demonio", "name": "DemonioSusto", "active": False, "position": [9.0, 0, -10.0],
+             "components": [{"type": "Animator", "fields": {"controller": "story-demon", "apply_root_motion": True}}],
+             "children": [mesh("susto-demonio-cuerpo", "Cuerpo", [0, 1.1, 0], [0.6, 2.2, 0.4], DEMON)]})
+objs.append({"id": "susto-luz", "name": "LuzSusto", "position": [9.0, 2.2, -9.0],
+             "components": [{"type": "Light", "fields": {"type": "point", "range": 0, "color": [1, 0.3, 0.2], "intensity": 2}}]})
+
+# A falling object: the zone in front of it drops it with two sounds, and the player's steps sound scared.
+objs.append({"id": "cae-zona", "name": "ZonaCae", "position": [12.0, 1.0, 2.0], "scale": [2.0, 2.0, 2.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("cae-objeto", "Intermediario", None, "jumpScare")]}}]})
+objs.append({"id": "cae-objeto", "name": "ObjetoCae", "position": [12.0, 2.3, 3.5], "components": [
+    {"type": "jumpScare", "fields": {"sonido": "doors/slam-1", "sonido1": "player/scare", "posAudio": "cae-objeto",
+                                     "step": {"id": "player", "component": "stepFoot"}}}],
+    "children": [mesh("cae-objeto-malla", "Malla", [0, 0, 0], [0.4, 0.4, 0.4], [0.4, 0.35, 0.3])]})
+
+# The wind on the front door: walking out of it past the zone shakes it a second later.
+objs.append({"id": "viento-zona", "name": "ZonaViento", "position": [-2.0, 1.0, -2.5], "scale": [2.0, 2.0, 1.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("viento", "HandleEjecutar", {"float": 1.0}, "WindScare")]}}]})
+objs.append({"id": "viento", "name": "VientoPuerta", "components": [{"type": "WindScare", "fields": {
+    "door": "hoja-frente", "objToActive": ["viento-0", "viento-1", "viento-2", "viento-3", "viento-4"]}}]})
+for k in range(5):
+    objs.append({"id": f"viento-{k}", "name": f"Viento{k}", "active": k == 4, "position": [-2.0 + 0.3 * k, 2.2, -0.3],
+                 "components": []})
+
+# The demon figure at the far east wall: shown while the player is far and looks its way, hidden when he
+# looks away; its look-at fades in when it shows.
+objs.append({"id": "figura", "name": "FiguraDemonio", "position": [13.5, 0, 9.0], "rotation": [0, 225, 0],
+             "components": [{"type": "LookAtIK", "fields": {"target": "player", "head": "figura-cabeza", "body": "figura-cuerpo",
+                                                             "body_weight": 0, "head_weight": 0}},
+                            {"type": "DemonLook"},
+                            {"type": "demonManage", "fields": {"jugador": "player", "angulos": [-30, 30], "distancia": 6,
+                                                               "eventos": [[call("figura-malla", "SetActive", False)],
+                                                                           [call("figura-malla", "SetActive", True),
+                                                                            call("figura", "HandleLookAt", {"float": 1.0}, "DemonLook")]]}}],
+             "children": [{"id": "figura-malla", "name": "Malla", "active": False, "children": [
+                 {"id": "figura-cuerpo", "name": "Cuerpo", "position": [0, 1.0, 0], "children": [
+                     mesh("figura-cuerpo-malla", "Malla", [0, 0, 0], [0.5, 1.9, 0.35], DEMON)]},
+                 {"id": "figura-cabeza", "name": "Cabeza", "position": [0, 2.1, 0], "children": [
+                     mesh("figura-cabeza-malla", "Malla", [0, 0, 0], [0.3, 0.3, 0.3], DEMON, shape="sphere")]}]}]})
+objs.append({"id": "figura-zona", "name": "ZonaFigura", "position": [9.0, 1.0, 6.0], "scale": [3.0, 2.0, 3.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("figura", "Mostrarse", None, "demonManage")]}}]})
+
+# Look-at targets: a watcher whose head turns to the player, and a zone that holds the camera on it.
+objs.append({"id": "vigia", "name": "Vigia", "position": [12.0, 0, 6.0], "rotation": [0, 270, 0],
+             "components": [{"type": "LookAtIK", "fields": {"target": "player", "head": "vigia-cabeza", "body": "vigia-cuerpo",
+                                                             "body_weight": 0, "head_weight": 0, "eyes_weight": 0}},
+                            {"type": "IkLookAtControl"}],
+             "children": [{"id": "vigia-cuerpo", "name": "Cuerpo", "position": [0, 0.9, 0], "children": [
+                              mesh("vigia-cuerpo-malla", "Malla", [0, 0, 0], [0.45, 1.7, 0.3], COAT)]},
+                          {"id": "vigia-cabeza", "name": "Cabeza", "position": [0, 1.9, 0], "children": [
+                              mesh("vigia-cabeza-malla", "Malla", [0, 0, 0], [0.25, 0.28, 0.26], SKIN, shape="sphere"),
+                              mesh("vigia-nariz", "Nariz", [0, 0, 0.14], [0.05, 0.05, 0.08], SKIN)]}]})
+objs.append({"id": "mirar-segunda", "name": "SegundaCamara", "components": []})
+# The approach positioner the apparition walks the player with.
+objs.append({"id": "posicionar-pick", "name": "PosicionarPick", "components": [{"type": "Posicionar", "fields": {
+    "jugador": "player", "camSec": "mirar-segunda", "camara": {"id": "camara", "component": "cam"},
+    "joy": {"id": "joy-area", "component": "myJoystick"}}}]})
+lib['components'][0]['fields']["posicionarPick"] = "posicionar-pick"
+objs.append({"id": "mirar-mensaje", "name": "MensajeMirar", "active": False, "components": []})
+objs.append({"id": "mirar", "name": "MirarVigia", "components": [{"type": "PlayerLookAt", "fields": {
+    "jugador": "player", "secondCam": "mirar-segunda", "mensaje": "mirar-mensaje", "tiempoMirar": 2, "velocidad": 0.07}}]})
+objs.append({"id": "mirar-zona", "name": "ZonaMirar", "position": [10.0, 1.0, 3.5], "scale": [2.0, 2.0, 1.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("vigia", "HandleMirarHacia", {"float": 1.0}, "IkLookAtControl"),
+                                call("mirar", "Ejecutar", {"object": "vigia-cabeza"}, "PlayerLookAt")]}}]})
+
 with open(SCENES / "test-house.json", "w") as f:
     json.dump({"settings": settings, "objects": objs}, f, indent=1)
     f.write("\n")
