@@ -486,6 +486,49 @@ objs.append({"id": "mirar-zona", "name": "ZonaMirar", "position": [10.0, 1.0, 3.
                                 call("vigia", "HandleMirarHacia", {"float": 1.0}, "IkLookAtControl"),
                                 call("mirar", "Ejecutar", {"object": "vigia-cabeza"}, "PlayerLookAt")]}}]})
 
+# ---- the lighter enemies, east of the house: one that patrols, chases and faces the player without
+# harm, and a walker that goes to its target
+
+def figure(prefix, color):
+    return [{"id": f"{prefix}-cuerpo", "name": "Cuerpo", "position": [0, 1.0, 0], "children": [
+                mesh(f"{prefix}-cuerpo-malla", "Malla", [0, 0, 0], [0.45, 1.0, 0.28], color)]},
+            {"id": f"{prefix}-cabeza", "name": "Cabeza", "position": [0, 1.65, 0], "children": [
+                mesh(f"{prefix}-cabeza-malla", "Malla", [0, 0, 0], [0.24, 0.28, 0.26], SKIN, shape="sphere"),
+                mesh(f"{prefix}-nariz", "Nariz", [0, 0, 0.14], [0.05, 0.05, 0.08], SKIN),
+                {"id": f"{prefix}-ojos", "name": "Ojos", "position": [0, 0.03, 0.14], "components": []}]},
+            limb(f"{prefix}-brazo-i", "BrazoIzq", [-0.3, 1.45, 0], 0.6, 0.11, color),
+            limb(f"{prefix}-brazo-d", "BrazoDer", [0.3, 1.45, 0], 0.6, 0.11, color),
+            limb(f"{prefix}-pierna-i", "PiernaIzq", [-0.12, 0.55, 0], 0.55, 0.14, DARK),
+            limb(f"{prefix}-pierna-d", "PiernaDer", [0.12, 0.55, 0], 0.55, 0.14, DARK)]
+
+
+agent = {"type": "NavMeshAgent", "fields": {"speed": 0.5, "angular_speed": 120, "acceleration": 4, "stopping_distance": 1.2,
+                                            "radius": 0.3, "height": 1.8, "update_rotation": False}}
+enemy_wps = [("enemy-wp-0", [9.0, 0, 12.0]), ("enemy-wp-1", [16.0, 0, 12.0]), ("enemy-wp-2", [16.0, 0, -2.0])]
+for k, (id, p) in enumerate(enemy_wps):
+    objs.append({"id": id, "name": str(k), "position": p, "components": []})
+objs.append({"id": "enemy-ultima", "name": "UltimaPosicionEnemy", "position": [12, 0, 8], "components": []})
+objs.append({"id": "enemy-mira", "name": "MiraEnemy", "position": [12, 1.65, 12], "children": [
+    {"id": "enemy-mira-punto", "name": "Mira", "position": [0, 0, 2],
+     "components": [{"type": "Animator", "fields": {"controller": "doctor-mirada"}}],
+     "children": [{"id": "enemy-mira-guia", "name": "Punto", "components": []}]}]})
+objs.append({"id": "enemy", "name": "Enemy", "tag": "Enemigo", "layer": "Enemigo", "position": [12.0, 0, 12.0],
+             "components": [agent, {"type": "Animator", "fields": {"controller": "doctor", "apply_root_motion": True}},
+                            {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
+                            {"type": "LookAtIK", "fields": {"head": "enemy-cabeza", "body": "enemy-cuerpo",
+                                                            "body_weight": 0, "head_weight": 0}},
+                            {"type": "Enemy", "fields": {
+                                "jugador": "player", "targetToLook": "enemy-mira", "pivot": "enemy-ojos",
+                                "wayPoint": [w[0] for w in enemy_wps], "lastPositionTarget": "enemy-ultima",
+                                "layer": ["Jugador"], "hitLayer": ["Default", "Pared", "Mueble", "Jugador"]}}],
+             "children": figure("enemy", [0.3, 0.32, 0.4])})
+objs.append(marker("caminante-meta", "MetaCaminante", [16.0, 0, 16.0], 0))
+objs.append({"id": "caminante", "name": "Caminante", "position": [7.0, 0, 16.0],
+             "components": [dict(agent, fields=dict(agent["fields"], stopping_distance=0.1, speed=0.8)),
+                            {"type": "Animator", "fields": {"controller": "doctor"}},
+                            {"type": "simpleEnemy", "fields": {"target": "caminante-meta"}}],
+             "children": figure("caminante", [0.25, 0.3, 0.22])})
+
 with open(SCENES / "test-house.json", "w") as f:
     json.dump({"settings": settings, "objects": objs}, f, indent=1)
     f.write("\n")
