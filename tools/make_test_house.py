@@ -524,7 +524,7 @@ objs.append({"id": "enemy", "name": "Enemy", "tag": "Enemigo", "layer": "Enemigo
              "children": figure("enemy", [0.3, 0.32, 0.4])})
 objs.append(marker("caminante-meta", "MetaCaminante", [16.0, 0, 16.0], 0))
 objs.append({"id": "caminante", "name": "Caminante", "position": [7.0, 0, 16.0],
-             "components": [dict(agent, fields=dict(agent["fields"], stopping_distance=0.1, speed=0.8)),
+             "components": [dict(agent, fields=dict(agent["fields"], stopping_distance=0.1, speed=0.8, update_rotation=True)),
                             {"type": "Animator", "fields": {"controller": "doctor"}},
                             {"type": "simpleEnemy", "fields": {"target": "caminante-meta"}}],
              "children": figure("caminante", [0.25, 0.3, 0.22])})

@@ -42,6 +42,8 @@ void Enemy::set_agent(float stop, float speed) {
     agente->speed = speed;
 }
 
+// The destination is set every frame, so a new path is always under way: arrival is read from the
+// path the agent has, not from whether one is pending.
 float Enemy::remaining() const { return agente ? agente->remaining_distance() : 0.0f; }
 
 void Enemy::target_waypoint(int k) {
@@ -190,7 +192,7 @@ engine::Routine Enemy::Patrullar() {
     for (;;) {
         co_await engine::next_frame();
         if (!self) co_return;
-        if (agente && !agente->path_pending() && remaining() <= stopping()) {
+        if (agente && agente->has_path() && remaining() <= stopping()) {
             go("Reposar");
             co_return;
         }
@@ -279,7 +281,7 @@ engine::Routine Enemy::Perseguir() {
     for (;;) {
         co_await engine::next_frame();
         if (!self) co_return;
-        if (!first && agente && !agente->path_pending() && remaining() < stopping()) {
+        if (!first && agente && agente->has_path() && remaining() < stopping()) {
             engine::log::debug("llego");
             go("Atacar");
             co_return;
@@ -328,7 +330,7 @@ engine::Routine Enemy::Buscar() {
     for (;;) {
         co_await engine::next_frame();
         if (!self) co_return;
-        if (agente && (agente->path_pending() || remaining() > stopping())) {
+        if (agente && (!agente->has_path() || remaining() > stopping())) {
             Moverse(agente->desired_velocity());
             if (canSeeTarget()) {
                 go("Perseguir");
