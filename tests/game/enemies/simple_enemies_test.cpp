@@ -138,4 +138,38 @@ TEST_F(SimpleEnemies, TheWalkerWalksToItsTargetAndItsWalkStopsOnArrival) {
     EXPECT_EQ(walker->anim->get_float("Forward"), 0.0f);
 }
 
+TEST_F(SimpleEnemies, EnemysLookFallsGraduallyBeforeItTurnsToANewTargetAndRisesAgain) {
+    engine::LookAtIK* ik = enemy->lookIk.get();
+    ASSERT_NE(ik, nullptr);
+    run_for(6.0f);  // the patrol look has risen
+    ASSERT_GT(ik->head_weight, 0.5f);
+    engine::Object* nuevo = find("UltimaPosicionEnemy");
+    enemy->stop_routine("ChangeTargetIk");
+    enemy->start_routine("ChangeTargetIk", engine::Value(engine::Ref<engine::Object>(nuevo)));
+    std::vector<float> head, body;
+    bool switched = false;
+    int switched_at = -1;
+    for (int f = 0; f < 240; ++f) {
+        step();
+        head.push_back(ik->head_weight);
+        body.push_back(ik->body_weight);
+        if (!switched && ik->target.get() == &nuevo->transform()) {
+            switched = true;
+            switched_at = f;
+        }
+    }
+    ASSERT_TRUE(switched);
+    EXPECT_GT(switched_at, 20) << "the old look fades out first";
+    for (int f = 1; f < static_cast<int>(head.size()); ++f) {
+        const float d = head[static_cast<std::size_t>(f)] - head[static_cast<std::size_t>(f - 1)];
+        EXPECT_LE(std::fabs(d), 2.0f * 0.8f / 60.0f + 1e-4f) << "gradually, frame " << f;
+        if (f < switched_at) EXPECT_LE(d, 1e-6f) << "falling, frame " << f;
+        if (f > switched_at + 1) EXPECT_GE(d, -1e-6f) << "rising, frame " << f;
+        EXPECT_LE(body[static_cast<std::size_t>(f)], 0.259f + 1e-4f);
+    }
+    EXPECT_LE(head[static_cast<std::size_t>(switched_at)], 2.0f * 0.8f / 60.0f + 1e-4f) << "faded out before the switch";
+    EXPECT_NEAR(head.back(), 1.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(enemy->velocidadIk, 0.8f);
+}
+
 }  // namespace
