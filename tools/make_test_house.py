@@ -513,7 +513,7 @@ objs.append({"id": "enemy-mira", "name": "MiraEnemy", "position": [12, 1.65, 12]
      "components": [{"type": "Animator", "fields": {"controller": "doctor-mirada"}}],
      "children": [{"id": "enemy-mira-guia", "name": "Punto", "components": []}]}]})
 objs.append({"id": "enemy", "name": "Enemy", "tag": "Enemigo", "layer": "Enemigo", "position": [12.0, 0, 12.0],
-             "components": [agent, {"type": "Animator", "fields": {"controller": "doctor", "apply_root_motion": True}},
+             "components": [agent, {"type": "Animator", "fields": {"controller": "enemigo-ligero", "apply_root_motion": True}},
                             {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
                             {"type": "LookAtIK", "fields": {"head": "enemy-cabeza", "body": "enemy-cuerpo",
                                                             "body_weight": 0, "head_weight": 0}},
@@ -525,9 +525,21 @@ objs.append({"id": "enemy", "name": "Enemy", "tag": "Enemigo", "layer": "Enemigo
 objs.append(marker("caminante-meta", "MetaCaminante", [16.0, 0, 16.0], 0))
 objs.append({"id": "caminante", "name": "Caminante", "position": [7.0, 0, 16.0],
              "components": [dict(agent, fields=dict(agent["fields"], stopping_distance=0.1, speed=0.8, update_rotation=True)),
-                            {"type": "Animator", "fields": {"controller": "doctor"}},
+                            {"type": "Animator", "fields": {"controller": "enemigo-ligero"}},
                             {"type": "simpleEnemy", "fields": {"target": "caminante-meta"}}],
              "children": figure("caminante", [0.25, 0.3, 0.22])})
+
+# ---- a scripted capture in the south-west corner: act on it and the player is caught (its scene events
+# would end it; here none are bound)
+
+objs.append({"id": "captura", "name": "Captura", "tag": "Interactuar", "layer": "PickUp", "position": [-12.0, 0.6, -12.0],
+             "scale": [0.6, 1.2, 0.6],
+             "components": [{"type": "BoxCollider"},
+                            {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.3, 0.05, 0.05]}}},
+                            {"type": "Catch", "fields": {"Libreria": "libreria", "pos": "captura-pie", "botones": hud_buttons,
+                                                         "sonido": "doctor/voice-3"}},
+                            {"type": "Eventos"}]})
+objs.append(marker("captura-pie", "PieCaptura", [-12.0, 0, -10.8], 180))
 
 with open(SCENES / "test-house.json", "w") as f:
     json.dump({"settings": settings, "objects": objs}, f, indent=1)
@@ -709,8 +721,10 @@ path_anim = {"name": "ropero-camino", "parameters": [], "layers": [{"name": "Bas
     {"name": "exit", "length": 1.5, "tracks": [{"path": "Guia", "position": [key(0, [0, 0, 1]), key(1, [0, 0, 0])]}],
      "transitions": [to("quieto", exit_time=1)]}]}]}
 
+# The lighter enemies move like the Doctor, without its footstep layer.
+light_anim = {"name": "enemigo-ligero", "parameters": params, "layers": [doctor_anim["layers"][0]]}
 for name, data in (("doctor", doctor_anim), ("doctor-mirada", look_anim), ("ropero", ropero_anim),
-                   ("ropero-camino", path_anim)):
+                   ("ropero-camino", path_anim), ("enemigo-ligero", light_anim)):
     with open(ANIMATORS / f"{name}.json", "w") as f:
         json.dump(data, f, indent=1)
         f.write("\n")

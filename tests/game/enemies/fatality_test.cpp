@@ -204,4 +204,34 @@ TEST_F(Fatality, WithNoRespawnPointTheLevelRestartsAfterTheFade) {
     EXPECT_TRUE(dead->reviviendo);
 }
 
+TEST_F(Fatality, AGroundingWeightAlreadyAtZeroStaysAtZero) {
+    kill->groundIK->weight = 0.0f;
+    kill->start_routine("GroundIK");
+    step(3);
+    EXPECT_EQ(kill->groundIK->weight, 0.0f);
+    EXPECT_EQ(kill->running_count("GroundIK"), 0);
+}
+
+TEST_F(Fatality, TheCaptureWalksThePlayerUpAndPlaysItsLookDownSequence) {
+    auto* captura = find("Captura")->get_component<game::Catch>();
+    ASSERT_NE(captura, nullptr);
+    place({-12.0f, 0, -9.8f}, 180, 10);
+    captura->Interactuar();
+    EXPECT_FALSE(hud(3)) << "the HUD is hidden";
+    ASSERT_TRUE(step_until([&] { return captura->running_count("Accion") > 0; }, 60 * 6));
+    EXPECT_LT(engine::vec::horizontal_distance(pos(), find("PieCaptura")->transform().position()), 0.1f);
+    step();
+    EXPECT_EQ(body->get_integer("accion"), 17);
+    EXPECT_TRUE(cm->bloqueado && cm->cinematica && cm->lookDown);
+    run_for(1.05f);
+    EXPECT_FALSE(cm->lookDown);
+    EXPECT_TRUE(cm->lookMoreDown);
+    run_for(2.0f);
+    EXPECT_TRUE(cm->lookDown);
+    EXPECT_FALSE(cm->lookMoreDown);
+    EXPECT_FALSE(hud(3)) << "only its scene events give the HUD back";
+    captura->MostrarBotones();
+    EXPECT_TRUE(hud(3));
+}
+
 }  // namespace
