@@ -243,7 +243,9 @@ zona = {"id": "zona-consejo", "name": "ZonaConsejo", "position": [0, 1, 4.0], "c
 # ---- the revive's side of the reward protocol ----------------------------------------------------
 
 muerte = obj("control-muerte", "ManageDead", components=[comp("ManageDead", rewardAd={"id": AD, "component": "RewardAd"},
-                                                                idReward=ID_REVIVIR)])
+                                                                idReward=ID_REVIVIR, Libreria="libreria",
+                                                                pos="revivir-aqui", escena="test-ads")])
+revivir_aqui = obj("revivir-aqui", "RevivirAqui", position=[0, 0, 0])  # the respawn point: where the player starts
 
 for o in objects:
     if o["id"] == "libreria":
@@ -256,7 +258,7 @@ ui, menu = pause_menu_objects()
 hub = obj("eventos-recompensa", "ManageEvent", components=[comp("ManageEvent")])
 ads = obj("publicidad", "Publicidad", tag="publicidad", components=[comp("Publicidad")])
 save = obj("save-load", "SaveLoad", components=[comp("SaveLoad")])
-scene["objects"] = [hub, ads, save] + objects + [menu, ui, nota, poste, zona, muerte, ayuda, anuncios]
+scene["objects"] = [hub, ads, save] + objects + [menu, ui, nota, poste, zona, muerte, revivir_aqui, ayuda, anuncios]
 
 paper = {
     "name": "tip-paper",

@@ -2,21 +2,17 @@
 """Writes assets/scenes/test-house.json: the player's test room (its player, HUD and services) with a small
 two-room house on a navigation mesh, two doors the Doctor works, a wardrobe to hide in, obstacles on the
 layers the Doctor's search looks through, and the Doctor itself, a humanoid of primitives. Also writes the
-Doctor's animator controllers (assets/animators/doctor*.json, ropero*.json) and its short sounds.
+Doctor's animator controllers (assets/animators/doctor*.json, ropero*.json). The sounds are the
+generated content clips (audio/doctor, audio/doors, audio/music, audio/player).
 Run from anywhere: python3 tools/make_test_house.py
 """
 import copy
 import json
-import math
 import pathlib
-import random
-import struct
-import wave
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCENES = ROOT / "assets" / "scenes"
 ANIMATORS = ROOT / "assets" / "animators"
-AUDIO = ROOT / "assets" / "audio"
 
 room = json.load(open(SCENES / "test-room.json"))
 by_id = {o['id']: o for o in room['objects']}
@@ -79,47 +75,6 @@ def call(target, method, arg=None, component=None):
     if arg is not None: b["argument"] = arg
     if component: b["component"] = component
     return b
-
-
-# ---- sounds: short generated clips (fixed seed)
-
-def write_wav(name, seconds, fn, rate=11025):
-    path = AUDIO / f"{name}.wav"
-    n = int(seconds * rate)
-    with wave.open(str(path), "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, fn(i / rate, i))) * 20000)) for i in range(n)))
-
-
-rng = random.Random(19)
-noise = [rng.uniform(-1, 1) for _ in range(11025 * 3)]
-
-
-def thump(freq, decay, grit):
-    return lambda t, i: math.exp(-t * decay) * (math.sin(2 * math.pi * freq * t) * (1 - grit) + noise[i] * grit)
-
-
-sounds = {
-    "doctor-paso-madera": (0.18, thump(140, 30, 0.5)),
-    "doctor-paso-madera-2": (0.18, thump(120, 30, 0.55)),
-    "doctor-paso-tierra": (0.2, thump(70, 25, 0.8)),
-    "doctor-paso-concreto": (0.15, thump(220, 40, 0.6)),
-    "doctor-golpe": (0.3, thump(90, 14, 0.4)),
-    "doctor-golpe-2": (0.3, thump(75, 14, 0.45)),
-    "doctor-silbido": (0.35, lambda t, i: math.sin(math.pi * t / 0.35) * noise[i] * 0.7),
-    "doctor-puerta-golpe": (0.4, thump(55, 9, 0.5)),
-    "doctor-puerta-patada": (0.6, thump(45, 6, 0.6)),
-    "doctor-sacar": (0.8, thump(100, 4, 0.5)),
-    "ropero-abrir": (0.5, lambda t, i: math.exp(-t * 5) * math.sin(2 * math.pi * (300 + 400 * t) * t) * 0.6),
-    "ropero-cerrar": (0.3, thump(160, 18, 0.3)),
-    "persecucion": (2.0, lambda t, i: 0.5 * math.sin(2 * math.pi * 55 * t) * (0.6 + 0.4 * math.sin(2 * math.pi * 2 * t))
-                    + 0.15 * noise[i]),
-    "respiracion": (2.0, lambda t, i: 0.4 * noise[i] * max(0.0, math.sin(2 * math.pi * 0.5 * t))),
-}
-for name, (sec, fn) in sounds.items():
-    write_wav(name, sec, fn)
 
 
 # ---- layers
@@ -227,9 +182,9 @@ objs.append({"id": "sonido-juego", "name": "SonidoJuego", "components": [{"type"
     "OpenSound": ["doors/creak-open-1", "doors/creak-open-2"], "CloseSound": ["doors/close-1", "doors/close-2"],
     "OpenCupRope": ["doors/cabinet-open"], "CloseCupRope": ["doors/cabinet-close"], "posSound": "sonido-juego"}}]})
 objs.append({"id": "sonido-enemigo", "name": "SonidoEnemigo", "components": [{"type": "SonidoEnemigo", "fields": {
-    "DoorHit": ["doctor-puerta-golpe"], "DoorOpenHit": "doctor-puerta-patada", "HitPlayer": ["doctor-golpe", "doctor-golpe-2"],
-    "OutPlayerHide": "doctor-sacar", "RoperoOpen": ["ropero-abrir"], "RoperoClose": ["ropero-cerrar"],
-    "Whoosh": ["doctor-silbido"]}}]})
+    "DoorHit": ["doors/slam-1", "doors/slam-2"], "DoorOpenHit": "doors/kick", "HitPlayer": ["doctor/hit-1", "doctor/hit-2"],
+    "OutPlayerHide": "doctor/drag-out", "RoperoOpen": ["doors/cabinet-open"], "RoperoClose": ["doors/cabinet-close"],
+    "Whoosh": ["doctor/whoosh-1", "doctor/whoosh-2"]}}]})
 
 # The enemy positioner.
 objs.append({"id": "posicionar-enemigo", "name": "PosicionarEnemigo",
@@ -297,10 +252,10 @@ wardrobe = {
         marker("ropero-p3", "Marcador3", [0, 0, -1.15], 0),    # the Doctor looks in from here
         marker("ropero-p4", "Marcador4", [0, 0, -1.9], 0),     # the inspection point
         {"id": "ropero-respiracion", "name": "Respiracion", "components": [
-            {"type": "AudioSource", "fields": {"clip": "respiracion", "loop": True, "play_on_awake": False, "volume": 0}},
+            {"type": "AudioSource", "fields": {"clip": "player/breath-loop", "loop": True, "play_on_awake": False, "volume": 0}},
             {"type": "SetVolume", "fields": {"volume": 0}}]},
         {"id": "ropero-cerca", "name": "Cerca", "components": [
-            {"type": "AudioSource", "fields": {"clip": "persecucion", "loop": True, "play_on_awake": False, "volume": 0}},
+            {"type": "AudioSource", "fields": {"clip": "doctor/breath", "loop": True, "play_on_awake": False, "volume": 0}},
             {"type": "SetVolume", "fields": {"volume": 0}}]},
     ]}
 objs.append(wardrobe)
@@ -332,7 +287,7 @@ objs.append({"id": "doctor-ultima", "name": "UltimaPosicion", "position": [0, 0,
 # ---- the chase music
 
 objs.append({"id": "persecucion", "name": "MusicaPersecucion", "components": [
-    {"type": "AudioSource", "fields": {"clip": "persecucion", "loop": True, "play_on_awake": False, "volume": 0}},
+    {"type": "AudioSource", "fields": {"clip": "music/chase", "loop": True, "play_on_awake": False, "volume": 0}},
     {"type": "SetVolume", "fields": {"volume": 0}},
     {"type": "ChaseSound", "fields": {"velocidad": 1, "source": {"id": "persecucion", "component": "SetVolume"},
                                       "audioSource": {"id": "persecucion", "component": "AudioSource"},
@@ -361,7 +316,12 @@ doctor = {
         {"type": "LookAtIK", "fields": {"target": "doctor-mira", "head": "doctor-cabeza", "body": "doctor-cuerpo",
                                         "body_weight": 0, "head_weight": 0}},
         {"type": "AudioSource", "fields": {"play_on_awake": False, "spatial_blend": 1, "min_distance": 1, "max_distance": 15}},
-        {"type": "Kill", "fields": {"blood": "sangre-doctor", "groundIK": {"id": "doctor", "component": "GrounderIK"}}},
+        {"type": "Kill", "fields": {
+            "Libreria": "libreria", "pos": ["kill-pos-0", "kill-pos-1", "kill-pos-2"],
+            "bloodPos": ["kill-sangre-0", "kill-sangre-1", "kill-sangre-2"], "doctor": "doctor", "botones": hud_buttons,
+            "eventos": [[], []], "blood": "sangre-doctor", "groundIK": {"id": "doctor", "component": "GrounderIK"},
+            "CaminoPos": ["kill-camino-0", "kill-camino-1"], "layer": ["Default", "Pared", "Mueble", "Estante", "Puerta"],
+            "soundFatality": ["doctor/voice-1", "doctor/hit-2", "doctor/voice-2"]}},
         {"type": "GrounderIK", "fields": {"weight": 0.75}},
         {"type": "Doctor", "fields": {
             "matanza": {"id": "doctor", "component": "Kill"}, "jugador": "player", "Libreria": "libreria",
@@ -372,8 +332,8 @@ doctor = {
             "sound": {"id": "persecucion", "component": "ChaseSound"}}},
         {"type": "CheckHidePlace", "fields": {"rango": 6, "centroEsfera": [0, 1, 1]}},
         {"type": "StepEnemiy", "fields": {
-            "madera": ["doctor-paso-madera", "doctor-paso-madera-2"], "concreto": ["doctor-paso-concreto"],
-            "tierra": ["doctor-paso-tierra"], "agua": ["doctor-paso-tierra"], "enemigo": "doctor",
+            "madera": ["doctor/step-1", "doctor/step-2"], "concreto": ["doctor/step-3"],
+            "tierra": ["doctor/step-4"], "agua": ["doctor/step-4"], "enemigo": "doctor",
             "layer": ["Suelo"], "start": "doctor-pie-a", "end": "doctor-pie-b"}},
     ],
     "children": [
@@ -393,11 +353,193 @@ doctor = {
                 mesh("doctor-arma-hoja", "Hoja", [0, 0, 0.25], [0.02, 0.1, 0.35], [0.75, 0.75, 0.8])]}]),
         limb("doctor-pierna-i", "PiernaIzq", [-0.13, 0.75, 0], 0.75, 0.15, DARK),
         limb("doctor-pierna-d", "PiernaDer", [0.13, 0.75, 0], 0.75, 0.15, DARK),
+        # The fatalities: the player's stand points (facing the Doctor for 1 and 2, his back to it for 3),
+        # where the blood goes, and the line that must be clear behind the player for fatality 2.
+        marker("kill-pos-0", "Fatalidad1", [0, 0, 0.9], 180),
+        marker("kill-pos-1", "Fatalidad2", [0, 0, 1.0], 180),
+        marker("kill-pos-2", "Fatalidad3", [0, 0, 0.7], 0),
+        marker("kill-sangre-0", "Sangre1", [0, 1.3, 0.75], 0),
+        marker("kill-sangre-1", "Sangre2", [0, 1.1, 0.85], 0),
+        marker("kill-sangre-2", "Sangre3", [0, 1.4, 0.6], 0),
+        marker("kill-camino-0", "CaminoDesde", [0, 0.5, 1.0], 0),
+        marker("kill-camino-1", "CaminoHasta", [0, 0.5, 3.0], 0),
         {"id": "doctor-pie-a", "name": "PieArriba", "position": [0, 0.3, 0], "components": []},
         {"id": "doctor-pie-b", "name": "PieAbajo", "position": [0, -0.2, 0], "components": []},
     ]}
 objs.append(doctor)
-objs.append({"id": "sangre-doctor", "name": "SangreFatalidad", "active": False, "components": []})
+objs.append({"id": "sangre-doctor", "name": "SangreFatalidad", "active": False, "children": [
+    mesh("sangre-doctor-malla", "Malla", [0, 0, 0], [0.25, 0.25, 0.05], [0.55, 0.02, 0.02], shape="sphere")]})
+
+# ---- game over: the revive at the last checkpoint
+
+# Respawn points: outside the front door, and in room A once its checkpoint was crossed; where the Doctor
+# goes back to for each.
+objs.append(marker("respawn-0", "Reaparecer0", [-2.5, 0, -3.0], 180))
+objs.append(marker("respawn-1", "Reaparecer1", [-3.0, 0, 1.5], 0))
+objs.append(marker("doctor-inicio-0", "DoctorInicio0", [3.5, 0, 8.0], 0))
+objs.append(marker("doctor-inicio-1", "DoctorInicio1", [3.0, 0, -4.0], 0))
+objs.append({"id": "checkpoint-1", "name": "Checkpoint1", "position": [-2.0, 1.0, 1.0], "scale": [1.6, 2.0, 1.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerEvent", "fields": {"thisObj": "checkpoint-1", "tiempoIntervalo": [0], "evento": [[
+                                call("control-muerte", "Posicionar", {"object": "respawn-1"}, "ManageDead"),
+                                call("control-muerte", "idReset", 1, "ManageDead")]]}}]})
+objs.append({"id": "control-muerte", "name": "ControlMuerte", "components": [{"type": "ManageDead", "fields": {
+    "escena": "test-house", "Libreria": "libreria", "pos": "respawn-0", "botones": hud_buttons,
+    "botonesAparecer": hud_buttons, "botonVela": "boton-vela", "idReward": 1,
+    "setFade": {"id": "pantalla-negra", "component": "SetFade"},
+    "eventos": [[call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
+                [call("doctor", "Reset", {"object": "doctor-inicio-1"}, "Doctor")]]}}]})
+objs.append({"id": "escuchar", "name": "Listener", "components": [{"type": "ListenerControl"}]})
+objs.append({"id": "deslizar", "name": "Swipe", "components": [{"type": "swipeControl"}]})
+lib['components'][0]['fields'].update({"ControlDead": "control-muerte", "listener": "escuchar", "swipe": "deslizar"})
+obj['hud']['children'] += [
+    {"id": "boton-vela", "name": "BotonVela", "active": False, "components": [
+        {"type": "RectTransform", "fields": {"anchor_min": [1, 0], "anchor_max": [1, 0], "anchored_position": [-400, 120],
+                                             "size_delta": [100, 100]}},
+        {"type": "Image", "fields": {"color": [1, 0.85, 0.5, 0.45]}}]},
+    {"id": "pantalla-negra", "name": "PantallaNegra", "components": [
+        {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+        {"type": "Image", "fields": {"color": [0, 0, 0, 0]}},
+        {"type": "SetFade", "fields": {"fade": {"id": "pantalla-negra", "component": "Image"}}}]}]
+
+# ---- scares and looks, east of the house
+
+DEMON = [0.35, 0.02, 0.02]
+# The demon apparition: walking into the zone lights the candle, walks the player onto his stand point
+# looking at the demon, grows a light and turns the ambient red while the demon walks.
+objs.append({"id": "susto-zona", "name": "ZonaSusto", "position": [9.0, 1.0, -5.0], "scale": [2.0, 2.0, 2.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "jumpscare", "fields": {
+                                "Libreria": "libreria", "pos": "susto-pie", "botones": hud_buttons,
+                                "evento": [[], [], []], "demon": "susto-demonio", "luz": {"id": "susto-luz", "component": "Light"},
+                                "objToDestroy": ["susto-demonio"], "color": [0.35, 0.08, 0.08, 1]}}]})
+objs.append(marker("susto-pie", "PieSusto", [9.0, 0, -6.0], 180))
+objs.append({"id": "susto-demonio", "name": "DemonioSusto", "active": False, "position": [9.0, 0, -10.0],
+             "components": [{"type": "Animator", "fields": {"controller": "story-demon", "apply_root_motion": True}}],
+             "children": [mesh("susto-demonio-cuerpo", "Cuerpo", [0, 1.1, 0], [0.6, 2.2, 0.4], DEMON)]})
+objs.append({"id": "susto-luz", "name": "LuzSusto", "position": [9.0, 2.2, -9.0],
+             "components": [{"type": "Light", "fields": {"type": "point", "range": 0, "color": [1, 0.3, 0.2], "intensity": 2}}]})
+
+# A falling object: the zone in front of it drops it with two sounds, and the player's steps sound scared.
+objs.append({"id": "cae-zona", "name": "ZonaCae", "position": [12.0, 1.0, 2.0], "scale": [2.0, 2.0, 2.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("cae-objeto", "Intermediario", None, "jumpScare")]}}]})
+objs.append({"id": "cae-objeto", "name": "ObjetoCae", "position": [12.0, 2.3, 3.5], "components": [
+    {"type": "jumpScare", "fields": {"sonido": "doors/slam-1", "sonido1": "player/scare", "posAudio": "cae-objeto",
+                                     "step": {"id": "player", "component": "stepFoot"}}}],
+    "children": [mesh("cae-objeto-malla", "Malla", [0, 0, 0], [0.4, 0.4, 0.4], [0.4, 0.35, 0.3])]})
+
+# The wind on the front door: walking out of it past the zone shakes it a second later.
+objs.append({"id": "viento-zona", "name": "ZonaViento", "position": [-2.0, 1.0, -2.5], "scale": [2.0, 2.0, 1.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("viento", "HandleEjecutar", {"float": 1.0}, "WindScare")]}}]})
+objs.append({"id": "viento", "name": "VientoPuerta", "components": [{"type": "WindScare", "fields": {
+    "door": "hoja-frente", "objToActive": ["viento-0", "viento-1", "viento-2", "viento-3", "viento-4"]}}]})
+for k in range(5):
+    objs.append({"id": f"viento-{k}", "name": f"Viento{k}", "active": k == 4, "position": [-2.0 + 0.3 * k, 2.2, -0.3],
+                 "components": []})
+
+# The demon figure at the far east wall: shown while the player is far and looks its way, hidden when he
+# looks away; its look-at fades in when it shows.
+objs.append({"id": "figura", "name": "FiguraDemonio", "position": [13.5, 0, 9.0], "rotation": [0, 225, 0],
+             "components": [{"type": "LookAtIK", "fields": {"target": "player", "head": "figura-cabeza", "body": "figura-cuerpo",
+                                                             "body_weight": 0, "head_weight": 0}},
+                            {"type": "DemonLook"},
+                            {"type": "demonManage", "fields": {"jugador": "player", "angulos": [-30, 30], "distancia": 6,
+                                                               "eventos": [[call("figura-malla", "SetActive", False)],
+                                                                           [call("figura-malla", "SetActive", True),
+                                                                            call("figura", "HandleLookAt", {"float": 1.0}, "DemonLook")]]}}],
+             "children": [{"id": "figura-malla", "name": "Malla", "active": False, "children": [
+                 {"id": "figura-cuerpo", "name": "Cuerpo", "position": [0, 1.0, 0], "children": [
+                     mesh("figura-cuerpo-malla", "Malla", [0, 0, 0], [0.5, 1.9, 0.35], DEMON)]},
+                 {"id": "figura-cabeza", "name": "Cabeza", "position": [0, 2.1, 0], "children": [
+                     mesh("figura-cabeza-malla", "Malla", [0, 0, 0], [0.3, 0.3, 0.3], DEMON, shape="sphere")]}]}]})
+objs.append({"id": "figura-zona", "name": "ZonaFigura", "position": [9.0, 1.0, 6.0], "scale": [3.0, 2.0, 3.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("figura", "Mostrarse", None, "demonManage")]}}]})
+
+# Look-at targets: a watcher whose head turns to the player, and a zone that holds the camera on it.
+objs.append({"id": "vigia", "name": "Vigia", "position": [12.0, 0, 6.0], "rotation": [0, 270, 0],
+             "components": [{"type": "LookAtIK", "fields": {"target": "player", "head": "vigia-cabeza", "body": "vigia-cuerpo",
+                                                             "body_weight": 0, "head_weight": 0, "eyes_weight": 0}},
+                            {"type": "IkLookAtControl"}],
+             "children": [{"id": "vigia-cuerpo", "name": "Cuerpo", "position": [0, 0.9, 0], "children": [
+                              mesh("vigia-cuerpo-malla", "Malla", [0, 0, 0], [0.45, 1.7, 0.3], COAT)]},
+                          {"id": "vigia-cabeza", "name": "Cabeza", "position": [0, 1.9, 0], "children": [
+                              mesh("vigia-cabeza-malla", "Malla", [0, 0, 0], [0.25, 0.28, 0.26], SKIN, shape="sphere"),
+                              mesh("vigia-nariz", "Nariz", [0, 0, 0.14], [0.05, 0.05, 0.08], SKIN)]}]})
+objs.append({"id": "mirar-segunda", "name": "SegundaCamara", "components": []})
+# The approach positioner the apparition walks the player with.
+objs.append({"id": "posicionar-pick", "name": "PosicionarPick", "components": [{"type": "Posicionar", "fields": {
+    "jugador": "player", "camSec": "mirar-segunda", "camara": {"id": "camara", "component": "cam"},
+    "joy": {"id": "joy-area", "component": "myJoystick"}}}]})
+lib['components'][0]['fields']["posicionarPick"] = "posicionar-pick"
+objs.append({"id": "mirar-mensaje", "name": "MensajeMirar", "active": False, "components": []})
+objs.append({"id": "mirar", "name": "MirarVigia", "components": [{"type": "PlayerLookAt", "fields": {
+    "jugador": "player", "secondCam": "mirar-segunda", "mensaje": "mirar-mensaje", "tiempoMirar": 2, "velocidad": 0.07}}]})
+objs.append({"id": "mirar-zona", "name": "ZonaMirar", "position": [10.0, 1.0, 3.5], "scale": [2.0, 2.0, 1.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("vigia", "HandleMirarHacia", {"float": 1.0}, "IkLookAtControl"),
+                                call("mirar", "Ejecutar", {"object": "vigia-cabeza"}, "PlayerLookAt")]}}]})
+
+# ---- the lighter enemies, east of the house: one that patrols, chases and faces the player without
+# harm, and a walker that goes to its target
+
+def figure(prefix, color):
+    return [{"id": f"{prefix}-cuerpo", "name": "Cuerpo", "position": [0, 1.0, 0], "children": [
+                mesh(f"{prefix}-cuerpo-malla", "Malla", [0, 0, 0], [0.45, 1.0, 0.28], color)]},
+            {"id": f"{prefix}-cabeza", "name": "Cabeza", "position": [0, 1.65, 0], "children": [
+                mesh(f"{prefix}-cabeza-malla", "Malla", [0, 0, 0], [0.24, 0.28, 0.26], SKIN, shape="sphere"),
+                mesh(f"{prefix}-nariz", "Nariz", [0, 0, 0.14], [0.05, 0.05, 0.08], SKIN),
+                {"id": f"{prefix}-ojos", "name": "Ojos", "position": [0, 0.03, 0.14], "components": []}]},
+            limb(f"{prefix}-brazo-i", "BrazoIzq", [-0.3, 1.45, 0], 0.6, 0.11, color),
+            limb(f"{prefix}-brazo-d", "BrazoDer", [0.3, 1.45, 0], 0.6, 0.11, color),
+            limb(f"{prefix}-pierna-i", "PiernaIzq", [-0.12, 0.55, 0], 0.55, 0.14, DARK),
+            limb(f"{prefix}-pierna-d", "PiernaDer", [0.12, 0.55, 0], 0.55, 0.14, DARK)]
+
+
+agent = {"type": "NavMeshAgent", "fields": {"speed": 0.5, "angular_speed": 120, "acceleration": 4, "stopping_distance": 1.2,
+                                            "radius": 0.3, "height": 1.8, "update_rotation": False}}
+enemy_wps = [("enemy-wp-0", [9.0, 0, 12.0]), ("enemy-wp-1", [16.0, 0, 12.0]), ("enemy-wp-2", [16.0, 0, -2.0])]
+for k, (id, p) in enumerate(enemy_wps):
+    objs.append({"id": id, "name": str(k), "position": p, "components": []})
+objs.append({"id": "enemy-ultima", "name": "UltimaPosicionEnemy", "position": [12, 0, 8], "components": []})
+objs.append({"id": "enemy-mira", "name": "MiraEnemy", "position": [12, 1.65, 12], "children": [
+    {"id": "enemy-mira-punto", "name": "Mira", "position": [0, 0, 2],
+     "components": [{"type": "Animator", "fields": {"controller": "doctor-mirada"}}],
+     "children": [{"id": "enemy-mira-guia", "name": "Punto", "components": []}]}]})
+objs.append({"id": "enemy", "name": "Enemy", "tag": "Enemigo", "layer": "Enemigo", "position": [12.0, 0, 12.0],
+             "components": [agent, {"type": "Animator", "fields": {"controller": "enemigo-ligero", "apply_root_motion": True}},
+                            {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
+                            {"type": "LookAtIK", "fields": {"head": "enemy-cabeza", "body": "enemy-cuerpo",
+                                                            "body_weight": 0, "head_weight": 0}},
+                            {"type": "Enemy", "fields": {
+                                "jugador": "player", "targetToLook": "enemy-mira", "pivot": "enemy-ojos",
+                                "wayPoint": [w[0] for w in enemy_wps], "lastPositionTarget": "enemy-ultima",
+                                "layer": ["Jugador"], "hitLayer": ["Default", "Pared", "Mueble", "Jugador"]}}],
+             "children": figure("enemy", [0.3, 0.32, 0.4])})
+objs.append(marker("caminante-meta", "MetaCaminante", [16.0, 0, 16.0], 0))
+objs.append({"id": "caminante", "name": "Caminante", "position": [7.0, 0, 16.0],
+             "components": [dict(agent, fields=dict(agent["fields"], stopping_distance=0.1, speed=0.8, update_rotation=True)),
+                            {"type": "Animator", "fields": {"controller": "enemigo-ligero"}},
+                            {"type": "simpleEnemy", "fields": {"target": "caminante-meta"}}],
+             "children": figure("caminante", [0.25, 0.3, 0.22])})
+
+# ---- a scripted capture in the south-west corner: act on it and the player is caught (its scene events
+# would end it; here none are bound)
+
+objs.append({"id": "captura", "name": "Captura", "tag": "Interactuar", "layer": "PickUp", "position": [-12.0, 0.6, -12.0],
+             "scale": [0.6, 1.2, 0.6],
+             "components": [{"type": "BoxCollider"},
+                            {"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.3, 0.05, 0.05]}}},
+                            {"type": "Catch", "fields": {"Libreria": "libreria", "pos": "captura-pie", "botones": hud_buttons,
+                                                         "sonido": "doctor/voice-3"}},
+                            {"type": "Eventos"}]})
+objs.append(marker("captura-pie", "PieCaptura", [-12.0, 0, -10.8], 180))
 
 with open(SCENES / "test-house.json", "w") as f:
     json.dump({"settings": settings, "objects": objs}, f, indent=1)
@@ -456,7 +598,7 @@ turns_walk = [to(f"giroCaminando{k}", cond("angle", "equals", k), free, duration
 
 states = [
     {"name": "idle", "length": 2, "loop": True, "tracks": pose(arms=(4, 4)),
-     "transitions": actions + [to("Reposo", cond("atacar", "if")),
+     "transitions": actions + [to("Reposo", cond("atacar", "if")), to("Reposo", cond("fatality", "greater", 0)),
                                to("locomotion", cond("Forward", "greater", 0.1), free)] + turns_idle},
     # Walking: the agent carries the Doctor; the state turns it toward its path ("angulo" sets the rate).
     {"name": "locomotion", "tag": "root", "length": 1, "loop": True, "speed_parameter": "angulo",
@@ -469,7 +611,20 @@ states = [
      "tracks": pose(arms=(-55, -75), legs=(-10, 8), body=8),
      "transitions": [to("golpe1", cond("attack", "equals", 1), duration=0.05),
                      to("golpe2", cond("attack", "equals", 2), duration=0.05),
+                     to("fatalidad1", cond("fatality", "equals", 1), duration=0.1),
+                     to("fatalidad2", cond("fatality", "equals", 2), duration=0.1),
+                     to("fatalidad3", cond("fatality", "equals", 3), duration=0.1),
                      to("idle", cond("atacar", "if_not"))]},
+    # The fatalities: held until "fatality" goes back to 0.
+    {"name": "fatalidad1", "length": 2.0, "loop": True, "tracks": moving([
+        (0, (-55, -75), (-10, 8), 8), (0.4, (-120, -150), (-10, 8), -10), (0.7, (-30, -40), (-18, 10), 25), (1, (-55, -75), (-10, 8), 8)]),
+     "transitions": [to("idle", cond("fatality", "equals", 0), duration=0.2)]},
+    {"name": "fatalidad2", "length": 1.6, "loop": True, "tracks": moving([
+        (0, (-55, -75), (-10, 8), 8), (0.5, (-90, -90), (-20, 10), 20), (1, (-55, -75), (-10, 8), 8)]),
+     "transitions": [to("idle", cond("fatality", "equals", 0), duration=0.2)]},
+    {"name": "fatalidad3", "length": 2.2, "loop": True, "tracks": moving([
+        (0, (-55, -75), (-10, 8), 8), (0.3, (-160, -40), (-10, 8), -5), (0.6, (-20, -60), (-18, 10), 30), (1, (-55, -75), (-10, 8), 8)]),
+     "transitions": [to("idle", cond("fatality", "equals", 0), duration=0.2)]},
     {"name": "golpe1", "length": 1.0, "tracks": moving([
         (0, (-55, -75), (-10, 8), 8), (0.35, (-50, -170), (-10, 8), -5), (0.6, (-45, -20), (-18, 10), 18),
         (1, (-55, -75), (-10, 8), 8)]),
@@ -566,8 +721,10 @@ path_anim = {"name": "ropero-camino", "parameters": [], "layers": [{"name": "Bas
     {"name": "exit", "length": 1.5, "tracks": [{"path": "Guia", "position": [key(0, [0, 0, 1]), key(1, [0, 0, 0])]}],
      "transitions": [to("quieto", exit_time=1)]}]}]}
 
+# The lighter enemies move like the Doctor, without its footstep layer.
+light_anim = {"name": "enemigo-ligero", "parameters": params, "layers": [doctor_anim["layers"][0]]}
 for name, data in (("doctor", doctor_anim), ("doctor-mirada", look_anim), ("ropero", ropero_anim),
-                   ("ropero-camino", path_anim)):
+                   ("ropero-camino", path_anim), ("enemigo-ligero", light_anim)):
     with open(ANIMATORS / f"{name}.json", "w") as f:
         json.dump(data, f, indent=1)
         f.write("\n")

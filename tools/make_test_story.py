@@ -284,8 +284,11 @@ lib['components'][0]['fields'].update({"swipe": "swipe", "sonidoEnemigo": {"id":
                                        "rainDropScreen": {"id": "lluvia", "component": "TextureVideo"}})
 objs.append(obj("sonido-enemigo", components=[comp("SonidoEnemigo")]))
 objs.append(obj("oyente", components=[comp("ListenerControl")]))
-objs.append(obj("control-muerte", components=[comp("ManageDead")]))
-objs.append(obj("persecucion", components=[comp("AudioSource", clip="persecucion", loop=True, volume=0, play_on_awake=False),
+# The game over revives the player where the room starts.
+objs.append(obj("revivir-aqui", position=[0, 0, 0]))
+objs.append(obj("control-muerte", components=[comp("ManageDead", Libreria="libreria", pos="revivir-aqui",
+                                                  escena="test-story")]))
+objs.append(obj("persecucion", components=[comp("AudioSource", clip="music/chase", loop=True, volume=0, play_on_awake=False),
     comp("SetVolume", volume=0),
     comp("ChaseSound", velocidad=1, source={"id": "persecucion", "component": "SetVolume"},
          audioSource={"id": "persecucion", "component": "AudioSource"},

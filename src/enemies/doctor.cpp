@@ -2,7 +2,7 @@
 
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
-#include "enemies/enemy_standins.h"
+#include "enemies/fatality.h"
 #include "enemies/hiding.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"

@@ -2,7 +2,7 @@
 #include "enemies/doctor.h"
 
 #include "enemies/enemy_sounds.h"
-#include "enemies/enemy_standins.h"
+#include "enemies/fatality.h"
 #include "enemies/hiding.h"
 #include "engine/audio/source.h"
 #include "engine/core/log.h"

@@ -4,6 +4,7 @@
 #include "enemies/doctor.h"
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
+#include "enemies/game_over.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -463,6 +464,15 @@ engine::Routine Doctor::GetOutPlayer() {
     if (!self) co_return;
     c = control.get();
     if (c && c->Motor) c->Motor->Damage2(40.0f);
+    if (c && c->Motor && c->Motor->muerto) {
+        // The drag-out was lethal: the game over takes the player from here.
+        controlRopero.reset();
+        posRevisar.reset();
+        if (capsula) capsula->set_is_trigger(false);
+        if (lugar) lugar->ResetRopero();
+        if (ManageDead* d = l ? l->ControlDead.get() : nullptr) d->Check();
+        co_return;
+    }
     co_await engine::wait_seconds(1.5f);
     if (!self) co_return;
     c = control.get();

@@ -10,7 +10,7 @@
 #include "player/look_camera.h"
 #include "player/positioning.h"
 #include "items/candle.h"
-#include "player/standins.h"
+#include "player/registry.h"
 #include "engine/reflect/registry.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/motor.h"
-#include "player/standins.h"
+#include "player/registry.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "player/joystick.h"
 #include "player/look_camera.h"
 #include "player/motor.h"
-#include "player/standins.h"
+#include "player/registry.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "player/controller.h"
 #include "player/look_camera.h"
 #include "player/registry.h"
-#include "player/standins.h"
+#include "player/registry.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include "engine/reflect/registry.h"
 #include "player/buttons.h"
 #include "player/motor.h"
-#include "player/standins.h"
+#include "player/registry.h"
 
 #include <cmath>
 

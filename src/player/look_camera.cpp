@@ -9,7 +9,7 @@
 #include "engine/store/store.h"
 #include "player/buttons.h"
 #include "player/controller.h"
-#include "player/standins.h"
+#include "player/registry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/joystick.h"
-#include "player/standins.h"
+#include "player/registry.h"
 
 #include <algorithm>
 #include <cmath>

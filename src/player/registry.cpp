@@ -1,5 +1,7 @@
 #include "player/registry.h"
 
+#include "enemies/game_over.h"
+
 #include "ads/hints.h"
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"

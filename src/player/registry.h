@@ -4,7 +4,11 @@
 #include "engine/render/effects.h"
 #include "items/candle.h"
 #include "items/inventory.h"
-#include "player/standins.h"
+#include "player/approach.h"
+#include "player/footsteps.h"
+#include "player/positioning.h"
+#include "player/quick_time.h"
+#include "shell/pause_menu.h"
 #include "shell/fades.h"
 #include "shell/messages.h"
 #include "shell/sound_service.h"
@@ -13,6 +17,10 @@
 namespace game {
 
 class cam;
+class MisionManage;    // ads/hints.h
+class ManageDead;      // enemies/game_over.h
+class PosicionarRotar; // enemies/doctor_doors.h
+class SonidoEnemigo;   // enemies/enemy_sounds.h
 
 class libreria : public engine::Behaviour {
 public:

@@ -1,4 +1,5 @@
 #include "story/grab_sequence.h"
+#include "enemies/game_over.h"
 
 #include "ads/hints.h"
 #include "engine/anim/animator.h"
@@ -20,7 +21,7 @@
 #include "player/positioning.h"
 #include "player/quick_time.h"
 #include "player/registry.h"
-#include "player/standins.h"
+#include "player/registry.h"
 #include "shell/pause_menu.h"
 #include "shell/sound_service.h"
 

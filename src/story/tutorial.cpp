@@ -12,7 +12,7 @@
 #include "player/joystick.h"
 #include "player/look_camera.h"
 #include "items/inventory.h"
-#include "player/standins.h"
+#include "player/registry.h"
 #include "shell/save_state.h"
 
 namespace game {

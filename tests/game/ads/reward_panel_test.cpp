@@ -5,7 +5,8 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/listener.h"
 #include "player/controller.h"
-#include "player/standins.h"
+#include "enemies/game_over.h"
+#include "player/registry.h"
 #include "shell/pause_menu.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // an empty wardrobe, the search's choice of places with odds by difficulty, and the hidden sounds.
 #include "house_fixture.h"
 
+#include "enemies/game_over.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 
@@ -98,6 +99,31 @@ TEST_F(Hiding, ADoctorThatSeesThePlayerClimbInDragsHimOut) {
     EXPECT_FALSE(doc_obj->get_component<engine::CapsuleCollider>()->is_trigger());
     EXPECT_EQ(anim->get_integer("accion"), 0);
     EXPECT_TRUE(chase->audioSource->is_playing()) << "the chase music with the drag-out";
+    // The drag carried the player out: in front of the wardrobe, not behind its front panel.
+    const float front_z = front()->transform().position().z;
+    EXPECT_LT(pos().z, front_z - 0.3f) << "outside the wardrobe";
+    EXPECT_TRUE(front()->active_self());
+}
+
+TEST_F(Hiding, ADragOutThatTakesTheDamageToAHundredEndsInTheGameOver) {
+    difficulty(1);
+    auto* dead = find("ControlMuerte")->get_component<game::ManageDead>();
+    ASSERT_NE(dead, nullptr);
+    put_doctor({-3.5f, 0, 5.8f}, 0);
+    place(in_front(), 0, 2);
+    ropero->Interactuar();
+    ASSERT_TRUE(step_until([&] { return running("GetOutPlayer"); }, 60 * 15));
+    ASSERT_TRUE(step_until([&] { return anim->get_integer("accion") == 5; }, 60 * 10));
+    mo->vida = 60.0f;
+    ASSERT_TRUE(step_until([&] { return mo->vida >= 100.0f || dead->reviviendo; }, 60 * 4));
+    EXPECT_TRUE(dead->reviviendo) << "the lethal drag-out hands over to the game over";
+    EXPECT_FALSE(running("GetOutPlayer"));
+    ASSERT_TRUE(step_until([&] { return dead->revividos == 1; }, 60 * 3));
+    EXPECT_EQ(mo->vida, 0.0f);
+    EXPECT_FALSE(mo->muerto);
+    EXPECT_FALSE(ctl->escondido);
+    EXPECT_FALSE(doc->controlRopero);
+    EXPECT_LT(engine::vec::horizontal_distance(pos(), find("Reaparecer0")->transform().position()), 0.05f);
 }
 
 TEST_F(Hiding, AnEmptyWardrobeTheDoctorMeansToInspectIsOpenedAndLookedInto) {

@@ -4,7 +4,7 @@
 #include "enemies/doctor.h"
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
-#include "enemies/enemy_standins.h"
+#include "enemies/fatality.h"
 #include "enemies/hiding.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"

@@ -16,7 +16,7 @@
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
-#include "player/standins.h"
+#include "player/registry.h"
 #include "support/world_fixture.h"
 
 #include <gtest/gtest.h>

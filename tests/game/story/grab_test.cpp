@@ -4,7 +4,8 @@
 #include "engine/core/time.h"
 #include "items/candle.h"
 #include "engine/render/environment.h"
-#include "player/standins.h"
+#include "enemies/game_over.h"
+#include "player/registry.h"
 #include "room_fixture.h"
 #include "shell/fades.h"
 #include "shell/pause_menu.h"
@@ -129,8 +130,8 @@ TEST_F(Grab, ASwipeTheOtherWayDoesNothingAndTheMissIsTwoHitsAndTheGameOver) {
     EXPECT_FLOAT_EQ(mo->vida, 60.0f);
     EXPECT_FALSE(mo->muerto);
     ASSERT_GE(seconds_until([&] { return mo->muerto; }, 0.5f), 0.0f);
-    EXPECT_EQ(dead.checks, 0);
-    ASSERT_GE(seconds_until([&] { return dead.checks == 1; }, 1.0f), 0.0f);
+    EXPECT_FALSE(dead.reviviendo);
+    ASSERT_GE(seconds_until([&] { return dead.reviviendo; }, 1.0f), 0.0f) << "the game over takes over";
     EXPECT_FALSE(shown("sangre-agarre"));
     EXPECT_TRUE(g->ejecutandose) << "the volume stays armed off until Reset";
     EXPECT_TRUE(ctl->conRotacion);
