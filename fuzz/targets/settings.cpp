@@ -7,11 +7,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::fresh_input();
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("candlelight-fuzz-settings-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    // In memory where the machine has it: a disk stalled by other work once held an open() past
+    // the fuzzer's 1 s limit, which says nothing about the reader.
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::error_code ec;
+            const bool shm = std::filesystem::is_directory("/dev/shm", ec);
+            path = (shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
+                   ("candlelight-fuzz-settings-" + std::to_string(getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    const std::filesystem::path& dir = folder.path;
     {
         std::ofstream out(dir / "settings.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
