@@ -431,7 +431,8 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax: a number too large for a double ("1e309") is an out_of_range error.
         p.error("", std::string("bad JSON: ") + e.what());
         return finish(p, nullptr, errors);
     }

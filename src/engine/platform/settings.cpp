@@ -23,6 +23,10 @@ AdSettings load_ad_settings(const std::filesystem::path& assets_dir) {
         // The parser's message quotes the text around the error, which may be the key.
         log::warn("settings: {} is not valid JSON (byte {}); ad settings use placeholders", path.string(), e.byte);
         return settings;
+    } catch (const nlohmann::json::exception&) {
+        // A number too large for a double ("1e309") is an out_of_range error, not a parse_error.
+        log::warn("settings: {} holds a number out of range; ad settings use placeholders", path.string());
+        return settings;
     }
     if (!doc.is_object() || !doc.contains("ads") || !doc["ads"].is_object()) {
         log::warn("settings: {} has no \"ads\" object; ad settings use placeholders", path.string());

@@ -359,7 +359,7 @@ void UISystem::begin_frame() {
     // A finger that vanished without lifting (it should not) still lets go of what it held.
     std::vector<int> gone;
     for (auto& [id, p] : pointers_)
-        if (id >= 0 && std::none_of(samples.begin(), samples.end(), [&](const Sample& s) { return s.id == id; }))
+        if (id >= 0 && std::none_of(samples.begin(), samples.end(), [&, id = id](const Sample& s) { return s.id == id; }))
             gone.push_back(id);
     for (int id : gone) {
         Pointer& p = pointers_[id];

@@ -86,6 +86,8 @@ TEST(AnimatorControllerTest, RejectsBadDataNamingWhereItIs) {
     const std::string flag = R"({"name": "flag", "type": "bool"})";
     const Case cases[] = {
         {"bad JSON", R"({"layers": [)", {"animator controller \"broken\"", "bad JSON"}},
+        // A number beyond a double is the parser's out_of_range, not its parse_error: found by fuzzing.
+        {"number out of range", "1e309", {"animator controller \"broken\"", "bad JSON", "number overflow"}},
         {"unknown target state", base(flag, R"(, "transitions": [{"to": "Nowhere", "exit_time": 1}])"),
          {"layer \"Base\", state \"Open\", transition 0", "key \"to\"", "unknown target state \"Nowhere\""}},
         {"unknown parameter in a condition",

@@ -69,6 +69,7 @@ TEST_F(AdSettingsTest, MalformedFilesGivePlaceholdersWithoutLeakingTheKey) {
     const std::string bad[] = {
         R"({"ads": {"key": ")" + kKey + R"(", "banner": })",  // syntax error right after the key
         R"({"ads": {"key": )" + kKey + "}}",                 // the key unquoted
+        R"({"ads": {"key": ")" + kKey + R"(", "banner": 1e309}})",  // a number beyond a double
         R"(["ads"])",
         R"({"ads": "none"})",
         "",
