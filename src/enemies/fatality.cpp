@@ -33,11 +33,6 @@ using engine::Vec3;
 namespace vec = engine::vec;
 
 namespace {
-void move_camera(cam* c, Object* to, float vel) {
-    if (!c || !to) return;
-    c->stop_routine("MoverCamara");
-    c->start_routine(c->MoverCamara(to, vel), "MoverCamara");
-}
 cam* camera_of(controlador* c) { return c ? c->camara.get() : nullptr; }
 float yaw_of(const Object& o) { return o.transform().euler_angles().y; }
 // Frees the right hand as every scripted action does; true when it was in use.
@@ -222,7 +217,7 @@ engine::Routine Kill::Fatality1() {
     if (control && control->animador) control->animador->set_integer("accion", 10);
     play_sound(0);
     cam* k = camera_of(control.get());
-    if (k) move_camera(k, k->posBack.get(), 0.3f);
+    if (k) k->HandleMoverCamara(k->posBack.get(), 0.3f);
     co_await engine::wait_seconds(0.8f);
     if (!self) co_return;
     blood_at(0);
@@ -249,7 +244,7 @@ engine::Routine Kill::Fatality2() {
     if (animDoc) animDoc->set_integer("fatality", 2);
     if (control && control->animador) control->animador->set_integer("accion", 11);
     cam* k = camera_of(control.get());
-    if (k) move_camera(k, k->posBack.get(), 0.3f);
+    if (k) k->HandleMoverCamara(k->posBack.get(), 0.3f);
     play_sound(1);
     co_await engine::wait_seconds(3.8f);
     if (!self) co_return;
@@ -270,7 +265,7 @@ engine::Routine Kill::Fatality3() {
     if (control && control->animador) control->animador->set_integer("accion", 12);
     if (eventos.size() > 1) eventos[1].invoke();
     cam* k = camera_of(control.get());
-    if (k) move_camera(k, k->posMiddleBack.get(), 0.3f);
+    if (k) k->HandleMoverCamara(k->posMiddleBack.get(), 0.3f);
     play_sound(2);
     co_await engine::wait_seconds(1.0f);
     if (!self) co_return;

@@ -154,10 +154,7 @@ engine::Routine ManageDead::Revivir1() {
         c->animador->set_integer("accion", 0);
         c->animador->play("Reposo", 0);
     }
-    if (cam* k = c ? c->camara.get() : nullptr; k && k->posCamara1) {
-        k->stop_routine("MoverCamara");
-        k->start_routine(k->MoverCamara(k->posCamara1.get(), 0.3f), "MoverCamara");
-    }
+    if (cam* k = c ? c->camara.get() : nullptr) k->HandleMoverCamara(k->posCamara1.get(), 0.3f);
     MostrarBotones();
     co_await engine::wait_seconds(0.7f);
     if (!self) co_return;

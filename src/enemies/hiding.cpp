@@ -36,11 +36,6 @@ namespace vec = engine::vec;
 namespace {
 float now() { return engine::Time::time(); }
 cam* camera_of(controlador* c) { return c ? c->camara.get() : nullptr; }
-void move_camera(cam* c, Object* to, float vel) {
-    if (!c || !to) return;
-    c->stop_routine("MoverCamara");
-    c->start_routine(c->MoverCamara(to, vel), "MoverCamara");
-}
 PosicionarEstatico* service_of(const Ref<libreria>& l) { return l ? l->posicionar.get() : nullptr; }
 float yaw_of(const Object& o) { return o.transform().euler_angles().y; }
 }  // namespace
@@ -168,7 +163,7 @@ engine::Routine hide::Enter() {
     play(2, "enter");
     if (engine::Animator* a = player_animator()) a->set_integer("accion", 1);
     if (s) start_routine(s->SeguirCaminoXZ(entry_or(Path, 0, Ref<Object>()), 2.0f));
-    if (cam* k = camera_of(c)) move_camera(k, k->posBack.get(), 0.4f);
+    if (cam* k = camera_of(c)) k->HandleMoverCamara(k->posBack.get(), 0.4f);
     fire(0);
     co_await engine::wait_seconds(0.3f);
     if (!self) co_return;
@@ -223,7 +218,7 @@ engine::Routine hide::Exit() {
     co_await engine::wait_seconds(0.5f);
     if (!self) co_return;
     c = control.get();
-    if (cam* k = camera_of(c)) move_camera(k, k->posCamara1.get(), 0.3f);
+    if (cam* k = camera_of(c)) k->HandleMoverCamara(k->posCamara1.get(), 0.3f);
     co_await engine::wait_seconds(0.4f);
     if (!self) co_return;
     fire(4);
@@ -457,7 +452,7 @@ engine::Routine Doctor::GetOutPlayer() {
     co_await engine::wait_seconds(1.0f);
     if (!self) co_return;
     c = control.get();
-    if (cam* k = camera_of(c)) move_camera(k, k->posMiddleBack.get(), 0.4f);
+    if (cam* k = camera_of(c)) k->HandleMoverCamara(k->posMiddleBack.get(), 0.4f);
     if (anim) anim->set_integer("accion", 50);
     if (c && c->animador) c->animador->set_integer("accion", 0);
     co_await engine::wait_seconds(0.4f);
@@ -495,7 +490,7 @@ engine::Routine Doctor::GetOutPlayer() {
         c->boton->block = false;
     }
     if ((s = service_of(Libreria))) s->mirar = false;
-    if (cam* k = camera_of(c)) move_camera(k, k->posCamara1.get(), 0.3f);
+    if (cam* k = camera_of(c)) k->HandleMoverCamara(k->posCamara1.get(), 0.3f);
     if (capsula) capsula->set_is_trigger(false);
     if (lugar) lugar->ResetRopero();
     if (c) c->Reset();

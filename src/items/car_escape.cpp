@@ -106,15 +106,8 @@ engine::Routine DoorCar::Interactuar1() {
     } else {
         engine::log::error("DoorCar on \"{}\": no positioning service or door marker", name());
     }
-    while (c && c->manoDerechaEnUso) {
-        co_await engine::next_frame();
-        if (!self) co_return;
-    }
-    if (usabaMano) {
-        co_await engine::wait_seconds(0.1f);
-        if (!self) co_return;
-        usabaMano = false;
-    }
+    co_await InteractionFrame::wait_hand_free(c, usabaMano);
+    if (!self) co_return;
     if (service) service->mirar = false;
     start_routine(EntrarAlAuto(), "EntrarAlAuto");
 }

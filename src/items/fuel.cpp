@@ -77,15 +77,8 @@ engine::Routine TakeGas::Pick() {
     } else {
         engine::log::error("TakeGas on \"{}\": no approach positioner in Libreria", name());
     }
-    while (c && c->manoDerechaEnUso) {
-        co_await engine::next_frame();
-        if (!self) co_return;
-    }
-    if (usabaMano) {
-        co_await engine::wait_seconds(0.1f);
-        if (!self) co_return;
-        usabaMano = false;
-    }
+    co_await InteractionFrame::wait_hand_free(c, usabaMano);
+    if (!self) co_return;
     start_routine(RecogerBidon(), "RecogerBidon");
 }
 

@@ -98,6 +98,13 @@ engine::Routine InteractionFrame::wait_hand_free(Ref<controlador> c) {
     while (c && c->manoDerechaEnUso) co_await engine::next_frame();
 }
 
+engine::Routine InteractionFrame::wait_hand_free(Ref<controlador> c, bool& usaba_mano) {
+    while (c && c->manoDerechaEnUso) co_await engine::next_frame();
+    if (!usaba_mano) co_return;
+    co_await engine::wait_seconds(0.1f);
+    usaba_mano = false;
+}
+
 engine::Routine InteractionFrame::wait_freed_hand(Ref<controlador> c, bool extra_tenth) const {
     if (!hand_in_use_) co_return;
     while (c && c->manoDerechaEnUso) co_await engine::next_frame();

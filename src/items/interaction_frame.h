@@ -70,6 +70,8 @@ public:
 
     // Frame by frame until the right hand is free (at once when it is).
     static engine::Routine wait_hand_free(engine::Ref<controlador> c);
+    // The same, then 0.1 s more when `usaba_mano` (the action put the hand's candle away), which it clears.
+    static engine::Routine wait_hand_free(engine::Ref<controlador> c, bool& usaba_mano);
     // After free_right_hand: until the hand it freed is free, then 0.1 s more when asked.
     engine::Routine wait_freed_hand(engine::Ref<controlador> c, bool extra_tenth) const;
 

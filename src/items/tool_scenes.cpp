@@ -129,10 +129,7 @@ void ToolScene::release(const std::vector<Ref<Object>>& botones, const std::vect
 }
 
 void ToolScene::move_camera(Object* anchor, float speed) {
-    cam* k = camera();
-    if (!k || !anchor) return;
-    k->stop_routine("MoverCamara");
-    k->start_routine(k->MoverCamara(anchor, speed), "MoverCamara");
+    if (cam* k = camera()) k->HandleMoverCamara(anchor, speed);
 }
 
 void ToolScene::body(const char* parameter, int value) {

@@ -98,15 +98,8 @@ engine::Routine pickEscalera::PickUp1() {
         if (!self || !c) co_return;
     }
     if (escalera && jugadorEscalera) escalera->transform().set_parent(&jugadorEscalera->transform(), true);
-    while (c && c->manoDerechaEnUso) {
-        co_await engine::next_frame();
-        if (!self) co_return;
-    }
-    if (usabaMano) {
-        co_await engine::wait_seconds(0.1f);
-        if (!self) co_return;
-        usabaMano = false;
-    }
+    co_await InteractionFrame::wait_hand_free(c, usabaMano);
+    if (!self) co_return;
     RecogerEscalera();
 }
 

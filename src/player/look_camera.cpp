@@ -286,6 +286,12 @@ void cam::GetAngles(float angleY, float angleX) {
     RestaurarAngulo();
 }
 
+void cam::HandleMoverCamara(engine::Object* objetivo, float vel) {
+    if (!objetivo) return;
+    stop_routine("MoverCamara");
+    start_routine(MoverCamara(objetivo, vel), "MoverCamara");
+}
+
 engine::Routine cam::MoverCamara(engine::Object* objetivo, float vel) {
     engine::Ref<engine::Object> meta(objetivo);
     if (!meta || !posCamara) co_return;

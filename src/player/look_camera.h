@@ -90,6 +90,8 @@ public:
     void limitSide(float cantidadIzq, float cantidadDer);
     void GetAngles(float angleY, float angleX);
     engine::Routine MoverCamara(engine::Object* objetivo, float vel);
+    // Restarts MoverCamara toward `objetivo` (nothing without one): one move at a time.
+    void HandleMoverCamara(engine::Object* objetivo, float vel);
     engine::Routine PutIntoLimit(engine::Vec2 limitX, engine::Vec2 limitY);
 
     bool en_pausa() const;
