@@ -145,3 +145,22 @@ TEST_F(House, FreezerSpotBehindTheOpenDoorSetsCloseBackAndClosingOrLeavingClears
 }
 
 }  // namespace
+
+namespace {
+
+// The prompts hold the window mission by a weak handle: once it is complete and gone, entering a
+// window volume does nothing.
+TEST_F(House, AWindowVolumeAfterTheMissionCompletedDoesNothing) {
+    ventana->MisionCompleta();
+    step(2);
+    EXPECT_TRUE(gone("ventana"));
+    inside();
+    EXPECT_FALSE(ctl->haciendo);
+    EXPECT_FALSE(shown("mensaje-ventana"));
+    away();
+    outside();
+    EXPECT_FALSE(ctl->haciendo);
+    EXPECT_FALSE(cm->reset4);
+}
+
+}  // namespace
