@@ -546,7 +546,13 @@ objs.append({"id": "enemigo-mira", "name": "MiraEnemigo", "position": [-14, 1.65
     {"id": "enemigo-mira-punto", "name": "Mira", "position": [0, 0, 2],
      "components": [{"type": "Animator", "fields": {"controller": "doctor-mirada"}}],
      "children": [{"id": "enemigo-mira-guia", "name": "Punto", "components": []}]}]})
+# It wakes when the player first comes near its room.
+objs.append({"id": "enemigo-zona", "name": "ZonaEnemigo", "position": [-14.0, 1.0, 5.0], "scale": [12.0, 2.0, 10.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("enemigo", "SetActive", True)]}}]})
 objs.append({"id": "enemigo", "name": "Enemigo", "tag": "Enemigo", "layer": "Enemigo", "position": [-14.0, 0, 17.0],
+             "active": False,
              "components": [dict(agent, fields=dict(agent["fields"], update_rotation=True)),
                             {"type": "Animator", "fields": {"controller": "enemigo", "apply_root_motion": True}},
                             {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},

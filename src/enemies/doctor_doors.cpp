@@ -123,7 +123,6 @@ engine::Routine Doctor::align(Ref<Object> m, float move, float turn, std::functi
         co_return;
     }
     const float yaw = yaw_of(*m);
-    p->target = Ref<Object>(&object());  // the positioner serves every enemy of the level
     p->Parametros(m.get(), move, yaw, turn);
     p->AjustarPosicion();
     Ref<PosicionarRotar> pr(p);
@@ -190,7 +189,6 @@ engine::Routine Doctor::PullDoor() {
     bool waited = false;
     while (self && door && door->isUsed) {
         if (PosicionarRotar* p = positioner_of(Libreria); p && marker(door.get(), 11)) {
-            p->target = Ref<Object>(&object());
             p->Parametros(marker(door.get(), 11), 3.2f, yaw_of(*marker(door.get(), 11)), 2.0f);
             p->AjustarPosicion();
         }
@@ -258,7 +256,6 @@ engine::Routine Doctor::KickDoor() {
             Object* m13 = marker(door.get(), 13);
             Object* m12 = marker(door.get(), 12);
             if (PosicionarRotar* p = positioner_of(Libreria); p && m13 && m12) {
-                p->target = Ref<Object>(&object());
                 p->Parametros(m13, 2.5f, yaw_of(*m12), 2.0f);
                 p->AjustarPosicion();
             }

@@ -363,6 +363,7 @@ void Enemigo::stop_door_actions() {
         if (PosicionarRotar* p = l->PosicionarEnemigo.get(); p && p->target.get() == &object()) {
             p->detener = true;
             p->mirando = false;
+            p->target = servido_;
         }
     if (anim) anim->set_integer("accion", 0);
     haciendo = false;

@@ -147,6 +147,8 @@ private:
     engine::Object* destino_obj_ = nullptr;
     // The stand point the approach walks to, so an open door can send the enemy back.
     engine::Ref<engine::Object> marca_;
+    // Whom the shared enemy positioner served before it was lent to us.
+    engine::Ref<engine::Object> servido_;
 };
 
 }  // namespace game

@@ -95,7 +95,10 @@ engine::Routine Enemigo::align(Ref<Object> m, float bound) {
     }
     Ref<PosicionarRotar> pr(p);
     const float yaw = yaw_of(*m);
-    p->target = Ref<Object>(&object());  // the positioner serves every enemy of the level
+    // The level's one positioner serves every enemy: it is ours while we align, then goes back to
+    // whom it served (the Doctor leaves it pointed at itself).
+    if (p->target.get() != &object()) servido_ = p->target;
+    p->target = Ref<Object>(&object());
     p->Parametros(m.get(), 1.5f, yaw, 2.0f);
     p->AjustarPosicion();
     const float deadline = now() + turn_timeout;
@@ -108,7 +111,10 @@ engine::Routine Enemigo::align(Ref<Object> m, float bound) {
         }
         co_await engine::next_frame();
     }
-    if (pr) pr->mirando = false;
+    if (pr) {
+        pr->mirando = false;
+        if (pr->target.get() == &object()) pr->target = servido_;
+    }
 }
 
 engine::Routine Enemigo::wait_idle_or_walk(Ref<Door1> door, bool* opened) {

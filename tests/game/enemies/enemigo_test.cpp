@@ -22,11 +22,14 @@ protected:
         agent->reset_path();
         put_doctor({3.5f, 0, 8.5f}, 0);
         player_away();
-        e = find("Enemigo")->get_component<game::Enemigo>();
+        e = world->find_object_of_type<game::Enemigo>(true);
         ASSERT_NE(e, nullptr);
+        engine::Object* o = &e->object();
+        EXPECT_FALSE(o->active_self()) << "asleep until the player comes near";
+        o->set_active(true);
         puerta = door("Enemigo");
         ASSERT_NE(puerta, nullptr);
-        step(2);
+        ASSERT_TRUE(step_until([&] { return state() == "Patrullar"; }, 30)) << "it sets out 0.1 s after waking";
     }
     std::string state() const { return e->states().current(*e); }
     Vec3 pos() const { return e->transform().position(); }
