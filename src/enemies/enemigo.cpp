@@ -153,8 +153,14 @@ void Enemigo::target_waypoint(int k) {
     objetivo = wayPoint[static_cast<std::size_t>(k)];
 }
 
+// A path not planned yet reads as length 0: arrival needs the path itself.
 bool Enemigo::reached() const {
-    return agente && !agente->path_pending() && RemainingDistance() <= agente->stopping_distance;
+    return agente && !agente->path_pending() && agente->has_path() && RemainingDistance() <= agente->stopping_distance;
+}
+
+bool Enemigo::in_reach(float reach) const {
+    Object* j = jugador.get();
+    return j && RemainingDistance() <= reach && vec::distance(transform().position(), j->transform().position()) <= reach;
 }
 
 bool Enemigo::passable() const { return !Puerta || Puerta->openDoor; }
@@ -337,7 +343,7 @@ engine::Routine Enemigo::ChangeTargetIk(Ref<Object> lookTarget) {
 void Enemigo::PlayerDamage(float /*damage*/) {
     const float a = anim ? anim->get_float("angulo") : 0.0f;
     const float reach = (agente ? agente->stopping_distance : 0.0f) + 0.3f;
-    if (RemainingDistance() <= reach && a > -1.1f && a < 1.1f) start_routine(Hurt(), "Hurt");
+    if (in_reach(reach) && a > -1.1f && a < 1.1f) start_routine(Hurt(), "Hurt");
 }
 
 // The camera flinch and the cry of a hit, without touching the damage or its recovery.

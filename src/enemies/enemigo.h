@@ -120,6 +120,8 @@ public:
     bool reached() const;
     // No door in the way: none known, or the known one open.
     bool passable() const;
+    // Within `reach` of the player both along the path and straight (an empty path reads 0).
+    bool in_reach(float reach) const;
 
 private:
     void go(std::string_view s) { states_.go(*this, s); }

@@ -195,7 +195,7 @@ engine::Routine Enemigo::Atacar() {
         if (!self) co_return;
         const float reach = (agente ? agente->stopping_distance : 2.0f) + 0.3f;
         Object* j = jugador.get();
-        if (!j || RemainingDistance() > reach || !canSeeTarget()) break;
+        if (!j || !in_reach(reach) || !canSeeTarget()) break;
         if (agente) agente->set_velocity(Vec3(0.0f));
         Moverse(Vec3(0.0f));
         const Vec3 dir = transform().inverse_transform_direction(j->transform().position() - transform().position());

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,170 @@ TEST_F(EnemigoTest, PatrolPullsItsDoorFromInside) {
     EXPECT_EQ(e->objetivo.get(), e->wayPoint[1].get()) << "back to where it was going";
     ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 60));
     EXPECT_LT(engine::vec::distance(pos(), e->wayPoint[1]->transform().position()), 1.5f);
+}
+
+TEST_F(EnemigoTest, PatrolPushesItsDoorFromOutsideAndALockedDoorIsLeftAlone) {
+    patrol_from({-14.0f, 0, 7.0f}, 0, 0);
+    ASSERT_TRUE(step_until([&] { return e->Puerta.get() == puerta; }, 10));
+    EXPECT_EQ(open_door(60 * 30), 2) << "outside, on patrol, it pushes";
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60 * 5));
+    EXPECT_EQ(e->Puerta.get(), puerta) << "the scan after the push finds the open door on the new path again";
+    EXPECT_EQ(e->objetivo.get(), e->wayPoint[0].get());
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 60)) << "on through the open door";
+    EXPECT_LT(engine::vec::distance(pos(), e->wayPoint[0]->transform().position()), 1.5f);
+}
+
+TEST_F(EnemigoTest, ALockedDoorStartsNoDoorAction) {
+    puerta->isLock = true;
+    patrol_from({-14.0f, 0, 16.0f}, 180, 1);
+    bool hizo = false;
+    int accion = 0;
+    for (int k = 0; k < 60 * 20; ++k) {
+        step();
+        hizo = hizo || e->haciendo;
+        accion = std::max(accion, e->anim->get_integer("accion"));
+    }
+    EXPECT_FALSE(hizo);
+    EXPECT_EQ(accion, 0);
+    EXPECT_FALSE(puerta->openDoor);
+}
+
+TEST_F(EnemigoTest, AChaseKicksTheDoorAfterTwoRattlesAndKeepsItKnown) {
+    // The player inside the closed room, the enemy outside chasing him: the door hides him.
+    e->states().stop_all(*e);
+    e->agente->warp({-14.0f, 0, 8.0f});
+    e->transform().set_euler_angles({0, 0, 0});
+    engine::Physics::sync_transforms();
+    place({-14.0f, 0, 16.0f}, 180, 2);
+    e->states().go(*e, "Perseguir");
+    step();
+    EXPECT_FLOAT_EQ(e->agente->speed, 0.8f);
+    EXPECT_FALSE(e->canSeeTarget());
+    ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 20));
+    const float t0 = engine::Time::time();
+    int accion = 0;
+    const bool kicked = step_until([&] {
+        accion = e->anim->get_integer("accion");
+        return accion != 0;
+    }, 60 * 15);
+    ASSERT_TRUE(kicked) << e->running_count("KickDoor") << " " << state() << " " << e->objetivo->name() << " "
+                        << e->anim->get_current_state_info(0).name << " at" << e->anim->get_bool("atacar") << " f" << e->anim->get_integer("fatality") << " fi" << e->anim->get_bool("forzarIdle") << " n" << e->states().running(*e) << " A" << e->running_count("Atacar") << " v" << e->canSeeTarget() << " " << engine::Time::time() - t0 << " " << e->transform().euler_angles().y << " " << pos().x << "," << pos().z;
+    EXPECT_EQ(accion, 3) << "outside, in a chase, it kicks";
+    EXPECT_GE(engine::Time::time() - t0, 5.0f) << "two rattles 2.5 s apart and a pause first";
+    EXPECT_FALSE(puerta->openDoor);
+    ASSERT_TRUE(step_until([&] { return puerta->openDoor; }, 60 * 3));
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60 * 3));
+    EXPECT_EQ(e->Puerta.get(), puerta) << "the kicked door stays known";
+    EXPECT_EQ(e->objetivo.get(), jugador);
+}
+
+TEST_F(EnemigoTest, ThePlayerOpeningTheDoorDuringTheKickEndsItWithoutAnAction) {
+    e->states().stop_all(*e);
+    e->agente->warp({-14.0f, 0, 8.0f});
+    engine::Physics::sync_transforms();
+    place({-14.0f, 0, 16.0f}, 180, 2);
+    e->states().go(*e, "Perseguir");
+    ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 20));
+    run_for(1.5f);  // rattling
+    puerta->AbrirPuerta(0, 1.0f);
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60));
+    EXPECT_EQ(e->anim->get_integer("accion"), 0);
+    EXPECT_TRUE(e->objetivo.get() == jugador || e->objetivo.get() == e->lastPositionTarget.get())
+        << "back to the chase (or, the player lost, to the search)";
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.2f);
+}
+
+TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhereItEnded) {
+    patrol_from({-14.0f, 0, 5.0f}, 180, 1);
+    place({-14.0f, 0, 1.5f}, 0, 2);
+    ASSERT_TRUE(step_until([&] { return state() == "Perseguir"; }, 60));
+    EXPECT_EQ(e->objetivo.get(), jugador);
+    ASSERT_TRUE(step_until([&] { return state() == "Atacar"; }, 60 * 10));
+    EXPECT_TRUE(e->anim->get_bool("atacar"));
+    // The strikes alternate 1, 2, 1 ...
+    std::vector<int> golpes;
+    int previo = 0;
+    for (int k = 0; k < 60 * 12 && golpes.size() < 3; ++k) {
+        step();
+        const int a = e->anim->get_integer("attack");
+        if (a != 0 && a != previo) golpes.push_back(a);
+        previo = a;
+    }
+    ASSERT_GE(golpes.size(), 2u);
+    for (std::size_t k = 1; k < golpes.size(); ++k) EXPECT_NE(golpes[k], golpes[k - 1]);
+    // A strike in reach and facing: the flinch, but no damage and the recovery untouched.
+    mo->vida = 20.0f;
+    mo->valorVida = 20.0f;
+    mo->recuperarse = false;
+    mo->recivedDamage = 5.0f;
+    e->anim->set_float("angulo", 0.0f);
+    e->PlayerDamage(10.0f);
+    step();
+    EXPECT_TRUE(ctl->animadorCam->get_bool("lastimado"));
+    EXPECT_FLOAT_EQ(mo->vida, 20.0f);
+    EXPECT_FLOAT_EQ(mo->valorVida, 20.0f);
+    EXPECT_FALSE(mo->recuperarse);
+    EXPECT_FLOAT_EQ(mo->recivedDamage, 5.0f);
+    run_for(0.3f);
+    EXPECT_FALSE(ctl->animadorCam->get_bool("lastimado"));
+    // Turned too far away: nothing.
+    e->anim->set_float("angulo", 1.2f);
+    e->PlayerDamage(10.0f);
+    step();
+    EXPECT_FALSE(ctl->animadorCam->get_bool("lastimado"));
+    // The player slips behind it: 2 s unseen, then the search of where he is then; he leaves.
+    Vec3 detras = pos() - e->transform().forward() * 6.0f;
+    detras.y = 0.0f;
+    place(detras, 0, 2);
+    const Vec3 ultima = jugador->transform().position();
+    ASSERT_TRUE(step_until([&] { return state() == "Buscar"; }, 60 * 4))
+        << state() << " " << pos().x << "," << pos().z << " yaw " << e->transform().euler_angles().y << " player " << jugador->transform().position().x << "," << jugador->transform().position().z << " sees "
+        << e->canSeeTarget();
+    player_away();
+    EXPECT_EQ(e->objetivo.get(), e->lastPositionTarget.get());
+    EXPECT_LT(engine::vec::distance(e->lastPositionTarget->transform().position(), ultima), 0.05f);
+    EXPECT_FLOAT_EQ(e->agente->speed, 0.73f);
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.7f);
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 20));
+    const Vec3 aqui = pos();
+    run_for(5.0f);
+    EXPECT_EQ(state(), "Reposar");
+    EXPECT_LT(engine::vec::distance(pos(), aqui), 0.2f) << "it rests where the search ended";
+    EXPECT_GE(e->indiceObjetivo, 0);
+}
+
+TEST_F(EnemigoTest, ResetEndsADoorActionAndPatrolsFromThePointAFrameLater) {
+    patrol_from({-14.0f, 0, 16.0f}, 180, 1);
+    ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 30));
+    ASSERT_TRUE(step_until([&] { return e->running_count("PullDoor") == 0 || positioner->mirando; }, 60 * 5));
+    engine::Object& p = world->create_object("Inicio");
+    p.transform().set_position({-12.0f, 0, 6.0f});
+    e->Reset(&p);
+    EXPECT_FALSE(e->haciendo);
+    EXPECT_EQ(e->running_count("PullDoor"), 0);
+    EXPECT_EQ(e->states().running(*e), 0);
+    step();
+    EXPECT_LT(engine::vec::distance(pos(), p.transform().position()), 0.05f);
+    ASSERT_TRUE(step_until([&] { return state() == "Patrullar"; }, 3));
+    EXPECT_EQ(e->states().running(*e), 1);
+    EXPECT_GE(e->indiceObjetivo, 0);
+    EXPECT_EQ(e->refObjetivo.get(), e->wayPoint[static_cast<std::size_t>(e->indiceObjetivo)].get());
+}
+
+TEST_F(EnemigoTest, WaypointDrawNeverRepeatsAndWalkingTurnPulsesFollowTheTable) {
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(e->puntoActual(0), 1);
+        EXPECT_EQ(e->puntoActual(1), 0);
+    }
+    e->states().stop_all(*e);
+    e->anim->play("locomotion", 0);
+    step();
+    ASSERT_TRUE(e->anim->get_current_state_info(0).is_name("locomotion"));
+    EXPECT_EQ(e->turn_pulse(0.8f, 1.6f), 2);
+    EXPECT_EQ(e->turn_pulse(0.8f, 1.3f), 0);
+    EXPECT_EQ(e->turn_pulse(0.5f, 1.3f), 2);
+    EXPECT_EQ(e->turn_pulse(0.5f, 2.35f), 4);
+    EXPECT_EQ(e->turn_pulse(0.5f, -2.35f), -2) << "the slow row is asymmetric";
 }
 
 }  // namespace
