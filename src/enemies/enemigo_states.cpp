@@ -151,7 +151,7 @@ engine::Routine Enemigo::Perseguir() {
             if (!haciendo) objetivo = jugador;
             PuertaReferencia(Puerta, PuertaObj);
         }
-        if (ve && reached()) {
+        if (ve && reached() && in_reach(agente->stopping_distance)) {
             Door1* d = Puerta.get();
             if (!haciendo && (!d || (d->openDoor && !d->isUsed))) {
                 go("Atacar");
@@ -191,11 +191,18 @@ engine::Routine Enemigo::Atacar() {
         anim->set_bool(atacar, true);
     }
     velocidadTurn = 0.07f;
+    bool primero = true;
     for (;;) {
         if (!self) co_return;
         const float reach = (agente ? agente->stopping_distance : 2.0f) + 0.3f;
         Object* j = jugador.get();
-        if (!j || !in_reach(reach) || !canSeeTarget()) break;
+        if (!j || !in_reach(reach) || !canSeeTarget()) {
+            // Never hand straight back in the frame it came: the two states would start each other forever.
+            if (primero) co_await engine::next_frame();
+            if (!self) co_return;
+            break;
+        }
+        primero = false;
         if (agente) agente->set_velocity(Vec3(0.0f));
         Moverse(Vec3(0.0f));
         const Vec3 dir = transform().inverse_transform_direction(j->transform().position() - transform().position());

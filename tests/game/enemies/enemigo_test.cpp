@@ -186,19 +186,18 @@ TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhere
     step();
     EXPECT_FALSE(ctl->animadorCam->get_bool("lastimado"));
     // The player slips behind it: 2 s unseen, then the search of where he is then; he leaves.
-    Vec3 detras = pos() - e->transform().forward() * 6.0f;
-    detras.y = 0.0f;
-    place(detras, 0, 2);
+    place({pos().x, 0, pos().z - 12.5f}, 0, 2);  // beyond the sight sphere whichever way it faces
     const Vec3 ultima = jugador->transform().position();
     ASSERT_TRUE(step_until([&] { return state() == "Buscar"; }, 60 * 4))
         << state() << " " << pos().x << "," << pos().z << " yaw " << e->transform().euler_angles().y << " player " << jugador->transform().position().x << "," << jugador->transform().position().z << " sees "
         << e->canSeeTarget();
-    player_away();
+    place({-19.0f, 0, -19.0f}, 0, 2);
     EXPECT_EQ(e->objetivo.get(), e->lastPositionTarget.get());
     EXPECT_LT(engine::vec::distance(e->lastPositionTarget->transform().position(), ultima), 0.05f);
     EXPECT_FLOAT_EQ(e->agente->speed, 0.73f);
     EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.7f);
-    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 20));
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 40));
+    EXPECT_LT(engine::vec::distance(pos(), ultima), 1.7f + 0.3f) << "the search ends at where he was";
     const Vec3 aqui = pos();
     run_for(5.0f);
     EXPECT_EQ(state(), "Reposar");
