@@ -144,9 +144,9 @@ engine::Routine Enemigo::Perseguir() {
     for (;;) {
         if (!self) co_return;
         const bool ve = canSeeTarget();
-        if (Puerta && PuertaObj && !ve) {
+        if (!ve) {
             doors(true, ve);
-        } else if (ve) {
+        } else {
             if (agente) agente->stopping_distance = 2.0f;
             if (!haciendo) objetivo = jugador;
             PuertaReferencia(Puerta, PuertaObj);

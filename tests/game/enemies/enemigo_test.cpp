@@ -239,4 +239,18 @@ TEST_F(EnemigoTest, WaypointDrawNeverRepeatsAndWalkingTurnPulsesFollowTheTable) 
     EXPECT_EQ(e->turn_pulse(0.5f, -2.35f), -2) << "the slow row is asymmetric";
 }
 
+TEST_F(EnemigoTest, ADoorOpenedWhileItWalksToTheStandPointSendsItBackOnItsWay) {
+    patrol_from({-14.0f, 0, 7.0f}, 0, 0);
+    ASSERT_TRUE(step_until([&] { return e->objetivo.get() == marker(puerta, 10); }, 30)) << "to the push stand point";
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 0.4f);
+    EXPECT_FALSE(e->haciendo);
+    puerta->AbrirPuerta(0, 1.0f);
+    ASSERT_TRUE(step_until([&] { return puerta->openDoor; }, 60));
+    step(2);
+    EXPECT_EQ(e->objetivo.get(), e->wayPoint[0].get());
+    EXPECT_EQ(e->refObjetivo.get(), e->wayPoint[0].get());
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 60)) << "through the open door without an action";
+    EXPECT_EQ(e->anim->get_integer("accion"), 0);
+}
+
 }  // namespace
