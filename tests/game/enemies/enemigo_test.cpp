@@ -253,4 +253,17 @@ TEST_F(EnemigoTest, ADoorOpenedWhileItWalksToTheStandPointSendsItBackOnItsWay) {
     EXPECT_EQ(e->anim->get_integer("accion"), 0);
 }
 
+using EnemigoWake = test::HouseTest;
+
+TEST_F(EnemigoWake, ItWakesWhenThePlayerNearsItsRoomAndSetsOutOnPatrol) {
+    auto* en = world->find_object_of_type<game::Enemigo>(true);
+    ASSERT_NE(en, nullptr);
+    step(30);
+    EXPECT_FALSE(en->object().active_self()) << "the player starts in the house, away from it";
+    place({-14.0f, 0, 4.0f}, 0, 5);
+    EXPECT_TRUE(en->object().active_self());
+    ASSERT_TRUE(step_until([&] { return en->states().current(*en) == "Patrullar"; }, 30));
+    EXPECT_GE(en->indiceObjetivo, 0);
+}
+
 }  // namespace
