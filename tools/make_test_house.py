@@ -118,7 +118,7 @@ objs += house
 
 # ---- doors: the door of make_test_doors.py, plus its crossing marker and the Doctor's side reference
 
-def door(key, x, z, fields=None):
+def door(key, x, z, fields=None, enemy="doctor"):
     hid = f"puerta-{key}"
     leaf = f"hoja-{key}"
     m = [  # markers 0 to 13 (the outside is -z, facing +z; the inside faces -z)
@@ -167,6 +167,9 @@ def door(key, x, z, fields=None):
          "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
                         {"type": "DoorCheck", "fields": {"Puerta": {"id": leaf, "component": "Door1"},
                                                          "PuertaObj": ref, "tagId": "Doctor"}}]}]
+    if enemy != "doctor":  # Enemigo finds its doors by scanning its path: no approach trigger
+        children = [c for c in children if c["id"] != f"{hid}-enemigo"]
+        children[-1]["components"][1]["fields"]["tagId"] = "Enemigo"
     hinge = {"id": hid, "name": f"Puerta{key.capitalize()}", "position": [x - 0.45, 0, z],
              "components": [{"type": "Animator", "fields": {"controller": "door"}}], "children": children}
     objs.append(hinge)
@@ -529,6 +532,41 @@ objs.append({"id": "caminante", "name": "Caminante", "position": [7.0, 0, 16.0],
                             {"type": "simpleEnemy", "fields": {"target": "caminante-meta"}}],
              "children": figure("caminante", [0.25, 0.3, 0.22])})
 
+# ---- Enemigo in the north-west: a closed room (x -20..-8, z 12..20) whose door it pulls from inside and
+# pushes (on patrol) or kicks (in a chase) from outside, walking between a waypoint in it and one outside
+
+objs += wall_with_door("enemigo-pared", 12.0, -14.0, x0=-20.0, x1=-8.0)
+objs.append(box("enemigo-pared-e", "ParedEnemigoEste", [-8.0, H / 2, 16.0], [0.15, H, 8.15], WALL, layer="Pared"))
+door("enemigo", -14.0, 12.0, enemy="enemigo")
+enemigo_wps = [("enemigo-wp-0", [-14.0, 0, 17.0]), ("enemigo-wp-1", [-14.0, 0, 6.0])]
+for k, (id, p) in enumerate(enemigo_wps):
+    objs.append({"id": id, "name": str(k), "position": p, "components": []})
+objs.append({"id": "enemigo-ultima", "name": "UltimaPosicionEnemigo", "position": [-14, 0, 8], "components": []})
+objs.append({"id": "enemigo-mira", "name": "MiraEnemigo", "position": [-14, 1.65, 17], "children": [
+    {"id": "enemigo-mira-punto", "name": "Mira", "position": [0, 0, 2],
+     "components": [{"type": "Animator", "fields": {"controller": "doctor-mirada"}}],
+     "children": [{"id": "enemigo-mira-guia", "name": "Punto", "components": []}]}]})
+# It wakes when the player first comes near its room.
+objs.append({"id": "enemigo-zona", "name": "ZonaEnemigo", "position": [-14.0, 1.0, 5.0], "scale": [12.0, 2.0, 10.0],
+             "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
+                            {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [
+                                call("enemigo", "SetActive", True)]}}]})
+objs.append({"id": "enemigo", "name": "Enemigo", "tag": "Enemigo", "layer": "Enemigo", "position": [-14.0, 0, 17.0],
+             "active": False,
+             "components": [dict(agent, fields=dict(agent["fields"], update_rotation=True)),
+                            {"type": "Animator", "fields": {"controller": "enemigo", "apply_root_motion": True}},
+                            {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
+                            {"type": "LookAtIK", "fields": {"head": "enemigo-cabeza", "body": "enemigo-cuerpo",
+                                                            "body_weight": 0, "head_weight": 0}},
+                            {"type": "Enemigo", "fields": {
+                                "Libreria": "libreria", "jugador": "player", "pivot": "enemigo-ojos",
+                                "viewSphereCenter": [0, 1, 4], "viewSphereRadius": 6, "layer": ["Jugador"],
+                                "hitLayer": ["Default", "Puerta", "Pared", "Mueble", "Jugador"],
+                                "wayPoint": [w[0] for w in enemigo_wps], "BrakingDistance": 1.5,
+                                "lastPositionTarget": "enemigo-ultima", "targetToLook": "enemigo-mira",
+                                "eventos": [[]]}}],
+             "children": figure("enemigo", [0.22, 0.3, 0.25])})
+
 # ---- a scripted capture in the south-west corner: act on it and the player is caught (its scene events
 # would end it; here none are bound)
 
@@ -723,7 +761,13 @@ path_anim = {"name": "ropero-camino", "parameters": [], "layers": [{"name": "Bas
 
 # The lighter enemies move like the Doctor, without its footstep layer.
 light_anim = {"name": "enemigo-ligero", "parameters": params, "layers": [doctor_anim["layers"][0]]}
-for name, data in (("doctor", doctor_anim), ("doctor-mirada", look_anim), ("ropero", ropero_anim),
+# Enemigo's strikes both call its hurt feedback.
+enemigo_anim = copy.deepcopy(light_anim)
+enemigo_anim["name"] = "enemigo"
+for st in enemigo_anim["layers"][0]["states"]:
+    for ev in st.get("events", []):
+        if ev["method"] == "PlayerDamage1": ev["method"] = "PlayerDamage"
+for name, data in (("enemigo", enemigo_anim), ("doctor", doctor_anim), ("doctor-mirada", look_anim), ("ropero", ropero_anim),
                    ("ropero-camino", path_anim), ("enemigo-ligero", light_anim)):
     with open(ANIMATORS / f"{name}.json", "w") as f:
         json.dump(data, f, indent=1)

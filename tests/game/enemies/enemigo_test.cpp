@@ -1,0 +1,269 @@
+// Enemigo in its room north-west of the house: patrol through its door (pulled from inside, pushed
+// from outside, kicked in a chase), the chase, the harmless strike, the search, and its reset.
+#include "house_fixture.h"
+
+#include "enemies/enemigo.h"
+#include "player/motor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using engine::Vec3;
+
+class EnemigoTest : public test::HouseTest {
+protected:
+    void SetUp() override {
+        HouseTest::SetUp();
+        doc->states().stop_all(*doc);
+        doc->stop_routine("Destino");
+        agent->reset_path();
+        put_doctor({3.5f, 0, 8.5f}, 0);
+        player_away();
+        e = world->find_object_of_type<game::Enemigo>(true);
+        ASSERT_NE(e, nullptr);
+        engine::Object* o = &e->object();
+        EXPECT_FALSE(o->active_self()) << "asleep until the player comes near";
+        o->set_active(true);
+        puerta = door("Enemigo");
+        ASSERT_NE(puerta, nullptr);
+        ASSERT_TRUE(step_until([&] { return state() == "Patrullar"; }, 30)) << "it sets out 0.1 s after waking";
+    }
+    std::string state() const { return e->states().current(*e); }
+    Vec3 pos() const { return e->transform().position(); }
+    // Puts the enemy at `p` facing `yaw`, walking to waypoint `k` on patrol.
+    void patrol_from(Vec3 p, float yaw, int k) {
+        e->states().stop_all(*e);
+        e->agente->warp(p);
+        e->transform().set_euler_angles({0, yaw, 0});
+        engine::Physics::sync_transforms();
+        e->objetivo = e->wayPoint[static_cast<std::size_t>(k)];
+        e->indiceObjetivo = k;
+        e->reposoRelampago = false;
+        step();
+        e->states().go(*e, "Patrullar");
+    }
+    // Steps until the door is open, recording the door action the animator was given.
+    int open_door(int frames) {
+        int accion = 0;
+        step_until([&] {
+            if (int a = e->anim->get_integer("accion"); a != 0) accion = a;
+            return puerta->openDoor;
+        }, frames);
+        return accion;
+    }
+
+    game::Enemigo* e = nullptr;
+    game::Door1* puerta = nullptr;
+};
+
+TEST_F(EnemigoTest, PatrolPullsItsDoorFromInside) {
+    patrol_from({-14.0f, 0, 16.0f}, 180, 1);
+    ASSERT_EQ(state(), "Patrullar");
+    EXPECT_FLOAT_EQ(e->agente->speed, 0.5f);
+    ASSERT_TRUE(step_until([&] { return e->Puerta.get() == puerta; }, 10)) << "the scan finds the door on the path";
+    const int accion = open_door(60 * 30);
+    EXPECT_TRUE(puerta->openDoor);
+    EXPECT_EQ(accion, 1) << "inside is the pulling side";
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60 * 5));
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.2f);
+    EXPECT_EQ(e->objetivo.get(), e->wayPoint[1].get()) << "back to where it was going";
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 60));
+    EXPECT_LT(engine::vec::distance(pos(), e->wayPoint[1]->transform().position()), 1.5f);
+}
+
+TEST_F(EnemigoTest, PatrolPushesItsDoorFromOutsideAndALockedDoorIsLeftAlone) {
+    patrol_from({-14.0f, 0, 7.0f}, 0, 0);
+    ASSERT_TRUE(step_until([&] { return e->Puerta.get() == puerta; }, 10));
+    EXPECT_EQ(open_door(60 * 30), 2) << "outside, on patrol, it pushes";
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60 * 5));
+    EXPECT_EQ(e->Puerta.get(), puerta) << "the scan after the push finds the open door on the new path again";
+    EXPECT_EQ(e->objetivo.get(), e->wayPoint[0].get());
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 60)) << "on through the open door";
+    EXPECT_LT(engine::vec::distance(pos(), e->wayPoint[0]->transform().position()), 1.5f);
+}
+
+TEST_F(EnemigoTest, ALockedDoorStartsNoDoorAction) {
+    puerta->isLock = true;
+    patrol_from({-14.0f, 0, 16.0f}, 180, 1);
+    bool hizo = false;
+    int accion = 0;
+    for (int k = 0; k < 60 * 20; ++k) {
+        step();
+        hizo = hizo || e->haciendo;
+        accion = std::max(accion, e->anim->get_integer("accion"));
+    }
+    EXPECT_FALSE(hizo);
+    EXPECT_EQ(accion, 0);
+    EXPECT_FALSE(puerta->openDoor);
+}
+
+TEST_F(EnemigoTest, AChaseKicksTheDoorAfterTwoRattlesAndKeepsItKnown) {
+    // The player inside the closed room, the enemy outside chasing him: the door hides him.
+    e->states().stop_all(*e);
+    e->agente->warp({-14.0f, 0, 8.0f});
+    e->transform().set_euler_angles({0, 0, 0});
+    engine::Physics::sync_transforms();
+    place({-14.0f, 0, 16.0f}, 180, 2);
+    e->states().go(*e, "Perseguir");
+    step();
+    EXPECT_FLOAT_EQ(e->agente->speed, 0.8f);
+    EXPECT_FALSE(e->canSeeTarget());
+    ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 20));
+    const float t0 = engine::Time::time();
+    int accion = 0;
+    const bool kicked = step_until([&] {
+        accion = e->anim->get_integer("accion");
+        return accion != 0;
+    }, 60 * 15);
+    ASSERT_TRUE(kicked) << e->running_count("KickDoor") << " " << state() << " " << e->objetivo->name() << " "
+                        << e->anim->get_current_state_info(0).name << " at" << e->anim->get_bool("atacar") << " f" << e->anim->get_integer("fatality") << " fi" << e->anim->get_bool("forzarIdle") << " n" << e->states().running(*e) << " A" << e->running_count("Atacar") << " v" << e->canSeeTarget() << " " << engine::Time::time() - t0 << " " << e->transform().euler_angles().y << " " << pos().x << "," << pos().z;
+    EXPECT_EQ(accion, 3) << "outside, in a chase, it kicks";
+    EXPECT_GE(engine::Time::time() - t0, 5.0f) << "two rattles 2.5 s apart and a pause first";
+    EXPECT_FALSE(puerta->openDoor);
+    ASSERT_TRUE(step_until([&] { return puerta->openDoor; }, 60 * 3));
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60 * 3));
+    EXPECT_EQ(e->Puerta.get(), puerta) << "the kicked door stays known";
+    EXPECT_EQ(e->objetivo.get(), jugador);
+}
+
+TEST_F(EnemigoTest, ThePlayerOpeningTheDoorDuringTheKickEndsItWithoutAnAction) {
+    e->states().stop_all(*e);
+    e->agente->warp({-14.0f, 0, 8.0f});
+    engine::Physics::sync_transforms();
+    place({-14.0f, 0, 16.0f}, 180, 2);
+    e->states().go(*e, "Perseguir");
+    ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 20));
+    run_for(1.5f);  // rattling
+    puerta->AbrirPuerta(0, 1.0f);
+    ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60));
+    EXPECT_EQ(e->anim->get_integer("accion"), 0);
+    EXPECT_TRUE(e->objetivo.get() == jugador || e->objetivo.get() == e->lastPositionTarget.get())
+        << "back to the chase (or, the player lost, to the search)";
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.2f);
+}
+
+TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhereItEnded) {
+    patrol_from({-14.0f, 0, 5.0f}, 180, 1);
+    place({-14.0f, 0, 1.5f}, 0, 2);
+    ASSERT_TRUE(step_until([&] { return state() == "Perseguir"; }, 60));
+    EXPECT_EQ(e->objetivo.get(), jugador);
+    ASSERT_TRUE(step_until([&] { return state() == "Atacar"; }, 60 * 10));
+    EXPECT_TRUE(e->anim->get_bool("atacar"));
+    // The strikes alternate 1, 2, 1 ...
+    std::vector<int> golpes;
+    int previo = 0;
+    for (int k = 0; k < 60 * 12 && golpes.size() < 3; ++k) {
+        step();
+        const int a = e->anim->get_integer("attack");
+        if (a != 0 && a != previo) golpes.push_back(a);
+        previo = a;
+    }
+    ASSERT_GE(golpes.size(), 2u);
+    for (std::size_t k = 1; k < golpes.size(); ++k) EXPECT_NE(golpes[k], golpes[k - 1]);
+    // A strike in reach and facing: the flinch, but no damage and the recovery untouched.
+    mo->vida = 20.0f;
+    mo->valorVida = 20.0f;
+    mo->recuperarse = false;
+    mo->recivedDamage = 5.0f;
+    e->anim->set_float("angulo", 0.0f);
+    e->PlayerDamage(10.0f);
+    step();
+    EXPECT_TRUE(ctl->animadorCam->get_bool("lastimado"));
+    EXPECT_FLOAT_EQ(mo->vida, 20.0f);
+    EXPECT_FLOAT_EQ(mo->valorVida, 20.0f);
+    EXPECT_FALSE(mo->recuperarse);
+    EXPECT_FLOAT_EQ(mo->recivedDamage, 5.0f);
+    run_for(0.3f);
+    EXPECT_FALSE(ctl->animadorCam->get_bool("lastimado"));
+    // Turned too far away: nothing.
+    e->anim->set_float("angulo", 1.2f);
+    e->PlayerDamage(10.0f);
+    step();
+    EXPECT_FALSE(ctl->animadorCam->get_bool("lastimado"));
+    // The player slips behind it: 2 s unseen, then the search of where he is then; he leaves.
+    place({pos().x, 0, pos().z - 12.5f}, 0, 2);  // beyond the sight sphere whichever way it faces
+    const Vec3 ultima = jugador->transform().position();
+    ASSERT_TRUE(step_until([&] { return state() == "Buscar"; }, 60 * 4))
+        << state() << " " << pos().x << "," << pos().z << " yaw " << e->transform().euler_angles().y << " player " << jugador->transform().position().x << "," << jugador->transform().position().z << " sees "
+        << e->canSeeTarget();
+    place({-19.0f, 0, -19.0f}, 0, 2);
+    EXPECT_EQ(e->objetivo.get(), e->lastPositionTarget.get());
+    EXPECT_LT(engine::vec::distance(e->lastPositionTarget->transform().position(), ultima), 0.05f);
+    EXPECT_FLOAT_EQ(e->agente->speed, 0.73f);
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.7f);
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 40));
+    EXPECT_LT(engine::vec::distance(pos(), ultima), 1.7f + 0.3f) << "the search ends at where he was";
+    const Vec3 aqui = pos();
+    run_for(5.0f);
+    EXPECT_EQ(state(), "Reposar");
+    EXPECT_LT(engine::vec::distance(pos(), aqui), 0.2f) << "it rests where the search ended";
+    EXPECT_GE(e->indiceObjetivo, 0);
+}
+
+TEST_F(EnemigoTest, ResetEndsADoorActionAndPatrolsFromThePointAFrameLater) {
+    patrol_from({-14.0f, 0, 16.0f}, 180, 1);
+    ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 30));
+    ASSERT_TRUE(step_until([&] { return e->running_count("PullDoor") == 0 || positioner->mirando; }, 60 * 5));
+    engine::Object& p = world->create_object("Inicio");
+    p.transform().set_position({-12.0f, 0, 6.0f});
+    e->Reset(&p);
+    EXPECT_FALSE(e->haciendo);
+    EXPECT_EQ(e->running_count("PullDoor"), 0);
+    EXPECT_EQ(e->states().running(*e), 0);
+    step();
+    EXPECT_LT(engine::vec::distance(pos(), p.transform().position()), 0.05f);
+    ASSERT_TRUE(step_until([&] { return state() == "Patrullar"; }, 3));
+    EXPECT_EQ(e->states().running(*e), 1);
+    EXPECT_GE(e->indiceObjetivo, 0);
+    EXPECT_EQ(e->refObjetivo.get(), e->wayPoint[static_cast<std::size_t>(e->indiceObjetivo)].get());
+}
+
+TEST_F(EnemigoTest, WaypointDrawNeverRepeatsAndWalkingTurnPulsesFollowTheTable) {
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(e->puntoActual(0), 1);
+        EXPECT_EQ(e->puntoActual(1), 0);
+    }
+    e->states().stop_all(*e);
+    e->anim->play("locomotion", 0);
+    step();
+    ASSERT_TRUE(e->anim->get_current_state_info(0).is_name("locomotion"));
+    EXPECT_EQ(e->turn_pulse(0.8f, 1.6f), 2);
+    EXPECT_EQ(e->turn_pulse(0.8f, 1.3f), 0);
+    EXPECT_EQ(e->turn_pulse(0.5f, 1.3f), 2);
+    EXPECT_EQ(e->turn_pulse(0.5f, 2.35f), 4);
+    EXPECT_EQ(e->turn_pulse(0.5f, -2.35f), -2) << "the slow row is asymmetric";
+}
+
+TEST_F(EnemigoTest, ADoorOpenedWhileItWalksToTheStandPointSendsItBackOnItsWay) {
+    patrol_from({-14.0f, 0, 7.0f}, 0, 0);
+    ASSERT_TRUE(step_until([&] { return e->objetivo.get() == marker(puerta, 10); }, 30)) << "to the push stand point";
+    EXPECT_FLOAT_EQ(e->agente->stopping_distance, 0.4f);
+    EXPECT_FALSE(e->haciendo);
+    puerta->AbrirPuerta(0, 1.0f);
+    ASSERT_TRUE(step_until([&] { return puerta->openDoor; }, 60));
+    step(2);
+    EXPECT_EQ(e->objetivo.get(), e->wayPoint[0].get());
+    EXPECT_EQ(e->refObjetivo.get(), e->wayPoint[0].get());
+    ASSERT_TRUE(step_until([&] { return state() == "Reposar"; }, 60 * 60)) << "through the open door without an action";
+    EXPECT_EQ(e->anim->get_integer("accion"), 0);
+}
+
+using EnemigoWake = test::HouseTest;
+
+TEST_F(EnemigoWake, ItWakesWhenThePlayerNearsItsRoomAndSetsOutOnPatrol) {
+    auto* en = world->find_object_of_type<game::Enemigo>(true);
+    ASSERT_NE(en, nullptr);
+    step(30);
+    EXPECT_FALSE(en->object().active_self()) << "the player starts in the house, away from it";
+    place({-14.0f, 0, 4.0f}, 0, 5);
+    EXPECT_TRUE(en->object().active_self());
+    ASSERT_TRUE(step_until([&] { return en->states().current(*en) == "Patrullar"; }, 30));
+    EXPECT_GE(en->indiceObjetivo, 0);
+}
+
+}  // namespace
