@@ -1,5 +1,6 @@
 #include "enemies/doctor.h"
 
+#include "enemies/enemy_animation.h"
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
 #include "enemies/fatality.h"
@@ -302,32 +303,14 @@ void Doctor::Moverse(Vec3 move) {
 }
 
 void Doctor::UpdateAnimator(float turnAmount, float forwardAount) {
-    if (!anim) return;
-    const float dt = engine::Time::delta();
-    anim->set_float("Forward", forwardAount, velocidadTransicionMove, dt);
-    anim->set_float("angulo", turnAmount, velocidadTurn, dt);
+    drive_locomotion(anim.get(), turnAmount, forwardAount, velocidadTransicionMove, velocidadTurn);
 }
 
-engine::Routine Doctor::TurnWalk(int i) {
-    Ref<Doctor> self(this);
-    if (anim) anim->set_integer("angle", i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer("angle", 0);
-}
+engine::Routine Doctor::TurnWalk(int i) { co_await pulse_integer(anim, "angle", i); }
 
-engine::Routine Doctor::TurnIdle(int i) {
-    Ref<Doctor> self(this);
-    if (anim) anim->set_integer("Turn", i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer("Turn", 0);
-}
+engine::Routine Doctor::TurnIdle(int i) { co_await pulse_integer(anim, "Turn", i); }
 
-engine::Routine Doctor::Attack(int i) {
-    Ref<Doctor> self(this);
-    if (anim) anim->set_integer(attack, i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer(attack, 0);
-}
+engine::Routine Doctor::Attack(int i) { co_await pulse_integer(anim, attack, i); }
 
 engine::Routine Doctor::Manos() {
     Ref<Doctor> self(this);

@@ -1,5 +1,6 @@
 #include "enemies/enemigo.h"
 
+#include "enemies/enemy_animation.h"
 #include "enemies/doctor_doors.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -278,32 +279,14 @@ void Enemigo::Moverse(Vec3 move) {
 }
 
 void Enemigo::UpdateAnimator(float turnAmount, float forwardAmount) {
-    if (!anim) return;
-    const float dt = engine::Time::delta();
-    anim->set_float("Forward", forwardAmount, velocidadTransicionMove, dt);
-    anim->set_float("angulo", turnAmount, velocidadTurn, dt);
+    drive_locomotion(anim.get(), turnAmount, forwardAmount, velocidadTransicionMove, velocidadTurn);
 }
 
-engine::Routine Enemigo::TurnWalk(int i) {
-    Ref<Enemigo> self(this);
-    if (anim) anim->set_integer("angle", i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer("angle", 0);
-}
+engine::Routine Enemigo::TurnWalk(int i) { co_await pulse_integer(anim, "angle", i); }
 
-engine::Routine Enemigo::TurnIdle(int i) {
-    Ref<Enemigo> self(this);
-    if (anim) anim->set_integer("Turn", i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer("Turn", 0);
-}
+engine::Routine Enemigo::TurnIdle(int i) { co_await pulse_integer(anim, "Turn", i); }
 
-engine::Routine Enemigo::Attack(int i) {
-    Ref<Enemigo> self(this);
-    if (anim) anim->set_integer(attack, i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer(attack, 0);
-}
+engine::Routine Enemigo::Attack(int i) { co_await pulse_integer(anim, attack, i); }
 
 engine::Routine Enemigo::Manos() {
     Ref<Enemigo> self(this);

@@ -1,5 +1,6 @@
 #include "enemies/simple_enemies.h"
 
+#include "enemies/enemy_animation.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -151,25 +152,13 @@ void Enemy::Moverse(Vec3 move) {
     const float forward = local.z;
     const float turn = std::atan2(local.x, local.z);
     if (!anim) return;
-    const float dt = engine::Time::delta();
-    anim->set_float("Forward", forward, 0.25f, dt);
-    anim->set_float("angulo", turn, 0.2f, dt);
+    drive_locomotion(anim.get(), turn, forward, 0.25f, 0.2f);
     if (const int i = turn_pulse(forward, turn)) start_routine(TurnWalk(i));
 }
 
-engine::Routine Enemy::TurnWalk(int i) {
-    Ref<Enemy> self(this);
-    if (anim) anim->set_integer("angle", i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer("angle", 0);
-}
+engine::Routine Enemy::TurnWalk(int i) { co_await pulse_integer(anim, "angle", i); }
 
-engine::Routine Enemy::TurnIdle(int i) {
-    Ref<Enemy> self(this);
-    if (anim) anim->set_integer("Turn", i);
-    co_await engine::wait_seconds(0.2f);
-    if (self && anim) anim->set_integer("Turn", 0);
-}
+engine::Routine Enemy::TurnIdle(int i) { co_await pulse_integer(anim, "Turn", i); }
 
 engine::Routine Enemy::ChangeTargetIk(Ref<Object> lookTarget) {
     Ref<Enemy> self(this);
