@@ -1,6 +1,6 @@
 #include "enemies/doctor.h"
 
-#include "enemies/enemy_animation.h"
+#include "enemies/enemy_motion.h"
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
 #include "enemies/fatality.h"
@@ -223,13 +223,7 @@ int Doctor::randomNumber(int& lastNumber, int desde, int hasta) const {
 
 // ---- navigation
 
-float Doctor::RemainingDistance() const {
-    if (!agente) return 0.0f;
-    const std::vector<Vec3>& c = agente->path_corners();
-    float sum = 0.0f;
-    for (std::size_t k = 1; k < c.size(); ++k) sum += vec::distance(c[k - 1], c[k]);
-    return sum;
-}
+float Doctor::RemainingDistance() const { return game::path_length(agente.get()); }
 
 float Doctor::angulo(const Object& origen, const Object& target) const {
     Vec3 d = vec::normalized(origen.transform().inverse_transform_direction(target.transform().position() -
@@ -284,21 +278,10 @@ void Doctor::Moverse(Vec3 move) {
     if (!anim) return;
     const engine::AnimatorStateInfo s = anim->get_current_state_info(0);
     int i = 0;
-    if (s.is_name(idle)) {
-        if (turn > 0.5f && turn < 1.22f) i = 1;
-        else if (turn >= 1.22f && turn < 2.0f) i = 2;
-        else if (turn >= 2.0f && turn < 2.79f) i = 3;
-        else if (turn >= 2.79f) i = 4;
-        else if (turn < -0.5f && turn > -1.22f) i = -1;
-        else if (turn <= -1.22f && turn > -2.0f) i = -2;
-        else if (turn <= -2.0f && turn > -2.79f) i = -3;
-        else if (turn <= -2.79f) i = -4;
-    } else if (s.is_name(locomotion)) {
-        if (turn >= 1.22f && turn < 2.3f) i = 2;
-        else if (turn >= 2.3f) i = 4;
-        else if (turn <= -1.22f && turn > -2.4f) i = -2;
-        else if (turn <= -2.4f) i = -4;
-    }
+    if (s.is_name(idle))
+        i = idle_turn_pulse(turn);
+    else if (s.is_name(locomotion))
+        i = slow_walk_turn_pulse(turn);
     if (i != 0) start_routine(TurnWalk(i));
 }
 
@@ -358,22 +341,9 @@ engine::Routine Doctor::Destino(bool constante) {
 void Doctor::PuertaReferencia(Ref<Door1>& puerta, Ref<Object>& puertaObj) {
     puerta.reset();
     puertaObj.reset();
-    if (!agente) return;
-    const std::vector<Vec3>& c = agente->path_corners();
-    const engine::LayerMask markers = engine::LayerMask::of(22);
-    for (std::size_t k = 1; k < c.size(); ++k) {
-        const Vec3 d = c[k] - c[k - 1];
-        const float len = vec::magnitude(d);
-        if (len <= 0.0f) continue;
-        for (const engine::RaycastHit& h :
-             engine::Physics::raycast_all(c[k - 1], d, len, markers, engine::QueryTriggers::collide)) {
-            if (!h.collider || !h.collider->compare_tag("DoorCheck")) continue;
-            if (auto* m = h.collider->get_component<DoorCheck>()) {
-                puerta = m->Puerta;
-                puertaObj = m->PuertaObj;
-                return;
-            }
-        }
+    if (DoorCheck* m = first_door_on_path(agente.get())) {
+        puerta = m->Puerta;
+        puertaObj = m->PuertaObj;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "enemies/enemigo.h"
 
-#include "enemies/enemy_animation.h"
+#include "enemies/enemy_motion.h"
 #include "enemies/doctor_doors.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -209,13 +209,7 @@ int Enemigo::randomNumber(int& lastNumber, int desde, int hasta) const {
 
 // ---- navigation
 
-float Enemigo::RemainingDistance() const {
-    if (!agente) return 0.0f;
-    const std::vector<Vec3>& c = agente->path_corners();
-    float sum = 0.0f;
-    for (std::size_t k = 1; k < c.size(); ++k) sum += vec::distance(c[k - 1], c[k]);
-    return sum;
-}
+float Enemigo::RemainingDistance() const { return game::path_length(agente.get()); }
 
 float Enemigo::angulo(const Object& origen, const Object& target) const {
     const Vec3 d = vec::normalized(
@@ -241,30 +235,8 @@ Vec3 Enemigo::pointNav(const Object& origen) const {
 int Enemigo::turn_pulse(float forward, float turn) const {
     if (!anim) return 0;
     const engine::AnimatorStateInfo s = anim->get_current_state_info(0);
-    if (s.is_name(idle)) {
-        if (turn > 0.5f && turn < 1.22f) return 1;
-        if (turn >= 1.22f && turn < 2.0f) return 2;
-        if (turn >= 2.0f && turn < 2.79f) return 3;
-        if (turn >= 2.79f) return 4;
-        if (turn < -0.5f && turn > -1.22f) return -1;
-        if (turn <= -1.22f && turn > -2.0f) return -2;
-        if (turn <= -2.0f && turn > -2.79f) return -3;
-        if (turn <= -2.79f) return -4;
-    } else if (s.is_name(locomotion)) {
-        if (forward >= 0.75f) {
-            if (turn >= 1.5f && turn < 2.0f) return 2;
-            if (turn >= 2.0f && turn < 2.79f) return 3;
-            if (turn >= 2.79f) return 4;
-            if (turn <= -1.5f && turn > -2.0f) return -2;
-            if (turn <= -2.0f && turn > -2.79f) return -3;
-            if (turn <= -2.79f) return -4;
-        } else {
-            if (turn >= 1.22f && turn < 2.3f) return 2;
-            if (turn >= 2.3f) return 4;
-            if (turn <= -1.22f && turn > -2.4f) return -2;
-            if (turn <= -2.4f) return -4;
-        }
-    }
+    if (s.is_name(idle)) return idle_turn_pulse(turn);
+    if (s.is_name(locomotion)) return forward >= 0.75f ? fast_walk_turn_pulse(turn) : slow_walk_turn_pulse(turn);
     return 0;
 }
 

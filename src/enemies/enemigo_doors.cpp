@@ -2,6 +2,7 @@
 // pull, push and kick that open it.
 #include "enemies/doctor_doors.h"
 #include "enemies/enemigo.h"
+#include "enemies/enemy_motion.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
@@ -38,23 +39,10 @@ void put_on(Object& who, const Object& m) {
 void Enemigo::PuertaReferencia(Ref<Door1>& puerta, Ref<Object>& puertaObj) {
     puerta.reset();
     puertaObj.reset();
-    if (!agente) return;
-    const std::vector<Vec3>& c = agente->path_corners();
-    const engine::LayerMask markers = engine::LayerMask::of(22);
-    for (std::size_t k = 1; k < c.size(); ++k) {
-        const Vec3 d = c[k] - c[k - 1];
-        const float len = vec::magnitude(d);
-        if (len <= 0.0f) continue;
-        for (const engine::RaycastHit& h :
-             engine::Physics::raycast_all(c[k - 1], d, len, markers, engine::QueryTriggers::collide)) {
-            if (!h.collider || !h.collider->compare_tag("DoorCheck")) continue;
-            if (auto* m = h.collider->get_component<DoorCheck>()) {
-                puerta = m->Puerta;
-                puertaObj = m->PuertaObj;
-                engine::log::debug("golpeoPuerta");
-                return;
-            }
-        }
+    if (DoorCheck* m = first_door_on_path(agente.get())) {
+        puerta = m->Puerta;
+        puertaObj = m->PuertaObj;
+        engine::log::debug("golpeoPuerta");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "enemies/simple_enemies.h"
 
-#include "enemies/enemy_animation.h"
+#include "enemies/enemy_motion.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -119,29 +119,14 @@ bool Enemy::canSeeTarget() const {
 int Enemy::turn_pulse(float forward, float turn) const {
     if (!anim) return 0;
     const engine::AnimatorStateInfo s = anim->get_current_state_info(0);
-    if (s.is_name(idle)) {
-        if (turn > 0.5f && turn < 1.22f) return 1;
-        if (turn >= 1.22f && turn < 2.0f) return 2;
-        if (turn >= 2.0f && turn < 2.79f) return 3;
-        if (turn >= 2.79f) return 4;
-        if (turn < -0.5f && turn > -1.22f) return -1;
-        if (turn <= -1.22f && turn > -2.0f) return -2;
-        if (turn <= -2.0f && turn > -2.79f) return -3;
-        if (turn <= -2.79f) return -4;
-    } else if (s.is_name(locomotion)) {
-        if (forward >= 0.75f) {
-            if (turn >= 1.5f && turn < 2.0f) return 2;
-            if (turn >= 2.0f && turn < 2.79f) return 3;
-            if (turn >= 2.79f) return 4;
-            if (turn <= -1.5f && turn > -2.0f) return -2;
-            if (turn <= -2.0f && turn > -2.79f) return -3;
-            if (turn <= -2.79f) return -4;
-        } else {
-            if (turn >= 1.0f && turn < 1.5f) return 2;
-            if (turn >= 1.5f) return 4;
-            if (turn <= -1.0f && turn > -1.5f) return -2;
-            if (turn <= -1.5f) return -4;
-        }
+    if (s.is_name(idle)) return idle_turn_pulse(turn);
+    if (s.is_name(locomotion)) {
+        if (forward >= 0.75f) return fast_walk_turn_pulse(turn);
+        // Its own slow walk turns sooner than the Doctor's.
+        if (turn >= 1.0f && turn < 1.5f) return 2;
+        if (turn >= 1.5f) return 4;
+        if (turn <= -1.0f && turn > -1.5f) return -2;
+        if (turn <= -1.5f) return -4;
     }
     return 0;
 }
@@ -349,13 +334,7 @@ void simpleEnemy::update() {
     if (agente && target) agente->set_destination(target->transform().position());
 }
 
-float simpleEnemy::path_length() const {
-    if (!agente) return 0.0f;
-    const auto& c = agente->path_corners();
-    float d = 0.0f;
-    for (std::size_t k = 1; k < c.size(); ++k) d += vec::distance(c[k - 1], c[k]);
-    return d;
-}
+float simpleEnemy::path_length() const { return game::path_length(agente.get()); }
 
 engine::Routine simpleEnemy::Patrullar() {
     Ref<simpleEnemy> self(this);

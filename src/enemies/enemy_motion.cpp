@@ -1,0 +1,81 @@
+#include "enemies/enemy_motion.h"
+
+#include "enemies/doctor_doors.h"
+#include "engine/core/mathf.h"
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+
+#include <vector>
+
+namespace game {
+
+engine::Routine pulse_integer(engine::Ref<engine::Animator> anim, std::string parameter, int value) {
+    if (anim) anim->set_integer(parameter, value);
+    co_await engine::wait_seconds(0.2f);
+    if (anim) anim->set_integer(parameter, 0);
+}
+
+void drive_locomotion(engine::Animator* anim, float turn, float forward, float forward_speed, float turn_speed) {
+    if (!anim) return;
+    const float dt = engine::Time::delta();
+    anim->set_float("Forward", forward, forward_speed, dt);
+    anim->set_float("angulo", turn, turn_speed, dt);
+}
+
+int idle_turn_pulse(float turn) {
+    if (turn > 0.5f && turn < 1.22f) return 1;
+    if (turn >= 1.22f && turn < 2.0f) return 2;
+    if (turn >= 2.0f && turn < 2.79f) return 3;
+    if (turn >= 2.79f) return 4;
+    if (turn < -0.5f && turn > -1.22f) return -1;
+    if (turn <= -1.22f && turn > -2.0f) return -2;
+    if (turn <= -2.0f && turn > -2.79f) return -3;
+    if (turn <= -2.79f) return -4;
+    return 0;
+}
+
+int fast_walk_turn_pulse(float turn) {
+    if (turn >= 1.5f && turn < 2.0f) return 2;
+    if (turn >= 2.0f && turn < 2.79f) return 3;
+    if (turn >= 2.79f) return 4;
+    if (turn <= -1.5f && turn > -2.0f) return -2;
+    if (turn <= -2.0f && turn > -2.79f) return -3;
+    if (turn <= -2.79f) return -4;
+    return 0;
+}
+
+int slow_walk_turn_pulse(float turn) {
+    if (turn >= 1.22f && turn < 2.3f) return 2;
+    if (turn >= 2.3f) return 4;
+    if (turn <= -1.22f && turn > -2.4f) return -2;
+    if (turn <= -2.4f) return -4;
+    return 0;
+}
+
+float path_length(const engine::NavMeshAgent* agent) {
+    if (!agent) return 0.0f;
+    const std::vector<engine::Vec3>& c = agent->path_corners();
+    float sum = 0.0f;
+    for (std::size_t k = 1; k < c.size(); ++k) sum += engine::vec::distance(c[k - 1], c[k]);
+    return sum;
+}
+
+DoorCheck* first_door_on_path(const engine::NavMeshAgent* agent) {
+    if (!agent) return nullptr;
+    const std::vector<engine::Vec3>& c = agent->path_corners();
+    const engine::LayerMask markers = engine::LayerMask::of(22);
+    for (std::size_t k = 1; k < c.size(); ++k) {
+        const engine::Vec3 d = c[k] - c[k - 1];
+        const float len = engine::vec::magnitude(d);
+        if (len <= 0.0f) continue;
+        for (const engine::RaycastHit& h :
+             engine::Physics::raycast_all(c[k - 1], d, len, markers, engine::QueryTriggers::collide)) {
+            if (!h.collider || !h.collider->compare_tag("DoorCheck")) continue;
+            if (auto* m = h.collider->get_component<DoorCheck>()) return m;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace game
