@@ -182,17 +182,8 @@ bool Doctor::canSeeTarget() const {
     if (!j || !p) return false;
     const int d = difficulty();
     const float factor = d == 0 ? 0.5f : d == 2 ? 1.5f : 1.0f;
-    const Vec3 centre = transform().transform_point(viewSphereCenter);
-    for (engine::Collider* c : engine::Physics::overlap_sphere(centre, viewSphereRadius * factor, layer)) {
-        if (!c->compare_tag("Player")) continue;
-        // The player's own wall sensors are triggers: the line sees through triggers.
-        engine::RaycastHit hit;
-        if (engine::Physics::linecast(p->transform().position(), j->transform().position(), hit, hitLayer,
-                                      engine::QueryTriggers::ignore) &&
-            hit.collider && hit.collider->compare_tag("Player"))
-            return true;
-    }
-    return false;
+    return sees_player(transform().transform_point(viewSphereCenter), viewSphereRadius * factor, layer,
+                       p->transform().position(), j->transform().position(), hitLayer);
 }
 
 // ---- random picks

@@ -174,16 +174,8 @@ bool Enemigo::canSeeTarget() const {
     Object* j = jugador.get();
     Object* p = pivot.get();
     if (!j || !p) return false;
-    const Vec3 centre = transform().transform_point(viewSphereCenter);
-    for (engine::Collider* c : engine::Physics::overlap_sphere(centre, viewSphereRadius, layer)) {
-        if (!c->compare_tag("Player")) continue;
-        engine::RaycastHit hit;
-        if (engine::Physics::linecast(p->transform().position(), j->transform().position(), hit, hitLayer,
-                                      engine::QueryTriggers::ignore) &&
-            hit.collider && hit.collider->compare_tag("Player"))
-            return true;
-    }
-    return false;
+    return sees_player(transform().transform_point(viewSphereCenter), viewSphereRadius, layer, p->transform().position(),
+                       j->transform().position(), hitLayer);
 }
 
 // ---- random picks

@@ -53,6 +53,18 @@ int slow_walk_turn_pulse(float turn) {
     return 0;
 }
 
+bool sees_player(engine::Vec3 centre, float radius, engine::LayerMask layer, engine::Vec3 eye, engine::Vec3 player,
+                 engine::LayerMask hit_layer) {
+    for (engine::Collider* c : engine::Physics::overlap_sphere(centre, radius, layer)) {
+        if (!c->compare_tag("Player")) continue;
+        engine::RaycastHit hit;
+        if (engine::Physics::linecast(eye, player, hit, hit_layer, engine::QueryTriggers::ignore) && hit.collider &&
+            hit.collider->compare_tag("Player"))
+            return true;
+    }
+    return false;
+}
+
 float path_length(const engine::NavMeshAgent* agent) {
     if (!agent) return 0.0f;
     const std::vector<engine::Vec3>& c = agent->path_corners();

@@ -25,6 +25,12 @@ int slow_walk_turn_pulse(float turn);
 // The length of the agent's current path (0 without a path).
 float path_length(const engine::NavMeshAgent* agent);
 
+// Sight: a collider tagged "Player" inside the view sphere (`centre`, `radius`, on `layer`), and the
+// line from `eye` to `player` on `hit_layer` (triggers ignored: the player's own wall sensors are
+// triggers) first meets a collider tagged "Player".
+bool sees_player(engine::Vec3 centre, float radius, engine::LayerMask layer, engine::Vec3 eye, engine::Vec3 player,
+                 engine::LayerMask hit_layer);
+
 class DoorCheck;
 // The first door marker ("DoorCheck" on layer 22) the agent's path crosses, or nullptr.
 DoorCheck* first_door_on_path(const engine::NavMeshAgent* agent);

@@ -103,17 +103,8 @@ void Enemy::update() {
 bool Enemy::canSeeTarget() const {
     Object* j = jugador.get();
     if (!j) return false;
-    const Vec3 centre = transform().transform_point(viewSphereCenter);
-    for (engine::Collider* c : engine::Physics::overlap_sphere(centre, viewSphereRadius, layer)) {
-        if (!c->compare_tag("Player")) continue;
-        engine::RaycastHit hit;
-        if (engine::Physics::linecast(transform().position(), j->transform().position(), hit, hitLayer,
-                                      engine::QueryTriggers::ignore) && hit.collider) {
-            engine::log::debug("{}", hit.collider->object().name());
-            if (hit.collider->compare_tag("Player")) return true;
-        }
-    }
-    return false;
+    return sees_player(transform().transform_point(viewSphereCenter), viewSphereRadius, layer, transform().position(),
+                       j->transform().position(), hitLayer);
 }
 
 int Enemy::turn_pulse(float forward, float turn) const {
