@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes the menu, loading and level scenes under assets/scenes from the short description here.
 
-The levels start from the player's test room (assets/scenes/test-room.json): its player, HUD and
-room are copied, and the save state, pause menu, screen fade, checkpoint volume, restore and level
-end are added. Run from anywhere: python3 tools/make_scenes.py
+The levels are built by tools/levels (one module per level, on the shared valley of
+tools/levels/world.py). Run from anywhere: python3 tools/make_scenes.py
 """
 import copy
 import json
@@ -403,10 +402,10 @@ def main():
     write("Cargando-menu", loading_scene(-1, "menu"))
     for n in (1, 2, 3):
         write("Cargando-%d" % n, loading_scene(n, "nivel-%d" % n))
-    room = json.loads((SCENES / "test-room.json").read_text(encoding="utf-8"))
-    write("nivel-1", level_scene(room, 1, "Cargando-2"))
-    write("nivel-2", level_scene(room, 2, "Cargando-3"))
-    write("nivel-3", level_scene(room, 3, "Cargando-menu", final=True))
+    from levels import nivel1, nivel2, nivel3
+    write("nivel-1", nivel1.scene())
+    write("nivel-2", nivel2.scene())
+    write("nivel-3", nivel3.scene())
 
 
 if __name__ == "__main__":

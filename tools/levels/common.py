@@ -1,0 +1,185 @@
+"""Small builders for scene JSON shared by the level generators."""
+import copy
+import json
+import pathlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+SCENES = ROOT / "assets" / "scenes"
+
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(id_, name=None, components=(), children=(), active=True, **extra):
+    o = {"id": id_, "name": name or "".join(p.capitalize() for p in id_.split("-"))}
+    o.update(extra)
+    if not active:
+        o["active"] = False
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def ref(id_, component):
+    return {"id": id_, "component": component}
+
+
+def call(target, method, argument=None, component=None):
+    b = {"target": target, "method": method}
+    if argument is not None:
+        b["argument"] = argument
+    if component:
+        b["component"] = component
+    return b
+
+
+def show(target, on=True):
+    return call(target, "SetActive", on)
+
+
+def material(color=(1, 1, 1), tex=None, tscale=(1, 1), **extra):
+    m = {"color": list(color)}
+    if tex:
+        m.update({"texture": "surfaces/" + tex, "texture_scale": list(tscale)})
+    m.update(extra)
+    return m
+
+
+def box(id_, pos, scale, color=(1, 1, 1), tex=None, tscale=None, layer=None, tag=None, rot=None, nav=False,
+        collider=True, render=True, extra=(), children=(), active=True, name=None, **mat):
+    """A solid box: a collider and a textured cube, its texture repeated about once every 2 m."""
+    c = []
+    if collider:
+        c.append(comp("BoxCollider", navigation_static=True) if nav else comp("BoxCollider"))
+    if render:
+        ts = tscale or (max(scale[0], scale[2]) / 2, max(scale[1], min(scale[0], scale[2])) / 2)
+        c.append(comp("MeshRenderer", mesh="box", material=material(color, tex, ts, **mat)))
+    o = obj(id_, name, components=c + list(extra), children=children, active=active, position=list(pos),
+            scale=list(scale))
+    if rot:
+        o["rotation"] = list(rot)
+    if layer:
+        o["layer"] = layer
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+def shape(id_, mesh, pos=(0, 0, 0), scale=(1, 1, 1), color=(1, 1, 1), yaw=0, tex=None, tscale=(1, 1),
+          collider_size=None, collider_center=None, active=True, rotation=None, name=None, **extra):
+    """A generated mesh, with a box collider when a size is given."""
+    c = []
+    if collider_size:
+        c.append(comp("BoxCollider", size=list(collider_size), center=list(collider_center or (0, collider_size[1] / 2, 0))))
+    c.append(comp("MeshRenderer", mesh=mesh, material=material(color, tex, tscale)))
+    return obj(id_, name, position=list(pos), scale=list(scale), rotation=list(rotation or [0, yaw, 0]), active=active,
+               components=c, **extra)
+
+
+def zone(id_, pos, size, *components, name=None, active=True):
+    """An invisible trigger volume."""
+    return obj(id_, name, components=[comp("BoxCollider", size=list(size), is_trigger=True)] + list(components),
+               position=list(pos), active=active)
+
+
+def marker(id_, pos=(0, 0, 0), yaw=0, active=True, name=None, **extra):
+    return obj(id_, name, position=list(pos), rotation=[0, yaw, 0], active=active, **extra)
+
+
+def rect(pos=(0, 0), size=(100, 40), amin=(0.5, 0.5), amax=None):
+    return comp("RectTransform", anchor_min=list(amin), anchor_max=list(amax or amin), anchored_position=list(pos),
+                size_delta=list(size))
+
+
+def stretch():
+    return comp("RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], size_delta=[0, 0])
+
+
+def label(id_, s="", pos=(0, 0), size=(700, 60), font=26, active=True, amin=(0.5, 0.5), color=(1, 1, 1, 1)):
+    return obj(id_, components=[rect(pos, size, amin), comp("Text", text=s, font_size=font, alignment="middle_center",
+                                                            color=list(color), raycast_target=False)], active=active)
+
+
+def canvas(id_, children, sort=0):
+    return obj(id_, components=[comp("RectTransform"), comp("Canvas", reference_resolution=[1280, 720], sort_order=sort)],
+               children=children)
+
+
+def delayed(id_, entries):
+    """Delayed scene events, started by calling Accion."""
+    return obj(id_, components=[comp("Eventos", eventos=[{"tiempo": t, "evento": e} for t, e in entries])])
+
+
+# ---- scenes on disk ------------------------------------------------------------------------------
+
+def load_scene(name):
+    return json.loads((SCENES / (name + ".json")).read_text(encoding="utf-8"))
+
+
+def write_scene(name, scene):
+    path = SCENES / (name + ".json")
+    path.write_text(json.dumps(scene, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+    print("wrote", path.relative_to(ROOT))
+
+
+def walk(objects):
+    """Every object of a tree (or a list of trees), parents first."""
+    stack = list(reversed(objects if isinstance(objects, list) else [objects]))
+    while stack:
+        o = stack.pop()
+        yield o
+        stack.extend(reversed(o.get("children", [])))
+
+
+def index(objects):
+    return {o["id"]: o for o in walk(objects)}
+
+
+def take(scene, *ids):
+    """Deep copies of a scene's objects (or nested objects) by id."""
+    by_id = index(scene["objects"])
+    return [copy.deepcopy(by_id[i]) for i in ids]
+
+
+def component(o, type_):
+    """The first component of that type on an object (its fields dict created when missing)."""
+    for c in o.get("components", []):
+        if c["type"] == type_:
+            c.setdefault("fields", {})
+            return c
+    raise KeyError("%s has no %s" % (o["id"], type_))
+
+
+def rename(tree, mapping):
+    """Renames objects and every reference to them (any string equal to an old id) in place."""
+    def fix(v):
+        if isinstance(v, dict):
+            return {k: fix(x) for k, x in v.items()}
+        if isinstance(v, list):
+            return [fix(x) for x in v]
+        if isinstance(v, str) and v in mapping:
+            return mapping[v]
+        return v
+    fixed = fix(tree)
+    if isinstance(tree, list):
+        tree[:] = fixed
+    else:
+        tree.clear()
+        tree.update(fixed)
+    return tree
+
+
+def move(o, offset, yaw=None):
+    """Shifts a root object by an offset (and sets its yaw)."""
+    p = o.get("position", [0, 0, 0])
+    o["position"] = [p[i] + offset[i] for i in range(3)]
+    if yaw is not None:
+        r = o.get("rotation", [0, 0, 0])
+        o["rotation"] = [r[0], yaw, r[2]]
+    return o

@@ -1,0 +1,394 @@
+"""The valley the three levels share: terrain, the road, the house, the woodshed, the barn and the gas
+station, with the places the levels wire their components to.
+
+Y up, metres. The valley floor is at GROUND. The road runs north-south at x = ROAD_X; the house stands
+east of it (x 52..66, z 160..172, front door north), the barn south-east (x 118..136, z 92..108), the
+gas station by the road in the south (z 0..30). Floors that the enemies walk on are navigation-static;
+the open terrain is not (it would make the navigation mesh huge and slow to build).
+"""
+from .common import box, comp, marker, obj, shape
+
+GROUND = 27.6
+
+# ---- the level settings ------------------------------------------------------------------------------
+
+LAYERS = {"8": "Suelo", "9": "Puerta", "10": "PickUp", "11": "Mueble", "12": "Pared", "13": "Estante",
+          "14": "Obstaculo", "15": "Escondite", "16": "Jugador", "18": "Vista", "19": "Enemigo", "20": "Consejo",
+          "22": "MarcaPuerta"}
+
+
+def settings(fog_end=60):
+    """Night: a dark blue ambient, thick fog, a navigation mesh for the enemies."""
+    return {"layers": dict(LAYERS),
+            "render": {"ambient": [0.05, 0.06, 0.1], "fog": True, "fog_color": [0.015, 0.02, 0.035],
+                       "fog_start": 4, "fog_end": fog_end},
+            "navigation": {"agent_radius": 0.3, "agent_height": 1.8, "cell_size": 0.15, "cell_height": 0.05}}
+
+
+def moon():
+    return obj("luz", "Luna", rotation=[55, 30, 0],
+               components=[comp("Light", type="directional", intensity=0.22, color=[0.5, 0.58, 0.85])])
+
+
+# ---- walls with openings -------------------------------------------------------------------------------
+
+WALL = [0.55, 0.52, 0.48]
+OUTER = [0.42, 0.4, 0.38]
+THICK = 0.2
+
+
+def door_opening(at, width=0.9, top=2.1):
+    return (at, width, 0.0, top)
+
+
+def window_opening(at, width=1.0, sill=0.9, top=2.0):
+    return (at, width, sill, top)
+
+
+def wall(id_, fixed, a, b, axis, y0, height, openings=(), tex="plaster", color=WALL, thick=THICK, nav=True):
+    """A straight wall from a to b along x (axis "x", at z = fixed) or along z (at x = fixed), bottom at
+    y0, cut by openings (centre along the wall, width, bottom and top above y0)."""
+    parts = []
+
+    def piece(k, p, q, lo, hi):
+        if q - p < 0.01 or hi - lo < 0.01:
+            return
+        mid, h = (p + q) / 2, hi - lo
+        if axis == "x":
+            pos, scale = (mid, y0 + lo + h / 2, fixed), (q - p, h, thick)
+        else:
+            pos, scale = (fixed, y0 + lo + h / 2, mid), (thick, h, q - p)
+        parts.append(box("%s-%d" % (id_, k), pos, scale, color, tex, layer="Pared", nav=nav))
+
+    cuts = sorted(openings)
+    at, k = a, 0
+    for centre, width, lo, hi in cuts:
+        p, q = centre - width / 2, centre + width / 2
+        piece(k, at, p, 0, height); k += 1
+        piece(k, p, q, 0, lo); k += 1
+        piece(k, p, q, hi, height); k += 1
+        at = q
+    piece(k, at, b, 0, height)
+    return parts
+
+
+def floor(id_, x0, x1, z0, z1, y, tag="wood", tex="wood-planks", color=(0.75, 0.65, 0.55), thick=0.2, nav=True):
+    """A floor slab whose top is at y."""
+    return box(id_, ((x0 + x1) / 2, y - thick / 2, (z0 + z1) / 2), (x1 - x0, thick, z1 - z0), color, tex,
+               layer="Suelo", tag=tag, nav=nav)
+
+
+def stairs(id_, x_low, x_high, z0, z1, y_low, y_high, tag="wood"):
+    """A straight flight as a ramp (the controller climbs it like a slope), rising along x."""
+    import math
+    run, rise = x_high - x_low, y_high - y_low
+    length = math.hypot(run, rise)
+    angle = math.degrees(math.atan2(rise, abs(run)))
+    # Rotating about z tips +x up for a positive angle; a flight rising toward -x tips the other way.
+    roll = angle if run > 0 else -angle
+    return box(id_, ((x_low + x_high) / 2, (y_low + y_high) / 2 - 0.1, (z0 + z1) / 2), (length, 0.2, z1 - z0),
+               (0.6, 0.5, 0.42), "wood-planks", layer="Suelo", tag=tag, rot=(0, 0, roll), nav=True)
+
+
+# ---- the terrain and the road ----------------------------------------------------------------------------
+
+ROAD_X = -10.0
+ROAD_WIDTH = 7.0
+ROAD_Z = (-80.0, 470.0)
+
+
+def terrain():
+    g = GROUND
+    out = [
+        box("terreno", (60, g - 0.5, 200), (700, 1, 700), (0.55, 0.62, 0.5), "grass", (200, 200), layer="Suelo",
+            tag="tierra"),
+        box("carretera", (ROAD_X, g - 0.48, (ROAD_Z[0] + ROAD_Z[1]) / 2), (ROAD_WIDTH, 1, ROAD_Z[1] - ROAD_Z[0]),
+            (0.7, 0.7, 0.72), "asphalt", (2, 150), layer="Suelo", tag="concreto"),
+    ]
+    # A dirt track from the roadside where the car parks down to the house's gate.
+    for k, (a, b) in enumerate(zip(TRACK, TRACK[1:])):
+        out.append(track_piece("camino-%d" % k, a, b))
+    # The house's yard and the way to the barn (navigation-static: the Doctor leaves the house).
+    out.append(box("patio-casa", (59, g - 0.49, 166), (40, 1, 36), (0.5, 0.56, 0.45), "grass", (12, 12),
+                   layer="Suelo", tag="tierra", nav=True))
+    out.append(track_piece("camino-granero", (66.0, 160.0), (138.0, 88.0), width=3.0, nav=True))
+    out.append(box("patio-granero", (131, g - 0.49, 95), (44, 1, 40), (0.55, 0.52, 0.45), "gravel", (14, 14),
+                   layer="Suelo", tag="tierra", nav=True))
+    return out
+
+
+# Bends of the track from the parked car to the house's gate (x, z).
+TRACK = [(-5.0, 368.0), (6.0, 330.0), (20.0, 280.0), (38.0, 230.0), (55.0, 195.0), (59.0, 184.0)]
+
+
+def track_piece(id_, a, b, width=2.6, nav=False):
+    import math
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    length = math.hypot(dx, dz) + width
+    yaw = math.degrees(math.atan2(dx, dz))
+    return box(id_, ((a[0] + b[0]) / 2, GROUND - 0.485, (a[1] + b[1]) / 2), (width, 1, length), (0.6, 0.55, 0.5),
+               "gravel", (1, length / 2), layer="Suelo", tag="tierra", rot=(0, yaw, 0), nav=nav)
+
+
+# The self-driving car's route in level 1: from the north down the road to the roadside spot.
+CAR_START = (ROAD_X + 1.6, GROUND, 455.0)
+CAR_PARK = (-16.49, 28.11, 370.70)
+CAR_PARK_YAW = 47.2
+
+
+def fallen_tree():
+    """Across the track: crawl under it (its trunk leaves about a metre of head room)."""
+    x, z = 5.0, 336.0
+    return [
+        shape("arbol-caido", "meshes/outside/tree-2.obj", (x, GROUND + 1.15, z), (1, 1, 1), tex="bark",
+              tscale=(1, 2), rotation=[0, 20, 88]),
+        box("arbol-caido-tronco", (x, GROUND + 1.35, z), (7, 0.5, 0.5), render=False, rot=(0, -70, 0)),
+    ]
+
+
+def trees():
+    """Woods along the road and around the house; a few stand close enough to shelter the car."""
+    import random
+    rnd = random.Random(7)
+    out = []
+    k = 0
+    for z in range(-60, 470, 9):
+        for side in (-1, 1):
+            x = ROAD_X + side * (8 + rnd.random() * 10)
+            if abs(z - 370) < 12 and side < 0:
+                continue  # the parking spot stays clear
+            if -10 < z < 45 and side > 0:
+                continue  # the gas station
+            out.append(tree("arbol-%d" % k, x, z, rnd)); k += 1
+    for x, z in [(40, 190), (45, 150), (75, 190), (80, 150), (85, 175), (35, 170), (100, 130), (95, 75),
+                 (160, 125), (110, 60), (150, 60), (165, 90)]:
+        out.append(tree("arbol-%d" % k, x, z, rnd)); k += 1
+    return out
+
+
+def tree(id_, x, z, rnd):
+    m = "meshes/outside/tree-%d.obj" % rnd.randint(1, 3)
+    s = 0.9 + rnd.random() * 0.5
+    return obj(id_, position=[x, GROUND, z], rotation=[0, rnd.randint(0, 359), 0], scale=[s, s, s], components=[
+        comp("BoxCollider", size=[0.5, 5, 0.5], center=[0, 2.5, 0]),
+        comp("MeshRenderer", mesh=m, material={"texture": "surfaces/bark", "texture_scale": [1, 2]})])
+
+
+def fence(id_, a, b, gaps=()):
+    """A fence of 2 m sections from a to b (x, z), leaving gaps (distance along, width)."""
+    import math
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    length = math.hypot(dx, dz)
+    yaw = math.degrees(math.atan2(dx, dz)) - 90
+    out, t, k = [], 1.0, 0
+    while t < length:
+        if not any(abs(t - g) < w / 2 + 1 for g, w in gaps):
+            f = t / length
+            out.append(obj("%s-%d" % (id_, k), position=[a[0] + dx * f, GROUND, a[1] + dz * f], rotation=[0, yaw, 0],
+                           components=[comp("BoxCollider", size=[2, 1.2, 0.1], center=[0, 0.6, 0]),
+                                       comp("MeshRenderer", mesh="meshes/outside/fence.obj",
+                                            material={"texture": "surfaces/wood-planks", "texture_scale": [1, 1]})]))
+            k += 1
+        t += 2.0
+    return out
+
+
+# ---- the house -----------------------------------------------------------------------------------------
+
+HOUSE_X = (52.0, 66.0)
+HOUSE_Z = (160.0, 172.0)
+STOREY = 3.0     # floor to floor
+CEILING = 2.8    # ground-floor wall height
+
+# Doorways (centre x or z on their wall) and what they join; a level puts a door (or nothing) in each.
+FRONT_DOOR = {"wall": "n", "at": 59.0, "pos": (59.0, GROUND, 172.0), "yaw": 180}   # hall <- porch
+BACK_DOOR = {"wall": "w", "at": 162.5, "pos": (52.0, GROUND, 162.5), "yaw": 90}    # back room <- yard
+HALL_KITCHEN = {"at": 169.0, "pos": (57.0, GROUND, 169.0), "yaw": 270}            # wall x = 57
+HALL_LIVING = {"at": 169.0, "pos": (61.0, GROUND, 169.0), "yaw": 90}              # wall x = 61
+HALL_BACK = {"at": 59.0, "pos": (59.0, GROUND, 166.0), "yaw": 180}                # wall z = 166
+BACK_LIVING = {"at": 163.0, "pos": (61.0, GROUND, 163.0), "yaw": 90}              # wall x = 61
+UP_ROOMS = [{"at": x, "pos": (x, GROUND + STOREY, 163.5), "yaw": 0} for x in (54.0, 59.5, 64.0)]  # corridor -> rooms
+BACK_DOOR_STAND = (51.05, 27.68, 161.37)
+
+# Rooms (x0, x1, z0, z1): where the levels put furniture, items and lamps.
+HALL = (57.0, 61.0, 166.0, 172.0)
+KITCHEN = (52.0, 57.0, 166.0, 172.0)
+LIVING = (61.0, 66.0, 160.0, 172.0)
+BACK_ROOM = (52.0, 61.0, 160.0, 166.0)
+UP_CORRIDOR = (52.0, 66.0, 160.0, 163.5)
+UP_ROOMS_AREA = [(52.0, 57.0, 163.5, 172.0), (57.0, 62.0, 163.5, 172.0), (62.0, 66.0, 163.5, 172.0)]
+# Windows (wall, centre): the kitchen's front window is the one the ladder reaches.
+KITCHEN_WINDOW = {"wall": "n", "at": 54.5, "pos": (54.5, GROUND + 0.9, 172.0)}
+WINDOWS = {"n": [54.5, 63.5], "s": [56.0, 64.0], "e": [163.0, 169.0], "w": [169.0]}
+STAIRS = {"x_low": 60.5, "x_high": 55.5, "z": (160.2, 161.5)}
+
+
+def house(glass=True):
+    """The shell: outer walls with the front and back doorways and the windows, inner walls with their
+    doorways, both floors, the stairs, the roof and the porch. No doors, furniture or lights."""
+    g, x0, x1, z0, z1 = GROUND, HOUSE_X[0], HOUSE_X[1], HOUSE_Z[0], HOUSE_Z[1]
+    out = []
+    win = lambda side: [window_opening(c) for c in WINDOWS[side]]
+    # Ground floor.
+    out += wall("casa-n", z1, x0, x1, "x", g, STOREY, [door_opening(FRONT_DOOR["at"])] + win("n"), color=OUTER)
+    out += wall("casa-s", z0, x0, x1, "x", g, STOREY, win("s"), color=OUTER)
+    out += wall("casa-e", x1, z0, z1, "z", g, STOREY, win("e"), color=OUTER)
+    out += wall("casa-o", x0, z0, z1, "z", g, STOREY, [door_opening(BACK_DOOR["at"])] + win("w"), color=OUTER)
+    out += wall("casa-ic", 57.0, 166.0, 172.0, "z", g, CEILING, [door_opening(HALL_KITCHEN["at"])], tex="wallpaper")
+    out += wall("casa-il", 61.0, 160.0, 172.0, "z", g, CEILING, [door_opening(HALL_LIVING["at"]),
+                                                                  door_opening(BACK_LIVING["at"])], tex="wallpaper")
+    out += wall("casa-ib", 166.0, 52.0, 61.0, "x", g, CEILING, [door_opening(HALL_BACK["at"])], tex="wallpaper")
+    out.append(floor("piso-cocina", *KITCHEN[:2], *KITCHEN[2:], g + 0.01, tag="concreto", tex="floor-tiles",
+                     color=(0.8, 0.8, 0.78)))
+    out.append(floor("piso-hall", *HALL[:2], *HALL[2:], g + 0.01))
+    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.01, tex="carpet", color=(0.6, 0.35, 0.3)))
+    out.append(floor("piso-atras", *BACK_ROOM[:2], *BACK_ROOM[2:], g + 0.01))
+    # Upper floor: a slab with the stairwell left open above the flight.
+    up = g + STOREY
+    sx0, sx1 = STAIRS["x_high"], STAIRS["x_low"]
+    out.append(floor("piso-alto-o", x0, sx0, z0, z1, up))
+    out.append(floor("piso-alto-e", sx0, x1, STAIRS["z"][1] + 0.1, z1, up))
+    out.append(floor("piso-alto-s", sx1, x1, z0, STAIRS["z"][1] + 0.1, up))
+    out.append(stairs("escalera-casa", STAIRS["x_low"], STAIRS["x_high"], *STAIRS["z"], g, up))
+    out += wall("casa-alta-n", z1, x0, x1, "x", up, STOREY, win("n"), color=OUTER)
+    out += wall("casa-alta-s", z0, x0, x1, "x", up, STOREY, win("s"), color=OUTER)
+    out += wall("casa-alta-e", x1, z0, z1, "z", up, STOREY, win("e"), color=OUTER)
+    out += wall("casa-alta-o", x0, z0, z1, "z", up, STOREY, win("w"), color=OUTER)
+    out += wall("casa-pasillo", 163.5, x0, x1, "x", up, CEILING, [door_opening(d["at"]) for d in UP_ROOMS],
+                tex="wallpaper")
+    out += wall("casa-cuarto-1", 57.0, 163.5, z1, "z", up, CEILING, tex="wallpaper")
+    out += wall("casa-cuarto-2", 62.0, 163.5, z1, "z", up, CEILING, tex="wallpaper")
+    # Ceilings and the roof (two slopes meeting over the middle).
+    out.append(box("techo-alto", ((x0 + x1) / 2, up + STOREY + 0.05, (z0 + z1) / 2), (x1 - x0 + 0.4, 0.1, z1 - z0 + 0.4),
+                   (0.4, 0.38, 0.35), "plaster"))
+    for k, (dz, roll) in enumerate([(-3.1, 30), (3.1, -30)]):
+        out.append(box("tejado-%d" % k, ((x0 + x1) / 2, up + STOREY + 1.8, (z0 + z1) / 2 + dz),
+                       (x1 - x0 + 1.0, 0.15, 7.4), (0.3, 0.22, 0.2), "wood-planks", rot=(roll, 0, 0)))
+    # The porch before the front door, and its steps.
+    out.append(floor("porche", 56.0, 62.0, z1 + 0.1, z1 + 2.6, g + 0.25, nav=True))
+    out.append(box("porche-escalon", (59, g + 0.06, z1 + 2.9), (3, 0.12, 0.6), (0.6, 0.5, 0.42), "wood-planks",
+                   layer="Suelo", tag="wood", nav=True))
+    for k, x in enumerate((56.2, 61.8)):
+        out.append(box("porche-poste-%d" % k, (x, g + 1.5, z1 + 2.45), (0.15, 2.5, 0.15), (0.5, 0.4, 0.32),
+                       "wood-planks"))
+    out.append(box("porche-techo", (59, g + 2.8, z1 + 1.35), (6.4, 0.12, 2.7), (0.35, 0.27, 0.22), "wood-planks"))
+    if glass:
+        out += window_panes()
+    return out
+
+
+def window_panes(skip=()):
+    """Glass in every window but those listed by (wall, centre, floor)."""
+    out = []
+    for storey, y in ((0, GROUND), (1, GROUND + STOREY)):
+        for side, centres in WINDOWS.items():
+            for c in centres:
+                if (side, c, storey) in skip:
+                    continue
+                fixed = {"n": HOUSE_Z[1], "s": HOUSE_Z[0], "e": HOUSE_X[1], "w": HOUSE_X[0]}[side]
+                if side in "ns":
+                    pos, scale = (c, y + 1.45, fixed), (1.0, 1.1, 0.03)
+                else:
+                    pos, scale = (fixed, y + 1.45, c), (0.03, 1.1, 1.0)
+                out.append(box("vidrio-%s-%d-%d" % (side, int(c * 10), storey), pos, scale, (0.6, 0.7, 0.8, 0.35),
+                               "glass", (1, 1), blend="transparent"))
+    return out
+
+
+# ---- the woodshed, the barn and the gas station -----------------------------------------------------------
+
+WOODSHED = (70.0, 75.0, 174.0, 179.0)
+WOODSHED_DOOR = {"at": 72.5, "pos": (72.5, GROUND, 174.0), "yaw": 0}   # south wall
+
+
+def woodshed():
+    g, (x0, x1, z0, z1) = GROUND, WOODSHED
+    out = wall("lenera-s", z0, x0, x1, "x", g, 2.6, [door_opening(WOODSHED_DOOR["at"], 1.2)], tex="wood-planks",
+               color=(0.5, 0.4, 0.3))
+    out += wall("lenera-n", z1, x0, x1, "x", g, 2.6, tex="wood-planks", color=(0.5, 0.4, 0.3))
+    out += wall("lenera-e", x1, z0, z1, "z", g, 2.6, tex="wood-planks", color=(0.5, 0.4, 0.3))
+    out += wall("lenera-o", x0, z0, z1, "z", g, 2.6, tex="wood-planks", color=(0.5, 0.4, 0.3))
+    out.append(floor("piso-lenera", x0, x1, z0, z1, g + 0.01))
+    out.append(box("techo-lenera", ((x0 + x1) / 2, g + 2.7, (z0 + z1) / 2), (x1 - x0 + 0.6, 0.12, z1 - z0 + 0.6),
+                   (0.3, 0.25, 0.2), "wood-planks", rot=(5, 0, 0)))
+    return out
+
+
+BARN = (118.0, 136.0, 92.0, 108.0)
+BARN_HEIGHT = 6.0
+BARN_SOUTH_GATE = {"at": 127.0, "pos": (127.0, GROUND, 92.0), "yaw": 0}    # from the yard
+BARN_FAR_GATE = {"at": 127.0, "pos": (127.0, GROUND, 108.0), "yaw": 0}     # the level's way out
+BARN_SIDE_DOOR = {"at": 100.0, "pos": (118.0, GROUND, 100.0), "yaw": 90}   # west wall
+BARN_LOFT = (118.0, 124.0, 92.0, 108.0)
+BARN_LOFT_Y = GROUND + 3.0
+BARN_YARD = (112.0, 150.0, 78.0, 92.0)
+BARN_YARD_STAND = (139.63, 28.17, 85.24)
+
+
+def barn():
+    g, (x0, x1, z0, z1) = GROUND, BARN
+    col, tex = (0.45, 0.22, 0.18), "wood-planks"
+    out = wall("granero-s", z0, x0, x1, "x", g, BARN_HEIGHT, [door_opening(BARN_SOUTH_GATE["at"], 3.0, 3.2)],
+               tex=tex, color=col, thick=0.25)
+    out += wall("granero-n", z1, x0, x1, "x", g, BARN_HEIGHT, [door_opening(BARN_FAR_GATE["at"], 3.0, 3.2)],
+                tex=tex, color=col, thick=0.25)
+    out += wall("granero-e", x1, z0, z1, "z", g, BARN_HEIGHT, [window_opening(100.0, 1.2, 3.5, 4.5)], tex=tex,
+                color=col, thick=0.25)
+    out += wall("granero-o", x0, z0, z1, "z", g, BARN_HEIGHT, [door_opening(BARN_SIDE_DOOR["at"])], tex=tex,
+                color=col, thick=0.25)
+    out.append(floor("piso-granero", x0, x1, z0, z1, g + 0.01, tag="tierra", tex="gravel", color=(0.6, 0.55, 0.45)))
+    lx0, lx1, lz0, lz1 = BARN_LOFT
+    out.append(floor("altillo-granero", lx0, lx1, lz0, lz1, BARN_LOFT_Y))
+    out.append(box("altillo-baranda", (lx1 - 0.05, BARN_LOFT_Y + 0.5, (lz0 + lz1) / 2 + 2), (0.1, 1.0, lz1 - lz0 - 4),
+                   (0.4, 0.3, 0.22), tex, layer="Pared", nav=True))
+    for k, (dx, roll) in enumerate([(-4.6, -35), (4.6, 35)]):
+        out.append(box("tejado-granero-%d" % k, ((x0 + x1) / 2 + dx, g + BARN_HEIGHT + 1.6, (z0 + z1) / 2),
+                       (11.4, 0.15, z1 - z0 + 1.0), (0.25, 0.2, 0.2), "rusty-metal", rot=(0, 0, roll)))
+    # The yard's fence, open toward the house.
+    yx0, yx1, yz0, yz1 = BARN_YARD
+    out += fence("cerca-granero-s", (yx0, yz0), (yx1, yz0))
+    out += fence("cerca-granero-o", (yx0, yz0), (yx0, yz1), gaps=[(6.0, 3.0)])
+    out += fence("cerca-granero-e", (yx1, yz0), (yx1, yz1 + 22))
+    return out
+
+
+STATION = (6.0, 18.0, 12.0, 22.0)
+STATION_DOOR = {"at": 17.0, "pos": (6.0, GROUND, 17.0), "yaw": 270}        # west wall, to the forecourt
+STATION_BACK_DOOR = {"at": 17.0, "pos": (18.0, GROUND, 17.0), "yaw": 90}   # east wall, to the generator
+GENERATOR = (21.0, GROUND, 17.0)
+PUMPS = [(-1.0, GROUND, 14.0), (-1.0, GROUND, 20.0)]
+CAR_AT_PUMPS = (-3.0, GROUND, 17.0)
+
+
+def station():
+    g, (x0, x1, z0, z1) = GROUND, STATION
+    out = [box("gasolinera-patio", (0, g - 0.47, 17), (12, 1, 30), (0.6, 0.6, 0.62), "asphalt", (4, 10),
+               layer="Suelo", tag="concreto", nav=True)]
+    out += wall("gasolinera-o", x0, z0, z1, "z", g, 3.2, [door_opening(STATION_DOOR["at"], 1.0),
+                                                         window_opening(14.0, 2.0, 0.8, 2.4)], color=(0.7, 0.7, 0.68))
+    out += wall("gasolinera-e", x1, z0, z1, "z", g, 3.2, [door_opening(STATION_BACK_DOOR["at"])], color=(0.7, 0.7, 0.68))
+    out += wall("gasolinera-n", z1, x0, x1, "x", g, 3.2, color=(0.7, 0.7, 0.68))
+    out += wall("gasolinera-s", z0, x0, x1, "x", g, 3.2, color=(0.7, 0.7, 0.68))
+    out.append(floor("piso-gasolinera", x0, x1, z0, z1, g + 0.01, tag="concreto", tex="floor-tiles"))
+    out.append(box("techo-gasolinera", ((x0 + x1) / 2, g + 3.25, (z0 + z1) / 2), (x1 - x0 + 0.4, 0.15, z1 - z0 + 0.4),
+                   (0.5, 0.5, 0.5), "rusty-metal"))
+    # The canopy over the pumps, on four posts.
+    out.append(box("marquesina", (-1, g + 4.2, 17), (7, 0.3, 11), (0.75, 0.75, 0.72), "rusty-metal", collider=False))
+    for k, (x, z) in enumerate([(-4, 12.5), (2, 12.5), (-4, 21.5), (2, 21.5)]):
+        out.append(box("marquesina-poste-%d" % k, (x, g + 2.1, z), (0.25, 4.2, 0.25), (0.7, 0.7, 0.7), "rusty-metal"))
+    for k, p in enumerate(PUMPS):
+        out.append(box("surtidor-%d" % k, (p[0], g + 0.8, p[2]), (0.6, 1.6, 0.9), (0.7, 0.2, 0.15), "rusty-metal"))
+    out.append(box("generador-base", (GENERATOR[0], g + 0.05, GENERATOR[2]), (2.0, 0.1, 2.0), (0.5, 0.5, 0.5),
+                   "asphalt", layer="Suelo", tag="concreto", nav=True))
+    return out
+
+
+def everything(glass=True):
+    """The whole valley (no doors, furniture or lights inside)."""
+    return ([moon()] + terrain() + trees() + house(glass) + woodshed() + barn() + station()
+            + fence("cerca-casa", (40.0, 186.0), (78.0, 186.0), gaps=[(19.0, 3.0)]))
+
+
+def marker_at(id_, place, yaw=None, dy=0.0):
+    p = place["pos"] if isinstance(place, dict) else place
+    return marker(id_, (p[0], p[1] + dy, p[2]), place.get("yaw", 0) if yaw is None and isinstance(place, dict) else (yaw or 0))
