@@ -117,7 +117,10 @@ TEST_F(Health, TheInjuredTextShowsOncePerInjury) {
     mo->Damage2(80.0f);
     step();
     EXPECT_TRUE(text->active_self());
-    text->set_active(false);
+    step(150);
+    EXPECT_TRUE(text->active_self()) << "readable for a while";
+    step(45);
+    EXPECT_FALSE(text->active_self()) << "the label hides itself after 3 s";
     step(5);
     EXPECT_FALSE(text->active_self()) << "not again for the same injury";
 }
@@ -156,6 +159,17 @@ TEST_F(Stamina, SprintingDrainsItTiredRunsOnceAndRestedOnlyAfter) {
     EXPECT_GT(mo->resistencia, 1.0f / 1.8f);
     EXPECT_TRUE(mo->showTextoCansado);
     EXPECT_EQ(rested, 1);
+    key("r", false);
+}
+
+TEST_F(Stamina, TheTiredTextHidesItselfAfterThreeSeconds) {
+    key("r", true);
+    ASSERT_TRUE(step_until([&] { return mo->cansado; }, 600));
+    EXPECT_TRUE(mo->textoCansado->active_self());
+    step(150);
+    EXPECT_TRUE(mo->textoCansado->active_self());
+    step(45);
+    EXPECT_FALSE(mo->textoCansado->active_self());
     key("r", false);
 }
 
