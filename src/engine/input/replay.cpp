@@ -380,12 +380,15 @@ void ReplayPlayer::play(ReplayScript script) {
     reserved_fingers_.clear();
     stopped_ = false;
     playing_ = true;
-    clock_ = 0;
+    // A +T first line counts from when the script starts playing.
+    clock_ = Time::unscaled_time();
     holding_ = false;
     target_ = {};
     drag_ = Drag::none;
     drag_finger_ = -1;
     walking_ = running_ = false;
+    stick_finger_ = -1;
+    stick_frames_ = 0;
     last_forward_.reset();
     if (!script_.ok()) {
         if (script_.error_line > 0)
@@ -572,9 +575,38 @@ void ReplayPlayer::drag(InputSystem& in, Vec2 delta) {
 
 void ReplayPlayer::release(InputSystem& in) {
     lift(in);
-    if (walking_) in.key_event("w", false);
+    walk(in, false);
     if (running_) in.key_event("r", false);
-    walking_ = running_ = false;
+    running_ = false;
+}
+
+void ReplayPlayer::walk(InputSystem& in, bool on) {
+    if (on != walking_) in.key_event("w", on);
+    walking_ = on;
+    if (!on) {
+        if (stick_finger_ >= 0) {
+            in.touch_up(stick_finger_);
+            std::erase(reserved_fingers_, stick_finger_);
+        }
+        stick_finger_ = -1;
+        stick_frames_ = 0;
+        return;
+    }
+    if (!in.state().touch_platform) return;
+    // The floating stick: a finger down on the left part of the screen, then pushed up in two
+    // moves, as a thumb does.
+    const float w = static_cast<float>(in.state().width), h = static_cast<float>(in.state().height);
+    const Vec2 base(w * 0.23f, h * 0.42f);
+    if (stick_finger_ < 0) {
+        stick_finger_ = free_finger(in);
+        reserved_fingers_.push_back(stick_finger_);
+        in.touch_down(stick_finger_, base);
+    } else if (stick_frames_ == 1) {
+        in.touch_move(stick_finger_, base + Vec2(0.0f, h * 0.06f));
+    } else if (stick_frames_ == 2) {
+        in.touch_move(stick_finger_, base + Vec2(0.0f, h * 0.17f));
+    }
+    ++stick_frames_;
 }
 
 void ReplayPlayer::lift(InputSystem& in) {
@@ -659,10 +691,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                 Vec2 error = steer(in, at, true);
                 // Turn on the spot first when the object is well off to the side.
                 bool facing = std::fabs(error.x) < (walking_ ? 90.0f : 45.0f);
-                if (facing != walking_) {
-                    in.key_event("w", facing);
-                    walking_ = facing;
-                }
+                walk(in, facing);
                 if (c.run && facing != running_) {
                     in.key_event("r", facing);
                     running_ = facing;

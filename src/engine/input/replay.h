@@ -111,6 +111,8 @@ private:
     // Ends the drag and lets go of the walking keys.
     void release(InputSystem& in);
     void lift(InputSystem& in);
+    // Walks forward (w; on a touch screen also a finger pushing the stick up) or stops.
+    void walk(InputSystem& in, bool on);
     Object* target(const ReplayCommand& c);
 
     // Where the look drag is: the pointer placed, then pressed, then moving.
@@ -131,6 +133,8 @@ private:
     Vec2 pointer_{0.0f};
     int drag_finger_ = -1;
     bool walking_ = false, running_ = false;
+    int stick_finger_ = -1;
+    int stick_frames_ = 0;  // frames the stick finger has been down
     std::optional<Vec3> last_forward_;
 };
 
