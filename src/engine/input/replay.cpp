@@ -538,7 +538,7 @@ Object* ReplayPlayer::target(const ReplayCommand& c) {
 
 void ReplayPlayer::drag(InputSystem& in, Vec2 delta) {
     const float w = static_cast<float>(in.state().width), h = static_cast<float>(in.state().height);
-    // The look area is the right part of the screen, clear of its edges where buttons sit.
+    // The look area is the right part of the screen.
     const Vec2 start(w * 0.7f, h * 0.5f);
     const bool touch = in.state().touch_platform;
     switch (drag_) {
@@ -561,7 +561,8 @@ void ReplayPlayer::drag(InputSystem& in, Vec2 delta) {
             return;
         case Drag::pressed: {
             pointer_ += delta;
-            bool inside = pointer_.x > w * 0.5f + 60.0f && pointer_.x < w - 60.0f && pointer_.y > 60.0f && pointer_.y < h - 60.0f;
+            // Kept off the edges and the corner buttons, where a pointer passing over would count.
+            bool inside = pointer_.x > w * 0.55f && pointer_.x < w * 0.85f && pointer_.y > h * 0.2f && pointer_.y < h * 0.8f;
             if (!inside) {
                 lift(in);  // and start again from the middle next frame
                 return;

@@ -746,5 +746,33 @@ TEST_F(ReplaySteerTest, WithoutAMainCameraTheyFail) {
     EXPECT_TRUE(log::contains("there is no main camera", log::Level::error));
 }
 
+TEST_F(ReplaySteerTest, OnATouchScreenWalkToAlsoPushesTheStickAndLiftsEveryFinger) {
+    in().set_touch_platform(true);
+    play("0.1 walk-to crate-1 0.5 10");
+    std::vector<Vec2> stick;  // where the finger on the left half was, frame by frame
+    bool looked = false;
+    int frames = 0;
+    while (!world->system<ReplayPlayer>().finished() && frames++ < 900) {
+        step();
+        for (const Touch& t : Input::touches()) {
+            if (t.position.x < Input::screen_width() / 2) {
+                if (stick.empty()) EXPECT_EQ(t.phase, TouchPhase::began);
+                stick.push_back(t.position);
+            } else {
+                looked = true;
+            }
+        }
+    }
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_LE(flat_distance(at("Crate")), 0.5f);
+    EXPECT_TRUE(looked) << "the look is a finger on the right half";
+    ASSERT_GT(stick.size(), 3u);
+    EXPECT_GT(stick.back().y - stick.front().y, 100.0f) << "pushed up";
+    EXPECT_FLOAT_EQ(stick.back().x, stick.front().x);
+    step(2);
+    EXPECT_EQ(Input::touch_count(), 0);
+    EXPECT_FALSE(Input::get_key("w"));
+}
+
 }  // namespace
 }  // namespace engine

@@ -106,6 +106,20 @@ TEST_F(ReplayWalk, AnUnknownNameOrAPlaceOutOfReachFailsWithCodeThree) {
     step();
     EXPECT_FALSE(Input::get_key("w"));
     EXPECT_FALSE(Input::get_key("x"));
+
+    // While the player is busy the look ignores drags: look-at just runs out of time.
+    world.reset();
+    world = std::make_unique<engine::World>();
+    engine::log::clear_captured();
+    open();
+    place({0, 0, -10}, 0.0f, 10);
+    ctl->haciendo = true;
+    play("+0 look-at Cerca 2\n+0 key-down x");
+    run_script(5 * 60);
+    EXPECT_EQ(world->exit_code(), 3);
+    EXPECT_TRUE(engine::log::contains("did not turn toward \"Cerca\" within 2.00 s", engine::log::Level::error));
+    EXPECT_FLOAT_EQ(cm->xAngle, 0.0f);
+    EXPECT_FALSE(Input::get_key("x"));
 }
 
 }  // namespace
