@@ -27,10 +27,14 @@ constexpr int kFirstSyntheticFinger = 100;
 // Look drags: pixels (on a 1280 wide screen) per degree still to turn, at most this share of
 // the screen's width a frame; on target within this many degrees, and still when the view
 // turned less than this in the last frame.
-constexpr float kDragPixelsPerDegree = 0.5f;
+constexpr float kDragPixelsPerDegree = 0.8f;
 constexpr float kMostDragPerFrame = 0.03f;
 constexpr float kLookTolerance = 3.0f;
 constexpr float kSettledTurn = 0.25f;
+// An error that changed sign by more than this many degrees was an overshoot; the gain is
+// halved for it, down to this share.
+constexpr float kOvershoot = 0.5f;
+constexpr float kLeastGainScale = 0.05f;
 
 float degrees(float radians) { return radians * 57.29577951f; }
 
@@ -43,6 +47,19 @@ float wrap_degrees(float a) {
 float angle_between(const Vec3& a, const Vec3& b) {
     float c = (a.x * b.x + a.y * b.y + a.z * b.z) / std::max(1e-6f, std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z)));
     return degrees(std::acos(std::clamp(c, -1.0f, 1.0f)));
+}
+
+// Degrees the view at `eye` looking along `forward` must still turn to face `target`: yaw (about
+// +y, 0 along +z, 90 along +x; positive turns right) and pitch (positive turns down), toward
+// level instead when `level`.
+Vec2 aim_error(const Vec3& eye, const Vec3& forward, const Vec3& target, bool level) {
+    Vec3 d = target - eye;
+    float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    float yaw = degrees(std::atan2(forward.x, forward.z));
+    float pitch = degrees(std::asin(std::clamp(-forward.y, -1.0f, 1.0f)));
+    float want_yaw = flat > 1e-3f ? degrees(std::atan2(d.x, d.z)) : yaw;
+    float want_pitch = level ? 0.0f : degrees(std::atan2(-d.y, flat));
+    return Vec2(wrap_degrees(want_yaw - yaw), want_pitch - pitch);
 }
 
 float horizontal_distance(const Vec3& a, const Vec3& b) {
@@ -623,25 +640,21 @@ void ReplayPlayer::lift(InputSystem& in) {
     drag_finger_ = -1;
 }
 
-Vec2 ReplayPlayer::steer(InputSystem& in, const Vec3& target, bool level) {
-    Camera* cam = Camera::main();
-    Vec3 f = cam->transform().forward();
-    Vec3 d = target - cam->transform().position();
-    float flat = std::sqrt(d.x * d.x + d.z * d.z);
-    // Yaw about +y (0 looks along +z, 90 along +x); pitch positive looks down.
-    float yaw = degrees(std::atan2(f.x, f.z));
-    float pitch = degrees(std::asin(std::clamp(-f.y, -1.0f, 1.0f)));
-    float want_yaw = flat > 1e-3f ? degrees(std::atan2(d.x, d.z)) : yaw;
-    float want_pitch = level ? 0.0f : degrees(std::atan2(-d.y, flat));
-    Vec2 error(wrap_degrees(want_yaw - yaw), want_pitch - pitch);
-    // Pixels per degree still to turn, scaled with the screen as drags are read: small enough
-    // that the look's own smoothing and a high sensitivity do not make it overshoot.
+void ReplayPlayer::steer(InputSystem& in, Vec2 error) {
+    // Pixels per degree still to turn, scaled with the screen as drags are read. The look's own
+    // smoothing lags, so at a high sensitivity this overshoots: each overshoot (the error
+    // changing sign) lowers that axis's gain until it settles.
+    for (int axis = 0; axis < 2; ++axis) {
+        float e = error[axis], was = last_error_[axis];
+        if (std::fabs(e) > kOvershoot && std::fabs(was) > kOvershoot && (e > 0) != (was > 0))
+            gain_scale_[axis] = std::max(kLeastGainScale, gain_scale_[axis] * 0.5f);
+        last_error_[axis] = e;
+    }
     const float w = static_cast<float>(in.state().width);
     const float gain = kDragPixelsPerDegree * w / 1280.0f, most = kMostDragPerFrame * w;
+    Vec2 delta(error.x * gain * gain_scale_.x, error.y * gain * gain_scale_.y);
     // Moving the pointer up looks up.
-    Vec2 delta(std::clamp(error.x * gain, -most, most), std::clamp(-error.y * gain, -most, most));
-    drag(in, delta);
-    return error;
+    drag(in, Vec2(std::clamp(delta.x, -most, most), std::clamp(-delta.y, -most, most)));
 }
 
 bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
@@ -689,7 +702,8 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                     fail(c, "the main camera is still " + two_places(d) + " m from \"" + c.text + "\" after " + within());
                     return false;
                 }
-                Vec2 error = steer(in, at, true);
+                Vec2 error = aim_error(eye, forward, at, true);
+                steer(in, error);
                 // Turn on the spot first when the object is well off to the side.
                 bool facing = std::fabs(error.x) < (walking_ ? 90.0f : 45.0f);
                 walk(in, facing);
@@ -699,10 +713,8 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                 }
                 return false;
             }
-            Vec3 d = at - eye;
-            float flat = std::sqrt(d.x * d.x + d.z * d.z);
-            float yaw_off = flat > 1e-3f ? std::fabs(wrap_degrees(degrees(std::atan2(d.x, d.z)) - degrees(std::atan2(forward.x, forward.z)))) : 0.0f;
-            float pitch_off = std::fabs(degrees(std::atan2(d.y, flat)) - degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f))));
+            Vec2 error = aim_error(eye, forward, at, false);
+            float yaw_off = std::fabs(error.x), pitch_off = std::fabs(error.y);
             // Done once on target and nearly still, so what the smoothing still turns stays small.
             if (yaw_off <= kLookTolerance && pitch_off <= kLookTolerance && turned < kSettledTurn) {
                 release(in);
@@ -713,7 +725,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                             " and pitch " + two_places(pitch_off) + " degrees off)");
                 return false;
             }
-            steer(in, at, false);
+            steer(in, error);
             return false;
         }
         default:
@@ -749,6 +761,8 @@ void ReplayPlayer::feed() {
             hold_start_ = clock_;
             target_ = {};
             last_forward_.reset();
+            gain_scale_ = Vec2(1.0f);
+            last_error_ = Vec2(0.0f);
             if (!hold(c, *in, now)) return;
             holding_ = false;  // done at once: it took no time
             continue;

@@ -104,9 +104,8 @@ private:
     int free_finger(const InputSystem& in) const;
     // One frame of the holding command; false while it still holds (or it failed).
     bool hold(const ReplayCommand& c, InputSystem& in, double now);
-    // Turns the view by the look input toward `target` (pitch toward level when `level`);
-    // returns the yaw and pitch still to go, in degrees.
-    Vec2 steer(InputSystem& in, const Vec3& target, bool level);
+    // Drags the look by the yaw and pitch (degrees) still to turn.
+    void steer(InputSystem& in, Vec2 error);
     void drag(InputSystem& in, Vec2 delta);
     // Ends the drag and lets go of the walking keys.
     void release(InputSystem& in);
@@ -136,6 +135,7 @@ private:
     int stick_finger_ = -1;
     int stick_frames_ = 0;  // frames the stick finger has been down
     std::optional<Vec3> last_forward_;
+    Vec2 gain_scale_{1.0f}, last_error_{0.0f};  // per axis: yaw, pitch
 };
 
 }  // namespace engine

@@ -623,7 +623,7 @@ TEST_F(ReplaySteerTest, LookAtTurnsTheViewByDragsWhateverTheSmoothingAndSensitiv
         EXPECT_LT(off(at("Crate")), 4.0f);
         EXPECT_FALSE(Input::get_mouse_button(0)) << "the drag ended";
         EXPECT_EQ(Input::touch_count(), 0);
-        EXPECT_LT(frames, (c.sensitivity < 2 ? 8 : 4) * 60);
+        EXPECT_LT(frames, 6 * 60);
     }
 }
 

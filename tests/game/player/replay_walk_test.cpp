@@ -82,6 +82,32 @@ TEST_F(ReplayWalk, WalkToAndLookAtPlayTheRoomWithTheRealControls) {
     }
 }
 
+TEST_F(ReplayWalk, LookAtFindsItsMarkAtTheLowestAndHighestSensitivity) {
+    for (float sensitivity : {game::sensibilidad_min, game::sensibilidad_max}) {
+        SCOPED_TRACE(sensitivity);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        open();
+        place({0, 0, -10}, 0.0f, 10);
+        cm->sensibilidad = sensitivity;
+        // Behind on the right and up, then low on the left.
+        play("+0 look-at cajon 6\n+0 key-down x\n+0 look-at arbol-1 6\n+0 key-down y");
+        bool first = false;
+        int frames = 0;
+        while (!finished() && !world->quit_requested() && frames++ < 15 * 60) {
+            step();
+            if (!first && Input::get_key_down("x")) {
+                first = true;
+                EXPECT_LT(off(at("Cajon")), 3.5f);
+            }
+        }
+        EXPECT_FALSE(world->quit_requested());
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(Input::get_key_down("y"));
+        EXPECT_LT(off(at("Arbol1")), 3.5f);
+    }
+}
+
 TEST_F(ReplayWalk, AnUnknownNameOrAPlaceOutOfReachFailsWithCodeThree) {
     open();
     place({0, 0, -10}, 0.0f, 10);
