@@ -33,8 +33,8 @@ constexpr float kLookTolerance = 3.0f;
 constexpr float kSettledTurn = 0.25f;
 // An error that changed sign by more than this many degrees was an overshoot; the gain is
 // halved for it, down to this share.
-constexpr float kOvershoot = 0.5f;
-constexpr float kLeastGainScale = 0.05f;
+constexpr float kOvershoot = 0.5f, kWalkOvershoot = 2.0f;
+constexpr float kLeastGainScale = 0.05f, kLeastWalkGainScale = 0.25f;
 
 float degrees(float radians) { return radians * 57.29577951f; }
 
@@ -640,14 +640,17 @@ void ReplayPlayer::lift(InputSystem& in) {
     drag_finger_ = -1;
 }
 
-void ReplayPlayer::steer(InputSystem& in, Vec2 error) {
+void ReplayPlayer::steer(InputSystem& in, Vec2 error, bool walking) {
     // Pixels per degree still to turn, scaled with the screen as drags are read. The look's own
     // smoothing lags, so at a high sensitivity this overshoots: each overshoot (the error
-    // changing sign) lowers that axis's gain until it settles.
+    // changing sign) lowers that axis's gain until it settles. A walk keeps more of it: the
+    // heading wanders as the body moves, and a weak turn would circle the mark.
+    const float overshoot = walking ? kWalkOvershoot : kOvershoot;
+    const float least = walking ? kLeastWalkGainScale : kLeastGainScale;
     for (int axis = 0; axis < 2; ++axis) {
         float e = error[axis], was = last_error_[axis];
-        if (std::fabs(e) > kOvershoot && std::fabs(was) > kOvershoot && (e > 0) != (was > 0))
-            gain_scale_[axis] = std::max(kLeastGainScale, gain_scale_[axis] * 0.5f);
+        if (std::fabs(e) > overshoot && std::fabs(was) > overshoot && (e > 0) != (was > 0))
+            gain_scale_[axis] = std::max(least, gain_scale_[axis] * 0.5f);
         last_error_[axis] = e;
     }
     const float w = static_cast<float>(in.state().width);
@@ -703,7 +706,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                     return false;
                 }
                 Vec2 error = aim_error(eye, forward, at, true);
-                steer(in, error);
+                steer(in, error, true);
                 // Turn on the spot first when the object is well off to the side.
                 bool facing = std::fabs(error.x) < (walking_ ? 90.0f : 45.0f);
                 walk(in, facing);
@@ -725,7 +728,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                             " and pitch " + two_places(pitch_off) + " degrees off)");
                 return false;
             }
-            steer(in, error);
+            steer(in, error, false);
             return false;
         }
         default:

@@ -105,7 +105,7 @@ private:
     // One frame of the holding command; false while it still holds (or it failed).
     bool hold(const ReplayCommand& c, InputSystem& in, double now);
     // Drags the look by the yaw and pitch (degrees) still to turn.
-    void steer(InputSystem& in, Vec2 error);
+    void steer(InputSystem& in, Vec2 error, bool walking);
     void drag(InputSystem& in, Vec2 delta);
     // Ends the drag and lets go of the walking keys.
     void release(InputSystem& in);

@@ -663,30 +663,43 @@ TEST_F(ReplaySteerTest, UnknownOrInactiveObjectsFailWithCodeThree) {
 }
 
 TEST_F(ReplaySteerTest, WalkToTurnsWalksAndStopsWithinTheRadius) {
-    view->pitch = 30.0f;  // looking down: the walk levels it
-    view->smoothing = 0.5f;
-    // The post is behind on the left: it turns before it walks away from it.
-    const float start = flat_distance(at("Post"));
-    play("0 walk-to post 1 10\n+0 key-down x\n+0 expect-near Post 1.1");
-    float farthest = 0.0f;
-    int frames = 0;
-    while (!world->system<ReplayPlayer>().finished() && frames++ < 900) {
+    struct Case {
+        float sensitivity, smoothing, radius;
+    };
+    for (const Case& c : {Case{5, 0.5f, 1.0f}, Case{10, 0.9f, 0.3f}, Case{1, 0, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << "sensitivity " << c.sensitivity << ", smoothing " << c.smoothing
+                                        << ", radius " << c.radius);
+        world.reset();
+        SetUp();
+        view->pitch = 30.0f;  // looking down: the walk levels it
+        view->sensitivity = c.sensitivity;
+        view->smoothing = c.smoothing;
+        // The post is behind on the left: it turns before it walks away from it.
+        const float start = flat_distance(at("Post"));
+        std::string script = "0.1 walk-to post " + std::to_string(c.radius) + " 10\n+0 key-down x\n+0 expect-near Post " +
+                             std::to_string(c.radius + 0.1f);
+        play(script.c_str());
+        float farthest = 0.0f;
+        int frames = 0;
+        while (!world->system<ReplayPlayer>().finished() && frames++ < 900) {
+            step();
+            farthest = std::max(farthest, flat_distance(at("Post")));
+        }
+        EXPECT_FALSE(world->quit_requested());
+        EXPECT_TRUE(Input::get_key_down("x"));
+        EXPECT_LE(flat_distance(at("Post")), c.radius);
+        EXPECT_GT(flat_distance(at("Post")), c.radius - 0.2f) << "stopped at the radius";
+        EXPECT_LT(farthest, start + 0.2f) << "turned before walking";
+        EXPECT_LT(frames, 6 * 60) << "went straight there";
+        EXPECT_NEAR(view->pitch, 0.0f, 3.0f);
+        EXPECT_NEAR(eye->transform().position().y, 1.6f, 1e-4f);
         step();
-        farthest = std::max(farthest, flat_distance(at("Post")));
+        EXPECT_FALSE(Input::get_key("w"));
+        EXPECT_FALSE(Input::get_mouse_button(0));
+        Vec3 stood = eye->transform().position();
+        step(20);
+        EXPECT_LT(glm::length(eye->transform().position() - stood), 1e-4f) << "w is let go";
     }
-    EXPECT_FALSE(world->quit_requested());
-    EXPECT_TRUE(Input::get_key_down("x"));
-    EXPECT_LE(flat_distance(at("Post")), 1.0f);
-    EXPECT_GT(flat_distance(at("Post")), 0.8f) << "stopped at the radius";
-    EXPECT_LT(farthest, start + 0.2f) << "turned before walking";
-    EXPECT_NEAR(view->pitch, 0.0f, 3.0f);
-    EXPECT_NEAR(eye->transform().position().y, 1.6f, 1e-4f);
-    step();
-    EXPECT_FALSE(Input::get_key("w"));
-    EXPECT_FALSE(Input::get_mouse_button(0));
-    Vec3 stood = eye->transform().position();
-    step(20);
-    EXPECT_LT(glm::length(eye->transform().position() - stood), 1e-4f) << "w is let go";
 }
 
 TEST_F(ReplaySteerTest, WalkToRunHoldsTheRunKeyAndArrivesSooner) {

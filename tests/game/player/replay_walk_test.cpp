@@ -82,7 +82,7 @@ TEST_F(ReplayWalk, WalkToAndLookAtPlayTheRoomWithTheRealControls) {
     }
 }
 
-TEST_F(ReplayWalk, LookAtFindsItsMarkAtTheLowestAndHighestSensitivity) {
+TEST_F(ReplayWalk, LookAtAndWalkToFindTheirMarkAtTheLowestAndHighestSensitivity) {
     for (float sensitivity : {game::sensibilidad_min, game::sensibilidad_max}) {
         SCOPED_TRACE(sensitivity);
         world.reset();
@@ -90,21 +90,27 @@ TEST_F(ReplayWalk, LookAtFindsItsMarkAtTheLowestAndHighestSensitivity) {
         open();
         place({0, 0, -10}, 0.0f, 10);
         cm->sensibilidad = sensitivity;
-        // Behind on the right and up, then low on the left.
-        play("+0 look-at cajon 6\n+0 key-down x\n+0 look-at arbol-1 6\n+0 key-down y");
-        bool first = false;
+        // Ahead on the left, then the foot of a tree behind on the left, then a small mark on the floor.
+        play("+0 look-at cajon 6\n+0 key-down x\n+0 look-at arbol-1 6\n+0 key-down y\n"
+             "+0 walk-to marcador 0.4 20\n+0 key-down z");
+        bool first = false, second = false;
         int frames = 0;
-        while (!finished() && !world->quit_requested() && frames++ < 15 * 60) {
+        while (!finished() && !world->quit_requested() && frames++ < 25 * 60) {
             step();
             if (!first && Input::get_key_down("x")) {
                 first = true;
                 EXPECT_LT(off(at("Cajon")), 3.5f);
             }
+            if (!second && Input::get_key_down("y")) {
+                second = true;
+                EXPECT_LT(off(at("Arbol1")), 3.5f);
+            }
         }
         EXPECT_FALSE(world->quit_requested());
-        EXPECT_TRUE(first);
-        EXPECT_TRUE(Input::get_key_down("y"));
-        EXPECT_LT(off(at("Arbol1")), 3.5f);
+        EXPECT_TRUE(first && second);
+        EXPECT_TRUE(Input::get_key_down("z"));
+        EXPECT_LE(flat(at("MarcadorPosicion")), 0.4f);
+        EXPECT_LT(frames, 14 * 60) << "no circling round the mark";
     }
 }
 
