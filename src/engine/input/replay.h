@@ -3,8 +3,9 @@
 // so a run can be driven and judged from outside. One command a line:
 //   TIME COMMAND ARGS...   # comment
 // TIME is seconds of unscaled time since the run started and never goes backwards, or +T: T
-// seconds after the previous command finished. Waits, look-at and walk-to hold the script until
-// they are done; an absolute time the script's clock has passed by then runs at once.
+// seconds after the previous command finished (the first: after the script started playing).
+// Waits, look-at and walk-to hold the script until they are done; an absolute time the
+// script's clock has passed by then runs at once.
 #include "engine/core/mathf.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -50,7 +51,7 @@ struct ReplayCommand {
     int line = 0;
     int id = 0;            // finger or button
     Vec2 position{0.0f};   // pixels, origin bottom-left
-    std::string text;      // key, UI text, scene name or path
+    std::string text;      // key, UI text, scene or object name, or path
     std::string source;    // the line as written, without its comment
     double timeout = 0;    // seconds a holding command may take
     float radius = 0;      // metres, horizontal

@@ -114,6 +114,25 @@ TEST_F(ReplayWalk, LookAtAndWalkToFindTheirMarkAtTheLowestAndHighestSensitivity)
     }
 }
 
+TEST_F(ReplayWalk, WalkToRunHoldsTheRunKey) {
+    open();
+    place({0, 0, -10}, 0.0f, 10);
+    play("+0 walk-to arbol-2 2 20 run");
+    bool ran = false;
+    int frames = 0;
+    while (!finished() && !world->quit_requested() && frames++ < 25 * 60) {
+        step();
+        ran = ran || bt->run;
+    }
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_TRUE(ran);
+    EXPECT_LE(flat(at("Arbol2")), 2.0f);
+    EXPECT_LT(frames, 500) << "faster than the walk there (about 600 frames)";
+    step(2);
+    EXPECT_FALSE(bt->run);
+    EXPECT_FALSE(Input::get_key("r"));
+}
+
 TEST_F(ReplayWalk, AnUnknownNameOrAPlaceOutOfReachFailsWithCodeThree) {
     open();
     place({0, 0, -10}, 0.0f, 10);
