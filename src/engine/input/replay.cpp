@@ -687,7 +687,10 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
             if (!o) return false;
             Camera* cam = Camera::main();
             if (!cam) {
-                fail(c, "there is no main camera");
+                // Between scenes there may be none for a while.
+                lift(in);
+                walk(in, false);
+                if (late) fail(c, "there was no main camera within " + within());
                 return false;
             }
             Vec3 at = o->transform().position();

@@ -751,9 +751,28 @@ TEST_F(ReplaySteerTest, OutOfReachTimesOutAndExpectNearFails) {
     EXPECT_TRUE(log::contains("the main camera is 7.07 m from \"Lamp\"", log::Level::error));
 }
 
-TEST_F(ReplaySteerTest, WithoutAMainCameraTheyFail) {
+TEST_F(ReplaySteerTest, LookAtWaitsForAMainCameraWithinItsTimeExpectNearDoesNot) {
+    eye->set_tag("Untagged");  // as between two scenes
+    play("0.5 look-at lamp 0.5\n+0 key-down x\n+0 look-at lamp 0.25");
+    step(40);
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_FALSE(Input::get_mouse_button(0));
+    eye->set_tag("MainCamera");
+    int frames = 0;
+    while (!Input::get_key("x") && frames++ < 120) step();
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_LT(off(at("Lamp")), 3.5f);
     eye->set_tag("Untagged");
-    play("0 look-at lamp 5");
+    run_for(0.25f);
+    EXPECT_FALSE(world->quit_requested());
+    step();
+    EXPECT_EQ(world->exit_code(), 3);
+    EXPECT_TRUE(log::contains("there was no main camera within 0.25 s", log::Level::error));
+
+    world.reset();
+    SetUp();
+    eye->set_tag("Untagged");
+    play("0 expect-near lamp 100");
     step();
     EXPECT_EQ(world->exit_code(), 3);
     EXPECT_TRUE(log::contains("there is no main camera", log::Level::error));
