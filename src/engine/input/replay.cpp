@@ -598,6 +598,21 @@ void ReplayPlayer::release(InputSystem& in) {
     running_ = false;
 }
 
+void ReplayPlayer::hand_over(InputSystem& in, double now) {
+    using K = ReplayCommand::Kind;
+    const ReplayCommand* next = next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
+    // The clock moves to now when this hold ends; the next command starts at once if it is due.
+    if (next && (next->relative ? now + next->time : next->time) > now + kTimeSlack) next = nullptr;
+    const bool steers = next && (next->kind == K::look_at || next->kind == K::walk_to);
+    const bool walks = next && next->kind == K::walk_to;
+    if (!steers) lift(in);
+    if (!walks) walk(in, false);
+    if (running_ && !(walks && next->run)) {
+        in.key_event("r", false);
+        running_ = false;
+    }
+}
+
 void ReplayPlayer::walk(InputSystem& in, bool on) {
     if (on != walking_) in.key_event("w", on);
     walking_ = on;
@@ -701,7 +716,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
             if (c.kind == K::walk_to) {
                 float d = horizontal_distance(eye, at);
                 if (d <= c.radius) {
-                    release(in);
+                    hand_over(in, now);
                     return true;
                 }
                 if (late) {
@@ -723,7 +738,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
             float yaw_off = std::fabs(error.x), pitch_off = std::fabs(error.y);
             // Done once on target and nearly still, so what the smoothing still turns stays small.
             if (yaw_off <= kLookTolerance && pitch_off <= kLookTolerance && turned < kSettledTurn) {
-                release(in);
+                hand_over(in, now);
                 return true;
             }
             if (late) {

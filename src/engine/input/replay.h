@@ -111,6 +111,9 @@ private:
     // Ends the drag and lets go of the walking keys.
     void release(InputSystem& in);
     void lift(InputSystem& in);
+    // A look-at or walk-to is done: lets go of what the next command, when it follows at once,
+    // does not go on with, so a path of walk-tos is walked without stopping.
+    void hand_over(InputSystem& in, double now);
     // Walks forward (w; on a touch screen also a finger pushing the stick up) or stops.
     void walk(InputSystem& in, bool on);
     Object* target(const ReplayCommand& c);

@@ -552,6 +552,8 @@ protected:
             {"id": "crate-1", "name": "Crate", "position": [6, 0, -2]},
             {"id": "post", "name": "Post", "position": [-6, 0, 6]},
             {"id": "far", "name": "Far", "position": [0, 0, 200]},
+            {"id": "ruta-1", "name": "Ruta1", "position": [0, 0, 5]},
+            {"id": "ruta-2", "name": "Ruta2", "position": [3, 0, 9]},
             {"id": "hidden", "name": "Hidden", "active": false, "position": [0, 0, 3]}]})"));
         eye = world->find("Eye");
         ASSERT_NE(eye, nullptr);
@@ -700,6 +702,30 @@ TEST_F(ReplaySteerTest, WalkToTurnsWalksAndStopsWithinTheRadius) {
         step(20);
         EXPECT_LT(glm::length(eye->transform().position() - stood), 1e-4f) << "w is let go";
     }
+}
+
+TEST_F(ReplaySteerTest, APathOfWalkTosIsWalkedWithoutLettingGo) {
+    view->smoothing = 0.5f;
+    play("0.1 walk-to ruta-1 1 10\n+0 walk-to ruta-2 1 10\n+0 look-at door 5\n+0.5 walk-to post 1 10");
+    int w_ups = 0, drag_ups = 0, frames = 0;
+    bool first = false, second = false;
+    while (!world->system<ReplayPlayer>().finished() && frames++ < 1200) {
+        step();
+        w_ups += Input::get_key_up("w") ? 1 : 0;
+        drag_ups += Input::get_mouse_button_up(0) ? 1 : 0;
+        first = first || flat_distance(at("Ruta1")) <= 1.0f;
+        second = second || flat_distance(at("Ruta2")) <= 1.0f;
+        if (!second) EXPECT_EQ(w_ups, 0) << "frame " << frames;
+    }
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_TRUE(first && second);
+    EXPECT_LE(flat_distance(at("Post")), 1.0f);
+    step();
+    // w lifts before the look-at and at the end; the drag at least for the half second's pause.
+    EXPECT_EQ(w_ups + (Input::get_key_up("w") ? 1 : 0), 2);
+    EXPECT_FALSE(Input::get_key("w"));
+    EXPECT_FALSE(Input::get_mouse_button(0));
+    EXPECT_GE(drag_ups, 1);
 }
 
 TEST_F(ReplaySteerTest, WalkToRunHoldsTheRunKeyAndArrivesSooner) {
