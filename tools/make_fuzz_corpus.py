@@ -80,7 +80,8 @@ walk(json.loads(settings), keys, strings)
 
 # Replays: every command, with the forms the reader accepts.
 replay_commands = ["tap", "touch-down", "touch-move", "touch-up", "mouse-move", "mouse-down", "mouse-up",
-                   "key-down", "key-up", "click-text", "expect-scene", "expect-text", "screenshot", "quit"]
+                   "key-down", "key-up", "click-text", "expect-scene", "expect-text", "screenshot", "quit",
+                   "wait-text", "wait-scene", "look-at", "walk-to", "expect-near", "run"]
 write("replay", "every-command.replay",
       "# every command once\n"
       "0 tap 100 200\n0.05 touch-down 1 10 10\n0.1 touch-move 1 20 30\n0.15 touch-up 1\n"
@@ -88,6 +89,10 @@ write("replay", "every-command.replay",
       "0.4 key-up left shift\n0.45 click-text \"NEW GAME\"\n0.5 expect-scene menu\n"
       "0.55 expect-text \"ACCEPT\"\n0.6 screenshot /dev/null\n0.9 quit\n")
 write("replay", "walk.replay", "0 key-down w\n0.5 key-up w\n0.6 key-down e # act\n0.7 key-up e\n")
+write("replay", "holds.replay",
+      "# relative times and the commands that hold the script\n"
+      "+0.1 wait-scene test 0.2\n+0 key-down w\n0.05 wait-text \"GO\" 0.1\n+0.05 look-at Cam 0.2\n"
+      "+0 walk-to \"a b\" 0.5 0.2 run\n+0 expect-near cam 1\n+0.1 quit\n")
 write("replay", "bad-lines.replay", "0.2 tap 1\n0.1 tap 1 2\nx quit\n0.3 click-text \"open\n")
 
 # Store values: every key the game reads or writes, with a sound value and with hostile ones.
