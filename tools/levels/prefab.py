@@ -595,7 +595,7 @@ def level_end_final(next_scene, pos, size=(3, 2, 3), events=None, id_="fin-nivel
 
 def restore(records, id_="restaurar"):
     """A checkpoint restore (`cargarDatos`) from (checkpoint, record) pairs in rising order; a record
-    is a dict with "pos" (a marker id) and optional "angulos" [x, y], "objToDestroy", "objToActive",
+    is a dict with "pos" (a marker id) and optional "angulos" [yaw, pitch] of the camera, "objToDestroy", "objToActive",
     "evento". The last record serves every checkpoint above its number."""
     control, ids = [], []
     for n, r in records:

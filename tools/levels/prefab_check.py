@@ -29,8 +29,8 @@ def scene():
     objects.append(prefab.level_end_next("Cargando-2", (-5.0, G + 1, 360.0), (3, 2, 3), ambience_ids=["ambiente-0"]))
     objects.append(marker("marca-inicio", world.CAR_PARK, world.CAR_PARK_YAW))
     objects.append(prefab.restore([
-        (0, {"pos": "marca-inicio", "angulos": [0, world.CAR_PARK_YAW]}),
-        (1, {"pos": "respawn-1", "angulos": [0, world.CAR_PARK_YAW], "objToDestroy": ["checkpoint-1"]}),
+        (0, {"pos": "marca-inicio", "angulos": [world.CAR_PARK_YAW, 0]}),
+        (1, {"pos": "respawn-1", "angulos": [world.CAR_PARK_YAW, 0], "objToDestroy": ["checkpoint-1"]}),
     ]))
     return {"settings": world.settings(), "objects": world.everything() + objects}
 
