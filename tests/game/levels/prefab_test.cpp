@@ -5,6 +5,7 @@
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
 #include "enemies/game_over.h"
+#include "engine/audio/audio_system.h"
 #include "engine/input/replay.h"
 #include "player/controller.h"
 #include "player/look_camera.h"
@@ -36,12 +37,12 @@ float horizontal_distance(const engine::Vec3& a, const engine::Vec3& b) {
 
 class Prefab : public flow_test::FlowTest {
 protected:
-    void enter(int checkpoint = 0) {
+    void enter(const std::string& name = kScene, int checkpoint = 0) {
         kv().set_int("concentimiento", 1);
         if (checkpoint > 0) kv().set_int("juego", checkpoint);
         kv().save();
         engine::log::clear_captured();
-        ASSERT_TRUE(open(kScene));
+        ASSERT_TRUE(open(name));
         step(2);
     }
     void play(const std::string& script) {
@@ -52,20 +53,25 @@ protected:
     game::libreria& registry() { return comp<game::libreria>("libreria"); }
 };
 
-TEST_F(Prefab, TheSceneCheckIsClean) {
-    auto check = world->scenes().check_scene(kScene);
+// ---- what every scene built on the prefab has (the levels add their scenes to the list) ------------
+
+class PrefabScenes : public Prefab, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PrefabScenes, TheSceneCheckIsClean) {
+    auto check = world->scenes().check_scene(GetParam());
     EXPECT_TRUE(check.ok);
     for (const auto& e : check.errors) ADD_FAILURE() << e;
 }
 
-// Every field of the registry leads to the object the levels' scripts expect behind it.
-TEST_F(Prefab, EveryRegistryFieldIsSetToItsService) {
-    enter();
+// Every field of the registry leads to the object the levels' scripts expect behind it, and the
+// services the levels wire to by id are there.
+TEST_P(PrefabScenes, EveryServiceIsPresentAndTheRegistryHoldsIt) {
+    enter(GetParam());
     game::libreria& l = registry();
     struct Field {
         const char* name;
         const engine::Object* target;
-        const char* id;
+        const char* id;  // nullptr: any object
     };
     auto of = [](const auto& ref) -> const engine::Object* { return ref ? &ref->object() : nullptr; };
     const Field fields[] = {
@@ -93,24 +99,39 @@ TEST_F(Prefab, EveryRegistryFieldIsSetToItsService) {
         {"botonInventario", of(l.botonInventario), "boton-inventario"},
         {"PosicionarEnemigo", of(l.PosicionarEnemigo), "posicionar-enemigo"},
         {"sonidoEnemigo", of(l.sonidoEnemigo), "sonido-enemigo"},
-        {"Doctor", l.Doctor.get(), "persecucion"},
+        {"Doctor", l.Doctor.get(), nullptr},
         {"listener", of(l.listener), "oyente"},
         {"dobleVision", of(l.dobleVision), "camara"},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
         ASSERT_NE(f.target, nullptr);
-        EXPECT_EQ(f.target->scene_id(), f.id);
+        if (f.id) EXPECT_EQ(f.target->scene_id(), f.id);
     }
     EXPECT_FALSE(l.dobleVision->enabled()) << "the double vision is off until a cinematic wants it";
+    for (const char* id : {"hud", "joy-area", "boton-correr", "boton-saltar", "boton-agachar", "boton-accion",
+                           "boton-soltar", "boton-inventario", "boton-vela", "panel", "boton-pista", "pista-vista",
+                           "pista-flecha", "papel-consejo", "pantalla-negra", "sangre", "canvas-pausa", "boton-pausa",
+                           "pausa-panel", "guardando", "punto-guardado", "revivir-aqui", "anuncio", "dialogo-video",
+                           "encendedor", "parametros"})
+        EXPECT_NE(find(id), nullptr) << id;
 }
 
-TEST_F(Prefab, TenSecondsOfPlayLogNoError) {
-    enter();
+TEST_P(PrefabScenes, TenSecondsOfPlayLogNoError) {
+    enter(GetParam());
     run_for(10.0f);
     EXPECT_EQ(errors_logged(), std::vector<std::string>{});
-    EXPECT_EQ(scene(), kScene);
+    EXPECT_EQ(scene(), GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PrefabScenes, testing::Values("test-level"), [](const auto& info) {
+    std::string s = info.param;
+    for (char& c : s)
+        if (c == '-') c = '_';
+    return s;
+});
+
+// ---- the services at work, in the valley -----------------------------------------------------------
 
 // The restore places the player beside the parked car and hands the camera and controls back; the
 // level fade clears and the rain comes onto the screen.
@@ -185,6 +206,10 @@ TEST_F(Prefab, WalkingIntoTheCheckpointSavesItAndMovesTheRevive) {
     EXPECT_EQ(kv().get_int("juego", 0), 1);
     EXPECT_GT(horizontal_distance(get("player").transform().position(), from), 3.0f) << "walked there";
     EXPECT_GT(frames, 60) << "a few steps ahead, not where the level opens";
+    int steps = 0;
+    for (const auto& r : world->system<engine::AudioSystem>().recorded())
+        if (r.clip.starts_with("grass-") || r.clip.starts_with("concrete-")) ++steps;
+    EXPECT_GE(steps, 2) << "footsteps on the valley's ground";
     step(1);
     EXPECT_TRUE(saving || shown("guardando")) << "the saving message shows";
     EXPECT_EQ(text("guardando"), "SAVING...");
@@ -195,7 +220,7 @@ TEST_F(Prefab, WalkingIntoTheCheckpointSavesItAndMovesTheRevive) {
 }
 
 TEST_F(Prefab, AtCheckpointOneTheLevelOpensOnItsRespawnWithoutTheVolume) {
-    enter(1);
+    enter(kScene, 1);
     run_for(1.0f);
     EXPECT_EQ(find("checkpoint-1"), nullptr);
     const engine::Vec3 at = get("player").transform().position();
