@@ -47,6 +47,7 @@ The ids the levels wire to:
       swipe         swipe detector (swipeControl; swipe-texto "<<  SWIPE LEFT")
       pantalla-negra  the revive's black screen (SetFade)
       sangre-agarre the grab sequence's blood, inactive
+      boton-salir   the way out of a hiding place (botonRopero; hide.botExit), inactive
     libreria      the registry, every field set
     menu-pausa    menuPausa; canvas-pausa (boton-pausa, pausa-panel, pausa-reanudar, ...)
     vela          the candle entry (VelaInventarioUpdate); inventario (ControlInventario)
@@ -318,6 +319,11 @@ def _hud(room, missions, hud_shown):
             children=[label("swipe-texto", "<<  SWIPE LEFT", 30, box=(420, 70), active=False)]),
         obj("sangre-agarre", active=False, components=[stretch(), image([0.7, 0.05, 0.05, 0.8], sprite="overlays/blood",
                                                                           raycast_target=False)]),
+        # The way out of a hiding place (hide.botExit), shown while hidden.
+        ui("boton-salir", "BotonSalir", (-250, 230), (130, 110), [
+            image([0.9, 0.9, 1, 0.45], raycast_target=True),
+            comp("Button", on_click=[call("boton-salir", "BotonDown", None, "botonRopero")]), comp("botonRopero")],
+           [ui("boton-salir-texto", "TextoSalir", (0, 0), (130, 110), [text("SALIR", 26)])], active=False, anchor=(1, 0)),
         obj("pantalla-negra", "PantallaNegra", components=[stretch(), image([0, 0, 0, 0], raycast_target=False),
                                                            comp("SetFade", fade=ref("pantalla-negra", "Image"))]),
     ]
@@ -363,7 +369,8 @@ def _entries():
         inventory=ref("boton-inventario", "BotonInventario"), textoNoLlave="texto-no-llave", idPuerta="Hoja",
         **common)]))
     vela = obj("vela", "VelaInventario", components=[comp(
-        "VelaInventarioUpdate", duracion=300, jugador="player", vela="icono-vela", velaBoton="boton-vela",
+        # No candle burning until one is taken: a new game starts without one.
+        "VelaInventarioUpdate", jugador="player", vela="icono-vela", velaBoton="boton-vela",
         velaImage="icono-vela", item="", emptyItem="", BigItem=ref("vista", "Image"), botonUsar="usar-vela",
         mensaje=mensaje("vela"), texto=[txt("descripcion"), txt("icono-vela-cantidad")],
         icon=["vela-apagada", "vela-indicador"], Libreria="libreria", inventario="panel",

@@ -7,6 +7,7 @@
 #include "enemies/game_over.h"
 #include "engine/audio/audio_system.h"
 #include "engine/input/replay.h"
+#include "items/candle.h"
 #include "player/controller.h"
 #include "player/look_camera.h"
 #include "player/motor.h"
@@ -117,6 +118,16 @@ TEST_P(PrefabScenes, EveryServiceIsPresentAndTheRegistryHoldsIt) {
         EXPECT_NE(find(id), nullptr) << id;
 }
 
+// The HUD's labels are written in the stored language (the push hint too, while it is hidden).
+TEST_P(PrefabScenes, HudLabelsShowInTheStoredLanguage) {
+    kv().set_int("idioma", 4);
+    enter(GetParam());
+    EXPECT_EQ(text("texto-cansado"), "MÜDE");
+    EXPECT_EQ(text("texto-lastimado"), "VERLETZT");
+    EXPECT_EQ(text("caja-aviso"), "SCHIEBEN");
+    EXPECT_EQ(text("pausa-titulo-txt"), "OPTIONEN");
+}
+
 TEST_P(PrefabScenes, TenSecondsOfPlayLogNoError) {
     enter(GetParam());
     run_for(10.0f);
@@ -159,6 +170,30 @@ TEST_F(Prefab, TheInventoryButtonOpensAndClosesThePanel) {
     step(2);
     EXPECT_FALSE(shown("panel"));
     EXPECT_TRUE(shown("boton-saltar"));
+}
+
+// A candle taken (as its pick-up does it) goes into the first slot; the candle button lights it in the
+// hand and the burn indicator shows; the panel's USE is the candle's.
+TEST_F(Prefab, ACandleTakenLightsFromTheCandleButton) {
+    enter();
+    run_for(1.0f);
+    EXPECT_FALSE(shown("boton-vela")) << "no candle yet";
+    comp<game::VelaInventarioUpdate>("vela").RecargarVela();
+    step(1);
+    EXPECT_TRUE(shown("boton-vela"));
+    EXPECT_TRUE(get("icono-vela").active_self()) << "in its slot (the panel is closed)";
+    EXPECT_EQ(text("icono-vela-cantidad"), "1");
+    click("boton-vela");
+    run_for(1.5f);
+    EXPECT_TRUE(comp<game::controlador>("player").velaOn);
+    EXPECT_TRUE(shown("llama")) << "the flame in the hand";
+    EXPECT_TRUE(shown("vela-indicador")) << "the burn indicator";
+    click("boton-inventario");
+    step(1);
+    click("icono-vela");
+    step(1);
+    EXPECT_TRUE(shown("usar-vela"));
+    EXPECT_FALSE(shown("usar-agua"));
 }
 
 TEST_F(Prefab, PauseAndResumeFromTheHud) {
