@@ -22,6 +22,19 @@ Keyword arguments (all optional):
     rain       the rain comes onto the screen half a second in (default True).
     opening    keep the camera's short opening that releases it by itself (default False: the level's
                ride, intro or restore releases the camera).
+    fade_out   the level fade clears by itself as the level opens (default True; a level whose opening
+               fades the picture in itself passes False and the screen stays black until it does).
+
+Wiring notes:
+    - Put these objects first in the scene's list: the save state must wake before a restore reads it.
+    - A level with the Doctor passes doctor="doctor" and gives the Doctor
+      sound={"id": "persecucion", "component": "ChaseSound"} and Kill botones=prefab.BUTTONS.
+    - `ManageDead.eventos[N]` runs when the player is revived at checkpoint N (dead_events); the
+      checkpoint() volumes move its respawn point and number.
+    - The tutorial's fields: botonInventario "boton-inventario", botonClue "boton-pista", botonCrouch
+      "boton-agachar"; the checkpoint restore's botonInventario / botonClue the same.
+    - The key's USE calls only its entry: a level puts its lock's unlock first in usar-llave-boton's on_click
+      (fields(objs, "usar-llave-boton", "Button")) and sets entrada-llave's idPuerta.
 
 The ids the levels wire to:
     player        the player (CharacterController, controlador, motor, GuiBotones, stepFoot,
@@ -489,7 +502,7 @@ def _registry(doctor):
 
 
 def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, missions=None, dead_events=None,
-            hud_shown=None, rain=True, opening=False):
+            hud_shown=None, rain=True, opening=False, fade_out=True):
     """The root objects of the player, HUD and services for level `level` (see the module's docstring)."""
     import make_scenes
     room = load_scene("test-room")
@@ -531,7 +544,7 @@ def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, miss
     ]
     fade_ui = canvas("canvas-fade", [
         obj("fade-nivel", components=[stretch(), image([0, 0, 0, 1], raycast_target=False),
-                                      comp("fade", Fade=ref("fade-nivel", "Image"), velocidad=1.2, Out=True)]),
+                                      comp("fade", Fade=ref("fade-nivel", "Image"), velocidad=1.2, Out=fade_out)]),
         obj("guardando", active=False, components=[rect((-160, 40), (300, 40), (1, 0)),
                                                    comp("Text", text="", font_size=22, alignment="middle_right",
                                                         color=LABEL, raycast_target=False)]),

@@ -32,7 +32,7 @@ def scene():
         (0, {"pos": "marca-inicio", "angulos": [world.CAR_PARK_YAW, 0]}),
         (1, {"pos": "respawn-1", "angulos": [world.CAR_PARK_YAW, 0], "objToDestroy": ["checkpoint-1"]}),
     ]))
-    return {"settings": world.settings(), "objects": world.everything() + objects}
+    return {"settings": world.settings(), "objects": objects + world.everything()}
 
 
 if __name__ == "__main__":
