@@ -61,6 +61,23 @@ BENCHMARK(BM_FrameNivel1)->Unit(benchmark::kMicrosecond);
 void BM_FrameTestDoors(benchmark::State& state) { scene_frames(state, "test-doors"); }
 BENCHMARK(BM_FrameTestDoors)->Unit(benchmark::kMicrosecond);
 
+// The valley with the player, HUD and services every level shares and nothing else: what a level
+// costs before its own story.
+void BM_FrameTestLevel(benchmark::State& state) { scene_frames(state, "test-level"); }
+BENCHMARK(BM_FrameTestLevel)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadTestLevel(benchmark::State& state) {
+    GameRun run;
+    for (auto _ : state) {
+        if (!run.world->scenes().load_scene_now("test-level")) {
+            state.SkipWithError("the scene does not load");
+            return;
+        }
+        run.world->step(kStep);  // the switch and the destruction of the last copy
+    }
+}
+BENCHMARK(BM_LoadTestLevel)->Unit(benchmark::kMillisecond);
+
 // What an empty world costs a frame, to take from the figures below.
 void BM_FrameEmptyWorld(benchmark::State& state) {
     log::set_console(false);

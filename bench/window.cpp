@@ -68,6 +68,10 @@ BENCHMARK(BM_WindowNivel1)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRe
 void BM_WindowTestDoors(benchmark::State& state) { scene_in_window(state, "test-doors"); }
 BENCHMARK(BM_WindowTestDoors)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The valley with the shared player, HUD and services, seen from beside the parked car.
+void BM_WindowTestLevel(benchmark::State& state) { scene_in_window(state, "test-level"); }
+BENCHMARK(BM_WindowTestLevel)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WindowMenu(benchmark::State& state) { scene_in_window(state, "menu"); }
 BENCHMARK(BM_WindowMenu)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
