@@ -43,57 +43,29 @@ def at(x, z, dy=0.0):
 
 # ---- the player, HUD and services -----------------------------------------------------------------
 
+MISSIONS = ["THE STATION HAS NO POWER.\nTHE GENERATOR IS BEHIND IT",
+            "FILL THE BIG FUEL CAN AT THE PUMP\nAND POUR IT INTO THE CAR",
+            "THE BONNET IS JAMMED.\nOPEN IT WITH THE KNIFE",
+            "GET IN THE CAR AND GO!"]
+
+
 def services():
-    """The player, HUD and every service the level wires to (ids documented in prefab.py)."""
-    try:
-        from . import prefab
-    except ImportError:
-        prefab = None
-    if prefab is not None:
-        return prefab.objects(LEVEL, start=START, yaw=START_YAW)
-    return fallback_services()
-
-
-def fallback_services():
-    """Until the shared prefab lands: the items room's player, HUD and inventory in the level flow."""
-    import make_scenes
-    items = load_scene("test-items")
-    keep = ["player", "hud", "libreria", "menu-pausa", "vela", "inventario", "posicionar", "sonido-juego", "objetivo",
-            "parametros", "encendedor"] + ["entrada-" + k for k in (
-        "agua", "venda", "hacha", "martillo", "cuchillo", "manguera", "bocina", "bidon", "llave")]
-    room = {"settings": {}, "objects": take(items, *keep)}
-    scene = make_scenes.level_scene(room, LEVEL, "Cargando-menu", final=True)
-    drop = {"checkpoint-3", "fin-nivel", "restaurar", "marca-inicio", "marca-checkpoint", "ambiente-0", "ambiente-1"}
-    objs = [o for o in scene["objects"] if o["id"] not in drop]
+    """The player, HUD and every service the level wires to (ids in prefab.py), with what this level
+    adds to them: the carry point of the fuel can, its drop button, the swipe-up prompt."""
+    from . import prefab
+    # The revive's events by checkpoint: from 5 on the enemies walk in again from their starts.
+    dead = [[] for _ in range(7)]
+    dead[5] = [call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor")]
+    objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
     ids = index(objs)
-    use_key = component(ids["usar-llave-boton"], "Button")["fields"]
-    use_key["on_click"] = [b for b in use_key["on_click"] if b["target"] != "puerta-hoja"]
-    player = ids["player"]
-    player["position"] = list(START)
-    player["rotation"] = [0, START_YAW, 0]
-    player["children"].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
-    component(ids["libreria"], "libreria")["fields"].update({
-        "posicionarPick": ref("posicionar-pick", "Posicionar"),
-        "posicionarObjeto": ref("posicionar-objeto", "PosicionarObjeto"),
-        "swipe": "swipe", "limpiarTexto": ref("limpiar-texto", "CleanText"),
-        "ControlDead": ref("control-muerte", "ManageDead")})
-    ids["hud"]["children"] += [
-        obj("boton-bidon", active=False, components=[
-            rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
-            comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])]),
-        obj("swipe", components=[rect((0, -40), (200, 200)), comp("swipeControl"),
-                                 comp("Animator", controller="outside-parts")]),
-    ]
-    objs += [
-        obj("posicionar-pick", components=[comp("Posicionar", jugador="player", camSec="cam-sec", camara="camara",
-                                                joy="joy-area")]),
-        obj("posicionar-objeto", components=[comp("PosicionarObjeto")]),
-        obj("limpiar-texto", components=[comp("CleanText")]),
-        obj("control-muerte", "ManageDead", components=[comp(
-            "ManageDead", escena="nivel-3", Libreria="libreria", pos="revivir", botones=HUD_BUTTONS,
-            botonesAparecer=HUD_BUTTONS, idReward=1, eventos=[[], [], [], [], [], [], []])]),
-        marker("revivir", START, START_YAW),
-    ]
+    ids["player"]["children"].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
+    prefab.hud_add(objs, obj("boton-bidon", active=False, components=[
+        rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
+        comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
+        label("boton-bidon-texto", "DROP", size=(90, 30), font=18)]))
+    # The bonnet's prompt is a swipe up: its own animator states, its own words.
+    component(ids["swipe"], "Animator")["fields"]["controller"] = "nivel3-swipe"
+    component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
 
 
@@ -299,7 +271,7 @@ def power_on():
     return [show("sonido-motor"), call("generador", "Armar", "Untagged", "generador"), show("luces-gasolinera"),
             call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
             call("surtidor-sin-luz", "SetActive", False), call("aviso-puerta", "SetActive", False),
-            show("surtidor-con-luz"), show("checkpoint-4")]
+            show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage")]
 
 
 def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, extra=()):
@@ -358,12 +330,13 @@ def car():
                                      tiempoPos=[0.6], tiempoMirar=[0.5], angulos=[[0, 0, 0]], botones=HUD_BUTTONS,
                                      Libreria="libreria", bidon="bidon", tapa="tanque-tapa", mano="bidon-mano",
                                      fin=[call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
+                                          call("misiones", "MisionID", 3, "MisionManage"),
                                           show("zona-capo")])]),
                 obj("tanque-tapa", position=[0.92, 0.8, -1.4], components=[comp("Animator", controller="outside-parts")]),
                 obj("capo", "capo", tag="Interactuar", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.5, 0.1, 1.0],
                     components=[comp("BoxCollider"), comp(
                         "hood", Libreria="libreria", pos="capo-pos", botones=HUD_BUTTONS, icon="capo-icono",
-                        eventos=[{"tiempo": 0.2, "evento": [show("swipe-texto")]}],
+                        eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", 4, "MisionManage")]}],
                         eventos1=[{"tiempo": 0.0, "evento": [show("swipe-texto", False), show("texto-motor"),
                                                              call("revisar-capo-fin", "CambiarTagAndDestroy", "Untagged",
                                                                   "RevisarGasolinera")]},
@@ -422,7 +395,7 @@ def car():
 
 def enemies():
     house = load_scene("test-house")
-    taken = take(house, "doctor", "doctor-bola", "doctor-mira", "doctor-ultima", "persecucion", "sangre-doctor",
+    taken = take(house, "doctor", "doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
                  "enemigo", "enemigo-ultima", "enemigo-mira", "caminante", "enemy", "enemy-ultima", "enemy-mira")
     by = {o["id"]: o for o in taken}
     doc = by["doctor"]
@@ -445,7 +418,7 @@ def enemies():
     cam["position"] = list(at(5.0, 27.0))
     component(cam, "simpleEnemy")["fields"]["target"] = "caminante-meta"
     group = obj("enemigos", active=False, children=[doc, eg, en, cam])
-    loose = [by[k] for k in ("doctor-bola", "doctor-mira", "doctor-ultima", "persecucion", "sangre-doctor",
+    loose = [by[k] for k in ("doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
                              "enemigo-ultima", "enemigo-mira", "enemy-ultima", "enemy-mira")]
     points = [marker("wp-doctor-0", at(1.0, 24.0), components=[comp("locatePointToNav")]),
               marker("wp-doctor-1", at(3.0, 10.0), components=[comp("locatePointToNav")]),
@@ -453,15 +426,8 @@ def enemies():
               marker("wp-enemy-0", at(-5.0, 24.0)), marker("wp-enemy-1", at(-5.0, 29.0)),
               marker("caminante-meta", at(1.5, 19.5)),
               obj("ruta-doctor", "RutaDoctor", components=[comp("DrawPath", loop=True)])]
-    services = [
-        obj("sonido-enemigo", "SonidoEnemigo", components=[comp(
-            "SonidoEnemigo", DoorHit=["doors/slam-1", "doors/slam-2"], DoorOpenHit="doors/kick",
-            HitPlayer=["doctor/hit-1", "doctor/hit-2"], OutPlayerHide="doctor/drag-out",
-            RoperoOpen=["doors/cabinet-open"], RoperoClose=["doors/cabinet-close"],
-            Whoosh=["doctor/whoosh-1", "doctor/whoosh-2"])]),
-        obj("posicionar-enemigo", "PosicionarEnemigo", components=[comp("PosicionarRotar", target="doctor")]),
-    ]
-    return [group] + loose + points + services
+    points.append(marker("doctor-inicio", at(2.0, 31.0), 200))
+    return [group] + loose + points
 
 
 # ---- checkpoints and their restore -------------------------------------------------------------------
@@ -482,16 +448,18 @@ def checkpoints():
     gen_done = ["GeneradorGas", "generador", "bidon-generador", "surtidor-sin-luz", "aviso-puerta", "checkpoint-4"]
     intro_gone = ["intro", "van-intro", "cosas-intro", "canvas-intro", "fondo-intro", "sonido-intro"]
     records = [
-        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [0, START_YAW]},
+        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [0, START_YAW],
+         "evento": [call("misiones", "MisionID", 1, "MisionManage")]},
         {"objToDestroy": intro_gone + gen_done,
          "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
          "pos": "reaparecer-4", "Libreria": lib, "angulos": [0, 90],
-         "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera")]},
+         "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
+                    call("misiones", "MisionID", 2, "MisionManage")]},
         {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
          "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [0, 90],
          "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                    call("auto-capo", "Play", "abierto", "Animator")]},
+                    call("auto-capo", "Play", "abierto", "Animator"), call("misiones", "MisionID", 4, "MisionManage")]},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
          "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [0, 180],
          "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)]},
@@ -517,7 +485,6 @@ def route():
 def hud_parts():
     """The level's messages, the swipe prompt's text and the generator's timing bar."""
     parts = [hud_message(i, s) for i, s in MESSAGES]
-    parts.append(label("swipe-texto", "SWIPE UP", pos=(0, 60), size=(400, 60), font=34, active=False))
     parts.append(label("texto-barra", "TAP WHEN THE MARK IS IN THE MIDDLE", pos=(0, -100), size=(700, 40), font=24,
                        active=False))
     bar = obj("barra-generador", "BarraGenerador", components=[
@@ -559,9 +526,6 @@ def scene():
     hud = ids["hud"]
     hud.setdefault("children", []).extend(hud_parts())
     objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
-    # The Doctor and its kin reach the registry.
-    lib = component(index(objs)["libreria"], "libreria")["fields"]
-    lib.update({"sonidoEnemigo": "sonido-enemigo", "PosicionarEnemigo": "posicionar-enemigo", "Doctor": "doctor"})
     settings = world.settings(fog_end=60)
     return {"settings": settings, "objects": objs}
 
@@ -647,6 +611,12 @@ def write_animators():
         {"name": "huida", "length": 7.5, "root_motion": {"velocity": [0, 0, 8.5]},
          "transitions": [{"to": "parado", "exit_time": 1, "duration": 0}]},
         {"name": "parado", "length": 1.0, "loop": True}]}]}
-    for data in (intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
+    # The swipe prompt: "left" for the grab sequence, "Up" for the bonnet; both show its text.
+    swipe = {"name": "nivel3-swipe", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "oculto", "length": 1.0, "loop": True},
+        {"name": "left", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
+        {"name": "Up", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
+        {"name": "raiz", "length": 0.2}]}]}
+    for data in (swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
         path = ANIMATORS / (data["name"] + ".json")
         path.write_text(json.dumps(data, indent=1) + "\n", encoding="utf-8")
