@@ -59,6 +59,9 @@ def services():
     objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
     ids = index(objs)
     ids["player"]["children"].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
+    # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
+    component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
+        call("bidon", "HandleDropBidon", component="TakeGas")]
     prefab.hud_add(objs, obj("boton-bidon", active=False, components=[
         rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
         comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
@@ -147,7 +150,8 @@ def door(key, hinge, yaw):
     leaf_obj = obj(leaf, "Hoja", tag="Puerta", layer="Puerta", components=[
         comp("BoxCollider", size=[0.9, 2.05, 0.05], center=[0.45, 1.03, 0]), comp("Door1", **fields)], children=[
         shape(f"{leaf}-malla", "box", (0.45, 1.03, 0), (0.9, 2.05, 0.05), (0.25, 0.35, 0.45), tex="rusty-metal"),
-        shape(f"{leaf}-vidrio", "box", (0.45, 1.35, -0.03), (0.6, 0.8, 0.01), (0.5, 0.6, 0.7))])
+        shape(f"{leaf}-vidrio", "box", (0.45, 1.35, -0.03), (0.6, 0.8, 0.01), (0.5, 0.6, 0.7)),
+        marker(f"{hid}-centro", (0.45, 1.45, 0))])
     return obj(hid, "Puerta" + key.capitalize(), position=list(hinge), rotation=[0, yaw, 0],
                components=[comp("Animator", controller="door")],
                children=[leaf_obj] + m + [side("Out", -1.35, 0.9, "out"), side("CloseOut", -0.5, 0.8, "closeout"),
@@ -169,6 +173,7 @@ MESSAGES = [
     ("texto-lleno", "THE CAN IS FULL"),
     ("texto-capo", "THE BONNET IS JAMMED"),
     ("texto-motor", "THE ENGINE IS FINE. GET IN THE CAR!"),
+    ("texto-luz", "THE GENERATOR IS RUNNING. THE LIGHTS ARE ON"),
 ]
 
 
@@ -181,7 +186,7 @@ def station():
     out.append(obj("revisar-puertas", "RevisarGasolinera", components=[comp(
         "RevisarGasolinera", puertas=["puerta-frente-hoja", "puerta-trasera-hoja"])]))
     # Inside: the counter with the knife, the big fuel can on the floor, a shelf.
-    out.append(box("mostrador", at(14.5, 19.5, 0.5), (3.0, 1.0, 0.8), (0.45, 0.35, 0.28), "wood-planks"))
+    out.append(box("mostrador", at(14.5, 19.5, 0.3), (3.0, 0.6, 0.8), (0.45, 0.35, 0.28), "wood-planks"))
     out.append(box("estante-tienda", at(10.0, 21.4, 1.0), (4.0, 2.0, 0.5), (0.4, 0.32, 0.25), "wood-planks"))
     # The dead pump's message, and the station door's, both gone with the power.
     out.append(obj("surtidor-sin-luz", "Surtidor", tag="Interactuar", layer="PickUp",
@@ -231,7 +236,7 @@ def generator():
         marker("generador-gas-pos", at(gx - 1.05, gz - 0.4), 90, name="PosGas"),
         marker("generador-pos", at(gx - 1.05, gz + 0.45), 90, name="PosCuerda"),
         obj("generador-modelo", "Generador", position=list(at(gx, gz, 0.1)), rotation=[0, 270, 0], scale=[1.3, 1.3, 1.3],
-            components=[comp("Animator"), comp("BoxCollider", size=[0.9, 0.8, 0.6], center=[0, 0.4, 0]),
+            components=[comp("Animator", controller="nivel3-generador"), comp("BoxCollider", size=[0.9, 0.8, 0.6], center=[0, 0.4, 0]),
                         comp("MeshRenderer", mesh="meshes/props/generator.obj",
                              material={"color": [0.75, 0.55, 0.1], "emission": [0.08, 0.05, 0.01, 1]})]),
         obj("GeneradorGas", "GeneradorGas", tag="Untagged", layer="PickUp", position=list(at(gx - 0.3, gz - 0.4, 1.05)),
@@ -260,15 +265,19 @@ def generator():
             components=[comp("AudioSource", clip="machines/generator", loop=True, spatial_blend=1.0, max_distance=25)]),
     ]
     # The small fuel can for the generator, lying beside it.
-    out += world_item("bidon-generador", "Bidon", at(gx - 0.4, gz - 1.6), 9, "pick",
+    out.append(box("caja-bidon", at(gx - 0.4, gz - 1.6, 0.2), (0.5, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"))
+    out += world_item("bidon-generador", "Bidon", at(gx - 0.4, gz - 1.6, 0.4), 9, "pick",
                       {"objeto": "entrada-bidon", "objetoImage": "icono-bidon"}, (0.8, 0.15, 0.1), (0.25, 0.3, 0.15),
                       extra=[call("GeneradorGas", "Armar", "Interactuar", "GeneradorGas")])
     return out
 
 
 def power_on():
-    """The generator runs: the station lights, its doors, the lit pump, checkpoint 4."""
-    return [show("sonido-motor"), call("generador", "Armar", "Untagged", "generador"), show("luces-gasolinera"),
+    """The generator runs: the station lights, its doors, the lit pump, checkpoint 4. The won pull
+    leaves the player's body on its "accion" 5 pose, which would keep every later action (a door's
+    second half comes from the body's own state) from playing: it goes back to rest here."""
+    return [call("player", "set_parameter", "accion=0", "Animator"), show("sonido-motor"), show("texto-luz"), call("generador", "Armar", "Untagged", "generador"),
+            show("luces-gasolinera"),
             call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
             call("surtidor-sin-luz", "SetActive", False), call("aviso-puerta", "SetActive", False),
             show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage")]
@@ -312,14 +321,16 @@ def car():
     door_hinge = obj("auto-bisagra-iz", "BisagraIz", position=[-0.84, 0, 1.0], children=[
         shape("auto-puerta-iz", "meshes/car/door-left.obj", (0, 0, -0.6), color=(0.2, 0.3, 0.5))])
     out = [
-        obj("bidon", "BidonGrande", tag="Interactuar", layer="PickUp", position=list(at(13.0, 14.0)), components=[
+        obj("bidon", "BidonGrande", tag="Interactuar", layer="PickUp", position=list(at(13.0, 14.0, 0.4)), components=[
             comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
             comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
             comp("TakeGas", botonDrop="boton-bidon", thisObj="bidon", jugador="player", Libreria="libreria",
                  botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
                  recogerBidon=[call("bidon", "AcoplarBidon", component="TakeGas"),
-                               call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")])]),
-        marker("bidon-levantar", at(13.0, 14.0, 0.2)),
+                               call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")])],
+            children=[marker("bidon-centro", (0, 0.3, 0))]),
+        box("caja-bidon-grande", at(13.0, 14.0, 0.2), (0.6, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"),
+        marker("bidon-levantar", at(13.0, 14.0, 0.6)),
         obj("auto", "Auto", tag="Auto", position=list(CAR), components=[
             comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]),
             comp("Animator", controller="nivel3-huida", apply_root_motion=True)],
@@ -354,6 +365,7 @@ def car():
                     scale=[0.1, 0.6, 1.0], components=[comp("BoxCollider"), comp(
                         "DoorCar", jugador="player", pos=["puerta-auto-pos"], tiempoPos=[1.0], tiempoMirar=[1.0],
                         angulos=[[0, 0, 0]], botones=HUD_BUTTONS, Libreria="libreria", camino="carro-entrar",
+                        bidon=ref("bidon", "BoxCollider"),
                         animatorCar=[ref("auto-palanca", "Animator"), ref("auto-llave", "Animator"),
                                      ref("auto-puerta", "Animator")],
                         Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1"],
@@ -386,7 +398,7 @@ def car():
             call("fade-nivel", "fadeIn", component="fade")])]),
     ]
     # The hood's knife: on the counter inside.
-    out += world_item("cuchillo", "Cuchillo", at(14.0, 19.5, 1.0), 6, "pick",
+    out += world_item("cuchillo", "Cuchillo", at(14.0, 19.3, 0.6), 6, "pick",
                       {"objeto": "entrada-cuchillo", "objetoImage": "icono-cuchillo"}, (0.75, 0.78, 0.8), (0.04, 0.02, 0.22))
     return out
 
@@ -475,8 +487,8 @@ def checkpoints():
 # ---- replay route -------------------------------------------------------------------------------------
 
 def route():
-    pts = [at(-4.0, 30.0), at(2.0, 9.0), at(19.5, 9.0), at(19.6, 15.4), at(19.3, 17.0), at(16.0, 17.0),
-           at(13.0, 15.0), at(7.3, 17.0), at(4.0, 17.0), at(0.2, 15.0)]
+    pts = [at(-4.0, 30.0), at(2.0, 9.0), at(19.5, 9.0), at(19.6, 15.4), at(18.6, 17.0), at(16.0, 17.0),
+           at(13.0, 15.0), at(6.8, 17.0), at(4.0, 17.0), at(-0.2, 15.2)]
     return [marker("ruta-3-%d" % k, p) for k, p in enumerate(pts)]
 
 
@@ -490,10 +502,11 @@ def hud_parts():
     bar = obj("barra-generador", "BarraGenerador", components=[
         rect((0, -150), (360, 60)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
         comp("Button", on_click=[call("barra-generador", "click", component="botonGenerador")]),
-        comp("botonGenerador", eventos=[[show("texto-barra")], [show("texto-barra", False)]])], children=[
+        comp("botonGenerador", eventos=[[show("texto-barra"), show("barra-centro")],
+                                         [show("texto-barra", False), show("barra-centro", False)]])], children=[
         obj("barra", "Barra", components=[rect((0, 0), (320, 24)), comp("Image", color=[0.2, 0.2, 0.2, 0])], children=[
             obj("barra-marca", "Marca", components=[rect((-150, 0), (14, 44)), comp("Image", color=[1, 1, 1, 0])])]),
-        obj("barra-centro", "Centro", components=[rect((0, 0), (66, 24)), comp("Image", color=[0.3, 0.6, 0.3, 0.25])])])
+        obj("barra-centro", "Centro", active=False, components=[rect((0, 0), (66, 24)), comp("Image", color=[0.3, 0.6, 0.3, 0.25])])])
     parts.append(bar)
     return parts
 
@@ -617,6 +630,12 @@ def write_animators():
         {"name": "left", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
         {"name": "Up", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
         {"name": "raiz", "length": 0.2}]}]}
-    for data in (swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
+    # The generator's own poses ("generador" 1 gripped, 2 a hit, 3 a miss, 4 running): it shakes when it runs.
+    gen = {"name": "nivel3-generador", "parameters": [{"name": "generador", "type": "int", "default": 0}],
+           "layers": [{"name": "Base", "default_state": "quieto", "states": [
+               {"name": "quieto", "length": 1.0, "loop": True,
+                "transitions": [{"to": "andando", "conditions": [{"parameter": "generador", "mode": "equals", "value": 4}]}]},
+               {"name": "andando", "length": 0.2, "loop": True}]}]}
+    for data in (gen, swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
         path = ANIMATORS / (data["name"] + ".json")
         path.write_text(json.dumps(data, indent=1) + "\n", encoding="utf-8")
