@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,9 +20,18 @@
 
 namespace level_test {
 
-// A script kept beside the tests, read when the test runs.
+// A script kept beside the tests, read when the test runs (found from the source tree's assets
+// directory, which the tests are given, or from where this file was compiled).
 inline std::string replay_file(const std::string& name) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "replays" / name;
+    std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "replays" / name;
+    if (!std::filesystem::exists(path))
+        if (const char* assets = std::getenv("CANDLELIGHT_ASSETS"))
+            path = std::filesystem::path(assets).parent_path() / "tests" / "game" / "levels" / "replays" / name;
+    // Run by hand from somewhere in the build tree: the source tree is above it.
+    for (auto d = std::filesystem::current_path(); !std::filesystem::exists(path) && d.has_relative_path();
+         d = d.parent_path())
+        if (std::filesystem::exists(d / "tests" / "game" / "levels" / "replays" / name))
+            path = d / "tests" / "game" / "levels" / "replays" / name;
     std::ifstream in(path);
     EXPECT_TRUE(in) << "no replay " << path;
     std::stringstream s;
