@@ -182,6 +182,13 @@ def station():
     doors = [door("frente", (SX0, G, world.STATION_DOOR["at"] + 0.45), 90),
              door("trasera", (SX1, G, world.STATION_BACK_DOOR["at"] - 0.45), 270)]
     out += doors
+    # Under the station's roof the rain leaves the screen; the rain and the wind play outside.
+    out.append(zone("zona-tienda", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2, 1.5), (SX1 - SX0 - 0.4, 3.0, SZ1 - SZ0 - 0.4),
+                    comp("TriggerInOutEvent", tagId="Player", eventos=[
+                        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")],
+                        [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
+    from . import prefab
+    out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
     # Untagged until the power is on.
     out.append(obj("revisar-puertas", "RevisarGasolinera", components=[comp(
         "RevisarGasolinera", puertas=["puerta-frente-hoja", "puerta-trasera-hoja"])]))
@@ -348,7 +355,8 @@ def car():
                     components=[comp("BoxCollider"), comp(
                         "hood", Libreria="libreria", pos="capo-pos", botones=HUD_BUTTONS, icon="capo-icono",
                         eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", 4, "MisionManage")]}],
-                        eventos1=[{"tiempo": 0.0, "evento": [show("swipe-texto", False), show("texto-motor"),
+                        eventos1=[{"tiempo": 0.0, "evento": [call("swipe", "Play", "oculto", "Animator"),
+                                                             show("swipe-texto", False), show("texto-motor"),
                                                              call("revisar-capo-fin", "CambiarTagAndDestroy", "Untagged",
                                                                   "RevisarGasolinera")]},
                                   {"tiempo": 0.5, "evento": [call("auto-capo", "Play", "abierto", "Animator")]},
@@ -395,7 +403,8 @@ def car():
                           (9.5, [call("fin-nivel", "SiguienteNivel", component="Final")])]),
         obj("sonido-huida", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.4)]),
         obj("fin-nivel", "Final", components=[comp("Final", nivel="fin", evento=[
-            call("fade-nivel", "fadeIn", component="fade")])]),
+            call("fade-nivel", "fadeIn", component="fade"), call("ambiente-0", "Bajar", 3.5, "fadeSonido"),
+            call("ambiente-1", "Bajar", 3.5, "fadeSonido"), show("sonido-motor", False)])]),
     ]
     # The hood's knife: on the counter inside.
     out += world_item("cuchillo", "Cuchillo", at(14.0, 19.3, 0.6), 6, "pick",
@@ -488,7 +497,7 @@ def checkpoints():
 
 def route():
     pts = [at(-4.0, 30.0), at(2.0, 9.0), at(19.5, 9.0), at(19.6, 15.4), at(18.6, 17.0), at(16.0, 17.0),
-           at(13.0, 15.0), at(6.8, 17.0), at(4.0, 17.0), at(-0.2, 15.2)]
+           at(13.0, 15.0), at(6.8, 17.0), at(4.0, 17.0), at(-0.2, 15.2), at(5.3, 17.0)]
     return [marker("ruta-3-%d" % k, p) for k, p in enumerate(pts)]
 
 
@@ -628,7 +637,7 @@ def write_animators():
     swipe = {"name": "nivel3-swipe", "parameters": [], "layers": [{"name": "Base", "states": [
         {"name": "oculto", "length": 1.0, "loop": True},
         {"name": "left", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
-        {"name": "Up", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
+        {"name": "Up", "length": 0.8, "events": [{"time": 0.0, "method": "Accion"}]},
         {"name": "raiz", "length": 0.2}]}]}
     # The generator's own poses ("generador" 1 gripped, 2 a hit, 3 a miss, 4 running): it shakes when it runs.
     gen = {"name": "nivel3-generador", "parameters": [{"name": "generador", "type": "int", "default": 0}],
