@@ -372,7 +372,8 @@ def car():
                 obj("puerta-auto", "PuertaAuto", tag="Interactuar", layer="PickUp", position=[-0.9, 0.8, 0.4],
                     scale=[0.1, 0.6, 1.0], components=[comp("BoxCollider"), comp(
                         "DoorCar", jugador="player", pos=["puerta-auto-pos"], tiempoPos=[1.0], tiempoMirar=[1.0],
-                        angulos=[[0, 0, 0]], botones=HUD_BUTTONS, Libreria="libreria", camino="carro-entrar",
+                        angulos=[[0, 0, 0]], botones=HUD_BUTTONS + ["boton-inventario", "boton-pista", "boton-vela"],
+                        Libreria="libreria", camino="carro-entrar",
                         bidon=ref("bidon", "BoxCollider"),
                         animatorCar=[ref("auto-palanca", "Animator"), ref("auto-llave", "Animator"),
                                      ref("auto-puerta", "Animator")],
@@ -468,21 +469,22 @@ def checkpoints():
     lib = ref("libreria", "libreria")
     gen_done = ["GeneradorGas", "generador", "bidon-generador", "surtidor-sin-luz", "aviso-puerta", "checkpoint-4"]
     intro_gone = ["intro", "van-intro", "cosas-intro", "canvas-intro", "fondo-intro", "sonido-intro"]
+    # angulos: the camera's yaw (xAngle) and pitch (yAngle).
     records = [
-        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [0, START_YAW],
+        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [START_YAW, 0],
          "evento": [call("misiones", "MisionID", 1, "MisionManage")]},
         {"objToDestroy": intro_gone + gen_done,
          "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
-         "pos": "reaparecer-4", "Libreria": lib, "angulos": [0, 90],
+         "pos": "reaparecer-4", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
                     call("misiones", "MisionID", 2, "MisionManage")]},
         {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
-         "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [0, 90],
+         "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
                     call("auto-capo", "Play", "abierto", "Animator"), call("misiones", "MisionID", 4, "MisionManage")]},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
-         "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [0, 180],
+         "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
          "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)]},
     ]
     out.append(obj("restaurar", "CheckpointRestore", components=[comp("cargarDatos", control=records, id=[3, 4, 5, 6])]))
@@ -522,20 +524,31 @@ def hud_parts():
 
 # ---- the scene -----------------------------------------------------------------------------------------
 
-def far_from_station(o):
+def distance_from_station(o):
     p = o.get("position")
-    return p is not None and (abs(p[0] - 6) > 60 or abs(p[2] - 17) > 70)
+    return 0.0 if p is None else ((p[0] - 6) ** 2 + (p[2] - 17) ** 2) ** 0.5
+
+
+SIGHT = 130.0   # beyond the thickest fog's end from anywhere the player goes (the road south included)
 
 
 def valley():
-    """The shared valley; away from the station nothing is navigation-static (the mesh stays small)."""
-    out = world.everything()
-    for o in out:
-        if far_from_station(o) or o["id"] in ("terreno", "carretera"):
+    """The shared valley as far as it can be seen from the station and the road south: the house,
+    the barn and the woods far up the road lie beyond the fog and are left out. Nothing but the
+    forecourt is navigation-static (the mesh stays small)."""
+    out = []
+    for o in world.everything():
+        if o["id"] in STATION_IDS:
+            continue
+        big = o["id"] in ("terreno", "carretera", "luz")
+        if not big and distance_from_station(o) > SIGHT:
+            continue
+        if big or distance_from_station(o) > 60:
             for c in o.get("components", []):
                 if c["type"] == "BoxCollider" and c.get("fields", {}).get("navigation_static"):
                     del c["fields"]["navigation_static"]
-    return [o for o in out if not o["id"].startswith("gasolinera") and o["id"] not in STATION_IDS]
+        out.append(o)
+    return out
 
 
 STATION_IDS = {o["id"] for o in world.station()}
