@@ -467,25 +467,30 @@ def checkpoints():
             marker("reaparecer-5", at(CX - 2.2, CZ + 0.4), 90),
             marker("reaparecer-6", at(ROAD_STOP[0] + 2.6, ROAD_STOP[2] - 1.0), 180)]
     lib = ref("libreria", "libreria")
+
+    def revive_at(n):
+        return [call("control-muerte", "Posicionar", {"object": f"reaparecer-{n}"}, "ManageDead"),
+                call("control-muerte", "idReset", n, "ManageDead")]
     gen_done = ["GeneradorGas", "generador", "bidon-generador", "surtidor-sin-luz", "aviso-puerta", "checkpoint-4"]
     intro_gone = ["intro", "van-intro", "cosas-intro", "canvas-intro", "fondo-intro", "sonido-intro"]
     # angulos: the camera's yaw (xAngle) and pitch (yAngle).
     records = [
         {"pos": "reaparecer-3", "Libreria": lib, "angulos": [START_YAW, 0],
-         "evento": [call("misiones", "MisionID", 1, "MisionManage")]},
+         "evento": [call("misiones", "MisionID", 1, "MisionManage")] + revive_at(3)},
         {"objToDestroy": intro_gone + gen_done,
          "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
          "pos": "reaparecer-4", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
-                    call("misiones", "MisionID", 2, "MisionManage")]},
+                    call("misiones", "MisionID", 2, "MisionManage")] + revive_at(4)},
         {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
          "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                    call("auto-capo", "Play", "abierto", "Animator"), call("misiones", "MisionID", 4, "MisionManage")]},
+                    call("auto-capo", "Play", "abierto", "Animator"),
+                    call("misiones", "MisionID", 4, "MisionManage")] + revive_at(5)},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
          "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
-         "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)]},
+         "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)] + revive_at(6)},
     ]
     out.append(obj("restaurar", "CheckpointRestore", components=[comp("cargarDatos", control=records, id=[3, 4, 5, 6])]))
     # Where the escape ends: the car left on the road, for the end screen's EXPLORE MAP.

@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "player/controller.h"
 #include "player/look_camera.h"
+#include "enemies/game_over.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,39 @@ TEST_F(Nivel3, TheStationStaysShutUntilTheGeneratorRuns) {
     EXPECT_EQ(get("capo").tag(), "Untagged");
     EXPECT_EQ(get("puerta-auto").tag(), "Untagged");
     EXPECT_EQ(get("surtidor-sin-luz").tag(), "Interactuar") << "the dead pump says why";
+}
+
+// Killed by the car with the enemies about: the revive stands the player by the car again and sends
+// the Doctor back to where it came from.
+TEST_F(Nivel3, ARevivalAtCheckpointFiveIsByTheCarWithTheDoctorSentBack) {
+    arrive(5);
+    fresh_world();
+    ASSERT_TRUE(open("nivel-3"));
+    run_for(1.5f);
+    get("player").transform().set_position(get("reaparecer-3").transform().position());
+    get("doctor").transform().set_position(get("reaparecer-5").transform().position());
+    comp<game::ManageDead>("control-muerte").Check();
+    for (int i = 0; i < 240; ++i) tick();
+    EXPECT_LT(horizontal_gap("reaparecer-5"), 0.3f);
+    engine::Vec3 d = get("doctor").transform().position(), home = get("doctor-inicio").transform().position();
+    EXPECT_LT(std::hypot(d.x - home.x, d.z - home.z), 3.0f) << "the Doctor walks in again from its start";
+    EXPECT_GT(horizontal_gap("doctor"), 8.0f) << "not at the player's side";
+}
+
+// The end screen's EXPLORE MAP goes back into the level, where the escape ended.
+TEST_F(Nivel3, ExploreMapReturnsToTheRoadWhereTheCarStopped) {
+    arrive(6);
+    fresh_world();
+    const int code = play("fin", R"(
++0.1 wait-text "EXPLORE MAP" 5
++0.2 click-text "EXPLORE MAP"
++0.1 wait-scene Cargando-3 5
++0.1 wait-scene nivel-3 20
++1.5 quit
+)", 40.0f);
+    ASSERT_EQ(code, 0) << replay_errors();
+    EXPECT_LT(horizontal_gap("reaparecer-6"), 0.3f);
+    EXPECT_EQ(kv().get_int("juego"), 6);
 }
 
 TEST_F(Nivel3, TenSecondsOfPlayLogNoError) {
