@@ -116,8 +116,15 @@ def intro():
             comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen=ref("boton-saltar-intro", "Image"))],
             children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),
     ], sort=12)
+    # The player stays put while the van comes (the intro's first animation event starts this list);
+    # the intro's end shows `personaje`, which lets the player go.
+    hold = [call("player", "block", component="motor"), call("joy-area", "Lock", component="myJoystick"),
+            call("player", "Lock", component="GuiBotones")]
+    free = [call("player", "unblock", component="motor"), call("joy-area", "Unlock", component="myJoystick"),
+            call("player", "Unlock", component="GuiBotones")]
     inicio = obj("intro", "Intro", components=[
         comp("Animator", controller="nivel3-intro"),
+        comp("Eventos", eventos=[{"tiempo": 0.0, "evento": hold}]),
         comp("inicio", botonSaltar="boton-saltar-intro", van="van-intro", Fade=ref("fade-intro", "fade"),
              sound="sonido-intro", soundVan="sonido-van", cosas="cosas-intro",
              sonidoBack=ref("fondo-intro", "fadeVolume"), personaje="personaje-intro", camara1="camara-intro",
@@ -125,7 +132,8 @@ def intro():
     props = obj("cosas-intro", children=[
         shape("cono-intro-%d" % k, "box", at(world.ROAD_X + 2.5, 30 - 6 * k, 0.3), (0.3, 0.6, 0.3), (0.9, 0.4, 0.1))
         for k in range(3)])
-    return [van, van_nivel, inicio, props, ui, marker("personaje-intro", active=False),
+    personaje = marker("personaje-intro", active=False, components=[comp("onEnable", eventos=[free])])
+    return [van, van_nivel, inicio, props, ui, personaje,
             marker("camara-intro", active=False)] + sounds
 
 
@@ -621,7 +629,7 @@ def write_animators():
         return {"time": t, "value": v}
     intro_anim = {"name": "nivel3-intro", "parameters": [], "layers": [{"name": "Base", "states": [
         {"name": "intro", "length": 12.0, "events": [
-            {"time": 0.01, "method": "comenzar"}, {"time": 0.02, "method": "sonido"}, {"time": 0.05, "method": "Van"},
+            {"time": 0.0, "method": "Accion"}, {"time": 0.01, "method": "comenzar"}, {"time": 0.02, "method": "sonido"}, {"time": 0.05, "method": "Van"},
             {"time": 0.06, "method": "sonidoVan"}, {"time": 0.99, "method": "HandleTerminar"}],
          "transitions": [{"to": "fin", "exit_time": 1}]},
         {"name": "fin", "length": 1.0, "loop": True}]}]}

@@ -68,10 +68,14 @@ protected:
 
     // Plays `script` from scene `start` until it quits or `max_seconds` pass; its exit code.
     int play(const std::string& start, const std::string& script, float max_seconds) {
+        EXPECT_TRUE(open(start));
+        return run(script, max_seconds);
+    }
+    // Plays `script` in the scene as it stands.
+    int run(const std::string& script, float max_seconds) {
         auto parsed = engine::parse_replay(script);
         EXPECT_TRUE(parsed.ok()) << "line " << parsed.error_line << ": " << parsed.error;
         if (!parsed.ok()) return -1;
-        EXPECT_TRUE(open(start));
         world->system<engine::ReplayPlayer>().play(std::move(parsed));
         const int frames = static_cast<int>(max_seconds * 60.0f);
         for (int i = 0; i < frames && !world->quit_requested(); ++i) tick();

@@ -8,6 +8,7 @@
 #include "player/controller.h"
 #include "player/look_camera.h"
 #include "enemies/game_over.h"
+#include "engine/input/input.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,31 @@ TEST_F(Nivel3, EachCheckpointRestoresItsPlaceAndItsStory) {
         if (c.checkpoint == 5) EXPECT_EQ(get("puerta-auto").tag(), "Interactuar") << "the car door is the next step";
         EXPECT_FALSE(get("camara").get_component<game::cam>()->cinematica) << "the camera is the player's";
     }
+}
+
+// The van's intro holds the player where it stands; skipping it (a tap shows SKIP) lets the player walk.
+TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
+    arrive(3);
+    fresh_world();
+    ASSERT_TRUE(open("nivel-3"));
+    auto& in = world->system<engine::InputSystem>();
+    auto walk = [&](float seconds) {
+        in.key_event("w", true);
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) tick();
+        in.key_event("w", false);
+        tick();
+    };
+    run_for(0.5f);
+    walk(3.0f);
+    EXPECT_LT(horizontal_gap("reaparecer-3"), 0.05f) << "held during the intro";
+    click("toque-intro");
+    tick();
+    ASSERT_TRUE(shown("boton-saltar-intro"));
+    click("boton-saltar-intro");
+    run_for(3.0f);
+    EXPECT_EQ(find("intro"), nullptr) << "the intro removes itself";
+    walk(1.0f);
+    EXPECT_GT(horizontal_gap("reaparecer-3"), 0.5f) << "walking once the intro is over";
 }
 
 // Before the power the station keeps its doors and the lit pump out of reach.
