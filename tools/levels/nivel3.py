@@ -279,6 +279,19 @@ def generator():
         obj("sonido-motor", active=False, position=list(at(gx, gz, 0.5)),
             components=[comp("AudioSource", clip="machines/generator", loop=True, spatial_blend=1.0, max_distance=25)]),
     ]
+    # A note on the station's back wall, read while the player looks at it.
+    from . import prefab
+    out += prefab.tip_note("nota-generador", at(SX1 + 0.13, GZ - 2.2, 1.2), [
+        "THE GENERATOR: FUEL IN THE INLET FIRST,\nTHEN PULL THE CORD",
+        "EL GENERADOR: PRIMERO COMBUSTIBLE EN LA ENTRADA,\nLUEGO TIRA DE LA CUERDA",
+        "ГЕНЕРАТОР: СНАЧАЛА ТОПЛИВО В ГОРЛОВИНУ,\nПОТОМ ДЁРНИ ШНУР",
+        "O GERADOR: PRIMEIRO COMBUSTÍVEL NA ENTRADA,\nDEPOIS PUXE A CORDA",
+        "DER GENERATOR: ERST TREIBSTOFF IN DEN EINLASS,\nDANN AN DER SCHNUR ZIEHEN",
+        "IL GENERATORE: PRIMA IL CARBURANTE NELL'INGRESSO,\nPOI TIRA LA CORDA",
+        "LE GÉNÉRATEUR : D'ABORD LE CARBURANT DANS L'ENTRÉE,\nPUIS TIRE LE CORDON",
+        "发电机：先往加注口加燃料，\n再拉启动绳",
+        "GENERATOR: ISI BAHAN BAKAR DULU,\nLALU TARIK TALINYA"],
+        yaw=90, zone_offset=(2.0, -0.7, 0.0), zone_size=(3, 2, 3))
     # The small fuel can for the generator, lying beside it.
     out.append(box("caja-bidon", at(gx - 0.4, gz - 1.6, 0.2), (0.5, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"))
     out += world_item("bidon-generador", "Bidon", at(gx - 0.4, gz - 1.6, 0.4), 9, "pick",
