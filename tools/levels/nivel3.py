@@ -218,12 +218,14 @@ def station():
                    components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
                                comp("gasolinera", texto="texto-lleno", thisObj="surtidor-con-luz",
                                     evento=[call("revisar-tanque", "CambiarTagAndDestroy", "Interactuar",
-                                                 "RevisarGasolinera"),
-                                            call("revisar-surtidor-lleno", "CambiarTagAndDestroy", "Untagged",
-                                                 "RevisarGasolinera")])]))
+                                                 "RevisarGasolinera")],
+                                    # The can is full: the pump is done with once its message has gone.
+                                    final=[call("revisar-surtidor-lleno", "CambiarTagAndDestroy", "Untagged",
+                                                "RevisarGasolinera")])]))
     out.append(obj("revisar-surtidor", "RevisarGasolinera",
                    components=[comp("RevisarGasolinera", puertas=["surtidor-con-luz"])]))
-    out.append(obj("revisar-surtidor-lleno", "RevisarGasolinera", components=[comp("RevisarGasolinera")]))
+    out.append(obj("revisar-surtidor-lleno", "RevisarGasolinera",
+                   components=[comp("RevisarGasolinera", puertas=["surtidor-con-luz"])]))
     # The lights that come on with the generator: under the canopy and inside.
     lights = [obj("luz-marquesina-%d" % k, position=list(at(-1, z, 4.0)),
                   components=[comp("Light", type="point", intensity=1.4, range=14, color=[0.95, 0.95, 0.85])])
