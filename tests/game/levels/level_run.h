@@ -43,6 +43,8 @@ class LevelRun : public ads_test::AdsTest {
 protected:
     void SetUp() override {
         ads_test::AdsTest::SetUp();
+        // A level plays in far less real time than it would on a phone: the ads load at once.
+        service->set_load_delay(0.0);
         dir = std::filesystem::temp_directory_path() /
               ("candlelight-levels-" + std::to_string(::getpid()) + "-" +
                testing::UnitTest::GetInstance()->current_test_info()->name());
