@@ -203,6 +203,14 @@ def station():
     # Inside: the counter with the knife, the big fuel can on the floor, a shelf.
     out.append(box("mostrador", at(14.5, 19.5, 0.3), (3.0, 0.6, 0.8), (0.45, 0.35, 0.28), "wood-planks"))
     out.append(box("estante-tienda", at(10.0, 21.4, 1.0), (4.0, 2.0, 0.5), (0.4, 0.32, 0.25), "wood-planks"))
+    # A scare inside: walking past the shelf knocks a tin off it.
+    out.append(obj("lata-susto", "LataSusto", position=list(at(10.0, 21.2, 2.05)), components=[
+        comp("Animator", controller="nivel3-lata"),
+        comp("jumpScare", sonido="doors/slam-1", sonido1="player/scare", posAudio="lata-susto",
+             step=ref("player", "stepFoot"), anim=ref("lata-susto", "Animator"))], children=[
+        shape("lata-susto-malla", "box", (0, 0.1, 0), (0.14, 0.2, 0.14), (0.6, 0.62, 0.65), name="Lata")]))
+    out.append(zone("zona-susto", at(10.5, 17.8, 1.0), (2.0, 2.0, 3.0), comp("TriggerInEvent", tagId="Player", evento=[
+        call("lata-susto", "Intermediario", component="jumpScare"), show("zona-susto", False)])))
     # The dead pump's message, and the station door's, both gone with the power.
     out.append(obj("surtidor-sin-luz", "Surtidor", tag="Interactuar", layer="PickUp",
                    position=list(at(world.PUMPS[0][0], world.PUMPS[0][2], 1.0)),
@@ -686,6 +694,18 @@ def write_animators():
                {"name": "quieto", "length": 1.0, "loop": True,
                 "transitions": [{"to": "andando", "conditions": [{"parameter": "generador", "mode": "equals", "value": 4}]}]},
                {"name": "andando", "length": 0.2, "loop": True}]}]}
-    for data in (gen, swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
+    # The tin that falls off the shelf (jumpScare's bool "caer").
+    lata = {"name": "nivel3-lata", "parameters": [{"name": "caer", "type": "bool", "default": False}],
+            "layers": [{"name": "Base", "default_state": "arriba", "states": [
+                {"name": "arriba", "length": 1.0, "loop": True,
+                 "transitions": [{"to": "cae", "conditions": [{"parameter": "caer", "mode": "if"}]}]},
+                {"name": "cae", "length": 0.5, "tracks": [
+                    {"path": "Lata", "position": [key(0, [0, 0.1, 0]), key(0.3, [0.3, -0.6, -0.4]), key(1, [0.5, -1.95, -0.7])],
+                     "rotation": [key(0, [0, 0, 0]), key(1, [80, 30, 90])]}],
+                 "transitions": [{"to": "suelo", "exit_time": 1, "duration": 0}]},
+                {"name": "suelo", "length": 1.0, "loop": True, "tracks": [
+                    {"path": "Lata", "position": [key(0, [0.5, -1.95, -0.7]), key(1, [0.5, -1.95, -0.7])],
+                     "rotation": [key(0, [80, 30, 90]), key(1, [80, 30, 90])]}]}]}]}
+    for data in (lata, gen, swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
         path = ANIMATORS / (data["name"] + ".json")
         path.write_text(json.dumps(data, indent=1) + "\n", encoding="utf-8")
