@@ -58,6 +58,34 @@ BENCHMARK(BM_FrameMenu)->Unit(benchmark::kMicrosecond);
 void BM_FrameNivel1(benchmark::State& state) { scene_frames(state, "nivel-1"); }
 BENCHMARK(BM_FrameNivel1)->Unit(benchmark::kMicrosecond);
 
+// Level 3 at a checkpoint: 3 is its arrival (the intro playing), 5 the forecourt with its four
+// enemies walking in on the navigation mesh.
+void BM_FrameNivel3(benchmark::State& state) {
+    GameRun run;
+    run.store->set_int("juego", static_cast<int>(state.range(0)));
+    game::SaveLoad::reset_defaults();
+    if (!run.world->scenes().load_scene_now("nivel-3")) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) run.world->step(kStep);
+    for (auto _ : state) run.world->step(kStep);
+}
+BENCHMARK(BM_FrameNivel3)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// Loading level 3 (the shared valley, the station, its navigation mesh) and its first frame.
+void BM_LoadNivel3(benchmark::State& state) {
+    GameRun run;
+    for (auto _ : state) {
+        if (!run.world->scenes().load_scene_now("nivel-3")) {
+            state.SkipWithError("the scene does not load");
+            return;
+        }
+        run.world->step(kStep);
+    }
+}
+BENCHMARK(BM_LoadNivel3)->Unit(benchmark::kMillisecond);
+
 void BM_FrameTestDoors(benchmark::State& state) { scene_frames(state, "test-doors"); }
 BENCHMARK(BM_FrameTestDoors)->Unit(benchmark::kMicrosecond);
 

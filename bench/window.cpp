@@ -65,6 +65,9 @@ void scene_in_window(benchmark::State& state, const char* scene) {
 void BM_WindowNivel1(benchmark::State& state) { scene_in_window(state, "nivel-1"); }
 BENCHMARK(BM_WindowNivel1)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_WindowNivel3(benchmark::State& state) { scene_in_window(state, "nivel-3"); }
+BENCHMARK(BM_WindowNivel3)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WindowTestDoors(benchmark::State& state) { scene_in_window(state, "test-doors"); }
 BENCHMARK(BM_WindowTestDoors)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -406,6 +406,7 @@ def main():
     write("nivel-1", nivel1.scene())
     write("nivel-2", nivel2.scene())
     write("nivel-3", nivel3.scene())
+    write("fin", nivel3.end_scene())
 
 
 if __name__ == "__main__":

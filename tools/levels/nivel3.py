@@ -1,8 +1,711 @@
-"""nivel-3. For now the player's test room inside the level flow (the menu, the loading scenes, the
-checkpoint and the level end)."""
-from .common import load_scene
+"""nivel-3, "The escape": the gas station by the road in the south.
+
+The skippable intro (a van coming down the road) leaves the player on foot north of the station. The
+station is dark and shut: its pump and its door say so. Behind it stands the generator; a small fuel can
+lies beside it (the inventory's fuel can, USE on the inlet), then the cord and its timing bar. The power
+lights the station, gives its doors their tag and saves checkpoint 4. Inside: the knife on the counter
+and the big fuel can (carried in the hand). The lit pump fills the can, the can goes into the tank of
+the car at the pumps, the knife opens the jammed bonnet (swipe up), checkpoint 5 is saved and the Doctor,
+Enemigo and two walkers close in over the forecourt. The car door seats the player, the car drives off
+down the road south, checkpoint 6 is saved where it stops, and `Final` fades out into the end screen
+("fin"), whose BACK TO MENU shows the interstitial and goes back through Cargando-menu.
+
+Restore (`cargarDatos`): record 0 for arriving (checkpoint 3 and any unlisted one), 4 at the station's
+door with the power on, 5 at the car with the tank full and the bonnet open, 6 on the road south where
+the car stopped (the end screen's EXPLORE MAP comes back here).
+
+Route markers for replays: "ruta-3-N" (invisible, in walking order).
+"""
+import json
+
+from . import world
+from .common import (ROOT, box, call, canvas, comp, component, delayed, index, label, load_scene, marker, obj,
+                     rect, ref, shape, show, stretch, take, zone)
+from .world import GROUND as G
+
+LEVEL = 3
+START = (-6.0, G, 38.0)
+START_YAW = 340.0
+ANIMATORS = ROOT / "assets" / "animators"
+HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
+
+# The car at the pumps faces north; its right side (tank) looks at the pumps.
+CAR = world.CAR_AT_PUMPS
+CX, CZ = CAR[0], CAR[2]
+SX0, SX1, SZ0, SZ1 = world.STATION
+GX, GZ = world.GENERATOR[0], world.GENERATOR[2]
+ROAD_STOP = (world.ROAD_X, G, -45.0)   # where the escape ends (checkpoint 6)
+
+
+def at(x, z, dy=0.0):
+    return (x, G + dy, z)
+
+
+# ---- the player, HUD and services -----------------------------------------------------------------
+
+MISSIONS = ["THE STATION HAS NO POWER.\nTHE GENERATOR IS BEHIND IT",
+            "FILL THE BIG FUEL CAN AT THE PUMP\nAND POUR IT INTO THE CAR",
+            "THE BONNET IS JAMMED.\nOPEN IT WITH THE KNIFE",
+            "GET IN THE CAR AND GO!"]
+
+
+def services():
+    """The player, HUD and every service the level wires to (ids in prefab.py), with what this level
+    adds to them: the carry point of the fuel can, its drop button, the swipe-up prompt."""
+    from . import prefab
+    # The revive's events by checkpoint: from 5 on the enemies walk in again from their starts.
+    dead = [[] for _ in range(7)]
+    dead[5] = [call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor")]
+    objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
+    ids = index(objs)
+    ids["player"]["children"].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
+    # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
+    component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
+        call("bidon", "HandleDropBidon", component="TakeGas")]
+    prefab.hud_add(objs, obj("boton-bidon", active=False, components=[
+        rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
+        comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
+        label("boton-bidon-texto", "DROP", size=(90, 30), font=18)]))
+    # The bonnet's prompt is a swipe up: its own animator states, its own words.
+    component(ids["swipe"], "Animator")["fields"]["controller"] = "nivel3-swipe"
+    component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
+    return objs
+
+
+# ---- the intro: a van down the road, skippable ----------------------------------------------------
+
+VAN_STOP = at(world.ROAD_X + 1.6, 44.0)
+
+
+def van_body(prefix, color=(0.75, 0.75, 0.7)):
+    return [shape(f"{prefix}-caja", "box", (0, 1.1, -0.4), (1.9, 1.6, 3.4), color, tex="rusty-metal"),
+            shape(f"{prefix}-cabina", "box", (0, 0.85, 1.7), (1.9, 1.1, 1.0), color, tex="rusty-metal"),
+            shape(f"{prefix}-vidrio", "box", (0, 1.2, 2.22), (1.7, 0.5, 0.05), (0.3, 0.35, 0.4))] + [
+        shape(f"{prefix}-rueda-{k}", "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1))
+        for k, (x, z) in enumerate([(-0.85, 1.5), (0.85, 1.5), (-0.85, -1.5), (0.85, -1.5)])]
+
+
+def intro():
+    """The van comes down the road from the north and stops by the station; a tap shows SKIP."""
+    van = obj("van-intro", position=list(VAN_STOP), rotation=[0, 180, 0], active=False, children=[
+        obj("van-intro-anim", components=[comp("Animator", controller="nivel3-van")], children=[
+            obj("van-intro-furgoneta", "Furgoneta", children=van_body("van-intro"))])])
+    van_nivel = obj("van-nivel", position=list(VAN_STOP), rotation=[0, 180, 0], active=False,
+                    components=[comp("BoxCollider", size=[1.9, 2.0, 4.6], center=[0, 1.0, 0])],
+                    children=van_body("van-nivel"))
+    lights = obj("van-intro-luces", position=[0, 1.0, 2.3], components=[
+        comp("Light", type="spot", intensity=1.6, range=25, spot_angle=50, color=[1, 0.95, 0.8])])
+    van["children"][0]["children"][0]["children"].append(lights)
+    sounds = [
+        obj("sonido-intro", active=False, components=[comp("AudioSource", clip="ambience/rain", loop=True, volume=0.25),
+                                                      comp("fadeVolume", sonido="sonido-intro")]),
+        obj("sonido-van", active=False, position=list(VAN_STOP),
+            components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3, spatial_blend=1.0)]),
+        obj("fondo-intro", components=[comp("AudioSource", clip="ambience/rain", loop=True, volume=0.12),
+                                       comp("fadeVolume", sonido="fondo-intro", DestroyObj="fondo-intro")]),
+    ]
+    # The intro's own black screen: it fades in with the van and goes with the intro.
+    ui = canvas("canvas-intro", [
+        obj("fade-intro", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
+                                      comp("fade", Fade=ref("fade-intro", "Image"), velocidad=1.5)]),
+        obj("toque-intro", components=[stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=True),
+                                       comp("Button", on_click=[call("intro", "HandleActivarBoton", 3.0, "inicio")])]),
+        obj("boton-saltar-intro", active=False, components=[
+            rect((-120, 60), (180, 60), (1, 0)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
+            comp("Button", on_click=[call("intro", "HandleTerminar", component="inicio")]),
+            comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen=ref("boton-saltar-intro", "Image"))],
+            children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),
+    ], sort=12)
+    # The player stays put while the van comes (the intro's first animation event starts this list);
+    # the intro's end shows `personaje`, which lets the player go.
+    hold = [call("player", "block", component="motor"), call("joy-area", "Lock", component="myJoystick"),
+            call("player", "Lock", component="GuiBotones")]
+    free = [call("player", "unblock", component="motor"), call("joy-area", "Unlock", component="myJoystick"),
+            call("player", "Unlock", component="GuiBotones")]
+    inicio = obj("intro", "Intro", components=[
+        comp("Animator", controller="nivel3-intro"),
+        comp("Eventos", eventos=[{"tiempo": 0.0, "evento": hold}]),
+        comp("inicio", botonSaltar="boton-saltar-intro", van="van-intro", Fade=ref("fade-intro", "fade"),
+             sound="sonido-intro", soundVan="sonido-van", cosas="cosas-intro",
+             sonidoBack=ref("fondo-intro", "fadeVolume"), personaje="personaje-intro", camara1="camara-intro",
+             van1="van-nivel", boton="toque-intro", Destruir=["fade-intro", "canvas-intro"], Libreria="libreria")])
+    props = obj("cosas-intro", children=[
+        shape("cono-intro-%d" % k, "box", at(world.ROAD_X + 2.5, 30 - 6 * k, 0.3), (0.3, 0.6, 0.3), (0.9, 0.4, 0.1))
+        for k in range(3)])
+    personaje = marker("personaje-intro", active=False, components=[comp("onEnable", eventos=[free])])
+    return [van, van_nivel, inicio, props, ui, personaje,
+            marker("camara-intro", active=False)] + sounds
+
+
+# ---- the station: doors, lights, the pump and its messages -----------------------------------------
+
+def door(key, hinge, yaw):
+    """A house door in a station doorway (the Door1 wiring of the house's doors, without the Doctor's side)."""
+    hid, leaf = f"puerta-{key}", f"puerta-{key}-hoja"
+    spots = [([0.45, 0, -0.75], 0), ([0.45, 0, -0.7], 0), ([0.55, 0, -0.8], 0), ([0.75, 0, -0.6], 10),
+             ([0.45, 0, 0.8], 180), ([0.7, 0, 0.9], 170), ([0.45, 0, 0.45], 180), ([0.75, 0, -0.6], 0),
+             ([0.45, 0, -0.65], 0), ([0.45, 0, 1.0], 180), ([0.45, 0, -1.0], 0), ([1.4, 0, 1.2], 180),
+             ([0.45, 0, -1.1], 0), ([1.4, 0, -1.3], 0)]
+    m = [marker(f"{hid}-m{k}", p, y, name=f"Marcador{k}") for k, (p, y) in enumerate(spots)]
+    fields = {"clase": 0, "posicionar": "posicionar", "colider": [ref(leaf, "BoxCollider")],
+              "pos": [x["id"] for x in m], "tiempoPos": [1.2] * 9, "angulos": [[0, 0, 0]] * 9,
+              "tiempoMirar": [4] * 9, "jugador": "player", "animDoor": ref(hid, "Animator"),
+              "sonido": "sonido-juego", "unlock": True}
+
+    def side(kind, z, depth, sid):
+        return obj(f"{hid}-{sid}", kind, position=[0.45, 1.0, z], scale=[1.0, 2.0, depth],
+                   components=[comp("BoxCollider", is_trigger=True), comp(kind, door=leaf)])
+    leaf_obj = obj(leaf, "Hoja", tag="Puerta", layer="Puerta", components=[
+        comp("BoxCollider", size=[0.9, 2.05, 0.05], center=[0.45, 1.03, 0]), comp("Door1", **fields)], children=[
+        shape(f"{leaf}-malla", "box", (0.45, 1.03, 0), (0.9, 2.05, 0.05), (0.25, 0.35, 0.45), tex="rusty-metal"),
+        shape(f"{leaf}-vidrio", "box", (0.45, 1.35, -0.03), (0.6, 0.8, 0.01), (0.5, 0.6, 0.7)),
+        marker(f"{hid}-centro", (0.45, 1.45, 0))])
+    return obj(hid, "Puerta" + key.capitalize(), position=list(hinge), rotation=[0, yaw, 0],
+               components=[comp("Animator", controller="door")],
+               children=[leaf_obj] + m + [side("Out", -1.35, 0.9, "out"), side("CloseOut", -0.5, 0.8, "closeout"),
+                                          side("CloseInBack", 0.3, 0.5, "closeinback"),
+                                          side("OpenIn", 1.1, 1.0, "openin")])
+
+
+def hud_message(id_, s, pos=(0, 160), seconds=3.0):
+    """A message that hides itself a few seconds after it shows."""
+    m = label(id_, s, pos=pos, size=(900, 60), font=26, active=False, color=(1, 0.85, 0.6, 1))
+    m["components"] += [comp("onEnable", eventos=[[call(id_, "Accion", component="Eventos")]]),
+                        comp("Eventos", eventos=[{"tiempo": seconds, "evento": [show(id_, False)]}])]
+    return m
+
+
+MESSAGES = [
+    ("texto-sin-luz", "THE PUMP IS DEAD. THERE IS NO POWER"),
+    ("texto-cerrado", "LOCKED. THE DOORS NEED POWER"),
+    ("texto-lleno", "THE CAN IS FULL"),
+    ("texto-capo", "THE BONNET IS JAMMED"),
+    ("texto-motor", "THE ENGINE IS FINE. GET IN THE CAR!"),
+    ("texto-luz", "THE GENERATOR IS RUNNING. THE LIGHTS ARE ON"),
+]
+
+
+def station():
+    out = world.station()
+    doors = [door("frente", (SX0, G, world.STATION_DOOR["at"] + 0.45), 90),
+             door("trasera", (SX1, G, world.STATION_BACK_DOOR["at"] - 0.45), 270)]
+    out += doors
+    # Under the station's roof the rain leaves the screen; the rain and the wind play outside.
+    out.append(zone("zona-tienda", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2, 1.5), (SX1 - SX0 - 0.4, 3.0, SZ1 - SZ0 - 0.4),
+                    comp("TriggerInOutEvent", tagId="Player", eventos=[
+                        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")],
+                        [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
+    from . import prefab
+    out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
+    # Untagged until the power is on.
+    out.append(obj("revisar-puertas", "RevisarGasolinera", components=[comp(
+        "RevisarGasolinera", puertas=["puerta-frente-hoja", "puerta-trasera-hoja"])]))
+    # Inside: the counter with the knife, the big fuel can on the floor, a shelf.
+    out.append(box("mostrador", at(14.5, 19.5, 0.3), (3.0, 0.6, 0.8), (0.45, 0.35, 0.28), "wood-planks"))
+    out.append(box("estante-tienda", at(10.0, 21.4, 1.0), (4.0, 2.0, 0.5), (0.4, 0.32, 0.25), "wood-planks"))
+    # A scare inside: walking past the shelf knocks a tin off it.
+    out.append(obj("lata-susto", "LataSusto", position=list(at(10.0, 21.2, 2.05)), components=[
+        comp("Animator", controller="nivel3-lata"),
+        comp("jumpScare", sonido="doors/slam-1", sonido1="player/scare", posAudio="lata-susto",
+             step=ref("player", "stepFoot"), anim=ref("lata-susto", "Animator"))], children=[
+        shape("lata-susto-malla", "box", (0, 0.1, 0), (0.14, 0.2, 0.14), (0.6, 0.62, 0.65), name="Lata")]))
+    out.append(zone("zona-susto", at(10.5, 17.8, 1.0), (2.0, 2.0, 3.0), comp("TriggerInEvent", tagId="Player", evento=[
+        call("lata-susto", "Intermediario", component="jumpScare"), show("zona-susto", False)])))
+    # The dead pump's message, and the station door's, both gone with the power.
+    out.append(obj("surtidor-sin-luz", "Surtidor", tag="Interactuar", layer="PickUp",
+                   position=list(at(world.PUMPS[0][0], world.PUMPS[0][2], 1.0)),
+                   components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
+                               comp("gasolinera", texto="texto-sin-luz", thisObj="surtidor-sin-luz")]))
+    out.append(obj("aviso-puerta", "AvisoPuerta", tag="Interactuar", layer="PickUp",
+                   position=[SX0 - 0.1, G + 1.0, world.STATION_DOOR["at"]],
+                   components=[comp("BoxCollider", size=[0.12, 2.0, 1.0]),
+                               comp("gasolinera", texto="texto-cerrado", thisObj="aviso-puerta")]))
+    # With the power: the pump fills the can (reachable only while the can is held).
+    out.append(obj("surtidor-con-luz", "SurtidorEncendido", tag="Interactuar", layer="PickUp", active=False,
+                   position=list(at(world.PUMPS[0][0], world.PUMPS[0][2], 1.0)),
+                   components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
+                               comp("gasolinera", texto="texto-lleno", thisObj="surtidor-con-luz",
+                                    evento=[call("revisar-tanque", "CambiarTagAndDestroy", "Interactuar",
+                                                 "RevisarGasolinera")],
+                                    # The can is full: the pump is done with once its message has gone.
+                                    final=[call("revisar-surtidor-lleno", "CambiarTagAndDestroy", "Untagged",
+                                                "RevisarGasolinera")])]))
+    out.append(obj("revisar-surtidor", "RevisarGasolinera",
+                   components=[comp("RevisarGasolinera", puertas=["surtidor-con-luz"])]))
+    out.append(obj("revisar-surtidor-lleno", "RevisarGasolinera",
+                   components=[comp("RevisarGasolinera", puertas=["surtidor-con-luz"])]))
+    # The lights that come on with the generator: under the canopy and inside.
+    lights = [obj("luz-marquesina-%d" % k, position=list(at(-1, z, 4.0)),
+                  components=[comp("Light", type="point", intensity=1.4, range=14, color=[0.95, 0.95, 0.85])])
+              for k, z in enumerate((13.0, 21.0))]
+    lights.append(obj("luz-tienda", position=list(at(12, 17, 2.9)),
+                      components=[comp("Light", type="point", intensity=1.2, range=10, color=[1, 0.95, 0.8])]))
+    lights.append(shape("letrero", "box", at(-1, 17, 4.6), (0.2, 0.6, 5.0), (0.9, 0.9, 0.6),
+                        name="Letrero"))
+    lights[-1]["components"][0]["fields"]["material"]["emission"] = [0.9, 0.8, 0.3, 1]
+    out.append(obj("luces-gasolinera", active=False, children=lights))
+    # A road lamp on its own line at the forecourt's mouth: the only light before the power.
+    out.append(box("farola", at(-6.2, 31.0, 2.5), (0.15, 5.0, 0.15), (0.3, 0.3, 0.32), "rusty-metal"))
+    out.append(obj("farola-luz", position=list(at(-7.0, 31.0, 4.8)), components=[
+        comp("Light", type="point", intensity=1.0, range=16, color=[1.0, 0.8, 0.55])]))
+    out.append(obj("luz-generador", position=list(at(GX, GZ - 2.5, 2.5)),
+                   components=[comp("Light", type="point", intensity=0.5, range=6, color=[0.6, 0.7, 1.0])]))
+    return out
+
+
+# ---- the generator behind the station ----------------------------------------------------------------
+
+def generator():
+    gx, gz = GX, GZ
+    out = [
+        marker("generador-gas-pos", at(gx - 1.05, gz - 0.4), 90, name="PosGas"),
+        marker("generador-pos", at(gx - 1.05, gz + 0.45), 90, name="PosCuerda"),
+        obj("generador-modelo", "Generador", position=list(at(gx, gz, 0.1)), rotation=[0, 270, 0], scale=[1.3, 1.3, 1.3],
+            components=[comp("Animator", controller="nivel3-generador"), comp("BoxCollider", size=[0.9, 0.8, 0.6], center=[0, 0.4, 0]),
+                        comp("MeshRenderer", mesh="meshes/props/generator.obj",
+                             material={"color": [0.75, 0.55, 0.1], "emission": [0.08, 0.05, 0.01, 1]})]),
+        obj("GeneradorGas", "GeneradorGas", tag="Untagged", layer="PickUp", position=list(at(gx - 0.3, gz - 0.4, 1.05)),
+            components=[comp("BoxCollider", size=[0.45, 0.35, 0.45]),
+                        comp("GeneradorGas", Libreria="libreria", pos="generador-gas-pos", botones=HUD_BUTTONS,
+                             icon="generador-gas-icono"),
+                        comp("Eventos", eventos=[
+                            {"tiempo": 0.4, "evento": [show("sonido-gas")]},
+                            {"tiempo": 3.4, "evento": [show("sonido-gas", False),
+                                                       call("GeneradorGas", "Armar", "Untagged", "GeneradorGas"),
+                                                       call("generador", "Armar", "Interactuar", "generador")]}])],
+            children=[obj("generador-gas-icono", position=[0, 0.25, 0], scale=[0.08, 0.08, 0.08], components=[
+                comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2], "emission": [0.7, 0.6, 0.15, 1]})])]),
+        obj("sonido-gas", active=False, position=list(at(gx, gz, 1.0)),
+            components=[comp("AudioSource", clip="machines/fuel-pour", loop=True)]),
+        obj("generador", "Cuerda", tag="Untagged", layer="PickUp", position=list(at(gx - 0.35, gz + 0.45, 0.75)),
+            components=[comp("BoxCollider", size=[0.4, 0.4, 0.4]),
+                        comp("generador", Libreria="libreria", pos="generador-pos", gen="generador-modelo",
+                             botones=HUD_BUTTONS, icon="generador-icono",
+                             botonGen=ref("barra-generador", "botonGenerador"),
+                             clip=["doors/drawer-open-1", "doors/locked-1", "ui/click", "ui/click", "machines/generator"],
+                             eventos=[[], [], [], power_on(), power_on()], misiones=[[], []])],
+            children=[obj("generador-icono", position=[0, 0.25, 0], scale=[0.08, 0.08, 0.08], components=[
+                comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2], "emission": [0.7, 0.6, 0.15, 1]})])]),
+        obj("sonido-motor", active=False, position=list(at(gx, gz, 0.5)),
+            components=[comp("AudioSource", clip="machines/generator", loop=True, spatial_blend=1.0, max_distance=25)]),
+    ]
+    # A note on the station's back wall, read while the player looks at it.
+    from . import prefab
+    out += prefab.tip_note("nota-generador", at(SX1 + 0.13, GZ - 2.2, 1.2), [
+        "THE GENERATOR: FUEL IN THE INLET FIRST,\nTHEN PULL THE CORD",
+        "EL GENERADOR: PRIMERO COMBUSTIBLE EN LA ENTRADA,\nLUEGO TIRA DE LA CUERDA",
+        "ГЕНЕРАТОР: СНАЧАЛА ТОПЛИВО В ГОРЛОВИНУ,\nПОТОМ ДЁРНИ ШНУР",
+        "O GERADOR: PRIMEIRO COMBUSTÍVEL NA ENTRADA,\nDEPOIS PUXE A CORDA",
+        "DER GENERATOR: ERST TREIBSTOFF IN DEN EINLASS,\nDANN AN DER SCHNUR ZIEHEN",
+        "IL GENERATORE: PRIMA IL CARBURANTE NELL'INGRESSO,\nPOI TIRA LA CORDA",
+        "LE GÉNÉRATEUR : D'ABORD LE CARBURANT DANS L'ENTRÉE,\nPUIS TIRE LE CORDON",
+        "发电机：先往加注口加燃料，\n再拉启动绳",
+        "GENERATOR: ISI BAHAN BAKAR DULU,\nLALU TARIK TALINYA"],
+        yaw=90, zone_offset=(2.0, -0.7, 0.0), zone_size=(3, 2, 3))
+    # The small fuel can for the generator, lying beside it.
+    out.append(box("caja-bidon", at(gx - 0.4, gz - 1.6, 0.2), (0.5, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"))
+    out += world_item("bidon-generador", "Bidon", at(gx - 0.4, gz - 1.6, 0.4), 9, "pick",
+                      {"objeto": "entrada-bidon", "objetoImage": "icono-bidon"}, (0.8, 0.15, 0.1), (0.25, 0.3, 0.15),
+                      extra=[call("GeneradorGas", "Armar", "Interactuar", "GeneradorGas")])
+    return out
+
+
+def power_on():
+    """The generator runs: the station lights, its doors, the lit pump, checkpoint 4. The won pull
+    leaves the player's body on its "accion" 5 pose, which would keep every later action (a door's
+    second half comes from the body's own state) from playing: it goes back to rest here."""
+    return [call("player", "set_parameter", "accion=0", "Animator"), show("sonido-motor"), show("texto-luz"), call("generador", "Armar", "Untagged", "generador"),
+            show("luces-gasolinera"),
+            call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
+            call("surtidor-sin-luz", "SetActive", False), call("aviso-puerta", "SetActive", False),
+            show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage")]
+
+
+def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, extra=()):
+    """An inventory item on the ground: Pick, its pick-up component and its hand-reach timeline."""
+    tl = comp("InteractionObject", duration=1.0, events=[
+        {"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
+        {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
+        {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
+        {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}])
+    return [obj(id_, name, tag="PickUp", layer="PickUp", position=[pos[0], pos[1] + size[1] / 2, pos[2]], components=[
+        comp("BoxCollider", size=[max(size[0], 0.35), max(size[1], 0.35), max(size[2], 0.35)]),
+        comp("Pick", camSecundaria="cam-sec", jugador="player", ik="player", idInventario=item_id, limite=0.55,
+             layerToChange=0, mensajeObjeto="mensaje-objeto", mensajeInventarioLleno="mensaje-lleno"),
+        comp(pickup_type, inventario="inventario", sonido="sonido-juego", **pickup_fields), tl],
+        children=[obj(f"{id_}-malla", "Malla", scale=list(size), components=[
+            comp("MeshRenderer", mesh="box", material={"color": list(color), "emission": [c * 0.2 for c in color] + [1]})])])]
+
+
+# ---- the fuel can, the car at the pumps, its tank, bonnet and door ----------------------------------------
+
+def car_model(prefix, color):
+    parts = [shape(f"{prefix}-carroceria", "meshes/car/body.obj", color=color),
+             shape(f"{prefix}-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
+             shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+    if prefix != "auto":
+        parts.append(shape(f"{prefix}-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color))
+    for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
+        parts.append(shape(f"{prefix}-rueda-{k}", "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1)))
+    return parts
+
+
+def car():
+    """The car at the pumps (local frame: +z forward, +x its right side, toward the pumps)."""
+    def lx(x, z):  # car-local to world, the car faces north
+        return (CX + x, CZ + z)
+    tank_stand = lx(1.75, -1.4)
+    # The driver's door swings on its hinge when the car's door animator plays.
+    door_hinge = obj("auto-bisagra-iz", "BisagraIz", position=[-0.84, 0, 1.0], children=[
+        shape("auto-puerta-iz", "meshes/car/door-left.obj", (0, 0, -0.6), color=(0.2, 0.3, 0.5))])
+    out = [
+        obj("bidon", "BidonGrande", tag="Interactuar", layer="PickUp", position=list(at(13.0, 14.0, 0.4)), components=[
+            comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
+            comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
+            comp("TakeGas", botonDrop="boton-bidon", thisObj="bidon", jugador="player", Libreria="libreria",
+                 botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
+                 recogerBidon=[call("bidon", "AcoplarBidon", component="TakeGas"),
+                               call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")])],
+            children=[marker("bidon-centro", (0, 0.3, 0))]),
+        box("caja-bidon-grande", at(13.0, 14.0, 0.2), (0.6, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"),
+        marker("bidon-levantar", at(13.0, 14.0, 0.6)),
+        obj("auto", "Auto", tag="Auto", position=list(CAR), components=[
+            comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]),
+            comp("Animator", controller="nivel3-huida", apply_root_motion=True)],
+            children=car_model("auto", (0.2, 0.3, 0.5)) + [
+                obj("tanque", "Tanque", tag="Interactuar", layer="PickUp", position=[0.9, 0.8, -1.4], scale=[0.1, 0.2, 0.2],
+                    components=[comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [0.1, 0.1, 0.1]}),
+                                comp("Tanque", jugador="player", pos=["tanque-pos", "tanque-vertedor", "bidon-mano"],
+                                     tiempoPos=[0.6], tiempoMirar=[0.5], angulos=[[0, 0, 0]], botones=HUD_BUTTONS,
+                                     Libreria="libreria", bidon="bidon", tapa="tanque-tapa", mano="bidon-mano",
+                                     fin=[call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
+                                          call("misiones", "MisionID", 3, "MisionManage"),
+                                          show("zona-capo")])]),
+                obj("tanque-tapa", position=[0.92, 0.8, -1.4], components=[comp("Animator", controller="outside-parts")]),
+                obj("capo", "capo", tag="Interactuar", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.5, 0.1, 1.0],
+                    components=[comp("BoxCollider"), comp(
+                        "hood", Libreria="libreria", pos="capo-pos", botones=HUD_BUTTONS, icon="capo-icono",
+                        eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", 4, "MisionManage")]}],
+                        eventos1=[{"tiempo": 0.0, "evento": [call("swipe", "Play", "oculto", "Animator"),
+                                                             show("swipe-texto", False), show("texto-motor"),
+                                                             call("revisar-capo-fin", "CambiarTagAndDestroy", "Untagged",
+                                                                  "RevisarGasolinera")]},
+                                  {"tiempo": 0.5, "evento": [call("auto-capo", "Play", "abierto", "Animator")]},
+                                  {"tiempo": 2.5, "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy",
+                                                                  "Interactuar", "RevisarGasolinera"),
+                                                             show("checkpoint-5"), show("enemigos")]}])]),
+                obj("capo-icono", position=[0, 1.3, 1.6], active=False),
+                obj("auto-capo", position=[0, 0.86, 1.8], components=[comp("Animator", controller="nivel3-capo")]),
+                obj("auto-palanca", position=[0.05, 0.6, 0.3], components=[comp("Animator", controller="nivel3-mandos")]),
+                obj("auto-llave", position=[-0.2, 0.75, 0.7], components=[comp("Animator", controller="nivel3-mandos")]),
+                obj("auto-puerta", position=[0, 0, 0], components=[comp("Animator", controller="nivel3-puerta")],
+                    children=[door_hinge]),
+                obj("puerta-auto", "PuertaAuto", tag="Interactuar", layer="PickUp", position=[-0.9, 0.8, 0.4],
+                    scale=[0.1, 0.6, 1.0], components=[comp("BoxCollider"), comp(
+                        "DoorCar", jugador="player", pos=["puerta-auto-pos"], tiempoPos=[1.0], tiempoMirar=[1.0],
+                        angulos=[[0, 0, 0]], botones=HUD_BUTTONS + ["boton-inventario", "boton-pista", "boton-vela"],
+                        Libreria="libreria", camino="carro-entrar",
+                        bidon=ref("bidon", "BoxCollider"),
+                        animatorCar=[ref("auto-palanca", "Animator"), ref("auto-llave", "Animator"),
+                                     ref("auto-puerta", "Animator")],
+                        Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1"],
+                        comenzar=[show("texto-motor", False)],
+                        carEvent=[call("enemigos", "SetActive", False)],
+                        ikFinal=[call("huida", "Accion", component="Eventos")], **{"auto": "auto"})]),
+                marker("carro-entrar", (-1.6, 0.1, 0.4),
+                       components=[comp("Animator", controller="outside-parts", apply_root_motion=True)]),
+                obj("auto-faros", position=[0, 0.7, 2.3], active=False, components=[
+                    comp("Light", type="spot", intensity=2.0, range=30, spot_angle=55, color=[1, 0.95, 0.8])]),
+            ]),
+        marker("tanque-pos", at(*tank_stand), 270),
+        marker("tanque-vertedor", at(CX + 1.25, CZ - 1.4, 1.0), components=[comp("Animator", controller="outside-parts")]),
+        marker("capo-pos", at(CX, CZ + 3.0), 180),
+        marker("puerta-auto-pos", at(CX - 1.6, CZ + 0.4), 90),
+        # The tank, then the bonnet, then the door: each untagged until the step before it is done.
+        obj("revisar-tanque", "RevisarGasolinera", components=[comp("RevisarGasolinera", puertas=["tanque"])]),
+        obj("revisar-capo", "RevisarGasolinera", components=[comp("RevisarGasolinera", puertas=["capo"])]),
+        obj("revisar-capo-fin", "RevisarGasolinera", components=[comp("RevisarGasolinera", puertas=["capo"])]),
+        obj("revisar-puerta-auto", "RevisarGasolinera", components=[comp("RevisarGasolinera", puertas=["puerta-auto"])]),
+        zone("zona-capo", at(CX, CZ + 3.0, 1.0), (3, 2, 2), comp("TriggerInEvent", tagId="Player", evento=[
+            show("texto-capo"), show("zona-capo", False)]), active=False),
+        # The escape: the car turns out of the forecourt onto the road and drives south; where it stops,
+        # checkpoint 6, and the end.
+        delayed("huida", [(0.0, [show("auto-faros"), call("auto", "Play", "salir", "Animator"), show("sonido-huida")]),
+                          (9.0, [call("punto-guardado", "Guardar", 6, "guardarDatos")]),
+                          (9.5, [call("fin-nivel", "SiguienteNivel", component="Final")])]),
+        obj("sonido-huida", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.4)]),
+        obj("fin-nivel", "Final", components=[comp("Final", nivel="fin", evento=[
+            call("fade-nivel", "fadeIn", component="fade"), call("ambiente-0", "Bajar", 3.5, "fadeSonido"),
+            call("ambiente-1", "Bajar", 3.5, "fadeSonido"), show("sonido-motor", False)])]),
+    ]
+    # The hood's knife: on the counter inside.
+    out += world_item("cuchillo", "Cuchillo", at(14.0, 19.3, 0.6), 6, "pick",
+                      {"objeto": "entrada-cuchillo", "objetoImage": "icono-cuchillo"}, (0.75, 0.78, 0.8), (0.04, 0.02, 0.22))
+    return out
+
+
+# ---- the enemies closing in after the bonnet -----------------------------------------------------------
+
+def enemies():
+    house = load_scene("test-house")
+    taken = take(house, "doctor", "doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
+                 "enemigo", "enemigo-ultima", "enemigo-mira", "caminante", "enemy", "enemy-ultima", "enemy-mira")
+    by = {o["id"]: o for o in taken}
+    doc = by["doctor"]
+    doc["position"] = list(at(2.0, 31.0))
+    doc["rotation"] = [0, 200, 0]
+    component(doc, "Doctor")["fields"]["wayPoint"] = ["wp-doctor-0", "wp-doctor-1"]
+    component(doc, "Doctor")["fields"]["viewSphereRadius"] = 8
+    by["doctor-bola"]["position"] = list(at(2.0, 31.0, 1.65))
+    by["doctor-mira"]["position"] = list(at(2.0, 30.0, 1.65))
+    eg = by["enemigo"]
+    eg["active"] = True
+    eg["position"] = list(at(4.0, 3.0))
+    component(eg, "Enemigo")["fields"]["wayPoint"] = ["wp-enemigo-0", "wp-enemigo-1"]
+    by["enemigo-mira"]["position"] = list(at(4.0, 3.0, 1.65))
+    en = by["enemy"]
+    en["position"] = list(at(-5.0, 30.0))
+    component(en, "Enemy")["fields"]["wayPoint"] = ["wp-enemy-0", "wp-enemy-1"]
+    by["enemy-mira"]["position"] = list(at(-5.0, 30.0, 1.65))
+    cam = by["caminante"]
+    cam["position"] = list(at(5.0, 27.0))
+    component(cam, "simpleEnemy")["fields"]["target"] = "caminante-meta"
+    group = obj("enemigos", active=False, children=[doc, eg, en, cam])
+    loose = [by[k] for k in ("doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
+                             "enemigo-ultima", "enemigo-mira", "enemy-ultima", "enemy-mira")]
+    points = [marker("wp-doctor-0", at(1.0, 24.0), components=[comp("locatePointToNav")]),
+              marker("wp-doctor-1", at(3.0, 10.0), components=[comp("locatePointToNav")]),
+              marker("wp-enemigo-0", at(4.0, 10.0)), marker("wp-enemigo-1", at(4.5, 4.0)),
+              marker("wp-enemy-0", at(-5.0, 24.0)), marker("wp-enemy-1", at(-5.0, 29.0)),
+              marker("caminante-meta", at(1.5, 19.5)),
+              obj("ruta-doctor", "RutaDoctor", components=[comp("DrawPath", loop=True)])]
+    points.append(marker("doctor-inicio", at(2.0, 31.0), 200))
+    return [group] + loose + points
+
+
+# ---- checkpoints and their restore -------------------------------------------------------------------
+
+def checkpoints():
+    out = []
+    for n, pos, size in ((4, at(SX0 - 2.0, world.STATION_DOOR["at"], 1.0), (3, 2, 6)),
+                         (5, at(CX - 1.6, CZ + 0.4, 1.0), (2.5, 2, 5))):
+        out.append(zone(f"checkpoint-{n}", pos, size, comp("TriggerInEvent", tagId="Player", evento=[
+            call("punto-guardado", "Guardar", n, "guardarDatos"),
+            call("control-muerte", "Posicionar", {"object": f"reaparecer-{n}"}, "ManageDead"),
+            call("control-muerte", "idReset", n, "ManageDead"), show(f"checkpoint-{n}", False)]), active=False))
+    out += [marker("reaparecer-3", START, START_YAW),
+            marker("reaparecer-4", at(SX0 - 2.0, world.STATION_DOOR["at"]), 90),
+            marker("reaparecer-5", at(CX - 2.2, CZ + 0.4), 90),
+            marker("reaparecer-6", at(ROAD_STOP[0] + 2.6, ROAD_STOP[2] - 1.0), 180)]
+    lib = ref("libreria", "libreria")
+
+    def revive_at(n):
+        return [call("control-muerte", "Posicionar", {"object": f"reaparecer-{n}"}, "ManageDead"),
+                call("control-muerte", "idReset", n, "ManageDead")]
+    gen_done = ["GeneradorGas", "generador", "bidon-generador", "surtidor-sin-luz", "aviso-puerta", "checkpoint-4"]
+    intro_gone = ["intro", "van-intro", "cosas-intro", "canvas-intro", "fondo-intro", "sonido-intro"]
+    # angulos: the camera's yaw (xAngle) and pitch (yAngle).
+    records = [
+        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [START_YAW, 0],
+         "evento": [call("misiones", "MisionID", 1, "MisionManage")] + revive_at(3)},
+        {"objToDestroy": intro_gone + gen_done,
+         "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
+         "pos": "reaparecer-4", "Libreria": lib, "angulos": [90, 0],
+         "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
+                    call("misiones", "MisionID", 2, "MisionManage")] + revive_at(4)},
+        {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
+                          "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
+         "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
+         "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
+                    call("auto-capo", "Play", "abierto", "Animator"),
+                    call("misiones", "MisionID", 4, "MisionManage")] + revive_at(5)},
+        {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
+         "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
+         "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)] + revive_at(6)},
+    ]
+    out.append(obj("restaurar", "CheckpointRestore", components=[comp("cargarDatos", control=records, id=[3, 4, 5, 6])]))
+    # Where the escape ends: the car left on the road, for the end screen's EXPLORE MAP.
+    out.append(obj("auto-parado", "AutoParado", position=list(ROAD_STOP), rotation=[0, 180, 0], active=False,
+                   components=[comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])],
+                   children=car_model("parado", (0.2, 0.3, 0.5))))
+    return out
+
+
+# ---- replay route -------------------------------------------------------------------------------------
+
+def route():
+    pts = [at(-4.0, 30.0), at(2.0, 9.0), at(19.5, 9.0), at(19.6, 15.4), at(18.6, 17.0), at(16.0, 17.0),
+           at(13.0, 15.0), at(6.8, 17.0), at(4.0, 17.0), at(-0.2, 15.2), at(5.3, 17.0)]
+    return [marker("ruta-3-%d" % k, p) for k, p in enumerate(pts)]
+
+
+# ---- HUD additions -------------------------------------------------------------------------------------
+
+def hud_parts():
+    """The level's messages, the swipe prompt's text and the generator's timing bar."""
+    parts = [hud_message(i, s) for i, s in MESSAGES]
+    parts.append(label("texto-barra", "TAP WHEN THE MARK IS IN THE MIDDLE", pos=(0, -100), size=(700, 40), font=24,
+                       active=False))
+    bar = obj("barra-generador", "BarraGenerador", components=[
+        rect((0, -150), (360, 60)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
+        comp("Button", on_click=[call("barra-generador", "click", component="botonGenerador")]),
+        comp("botonGenerador", eventos=[[show("texto-barra"), show("barra-centro")],
+                                         [show("texto-barra", False), show("barra-centro", False)]])], children=[
+        obj("barra", "Barra", components=[rect((0, 0), (320, 24)), comp("Image", color=[0.2, 0.2, 0.2, 0])], children=[
+            obj("barra-marca", "Marca", components=[rect((-150, 0), (14, 44)), comp("Image", color=[1, 1, 1, 0])])]),
+        obj("barra-centro", "Centro", active=False, components=[rect((0, 0), (66, 24)), comp("Image", color=[0.3, 0.6, 0.3, 0.25])])])
+    parts.append(bar)
+    return parts
+
+
+# ---- the scene -----------------------------------------------------------------------------------------
+
+def distance_from_station(o):
+    p = o.get("position")
+    return 0.0 if p is None else ((p[0] - 6) ** 2 + (p[2] - 17) ** 2) ** 0.5
+
+
+SIGHT = 130.0   # beyond the thickest fog's end from anywhere the player goes (the road south included)
+
+
+def valley():
+    """The shared valley as far as it can be seen from the station and the road south: the house,
+    the barn and the woods far up the road lie beyond the fog and are left out. Nothing but the
+    forecourt is navigation-static (the mesh stays small)."""
+    out = []
+    for o in world.everything():
+        if o["id"] in STATION_IDS:
+            continue
+        big = o["id"] in ("terreno", "carretera", "luz")
+        if not big and distance_from_station(o) > SIGHT:
+            continue
+        if big or distance_from_station(o) > 60:
+            for c in o.get("components", []):
+                if c["type"] == "BoxCollider" and c.get("fields", {}).get("navigation_static"):
+                    del c["fields"]["navigation_static"]
+        out.append(o)
+    return out
+
+
+STATION_IDS = {o["id"] for o in world.station()}
 
 
 def scene():
-    import make_scenes
-    return make_scenes.level_scene(load_scene("test-room"), 3, "Cargando-menu", final=True)
+    write_animators()
+    base = services()
+    ids = index(base)
+    hud = ids["hud"]
+    hud.setdefault("children", []).extend(hud_parts())
+    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
+    settings = world.settings(fog_end=60)
+    return {"settings": settings, "objects": objs}
+
+
+# ---- the end screen -----------------------------------------------------------------------------------
+
+def end_scene():
+    """"fin": after the escape. A line that the car got away, then the end message with its two buttons;
+    BACK TO MENU shows the interstitial and goes back to the menu through its loading screen."""
+    def row(id_, caption_id, button=None):
+        inner = [obj(caption_id, components=[stretch(), comp("Text", text="", font_size=26 if button else 24,
+                                                              alignment="middle_center", color=[1, 1, 1, 1],
+                                                              raycast_target=False)])]
+        if button is None:
+            return obj(id_, components=[rect((0, 120), (1000, 200))], children=[
+                obj(id_ + "-caja", components=[stretch()], children=inner)])
+        pos, clicks = button
+        return obj(id_, components=[rect(pos, (360, 70))], children=[
+            obj(id_ + "-boton", components=[stretch(), comp("Image", color=[0.22, 0.22, 0.26, 0.95]),
+                                            comp("Button", on_click=clicks)], children=inner)])
+    M = "mensaje-final"
+    # Menu loads the menu at once; the load asked right after it takes its place, through the loading screen.
+    menu_clicks = [call(M, "Menu", component="MensajeFinal"), call("continuar", "SiguienNivel", "Cargando-menu", "Continue")]
+    map_clicks = [call(M, "Mapa", component="MensajeFinal"), call("continuar", "SiguienNivel", "Cargando-3", "Continue")]
+    panel = obj(M, "MensajeFinal", active=False, components=[stretch(), comp("MensajeFinal", eventos=[
+        [show("fin-titulo", False)], [show(M, False)]])], children=[
+        row("fin-mensaje", "fin-mensaje-txt"),
+        row("fin-mapa", "fin-mapa-txt", ((-220, -160), map_clicks)),
+        row("fin-menu", "fin-menu-txt", ((220, -160), menu_clicks))])
+    titulo = obj("fin-titulo", components=[rect((0, 60), (1000, 120)), comp("Text", text="", font_size=44,
+                                                                            alignment="middle_center",
+                                                                            color=[0.95, 0.85, 0.6, 1],
+                                                                            raycast_target=False)])
+    nine = ["YOU GOT AWAY", "ESCAPASTE", "ТЫ СБЕЖАЛ", "VOCÊ ESCAPOU", "DU BIST ENTKOMMEN", "SEI FUGGITO",
+            "TU T'ES ÉCHAPPÉ", "你逃出来了", "KAMU BERHASIL KABUR"]
+    keys = ["Ing", "Esp", "Rus", "Por", "Ale", "Ita", "Fra", "Chino", "Ind"]
+    continuar = obj("continuar", "Continue", components=[
+        comp("Textos", textos=[dict(zip(keys, nine), papel=ref("fin-titulo", "Text"))]),
+        comp("Eventos", eventos=[{"tiempo": 2.5, "evento": [show(M), call(M, "EncenderBotones", component="MensajeFinal")]}]),
+        comp("Continue")])
+    ui = canvas("canvas-fin", [obj("fin-fondo", components=[stretch(), comp("Image", color=[0, 0, 0, 1])]),
+                               titulo, panel])
+    cam = obj("camara-fin", "Main Camera", tag="MainCamera", components=[comp("Camera"), comp("AudioListener")])
+    musica = obj("musica-fin", components=[comp("AudioSource", clip="music/menu.wav", loop=True, volume=0.4)])
+    save = obj("save-load", "SaveLoad", components=[comp("SaveLoad")])
+    return {"settings": {}, "objects": [save, cam, musica, ui, continuar]}
+
+
+# ---- animator controllers of this level --------------------------------------------------------------
+
+def write_animators():
+    def key(t, v):
+        return {"time": t, "value": v}
+    intro_anim = {"name": "nivel3-intro", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "intro", "length": 12.0, "events": [
+            {"time": 0.0, "method": "Accion"}, {"time": 0.01, "method": "comenzar"}, {"time": 0.02, "method": "sonido"}, {"time": 0.05, "method": "Van"},
+            {"time": 0.06, "method": "sonidoVan"}, {"time": 0.99, "method": "HandleTerminar"}],
+         "transitions": [{"to": "fin", "exit_time": 1}]},
+        {"name": "fin", "length": 1.0, "loop": True}]}]}
+    # Local frame of the van's root (it faces south): it comes from 60 m up the road and brakes.
+    van_anim = {"name": "nivel3-van", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "parado", "length": 1.0, "loop": True},
+        {"name": "introduccion", "length": 9.0, "tracks": [
+            {"path": "Furgoneta", "position": [key(0, [0, 0, -60]), key(0.5, [0, 0, -14]), key(0.8, [0, 0, -2]),
+                                                key(1, [0, 0, 0])]}]}]}]}
+    # The car's parts for the getting-in sequence.
+    mandos = {"name": "nivel3-mandos", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "quieto", "length": 1.0, "loop": True},
+        {"name": "palancaAtras", "length": 0.3}, {"name": "palancaAdelante", "length": 0.3},
+        {"name": "llaveOn", "length": 0.4}]}]}
+    auto_anim = {"name": "nivel3-puerta", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "quieto", "length": 1.0, "loop": True},
+        {"name": "open", "length": 0.8, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, 0, 0]), key(1, [0, -60, 0])]}]},
+        {"name": "close", "length": 0.6, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, -60, 0]), key(1, [0, 0, 0])]}]}]}]}
+    capo_anim = {"name": "nivel3-capo", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "cerrado", "length": 1.0, "loop": True},
+        {"name": "abierto", "length": 1.0, "loop": True}]}]}
+    # The escape: a U-turn to the left out of the forecourt onto the road, then south.
+    huida = {"name": "nivel3-huida", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "quieto", "length": 1.0, "loop": True},
+        {"name": "salir", "length": 2.75, "root_motion": {"velocity": [0, 0, 4.0], "angular": [0, -65.5, 0]},
+         "transitions": [{"to": "huida", "exit_time": 1, "duration": 0}]},
+        {"name": "huida", "length": 7.5, "root_motion": {"velocity": [0, 0, 8.5]},
+         "transitions": [{"to": "parado", "exit_time": 1, "duration": 0}]},
+        {"name": "parado", "length": 1.0, "loop": True}]}]}
+    # The swipe prompt: "left" for the grab sequence, "Up" for the bonnet; both show its text.
+    swipe = {"name": "nivel3-swipe", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "oculto", "length": 1.0, "loop": True},
+        {"name": "left", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
+        {"name": "Up", "length": 0.8, "events": [{"time": 0.0, "method": "Accion"}]},
+        {"name": "raiz", "length": 0.2}]}]}
+    # The generator's own poses ("generador" 1 gripped, 2 a hit, 3 a miss, 4 running): it shakes when it runs.
+    gen = {"name": "nivel3-generador", "parameters": [{"name": "generador", "type": "int", "default": 0}],
+           "layers": [{"name": "Base", "default_state": "quieto", "states": [
+               {"name": "quieto", "length": 1.0, "loop": True,
+                "transitions": [{"to": "andando", "conditions": [{"parameter": "generador", "mode": "equals", "value": 4}]}]},
+               {"name": "andando", "length": 0.2, "loop": True}]}]}
+    # The tin that falls off the shelf (jumpScare's bool "caer").
+    lata = {"name": "nivel3-lata", "parameters": [{"name": "caer", "type": "bool", "default": False}],
+            "layers": [{"name": "Base", "default_state": "arriba", "states": [
+                {"name": "arriba", "length": 1.0, "loop": True,
+                 "transitions": [{"to": "cae", "conditions": [{"parameter": "caer", "mode": "if"}]}]},
+                {"name": "cae", "length": 0.5, "tracks": [
+                    {"path": "Lata", "position": [key(0, [0, 0.1, 0]), key(0.3, [0.3, -0.6, -0.4]), key(1, [0.5, -1.95, -0.7])],
+                     "rotation": [key(0, [0, 0, 0]), key(1, [80, 30, 90])]}],
+                 "transitions": [{"to": "suelo", "exit_time": 1, "duration": 0}]},
+                {"name": "suelo", "length": 1.0, "loop": True, "tracks": [
+                    {"path": "Lata", "position": [key(0, [0.5, -1.95, -0.7]), key(1, [0.5, -1.95, -0.7])],
+                     "rotation": [key(0, [80, 30, 90]), key(1, [80, 30, 90])]}]}]}]}
+    for data in (lata, gen, swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
+        path = ANIMATORS / (data["name"] + ".json")
+        path.write_text(json.dumps(data, indent=1) + "\n", encoding="utf-8")

@@ -88,7 +88,7 @@ TEST_P(ShippedScenes, AnyValueOfTheWrongTypeIsAnErrorNotACrash) {
 
 INSTANTIATE_TEST_SUITE_P(All, ShippedScenes,
                          testing::Values("menu", "Cargando-menu", "Cargando-1", "Cargando-2", "Cargando-3", "nivel-1",
-                                         "nivel-2", "nivel-3"),
+                                         "nivel-2", "nivel-3", "fin"),
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)

@@ -1,0 +1,42 @@
+// The whole game in one run: NEW GAME in the menu, the three levels one after the other, and back to
+// the menu at the end. Each level's script is its own file under replays/ (nivel-1.replay,
+// nivel-2.replay, nivel-3.replay), written in relative times so they chain; the run reads them when it
+// starts.
+//
+// LEVEL SCRIPTS: nivel-1.replay and nivel-2.replay walk today's placeholder levels (the test room in
+// the level flow) into their level end. At integration they are replaced by the real levels' scripts;
+// this test then plays the real game through unchanged.
+#include "level_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using level_test::LevelRun;
+using level_test::replay_file;
+
+class WholeGame : public LevelRun {};
+
+TEST_F(WholeGame, FromNewGameThroughTheThreeLevelsBackToTheMenu) {
+    const std::string menu = R"(
+0.5  click-text "ACCEPT"
+1.5  click-text "PLAY"
+2.0  click-text "NEW GAME"
++0.1 wait-scene Cargando-1 5
+)";
+    const std::string script = menu + replay_file("nivel-1.replay") + replay_file("nivel-2.replay") +
+                               replay_file("nivel-3.replay") + "+0.5 quit\n";
+    const int code = play("menu", script, 1200.0f);
+    ASSERT_EQ(code, 0) << replay_errors();
+    EXPECT_EQ(scene(), "menu");
+    EXPECT_EQ(kv().get_int("escena"), 3) << "the last level played";
+    EXPECT_EQ(kv().get_int("juego"), 6) << "the checkpoint where the car stopped";
+    int interstitials = 0;
+    for (const auto& l : engine::log::captured())
+        if (l.text.find("ads: showing interstitial ad") != std::string::npos) ++interstitials;
+    EXPECT_EQ(interstitials, 1) << "the end screen's, on the way back to the menu";
+}
+
+}  // namespace
