@@ -33,7 +33,7 @@ DOORS = {
 # Tops of surfaces the levels put items on (x, y, z).
 SPOTS = {
     "mesada": (53.3, G + 0.92, 166.45),      # the kitchen counter
-    "mesa-cocina": (54.8, G + 0.8, 169.4),   # the kitchen table
+    "mesa-cocina": (55.4, G + 0.8, 167.9),   # the kitchen table
     "comoda": (65.3, G + 1.34, 166.0),      # on the chest of drawers
     "mesa-sala": (63.2, G + 0.8, 166.0),     # the living room table
     "mesita-hall": (60.6, G + 0.8, 170.3),   # a small table in the hall
@@ -269,9 +269,10 @@ def kitchen(scare=()):
     out = fridge((x0 + 0.5, G, 168.0), 270, scare)   # against the west wall, opening east
     out.append(furniture_piece("cocina-mesada", "meshes/furniture/kitchen.obj", (53.9, G, z0 + 0.45), 180, (2.04, 0.92, 0.64),
                                {"color": [0.75, 0.72, 0.68]}, "Mesada"))
-    out.append(furniture_piece("cocina-mesa", "meshes/furniture/table.obj", (54.8, G, 169.4), 0, (1.4, 0.78, 0.9), WOOD, "MesaCocina"))
+    # The table stands clear of the way from the window to the fridge and of the door's swing.
+    out.append(furniture_piece("cocina-mesa", "meshes/furniture/table.obj", (55.4, G, 167.9), 0, (1.4, 0.78, 0.9), WOOD, "MesaCocina"))
     for k, (dx, yaw) in enumerate([(-0.9, 90), (0.9, 270)]):
-        out.append(furniture_piece("cocina-silla-%d" % k, "meshes/furniture/chair.obj", (54.8 + dx, G, 169.4), yaw,
+        out.append(furniture_piece("cocina-silla-%d" % k, "meshes/furniture/chair.obj", (55.4 + dx, G, 167.9), yaw,
                                    (0.44, 0.99, 0.44), WOOD))
     return out
 

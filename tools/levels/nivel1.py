@@ -300,15 +300,15 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
 # ---- the house's story -----------------------------------------------------------------------------------
 
 WIN = world.KITCHEN_WINDOW["pos"]           # (54.5, G + 0.9, 172.0)
-LADDER = (51.8, G, 169.0)                   # leaning on the west wall
+LADDER = (51.6, G, 169.0)                   # leaning on the west wall
 LADDER_DROP = (53.3, G, 172.35)             # beside the kitchen window
 
 
 def ladder_and_window():
     drop_marker = (LADDER_DROP[0], G, LADDER_DROP[2] + 0.95)
     out = [
-        obj("escalera-suelta", "EscaleraSuelta", tag="Puerta", layer="Puerta", position=list(LADDER), rotation=[-6, 90, 0],
-            components=[comp("BoxCollider", size=[0.5, 2.6, 0.12], center=[0, 1.3, 0]),
+        obj("escalera-suelta", "EscaleraSuelta", tag="Puerta", layer="Puerta", position=list(LADDER), rotation=[6, 90, 0],
+            components=[comp("BoxCollider", size=[0.5, 2.6, 0.4], center=[0, 1.3, 0]),
                         comp("pickEscalera", jugador="player", jugadorEscalera="ancla-escalera", escalera="escalera-suelta",
                              Libreria=LIB, pos="escalera-suelta-pos", botones=BUTTONS,
                              colider=ref("escalera-suelta", "BoxCollider"), sonido="player/pickup",
@@ -316,6 +316,7 @@ def ladder_and_window():
             children=[shape("escalera-suelta-malla", "meshes/props/ladder.obj", (0, 0, 0), (1, 0.87, 1), (0.55, 0.4, 0.25),
                             tex="wood-planks")]),
         marker("escalera-suelta-pos", (LADDER[0] - 0.7, G, LADDER[2]), 90),
+        marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
         obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
             position=[LADDER_DROP[0], G + 0.6, LADDER_DROP[2] + 0.2], scale=[0.8, 1.2, 0.3], components=[
                 comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [1, 1, 1, 0.12], "blend": "transparent"}),
@@ -328,7 +329,10 @@ def ladder_and_window():
         # The sill of the kitchen window: climbed over once the ladder stands beside it.
         obj("ventana", "Ventana", tag="Interactuar", layer="PickUp", active=False, position=[WIN[0], G + 0.45, WIN[2]],
             scale=[1.0, 0.9, 0.26], components=[
-                comp("BoxCollider"), comp("Obstaculo", distancia=5, centro=ref("ventana", "BoxCollider")),
+                comp("BoxCollider"),
+                # The vault lets the player through the wall's sill and lintel pieces of this window too.
+                comp("Obstaculo", distancia=5, centro=ref("ventana", "BoxCollider"), derecha=ref("casa-n-1", "BoxCollider"),
+                     izquierda=ref("casa-n-2", "BoxCollider")),
                 comp("climbWindow", Libreria=LIB, pos=["ventana-fuera", "ventana-dentro"])]),
         marker("ventana-fuera", (WIN[0], G, WIN[2] + 0.9), 180),
         marker("ventana-dentro", (WIN[0], G + 0.03, WIN[2] - 0.9), 0),
@@ -418,10 +422,10 @@ def storm():
 
 
 def demon():
-    """Upstairs: the top of the stairs arms the cutscene; the first look down the corridor starts it."""
+    """Upstairs: a few steps down the corridor arm the cutscene; the first look along it starts it."""
     up = G + world.STOREY
     return [
-        zone("zona-demonio", (55.0, up + 1, 162.0), (2.0, 2, 2.6), comp(
+        zone("zona-demonio", (57.8, up + 1, 162.0), (1.5, 2, 3.0), comp(
             "TriggerEvent", thisObj="zona-demonio", tiempoMin=0, tiempoMax=0, tiempoIntervalo=[0],
             evento=[[show("cinematica")]])),
         obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
@@ -475,11 +479,13 @@ def ambience():
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
     ("ruta-camino-2", (5.0, G, 332.0)), ("ruta-camino-3", (20.0, G, 280.0)), ("ruta-camino-4", (38.0, G, 230.0)),
-    ("ruta-camino-5", (55.0, G, 195.0)), ("ruta-puerta", (59.0, G, 173.6)), ("ruta-frente-0", (55.8, G, 173.6)),
+    ("ruta-camino-5", (55.0, G, 195.0)), ("ruta-puerta", (59.0, G, 172.6)), ("ruta-frente-0", (55.8, G, 173.6)),
     ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 169.5)),
-    ("ruta-cocina", (55.5, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)), ("ruta-hall-sur", (59.0, G, 167.2)),
-    ("ruta-sala", (62.5, G, 169.0)), ("ruta-sala-sur", (63.0, G, 164.0)), ("ruta-atras", (59.5, G, 163.0)),
-    ("ruta-pie-escalera", (60.8, G, 162.2)), ("ruta-escalera-arriba", (55.0, G + world.STOREY, 162.2)),
+    ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
+    ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),
+    ("ruta-sala", (62.6, G, 168.6)), ("ruta-interruptor", (61.8, G, 168.3)), ("ruta-sala-sur", (61.75, G, 163.0)),
+    ("ruta-atras", (59.5, G, 163.0)), ("ruta-pie-escalera", (60.2, G, 160.85)),
+    ("ruta-escalera-arriba", (54.8, G + world.STOREY, 160.85)), ("ruta-pasillo", (58.0, G + world.STOREY, 161.9)),
 ]
 
 
@@ -568,6 +574,8 @@ def scene():
     ends = [prefab.level_end_next("Cargando-2", (0, -50, 0), (1, 1, 1),
                                   ambience_ids=["ambiente-lluvia", "ambiente-viento", "ambiente-casa"])]
     route = [marker(i, p, name="Ruta") for i, p in ROUTE]
+    # What the replays look at to use a door: the middle of its doorway, at eye height.
+    route += [marker("mira-" + k, (d["pos"][0], d["pos"][1] + 1.5, d["pos"][2]), name="Mira") for k, d in house.DOORS.items()]
 
     valley = world.everything(glass=False) + world.window_panes(skip=[("n", world.KITCHEN_WINDOW["at"], 0)]) + \
         world.fallen_tree()
