@@ -515,12 +515,16 @@ def scene():
     lock_line, lock_ctl = door_message("mensaje-lock", TEXTS["lock"])
     knock_line, knock_ctl = door_message("mensaje-knock", TEXTS["knock"])
     back_line, back_ctl = door_message("mensaje-trasera", TEXTS["trasera"])
+    # The house shows itself by a flash of lightning as the player arrives.
+    house_message = message("mensaje-casa", TEXTS["casa"], 4.0)
+    prefab.fields([house_message], "mensaje-casa", "onEnable")["eventos"][0].append(
+        call("tormenta", "HandleRelampago", True, "rayo"))
     prefab.hud_add(objs, *tutorial_panels())
     prefab.hud_add(objs, *examine_view())
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
-                   message("mensaje-casa", TEXTS["casa"], 4.0),
+                   house_message,
                    message("mensaje-ventana", TEXTS["ventana"], 3.0),
                    message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
                    message("mensaje-luz", TEXTS["luz"], 3.0),
