@@ -129,7 +129,7 @@ def examine_view():
             comp("Button", on_click=[call("vista-examen", "Click", component="CloseLookObject"), show("arrastre", False)])],
            [ui("vista-cerrar-texto", (0, 0), (120, 60), [text("CLOSE", 22)])]),
         ui("vista-texto", (0, -250), (900, 120), [text("", 24, (0.95, 0.9, 0.8, 1))], active=False)], active=False)
-    lupa = ui("lupa", (0, -120), (40, 40), [comp("Image", color=[0.9, 0.9, 0.6, 0.5])])
+    lupa = ui("lupa", (0, -120), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
     return [drag, view, lupa]
 
 
@@ -170,7 +170,7 @@ def ride():
                 comp("Light", type="spot", spot_angle=60, range=35, intensity=1.6, color=[1, 0.95, 0.8])]),
             obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3)]),
             obj("motor-sonido-1", active=False, components=[comp("AudioSource", clip="car/engine", loop=True,
-                                                                 volume=0.15)])])
+                                                                 volume=0.15)])] + glovebox("auto-", "final-"))
     # The guide runs ahead along the road and pulls over to the west shoulder.
     nodes = [(start[0], 430.0), (start[0] - 0.3, 400.0), (-11.5, 388.0), (-14.4, 379.0), (-14.9, 366.0)]
     origin = (start[0], G, 445.0)
@@ -210,33 +210,35 @@ def van_animator():
             {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, 84]}]}]}]}]}
 
 
+def glovebox(prefix, twin):
+    """What lies on the driver's seat, emptied from the glovebox: a candle and the lighter, in the car's
+    frame. Taking one hides its `twin` in the other car model (the ride's car and the parked one)."""
+    candle = pickup(prefix + "vela", "VelaGuantera", (-0.7, 0.62, 0.35), 3, "PickVela",
+                    {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
+                    extra=[show(twin + "vela", False)])
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[-0.7, 0.58, 0.05],
+                  components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
+                              comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
+                                   evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
+                                   Destruir=True)],
+                  children=[obj(prefix + "encendedor-malla", scale=[0.03, 0.06, 0.015], components=[
+                      comp("MeshRenderer", mesh="box", material={"color": [0.8, 0.15, 0.1], "emission": [0.2, 0.04, 0.02, 1]})])])
+    return [candle, lighter]
+
+
 def parked_car():
-    """The car as it stands after the ride (shown by the restore and on the arrival at the house), and
-    what lies in its glovebox: a candle and the lighter."""
-    final = obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
+    """The car as it stands after the ride (shown by the restore and on the arrival at the house)."""
+    return [obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
         comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])], children=[
         obj("auto-final-anim", components=[comp("Animator", controller="story-car-idle")],
-            children=car_model("auto-final", CAR_COLOR))])
-    # On the driver's seat, where the glovebox was emptied (in reach from the open door).
-    seat = house.local_to_world(PARKED, PARKED_YAW, (-0.7, 0.0, 0.35))
-    candle = pickup("vela-auto", "VelaGuantera", (seat[0], G + 0.62, seat[2]), 3, "PickVela",
-                    {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06))
-    lighter_at = house.local_to_world(PARKED, PARKED_YAW, (-0.7, 0.0, 0.05))
-    lighter = obj("encendedor-auto", "Encendedor", tag="Interactuar", layer="PickUp",
-                  position=[lighter_at[0], G + 0.58, lighter_at[2]], components=[
-                      comp("BoxCollider", size=[0.12, 0.12, 0.12]),
-                      comp("InteractuarObjeto", thisObj="encendedor-auto", texto="mensaje-encendedor",
-                           evento=[[call("encendedor-auto-malla", "SetActive", False)], []], Destruir=True)],
-                  children=[obj("encendedor-auto-malla", scale=[0.03, 0.06, 0.015], components=[
-                      comp("MeshRenderer", mesh="box", material={"color": [0.8, 0.15, 0.1], "emission": [0.2, 0.04, 0.02, 1]})])])
-    return [final, candle, lighter]
+            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-"))]
 
 
 # ---- items -----------------------------------------------------------------------------------------------
 
-def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0):
+def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=()):
     """A hand pick-up: Pick, its item's pick-up component and the hand-reach timeline."""
-    events = [{"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)]},
+    events = [{"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
               {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
               {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
               {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}]
@@ -338,8 +340,10 @@ def ladder_and_window():
         marker("ventana-dentro", (WIN[0], G + 0.03, WIN[2] - 0.9), 0),
         zone("ventana-lado-fuera", (WIN[0], G + 1, WIN[2] + 1.8), (2.6, 2, 2.2),
              comp("TriggerInEvent", tagId="Player", evento=[call("ventana", "Detectar", True, "climbWindow")])),
+        # Inside, the hint turns to searching the ground floor.
         zone("ventana-lado-dentro", (WIN[0], G + 1, WIN[2] - 1.5), (2.6, 2, 1.8),
-             comp("TriggerInEvent", tagId="Player", evento=[call("ventana", "Detectar", False, "climbWindow")])),
+             comp("TriggerInEvent", tagId="Player", evento=[call("ventana", "Detectar", False, "climbWindow"),
+                                                          call("misiones", "MisionID", 2, "MisionManage")])),
     ]
     # The window prompt: coming along the front of the house, the view turns to the kitchen window.
     window = dict(comando=ref("mision-ventana", "usaVentana"), control=ref("player", "controlador"),
@@ -493,7 +497,7 @@ def scene():
     write_animators()
     start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
     objs = prefab.objects(1, start=start, yaw=180, missions=[
-        "FIND A WAY INTO THE HOUSE"])
+        "FIND A WAY INTO THE HOUSE", "SEARCH THE GROUND FLOOR", {"target": "ruta-escalera-arriba"}])
     ids = prefab.index(objs)
     player = ids["player"]
     player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
@@ -561,7 +565,8 @@ def scene():
                                switch_text="mensaje-luz")
     # The light comes on, then the power fails.
     furnishing.append(obj("apagon", components=[comp("Eventos", eventos=[
-        {"tiempo": 2.5, "evento": [call("interruptor", "ApagarLuz", component="lightSwitch")]}])]))
+        {"tiempo": 2.5, "evento": [call("interruptor", "ApagarLuz", component="lightSwitch"),
+                                   call("misiones", "MisionID", 3, "MisionManage")]}])]))
     # The inventory button tells the tutorial it was used.
     prefab.fields(objs, "boton-inventario", "Button")["on_click"].insert(
         0, call("tutorial", "ClearTutorialInventario", True, "tutorial"))
@@ -575,7 +580,17 @@ def scene():
              look_object("nota", "Nota", (s["mesa-sala"][0], s["mesa-sala"][1] + 0.01, s["mesa-sala"][2] + 0.2), 270, True,
                          [0.95, 0.93, 0.85], (0.22, 0.3, 0.01), [NOTE])]
 
-    ends = [prefab.level_end_next("Cargando-2", (0, -50, 0), (1, 1, 1),
+    # A note on a post before the fallen tree.
+    tips = prefab.tip_note("consejo-arbol", (7.2, G + 1.3, 342.0), [
+        "A TREE HAS FALLEN ACROSS THE TRACK: CROUCH TO GET UNDER IT", "UN ÁRBOL CAYÓ SOBRE EL CAMINO: AGÁCHATE PARA PASAR",
+        "НА ТРОПУ УПАЛО ДЕРЕВО: ПРИГНИСЬ, ЧТОБЫ ПРОЙТИ", "UMA ÁRVORE CAIU NA TRILHA: ABAIXE-SE PARA PASSAR",
+        "EIN BAUM LIEGT ÜBER DEM WEG: DUCK DICH, UM DRUNTER DURCHZUKOMMEN",
+        "UN ALBERO È CADUTO SUL SENTIERO: ABBASSATI PER PASSARE",
+        "UN ARBRE EST TOMBÉ SUR LE CHEMIN : ACCROUPIS-TOI POUR PASSER", "一棵树倒在小路上：蹲下才能过去",
+        "SEBUAH POHON TUMBANG DI JALAN: MERUNDUKLAH UNTUK LEWAT"],
+        size=(0.4, 0.3, 0.03), zone_offset=(-1.5, -0.3, 2.5), yaw=180)
+    tips.append(box("consejo-arbol-poste", (7.2, G + 0.75, 342.05), (0.12, 1.5, 0.12), (0.45, 0.35, 0.25), "bark"))
+    ends = tips + [prefab.level_end_next("Cargando-2", (0, -50, 0), (1, 1, 1),
                                   ambience_ids=["ambiente-lluvia", "ambiente-viento", "ambiente-casa"])]
     route = [marker(i, p, name="Ruta") for i, p in ROUTE]
     # What the replays look at to use a door: the middle of its doorway, at eye height.
