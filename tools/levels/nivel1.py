@@ -471,11 +471,16 @@ def ambience():
         "triggerSoundChange", sonidoSubir=["ambiente-casa"], soundUp=[ref("ambiente-casa", "fadeSonido")],
         sonidoBajar=["ambiente-lluvia", "ambiente-viento"],
         soundDown=[ref("ambiente-lluvia", "fadeSonido"), ref("ambiente-viento", "fadeSonido")], velocidad=[1.0, 1.0])]))
+    # Indoors the rain leaves the screen; it comes back outside (one house of two floor volumes).
+    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
+        [call("lluvia", "StopRainDrop", 1.0, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
     x0, x1, z0, z1 = world.HOUSE_X + world.HOUSE_Z
     for k in range(2):
         out.append(zone("zona-ambiente-%d" % k, ((x0 + x1) / 2, G + 1.4 + k * world.STOREY, (z0 + z1) / 2),
                         (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
-                        comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k)))
+                        comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
+                        comp("TriggerInOutEvent", tagId="Player", eventos=[
+                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
     return out
 
 

@@ -34,7 +34,7 @@ struct Seen {
     std::vector<std::string> lines;             // each message text once, in the order it first showed
     std::vector<int> panels;                    // tutorial panels in the order they first showed
     std::map<int, std::string> panel_text;      // what each panel said when it showed
-    bool candle_lit = false, outside_then_inside = false, was_outside = false;
+    bool candle_lit = false, kitchen_by_candle = false, outside_then_inside = false, was_outside = false;
     bool fridge_opened = false, kitchen_door_opened = false, drawer_opened = false, photo_viewed = false;
     bool cutscene_ran = false;
 };
@@ -114,6 +114,7 @@ protected:
             bool in_kitchen = q.x > 52.0f && q.x < 57.0f && q.z > 166.0f && q.z < 172.0f && q.y < 29.0f;
             if (q.z > 172.3f && q.z < 176.0f && q.x < 57.0f) s.was_outside = true;
             if (s.was_outside && in_kitchen) s.outside_then_inside = true;
+            if (s.outside_then_inside && in_kitchen && p->get_component<game::controlador>()->velaOn) s.kitchen_by_candle = true;
         }
         if (engine::Object* f = at("heladera-puerta"); f && f->get_component<game::heladeraDoor>()->openDoor)
             s.fridge_opened = true;
@@ -149,6 +150,7 @@ TEST_F(LevelOne, ANewGamePlaysTheWholeLevelIntoTheNextLoadingScene) {
 
     EXPECT_TRUE(seen.candle_lit) << "the candle from the glovebox was lit";
     EXPECT_TRUE(seen.outside_then_inside) << "in through the kitchen window";
+    EXPECT_TRUE(seen.kitchen_by_candle) << "the candle lit again inside";
     EXPECT_TRUE(seen.fridge_opened);
     EXPECT_TRUE(seen.kitchen_door_opened);
     EXPECT_TRUE(seen.drawer_opened);
