@@ -435,13 +435,16 @@ def demon():
         obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
             comp("Animator", controller="story-demon", apply_root_motion=True)], children=[
             shape("demonio-torso", "meshes/demon/torso.obj", (0, 0.8, 0), color=(0.35, 0.03, 0.03)),
+            obj("demonio-ojos", position=[0, 1.75, 0.16], scale=[0.14, 0.03, 0.02], components=[
+                comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.1], "emission": [1.5, 0.35, 0.1, 1],
+                                                           "lit": False})]),
             shape("demonio-cabeza", "meshes/demon/head.obj", (0, 1.6, 0), color=(0.3, 0.02, 0.02)),
             shape("demonio-pierna-0", "meshes/demon/leg.obj", (-0.14, 0, 0), color=(0.25, 0.02, 0.02)),
             shape("demonio-pierna-1", "meshes/demon/leg.obj", (0.14, 0, 0), color=(0.25, 0.02, 0.02)),
             shape("demonio-brazo-0", "meshes/demon/arm.obj", (-0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
             shape("demonio-brazo-1", "meshes/demon/arm.obj", (0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
-            obj("demonio-luz", position=[0, 2.2, -0.5], components=[
-                comp("Light", type="point", range=5, intensity=1.5, color=[1, 0.25, 0.15])])]),
+            obj("demonio-luz", position=[0, 2.2, 0.8], components=[
+                comp("Light", type="point", range=9, intensity=2.2, color=[1, 0.25, 0.15])])]),
         obj("vista-demonio", children=[
             box("vista-demonio-0", (64.5, up + 1.2, 161.8), (1.2, 2.4, 3.2), render=False, layer="Vista",
                 extra=[])]),
@@ -455,7 +458,8 @@ def demon():
             "Cinematica", demon="demonio", camino="camino-demonio", layerView=["Vista"], Libreria=LIB, pos="marca-demonio",
             posFinal="final-demonio", bloquear="bloqueo", botones=BUTTONS,
             eventos=[[], [call("listo-demonio", "Accion", component="Eventos")], [], [show("demonio-grito")], [], [], [],
-                     [], [call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")], []],
+                     [], [call("guardar-inventario", "Accion", component="Eventos"), call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")],
+                     []],
             objDestroy=["vista-demonio"])]),
         obj("demonio-grito", active=False, position=[64.0, up + 1.6, 161.8], components=[
             comp("AudioSource", clip="doctor/voice-3", volume=1.0, play_on_awake=True)]),
@@ -490,7 +494,8 @@ ROUTE = [
     ("ruta-camino-2", (5.0, G, 332.0)), ("ruta-camino-3", (20.0, G, 280.0)), ("ruta-camino-4", (38.0, G, 230.0)),
     ("ruta-camino-5", (55.0, G, 195.0)), ("ruta-puerta", (59.0, G, 172.6)), ("ruta-frente-0", (55.8, G, 173.6)),
     ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 169.5)),
-    ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
+    ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina-centro", (53.9, G, 169.3)),
+    ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
     ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),
     ("ruta-sala", (62.6, G, 168.6)), ("ruta-interruptor", (61.8, G, 168.3)), ("ruta-sala-sur", (61.75, G, 163.0)),
     ("ruta-atras", (59.5, G, 163.0)), ("ruta-pie-escalera", (60.2, G, 160.85)),
