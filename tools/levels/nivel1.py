@@ -210,13 +210,15 @@ def van_animator():
             {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, 84]}]}]}]}]}
 
 
-def glovebox(prefix, twin):
-    """What lies on the driver's seat, emptied from the glovebox: a candle and the lighter, in the car's
-    frame. Taking one hides its `twin` in the other car model (the ride's car and the parked one)."""
-    candle = pickup(prefix + "vela", "VelaGuantera", (-0.7, 0.62, 0.35), 3, "PickVela",
+def glovebox(prefix, twin, side=-1):
+    """What was emptied from the glovebox onto a front seat (side -1 the driver's, +1 the passenger's, on the
+    side the player stands): a candle and the lighter, in the car's frame. Taking one hides its `twin` in
+    the other car model (the ride's car and the parked one)."""
+    x, z = 0.7 * side, (0.35 if side < 0 else 0.95)   # the driver's seat, or by the glovebox itself
+    candle = pickup(prefix + "vela", "VelaGuantera", (x, 0.62, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
                     extra=[show(twin + "vela", False)])
-    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[-0.7, 0.58, 0.05],
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, 0.58, z - 0.3],
                   components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
@@ -231,7 +233,7 @@ def parked_car():
     return [obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
         comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])], children=[
         obj("auto-final-anim", components=[comp("Animator", controller="story-car-idle")],
-            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-"))]
+            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-", side=1))]
 
 
 # ---- items -----------------------------------------------------------------------------------------------
