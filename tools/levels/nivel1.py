@@ -500,15 +500,16 @@ ROUTE = [
     ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
     ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),
     ("ruta-sala", (62.6, G, 168.6)), ("ruta-interruptor", (61.8, G, 168.3)), ("ruta-sala-sur", (61.75, G, 163.0)),
-    ("ruta-atras", (59.5, G, 163.0)), ("ruta-pie-escalera", (60.2, G, 160.85)),
-    ("ruta-escalera-arriba", (54.8, G + world.STOREY, 160.85)), ("ruta-pasillo", (58.0, G + world.STOREY, 161.9)),
+    ("ruta-atras", (59.5, G, 163.0)), ("ruta-pie-escalera", (60.2, G, 160.8)),
+    ("ruta-escalera-medio", (58.0, G + 1.2, 160.8)), ("ruta-escalera-arriba", (54.8, G + world.STOREY, 160.8)), ("ruta-pasillo", (58.0, G + world.STOREY, 161.9)),
 ]
 
 
 def scene():
     write_animators()
     start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
-    objs = prefab.objects(1, start=start, yaw=180, missions=[
+    # The ride and the restore fade the picture in themselves.
+    objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
         "FIND A WAY INTO THE HOUSE", "SEARCH THE GROUND FLOOR", {"target": "ruta-escalera-arriba"}])
     ids = prefab.index(objs)
     player = ids["player"]

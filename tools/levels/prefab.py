@@ -22,6 +22,19 @@ Keyword arguments (all optional):
     rain       the rain comes onto the screen half a second in (default True).
     opening    keep the camera's short opening that releases it by itself (default False: the level's
                ride, intro or restore releases the camera).
+    fade_out   the level fade clears by itself as the level opens (default True; a level whose opening
+               fades the picture in itself passes False and the screen stays black until it does).
+
+Wiring notes:
+    - Put these objects first in the scene's list: the save state must wake before a restore reads it.
+    - A level with the Doctor passes doctor="doctor" and gives the Doctor
+      sound={"id": "persecucion", "component": "ChaseSound"} and Kill botones=prefab.BUTTONS.
+    - `ManageDead.eventos[N]` runs when the player is revived at checkpoint N (dead_events); the
+      checkpoint() volumes move its respawn point and number.
+    - The tutorial's fields: botonInventario "boton-inventario", botonClue "boton-pista", botonCrouch
+      "boton-agachar"; the checkpoint restore's botonInventario / botonClue the same.
+    - The key's USE calls only its entry: a level puts its lock's unlock first in usar-llave-boton's on_click
+      (fields(objs, "usar-llave-boton", "Button")) and sets entrada-llave's idPuerta.
 
 The ids the levels wire to:
     player        the player (CharacterController, controlador, motor, GuiBotones, stepFoot,
@@ -47,6 +60,7 @@ The ids the levels wire to:
       swipe         swipe detector (swipeControl; swipe-texto "<<  SWIPE LEFT")
       pantalla-negra  the revive's black screen (SetFade)
       sangre-agarre the grab sequence's blood, inactive
+      boton-salir   the way out of a hiding place (botonRopero; hide.botExit), inactive
     libreria      the registry, every field set
     menu-pausa    menuPausa; canvas-pausa (boton-pausa, pausa-panel, pausa-reanudar, ...)
     vela          the candle entry (VelaInventarioUpdate); inventario (ControlInventario)
@@ -318,6 +332,11 @@ def _hud(room, missions, hud_shown):
             children=[label("swipe-texto", "<<  SWIPE LEFT", 30, box=(420, 70), active=False)]),
         obj("sangre-agarre", active=False, components=[stretch(), image([0.7, 0.05, 0.05, 0.8], sprite="overlays/blood",
                                                                           raycast_target=False)]),
+        # The way out of a hiding place (hide.botExit), shown while hidden.
+        ui("boton-salir", "BotonSalir", (-250, 230), (130, 110), [
+            image([0.9, 0.9, 1, 0.45], raycast_target=True),
+            comp("Button", on_click=[call("boton-salir", "BotonDown", None, "botonRopero")]), comp("botonRopero")],
+           [ui("boton-salir-texto", "TextoSalir", (0, 0), (130, 110), [text("SALIR", 26)])], active=False, anchor=(1, 0)),
         obj("pantalla-negra", "PantallaNegra", components=[stretch(), image([0, 0, 0, 0], raycast_target=False),
                                                            comp("SetFade", fade=ref("pantalla-negra", "Image"))]),
     ]
@@ -363,7 +382,8 @@ def _entries():
         inventory=ref("boton-inventario", "BotonInventario"), textoNoLlave="texto-no-llave", idPuerta="Hoja",
         **common)]))
     vela = obj("vela", "VelaInventario", components=[comp(
-        "VelaInventarioUpdate", duracion=300, jugador="player", vela="icono-vela", velaBoton="boton-vela",
+        # No candle burning until one is taken: a new game starts without one.
+        "VelaInventarioUpdate", jugador="player", vela="icono-vela", velaBoton="boton-vela",
         velaImage="icono-vela", item="", emptyItem="", BigItem=ref("vista", "Image"), botonUsar="usar-vela",
         mensaje=mensaje("vela"), texto=[txt("descripcion"), txt("icono-vela-cantidad")],
         icon=["vela-apagada", "vela-indicador"], Libreria="libreria", inventario="panel",
@@ -482,7 +502,7 @@ def _registry(doctor):
 
 
 def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, missions=None, dead_events=None,
-            hud_shown=None, rain=True, opening=False):
+            hud_shown=None, rain=True, opening=False, fade_out=True):
     """The root objects of the player, HUD and services for level `level` (see the module's docstring)."""
     import make_scenes
     room = load_scene("test-room")
@@ -524,7 +544,7 @@ def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, miss
     ]
     fade_ui = canvas("canvas-fade", [
         obj("fade-nivel", components=[stretch(), image([0, 0, 0, 1], raycast_target=False),
-                                      comp("fade", Fade=ref("fade-nivel", "Image"), velocidad=1.2, Out=True)]),
+                                      comp("fade", Fade=ref("fade-nivel", "Image"), velocidad=1.2, Out=fade_out)]),
         obj("guardando", active=False, components=[rect((-160, 40), (300, 40), (1, 0)),
                                                    comp("Text", text="", font_size=22, alignment="middle_right",
                                                         color=LABEL, raycast_target=False)]),
@@ -595,7 +615,7 @@ def level_end_final(next_scene, pos, size=(3, 2, 3), events=None, id_="fin-nivel
 
 def restore(records, id_="restaurar"):
     """A checkpoint restore (`cargarDatos`) from (checkpoint, record) pairs in rising order; a record
-    is a dict with "pos" (a marker id) and optional "angulos" [x, y], "objToDestroy", "objToActive",
+    is a dict with "pos" (a marker id) and optional "angulos" [yaw, pitch] of the camera, "objToDestroy", "objToActive",
     "evento". The last record serves every checkpoint above its number."""
     control, ids = [], []
     for n, r in records:

@@ -27,10 +27,14 @@ constexpr int kFirstSyntheticFinger = 100;
 // Look drags: pixels (on a 1280 wide screen) per degree still to turn, at most this share of
 // the screen's width a frame; on target within this many degrees, and still when the view
 // turned less than this in the last frame.
-constexpr float kDragPixelsPerDegree = 0.5f;
+constexpr float kDragPixelsPerDegree = 0.8f;
 constexpr float kMostDragPerFrame = 0.03f;
 constexpr float kLookTolerance = 3.0f;
 constexpr float kSettledTurn = 0.25f;
+// An error that changed sign by more than this many degrees was an overshoot; the gain is
+// halved for it, down to this share.
+constexpr float kOvershoot = 0.5f, kWalkOvershoot = 2.0f;
+constexpr float kLeastGainScale = 0.05f, kLeastWalkGainScale = 0.25f;
 
 float degrees(float radians) { return radians * 57.29577951f; }
 
@@ -43,6 +47,19 @@ float wrap_degrees(float a) {
 float angle_between(const Vec3& a, const Vec3& b) {
     float c = (a.x * b.x + a.y * b.y + a.z * b.z) / std::max(1e-6f, std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z)));
     return degrees(std::acos(std::clamp(c, -1.0f, 1.0f)));
+}
+
+// Degrees the view at `eye` looking along `forward` must still turn to face `target`: yaw (about
+// +y, 0 along +z, 90 along +x; positive turns right) and pitch (positive turns down), toward
+// level instead when `level`.
+Vec2 aim_error(const Vec3& eye, const Vec3& forward, const Vec3& target, bool level) {
+    Vec3 d = target - eye;
+    float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    float yaw = degrees(std::atan2(forward.x, forward.z));
+    float pitch = degrees(std::asin(std::clamp(-forward.y, -1.0f, 1.0f)));
+    float want_yaw = flat > 1e-3f ? degrees(std::atan2(d.x, d.z)) : yaw;
+    float want_pitch = level ? 0.0f : degrees(std::atan2(-d.y, flat));
+    return Vec2(wrap_degrees(want_yaw - yaw), want_pitch - pitch);
 }
 
 float horizontal_distance(const Vec3& a, const Vec3& b) {
@@ -380,12 +397,15 @@ void ReplayPlayer::play(ReplayScript script) {
     reserved_fingers_.clear();
     stopped_ = false;
     playing_ = true;
-    clock_ = 0;
+    // A +T first line counts from when the script starts playing.
+    clock_ = Time::unscaled_time();
     holding_ = false;
     target_ = {};
     drag_ = Drag::none;
     drag_finger_ = -1;
     walking_ = running_ = false;
+    stick_finger_ = -1;
+    stick_frames_ = 0;
     last_forward_.reset();
     if (!script_.ok()) {
         if (script_.error_line > 0)
@@ -535,7 +555,7 @@ Object* ReplayPlayer::target(const ReplayCommand& c) {
 
 void ReplayPlayer::drag(InputSystem& in, Vec2 delta) {
     const float w = static_cast<float>(in.state().width), h = static_cast<float>(in.state().height);
-    // The look area is the right part of the screen, clear of its edges where buttons sit.
+    // The look area is the right part of the screen.
     const Vec2 start(w * 0.7f, h * 0.5f);
     const bool touch = in.state().touch_platform;
     switch (drag_) {
@@ -558,7 +578,8 @@ void ReplayPlayer::drag(InputSystem& in, Vec2 delta) {
             return;
         case Drag::pressed: {
             pointer_ += delta;
-            bool inside = pointer_.x > w * 0.5f + 60.0f && pointer_.x < w - 60.0f && pointer_.y > 60.0f && pointer_.y < h - 60.0f;
+            // Kept off the edges and the corner buttons, where a pointer passing over would count.
+            bool inside = pointer_.x > w * 0.55f && pointer_.x < w * 0.85f && pointer_.y > h * 0.2f && pointer_.y < h * 0.8f;
             if (!inside) {
                 lift(in);  // and start again from the middle next frame
                 return;
@@ -572,9 +593,53 @@ void ReplayPlayer::drag(InputSystem& in, Vec2 delta) {
 
 void ReplayPlayer::release(InputSystem& in) {
     lift(in);
-    if (walking_) in.key_event("w", false);
+    walk(in, false);
     if (running_) in.key_event("r", false);
-    walking_ = running_ = false;
+    running_ = false;
+}
+
+void ReplayPlayer::hand_over(InputSystem& in, double now) {
+    using K = ReplayCommand::Kind;
+    const ReplayCommand* next = next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
+    // The clock moves to now when this hold ends; the next command starts at once if it is due.
+    if (next && (next->relative ? now + next->time : next->time) > now + kTimeSlack) next = nullptr;
+    const bool steers = next && (next->kind == K::look_at || next->kind == K::walk_to);
+    const bool walks = next && next->kind == K::walk_to;
+    if (!steers) lift(in);
+    if (!walks) walk(in, false);
+    if (running_ && !(walks && next->run)) {
+        in.key_event("r", false);
+        running_ = false;
+    }
+}
+
+void ReplayPlayer::walk(InputSystem& in, bool on) {
+    if (on != walking_) in.key_event("w", on);
+    walking_ = on;
+    if (!on) {
+        if (stick_finger_ >= 0) {
+            in.touch_up(stick_finger_);
+            std::erase(reserved_fingers_, stick_finger_);
+        }
+        stick_finger_ = -1;
+        stick_frames_ = 0;
+        return;
+    }
+    if (!in.state().touch_platform) return;
+    // The floating stick: a finger down on the left part of the screen, then pushed up in two
+    // moves, as a thumb does.
+    const float w = static_cast<float>(in.state().width), h = static_cast<float>(in.state().height);
+    const Vec2 base(w * 0.23f, h * 0.42f);
+    if (stick_finger_ < 0) {
+        stick_finger_ = free_finger(in);
+        reserved_fingers_.push_back(stick_finger_);
+        in.touch_down(stick_finger_, base);
+    } else if (stick_frames_ == 1) {
+        in.touch_move(stick_finger_, base + Vec2(0.0f, h * 0.06f));
+    } else if (stick_frames_ == 2) {
+        in.touch_move(stick_finger_, base + Vec2(0.0f, h * 0.17f));
+    }
+    ++stick_frames_;
 }
 
 void ReplayPlayer::lift(InputSystem& in) {
@@ -590,25 +655,24 @@ void ReplayPlayer::lift(InputSystem& in) {
     drag_finger_ = -1;
 }
 
-Vec2 ReplayPlayer::steer(InputSystem& in, const Vec3& target, bool level) {
-    Camera* cam = Camera::main();
-    Vec3 f = cam->transform().forward();
-    Vec3 d = target - cam->transform().position();
-    float flat = std::sqrt(d.x * d.x + d.z * d.z);
-    // Yaw about +y (0 looks along +z, 90 along +x); pitch positive looks down.
-    float yaw = degrees(std::atan2(f.x, f.z));
-    float pitch = degrees(std::asin(std::clamp(-f.y, -1.0f, 1.0f)));
-    float want_yaw = flat > 1e-3f ? degrees(std::atan2(d.x, d.z)) : yaw;
-    float want_pitch = level ? 0.0f : degrees(std::atan2(-d.y, flat));
-    Vec2 error(wrap_degrees(want_yaw - yaw), want_pitch - pitch);
-    // Pixels per degree still to turn, scaled with the screen as drags are read: small enough
-    // that the look's own smoothing and a high sensitivity do not make it overshoot.
+void ReplayPlayer::steer(InputSystem& in, Vec2 error, bool walking) {
+    // Pixels per degree still to turn, scaled with the screen as drags are read. The look's own
+    // smoothing lags, so at a high sensitivity this overshoots: each overshoot (the error
+    // changing sign) lowers that axis's gain until it settles. A walk keeps more of it: the
+    // heading wanders as the body moves, and a weak turn would circle the mark.
+    const float overshoot = walking ? kWalkOvershoot : kOvershoot;
+    const float least = walking ? kLeastWalkGainScale : kLeastGainScale;
+    for (int axis = 0; axis < 2; ++axis) {
+        float e = error[axis], was = last_error_[axis];
+        if (std::fabs(e) > overshoot && std::fabs(was) > overshoot && (e > 0) != (was > 0))
+            gain_scale_[axis] = std::max(least, gain_scale_[axis] * 0.5f);
+        last_error_[axis] = e;
+    }
     const float w = static_cast<float>(in.state().width);
     const float gain = kDragPixelsPerDegree * w / 1280.0f, most = kMostDragPerFrame * w;
+    Vec2 delta(error.x * gain * gain_scale_.x, error.y * gain * gain_scale_.y);
     // Moving the pointer up looks up.
-    Vec2 delta(std::clamp(error.x * gain, -most, most), std::clamp(-error.y * gain, -most, most));
-    drag(in, delta);
-    return error;
+    drag(in, Vec2(std::clamp(delta.x, -most, most), std::clamp(-delta.y, -most, most)));
 }
 
 bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
@@ -638,7 +702,10 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
             if (!o) return false;
             Camera* cam = Camera::main();
             if (!cam) {
-                fail(c, "there is no main camera");
+                // Between scenes there may be none for a while.
+                lift(in);
+                walk(in, false);
+                if (late) fail(c, "there was no main camera within " + within());
                 return false;
             }
             Vec3 at = o->transform().position();
@@ -649,33 +716,29 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
             if (c.kind == K::walk_to) {
                 float d = horizontal_distance(eye, at);
                 if (d <= c.radius) {
-                    release(in);
+                    hand_over(in, now);
                     return true;
                 }
                 if (late) {
                     fail(c, "the main camera is still " + two_places(d) + " m from \"" + c.text + "\" after " + within());
                     return false;
                 }
-                Vec2 error = steer(in, at, true);
+                Vec2 error = aim_error(eye, forward, at, true);
+                steer(in, error, true);
                 // Turn on the spot first when the object is well off to the side.
                 bool facing = std::fabs(error.x) < (walking_ ? 90.0f : 45.0f);
-                if (facing != walking_) {
-                    in.key_event("w", facing);
-                    walking_ = facing;
-                }
+                walk(in, facing);
                 if (c.run && facing != running_) {
                     in.key_event("r", facing);
                     running_ = facing;
                 }
                 return false;
             }
-            Vec3 d = at - eye;
-            float flat = std::sqrt(d.x * d.x + d.z * d.z);
-            float yaw_off = flat > 1e-3f ? std::fabs(wrap_degrees(degrees(std::atan2(d.x, d.z)) - degrees(std::atan2(forward.x, forward.z)))) : 0.0f;
-            float pitch_off = std::fabs(degrees(std::atan2(d.y, flat)) - degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f))));
+            Vec2 error = aim_error(eye, forward, at, false);
+            float yaw_off = std::fabs(error.x), pitch_off = std::fabs(error.y);
             // Done once on target and nearly still, so what the smoothing still turns stays small.
             if (yaw_off <= kLookTolerance && pitch_off <= kLookTolerance && turned < kSettledTurn) {
-                release(in);
+                hand_over(in, now);
                 return true;
             }
             if (late) {
@@ -683,7 +746,7 @@ bool ReplayPlayer::hold(const ReplayCommand& c, InputSystem& in, double now) {
                             " and pitch " + two_places(pitch_off) + " degrees off)");
                 return false;
             }
-            steer(in, at, false);
+            steer(in, error, false);
             return false;
         }
         default:
@@ -719,6 +782,8 @@ void ReplayPlayer::feed() {
             hold_start_ = clock_;
             target_ = {};
             last_forward_.reset();
+            gain_scale_ = Vec2(1.0f);
+            last_error_ = Vec2(0.0f);
             if (!hold(c, *in, now)) return;
             holding_ = false;  // done at once: it took no time
             continue;

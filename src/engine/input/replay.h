@@ -3,8 +3,9 @@
 // so a run can be driven and judged from outside. One command a line:
 //   TIME COMMAND ARGS...   # comment
 // TIME is seconds of unscaled time since the run started and never goes backwards, or +T: T
-// seconds after the previous command finished. Waits, look-at and walk-to hold the script until
-// they are done; an absolute time the script's clock has passed by then runs at once.
+// seconds after the previous command finished (the first: after the script started playing).
+// Waits, look-at and walk-to hold the script until they are done; an absolute time the
+// script's clock has passed by then runs at once.
 #include "engine/core/mathf.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -50,7 +51,7 @@ struct ReplayCommand {
     int line = 0;
     int id = 0;            // finger or button
     Vec2 position{0.0f};   // pixels, origin bottom-left
-    std::string text;      // key, UI text, scene name or path
+    std::string text;      // key, UI text, scene or object name, or path
     std::string source;    // the line as written, without its comment
     double timeout = 0;    // seconds a holding command may take
     float radius = 0;      // metres, horizontal
@@ -104,13 +105,17 @@ private:
     int free_finger(const InputSystem& in) const;
     // One frame of the holding command; false while it still holds (or it failed).
     bool hold(const ReplayCommand& c, InputSystem& in, double now);
-    // Turns the view by the look input toward `target` (pitch toward level when `level`);
-    // returns the yaw and pitch still to go, in degrees.
-    Vec2 steer(InputSystem& in, const Vec3& target, bool level);
+    // Drags the look by the yaw and pitch (degrees) still to turn.
+    void steer(InputSystem& in, Vec2 error, bool walking);
     void drag(InputSystem& in, Vec2 delta);
     // Ends the drag and lets go of the walking keys.
     void release(InputSystem& in);
     void lift(InputSystem& in);
+    // A look-at or walk-to is done: lets go of what the next command, when it follows at once,
+    // does not go on with, so a path of walk-tos is walked without stopping.
+    void hand_over(InputSystem& in, double now);
+    // Walks forward (w; on a touch screen also a finger pushing the stick up) or stops.
+    void walk(InputSystem& in, bool on);
     Object* target(const ReplayCommand& c);
 
     // Where the look drag is: the pointer placed, then pressed, then moving.
@@ -131,7 +136,10 @@ private:
     Vec2 pointer_{0.0f};
     int drag_finger_ = -1;
     bool walking_ = false, running_ = false;
+    int stick_finger_ = -1;
+    int stick_frames_ = 0;  // frames the stick finger has been down
     std::optional<Vec3> last_forward_;
+    Vec2 gain_scale_{1.0f}, last_error_{0.0f};  // per axis: yaw, pitch
 };
 
 }  // namespace engine

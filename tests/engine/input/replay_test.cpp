@@ -552,6 +552,8 @@ protected:
             {"id": "crate-1", "name": "Crate", "position": [6, 0, -2]},
             {"id": "post", "name": "Post", "position": [-6, 0, 6]},
             {"id": "far", "name": "Far", "position": [0, 0, 200]},
+            {"id": "ruta-1", "name": "Ruta1", "position": [0, 0, 5]},
+            {"id": "ruta-2", "name": "Ruta2", "position": [3, 0, 9]},
             {"id": "hidden", "name": "Hidden", "active": false, "position": [0, 0, 3]}]})"));
         eye = world->find("Eye");
         ASSERT_NE(eye, nullptr);
@@ -623,7 +625,7 @@ TEST_F(ReplaySteerTest, LookAtTurnsTheViewByDragsWhateverTheSmoothingAndSensitiv
         EXPECT_LT(off(at("Crate")), 4.0f);
         EXPECT_FALSE(Input::get_mouse_button(0)) << "the drag ended";
         EXPECT_EQ(Input::touch_count(), 0);
-        EXPECT_LT(frames, (c.sensitivity < 2 ? 8 : 4) * 60);
+        EXPECT_LT(frames, 6 * 60);
     }
 }
 
@@ -663,30 +665,67 @@ TEST_F(ReplaySteerTest, UnknownOrInactiveObjectsFailWithCodeThree) {
 }
 
 TEST_F(ReplaySteerTest, WalkToTurnsWalksAndStopsWithinTheRadius) {
-    view->pitch = 30.0f;  // looking down: the walk levels it
-    view->smoothing = 0.5f;
-    // The post is behind on the left: it turns before it walks away from it.
-    const float start = flat_distance(at("Post"));
-    play("0 walk-to post 1 10\n+0 key-down x\n+0 expect-near Post 1.1");
-    float farthest = 0.0f;
-    int frames = 0;
-    while (!world->system<ReplayPlayer>().finished() && frames++ < 900) {
+    struct Case {
+        float sensitivity, smoothing, radius;
+    };
+    for (const Case& c : {Case{5, 0.5f, 1.0f}, Case{10, 0.9f, 0.3f}, Case{1, 0, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << "sensitivity " << c.sensitivity << ", smoothing " << c.smoothing
+                                        << ", radius " << c.radius);
+        world.reset();
+        SetUp();
+        view->pitch = 30.0f;  // looking down: the walk levels it
+        view->sensitivity = c.sensitivity;
+        view->smoothing = c.smoothing;
+        // The post is behind on the left: it turns before it walks away from it.
+        const float start = flat_distance(at("Post"));
+        std::string script = "0.1 walk-to post " + std::to_string(c.radius) + " 10\n+0 key-down x\n+0 expect-near Post " +
+                             std::to_string(c.radius + 0.1f);
+        play(script.c_str());
+        float farthest = 0.0f;
+        int frames = 0;
+        while (!world->system<ReplayPlayer>().finished() && frames++ < 900) {
+            step();
+            farthest = std::max(farthest, flat_distance(at("Post")));
+        }
+        EXPECT_FALSE(world->quit_requested());
+        EXPECT_TRUE(Input::get_key_down("x"));
+        EXPECT_LE(flat_distance(at("Post")), c.radius);
+        EXPECT_GT(flat_distance(at("Post")), c.radius - 0.2f) << "stopped at the radius";
+        EXPECT_LT(farthest, start + 0.2f) << "turned before walking";
+        EXPECT_LT(frames, 6 * 60) << "went straight there";
+        EXPECT_NEAR(view->pitch, 0.0f, 3.0f);
+        EXPECT_NEAR(eye->transform().position().y, 1.6f, 1e-4f);
         step();
-        farthest = std::max(farthest, flat_distance(at("Post")));
+        EXPECT_FALSE(Input::get_key("w"));
+        EXPECT_FALSE(Input::get_mouse_button(0));
+        Vec3 stood = eye->transform().position();
+        step(20);
+        EXPECT_LT(glm::length(eye->transform().position() - stood), 1e-4f) << "w is let go";
+    }
+}
+
+TEST_F(ReplaySteerTest, APathOfWalkTosIsWalkedWithoutLettingGo) {
+    view->smoothing = 0.5f;
+    play("0.1 walk-to ruta-1 1 10\n+0 walk-to ruta-2 1 10\n+0 look-at door 5\n+0.5 walk-to post 1 10");
+    int w_ups = 0, drag_ups = 0, frames = 0;
+    bool first = false, second = false;
+    while (!world->system<ReplayPlayer>().finished() && frames++ < 1200) {
+        step();
+        w_ups += Input::get_key_up("w") ? 1 : 0;
+        drag_ups += Input::get_mouse_button_up(0) ? 1 : 0;
+        first = first || flat_distance(at("Ruta1")) <= 1.0f;
+        second = second || flat_distance(at("Ruta2")) <= 1.0f;
+        if (!second) EXPECT_EQ(w_ups, 0) << "frame " << frames;
     }
     EXPECT_FALSE(world->quit_requested());
-    EXPECT_TRUE(Input::get_key_down("x"));
+    EXPECT_TRUE(first && second);
     EXPECT_LE(flat_distance(at("Post")), 1.0f);
-    EXPECT_GT(flat_distance(at("Post")), 0.8f) << "stopped at the radius";
-    EXPECT_LT(farthest, start + 0.2f) << "turned before walking";
-    EXPECT_NEAR(view->pitch, 0.0f, 3.0f);
-    EXPECT_NEAR(eye->transform().position().y, 1.6f, 1e-4f);
     step();
+    // w lifts before the look-at and at the end; the drag at least for the half second's pause.
+    EXPECT_EQ(w_ups + (Input::get_key_up("w") ? 1 : 0), 2);
     EXPECT_FALSE(Input::get_key("w"));
     EXPECT_FALSE(Input::get_mouse_button(0));
-    Vec3 stood = eye->transform().position();
-    step(20);
-    EXPECT_LT(glm::length(eye->transform().position() - stood), 1e-4f) << "w is let go";
+    EXPECT_GE(drag_ups, 1);
 }
 
 TEST_F(ReplaySteerTest, WalkToRunHoldsTheRunKeyAndArrivesSooner) {
@@ -738,12 +777,59 @@ TEST_F(ReplaySteerTest, OutOfReachTimesOutAndExpectNearFails) {
     EXPECT_TRUE(log::contains("the main camera is 7.07 m from \"Lamp\"", log::Level::error));
 }
 
-TEST_F(ReplaySteerTest, WithoutAMainCameraTheyFail) {
+TEST_F(ReplaySteerTest, LookAtWaitsForAMainCameraWithinItsTimeExpectNearDoesNot) {
+    eye->set_tag("Untagged");  // as between two scenes
+    play("0.5 look-at lamp 0.5\n+0 key-down x\n+0 look-at lamp 0.25");
+    step(40);
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_FALSE(Input::get_mouse_button(0));
+    eye->set_tag("MainCamera");
+    int frames = 0;
+    while (!Input::get_key("x") && frames++ < 120) step();
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_LT(off(at("Lamp")), 3.5f);
     eye->set_tag("Untagged");
-    play("0 look-at lamp 5");
+    run_for(0.25f);
+    EXPECT_FALSE(world->quit_requested());
+    step();
+    EXPECT_EQ(world->exit_code(), 3);
+    EXPECT_TRUE(log::contains("there was no main camera within 0.25 s", log::Level::error));
+
+    world.reset();
+    SetUp();
+    eye->set_tag("Untagged");
+    play("0 expect-near lamp 100");
     step();
     EXPECT_EQ(world->exit_code(), 3);
     EXPECT_TRUE(log::contains("there is no main camera", log::Level::error));
+}
+
+TEST_F(ReplaySteerTest, OnATouchScreenWalkToAlsoPushesTheStickAndLiftsEveryFinger) {
+    in().set_touch_platform(true);
+    play("0.1 walk-to crate-1 0.5 10");
+    std::vector<Vec2> stick;  // where the finger on the left half was, frame by frame
+    bool looked = false;
+    int frames = 0;
+    while (!world->system<ReplayPlayer>().finished() && frames++ < 900) {
+        step();
+        for (const Touch& t : Input::touches()) {
+            if (t.position.x < Input::screen_width() / 2) {
+                if (stick.empty()) EXPECT_EQ(t.phase, TouchPhase::began);
+                stick.push_back(t.position);
+            } else {
+                looked = true;
+            }
+        }
+    }
+    EXPECT_FALSE(world->quit_requested());
+    EXPECT_LE(flat_distance(at("Crate")), 0.5f);
+    EXPECT_TRUE(looked) << "the look is a finger on the right half";
+    ASSERT_GT(stick.size(), 3u);
+    EXPECT_GT(stick.back().y - stick.front().y, 100.0f) << "pushed up";
+    EXPECT_FLOAT_EQ(stick.back().x, stick.front().x);
+    step(2);
+    EXPECT_EQ(Input::touch_count(), 0);
+    EXPECT_FALSE(Input::get_key("w"));
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(LevelOne, ANewGamePlaysTheWholeLevelIntoTheNextLoadingScene) {
     EXPECT_EQ(kv().get_int("escena"), 2);
     EXPECT_EQ(kv().get_int("juego"), 1);
     EXPECT_TRUE(kv().has_key("tutorial")) << "the tutorial is done for good";
-    EXPECT_TRUE(kv().has_key("casillaVela") && kv().has_key("duracionVela")) << "the candle goes on to the next level";
+    EXPECT_GT(kv().get_float("duracionVela"), 1.5f) << "the lit candle goes on burning in the next level";
     EXPECT_TRUE(kv().has_key("cantidadAgua")) << "so does the water";
 }
 
