@@ -410,7 +410,7 @@ def storm():
     """Lightning over the valley (now and then, and on cue), thunder, the rain."""
     def curve(*keys):
         return [list(k) for k in keys]
-    return [marker("centro-tormenta", (40.0, G, 250.0)), obj("tormenta", "Rayo", position=[40, G + 30, 250], components=[
+    return [obj("tormenta", "Rayo", position=[40, G + 30, 250], components=[
         comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
         comp("rayo", **{"auto": True}, intervaloTiempo=[8, 16], tiempo=[1.2, 2.0], minMaxDistance=[25, 60], ShowRayo=True,
              pos="player", jugador="player", camara="camara", mallas=["box"],
@@ -560,8 +560,8 @@ def scene():
 
     # The restore beside the parked car: no ride, the tutorial's walk or the controls at once.
     restore = obj("restaurar", "CheckpointRestore", components=[comp(
-        "controlCargar", texto="mensaje-regreso", textoToDestroy=[], objToDestroy=["intro", "van", "viaje", "cubo-guia"],
-        objToActive=[], jugador="player", **{"auto": "auto"}, AutoDefinitivo="cosas-viaje", AutoFinal="auto-final",
+        "controlCargar", texto="mensaje-regreso", textoToDestroy=[], objToDestroy=["intro", "viaje", "cubo-guia"],
+        objToActive=[], jugador="player", **{"auto": "auto"}, AutoDefinitivo="van", AutoFinal="auto-final",
         camaraJugador="camara", camara="camara-inicio", cosas="cosas-viaje", boton="hud", Fade=ref("fade-nivel", "fade"),
         eventos=[[]], botonInventario="boton-inventario", botonClue="boton-pista", Tutorial=ref("tutorial", "tutorial"),
         Libreria=LIB)])
