@@ -459,7 +459,9 @@ def demon():
         obj("cinematica", "Cinematica", active=False, components=[comp(
             "Cinematica", demon="demonio", camino="camino-demonio", layerView=["Vista"], Libreria=LIB, pos="marca-demonio",
             posFinal="final-demonio", bloquear="bloqueo", botones=BUTTONS,
-            eventos=[[], [call("listo-demonio", "Accion", component="Eventos")], [], [show("demonio-grito")], [], [], [],
+            # [2]: the cutscene's hold on the player's capsule reads as leaving the house: no rain indoors.
+            eventos=[[], [call("listo-demonio", "Accion", component="Eventos")],
+                     [call("lluvia", "StopRainDrop", 2.0, "TextureVideo")], [show("demonio-grito")], [], [], [],
                      [], [call("guardar-inventario", "Accion", component="Eventos"), call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")],
                      []],
             objDestroy=["vista-demonio"])]),
