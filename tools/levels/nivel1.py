@@ -366,8 +366,13 @@ def ladder_and_window():
 
 
 def arrival():
-    """The house arrival: walked to the gate's viewpoint; the ride car gives its place to the parked one."""
-    return [zone("zona-casa", (59.0, G + 1, 188.0), (4, 2, 2), comp(
+    """The house arrival: walked to the gate's viewpoint; the ride car gives its place to the parked one.
+    The gate stands open in the fence's gap."""
+    gate = [box("porton-poste-%d" % k, (x, G + 0.7, 186.0), (0.16, 1.4, 0.16), (0.4, 0.32, 0.25), "wood-planks")
+            for k, x in enumerate((57.4, 60.6))]
+    gate.append(box("porton-hoja", (60.6 + 0.08, G + 0.62, 186.0 - 1.45), (0.06, 1.0, 2.9), (0.45, 0.36, 0.28),
+                    "wood-planks", rot=(0, 12, 0)))
+    return gate + [zone("zona-casa", (59.0, G + 1, 188.0), (4, 2, 2), comp(
         "triggerCasa", jugador="player", posLook="vista-casa", Libreria=LIB, joy=ref("joy-area", "myJoystick"),
         mensaje="mensaje-casa", **{"auto": ["auto-final", "auto"]})),
         marker("vista-casa", (59.0, G, 186.8), 180)]
