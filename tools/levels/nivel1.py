@@ -238,14 +238,15 @@ def parked_car():
 
 # ---- items -----------------------------------------------------------------------------------------------
 
-def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=()):
-    """A hand pick-up: Pick, its item's pick-up component and the hand-reach timeline."""
+def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=(), hit=None):
+    """A hand pick-up: Pick, its item's pick-up component and the hand-reach timeline; `hit` is a
+    collider larger than the thing itself, for small things."""
     events = [{"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
               {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
               {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
               {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}]
     return obj(id_, name, tag="PickUp", layer="PickUp", position=list(pos), rotation=[0, yaw, 0], components=[
-        comp("BoxCollider", size=list(size)),
+        comp("BoxCollider", size=list(hit or size)),
         comp("Pick", camSecundaria="cam-sec", jugador="player", ik="player", idInventario=item_id, limite=0.55,
              layerToChange=0, mensajeObjeto="mensaje-objeto", mensajeInventarioLleno="mensaje-lleno"),
         comp(pickup_type, inventario="inventario", sonido="sonido-juego", **pickup_fields),
@@ -264,7 +265,8 @@ def items():
                       "objetoImage": "icono-venda"}, [0.95, 0.95, 0.9], (0.16, 0.08, 0.16))
     # The back door's key, shown in the cabinet as it opens.
     key = pickup("llave-trasera", "Llave", (s["gabinete"][0], s["gabinete"][1] + 0.02, s["gabinete"][2]), 10, "pickLlave",
-                 {"objeto": "entrada-llave", "objetoImage": "icono-llave"}, [0.85, 0.7, 0.3], (0.08, 0.03, 0.04))
+                 {"objeto": "entrada-llave", "objetoImage": "icono-llave"}, [0.85, 0.7, 0.3], (0.08, 0.03, 0.04),
+                 hit=(0.3, 0.12, 0.2))
     key["active"] = False
     candle2 = pickup("vela-cocina", "VelaCocina", (s["mesa-cocina"][0] + 0.3, s["mesa-cocina"][1] + 0.11, s["mesa-cocina"][2]),
                      3, "PickVela", {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
@@ -506,7 +508,8 @@ ROUTE = [
     ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina-centro", (53.9, G, 169.3)),
     ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
     ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),
-    ("ruta-sala", (62.6, G, 168.6)), ("ruta-interruptor", (61.8, G, 168.3)), ("ruta-sala-sur", (61.75, G, 163.0)),
+    ("ruta-sala", (62.6, G, 168.6)), ("ruta-interruptor", (61.8, G, 168.3)), ("ruta-sala-oeste", (61.5, G, 167.5)),
+    ("ruta-sala-sur", (61.75, G, 163.0)),
     ("ruta-atras", (59.5, G, 163.0)), ("ruta-pie-escalera", (60.2, G, 160.8)),
     ("ruta-escalera-medio", (58.0, G + 1.2, 160.8)), ("ruta-escalera-arriba", (54.8, G + world.STOREY, 160.8)), ("ruta-pasillo", (58.0, G + world.STOREY, 161.9)),
 ]

@@ -36,6 +36,7 @@ struct Seen {
     std::map<int, std::string> panel_text;      // what each panel said when it showed
     bool candle_lit = false, kitchen_by_candle = false, outside_then_inside = false, was_outside = false;
     bool fridge_opened = false, kitchen_door_opened = false, drawer_opened = false, photo_viewed = false;
+    bool key_shown = false, key_taken = false;
     bool cutscene_ran = false;
 };
 
@@ -122,6 +123,9 @@ protected:
         if (engine::Object* d = at("cajon-arriba-cajon"); d && !d->get_component<game::Drawers>()->cajonCerrado)
             s.drawer_opened = true;
         if (engine::Object* f = at("foto"); f && f->layer() == 17) s.photo_viewed = true;
+        engine::Object* key = at("llave-trasera");
+        if (key && key->active_in_hierarchy()) s.key_shown = true;
+        if (s.key_shown && !key) s.key_taken = true;
         if (engine::Object* c = at("cinematica"); c && c->active_in_hierarchy() && c->get_component<game::Cinematica>()->ejecutar)
             s.cutscene_ran = true;
     }
@@ -155,6 +159,8 @@ TEST_F(LevelOne, ANewGamePlaysTheWholeLevelIntoTheNextLoadingScene) {
     EXPECT_TRUE(seen.kitchen_door_opened);
     EXPECT_TRUE(seen.drawer_opened);
     EXPECT_TRUE(seen.photo_viewed);
+    EXPECT_TRUE(seen.key_shown) << "the cabinet opened on the back door's key";
+    EXPECT_TRUE(seen.key_taken);
     EXPECT_TRUE(seen.cutscene_ran);
 
     // The loading scene after the level stores level 2; the level itself saved no checkpoint above 1.
