@@ -41,8 +41,9 @@ struct GameRun {
     std::unique_ptr<World> world;
 };
 
-void scene_frames(benchmark::State& state, const char* scene) {
+void scene_frames(benchmark::State& state, const char* scene, int checkpoint = 0) {
     GameRun run;
+    run.store->set_int("juego", checkpoint);
     if (!run.world->scenes().load_scene_now(scene)) {
         state.SkipWithError("the scene does not load");
         return;
@@ -57,6 +58,25 @@ BENCHMARK(BM_FrameMenu)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameNivel1(benchmark::State& state) { scene_frames(state, "nivel-1"); }
 BENCHMARK(BM_FrameNivel1)->Unit(benchmark::kMicrosecond);
+
+// Level 1 at checkpoint 1: on foot beside the parked car, the tutorial's walking step.
+void BM_FrameNivel1Parked(benchmark::State& state) { scene_frames(state, "nivel-1", 1); }
+BENCHMARK(BM_FrameNivel1Parked)->Unit(benchmark::kMicrosecond);
+
+// Loading level 1 as the game does (the file read and parsed, the objects built, the navigation
+// mesh made) and its first frame.
+void BM_LoadNivel1(benchmark::State& state) {
+    GameRun run;
+    for (auto _ : state) {
+        run.world->scenes().load_scene_now("nivel-1");
+        run.world->step(kStep);
+        state.PauseTiming();
+        run.world->scenes().load_scene_from_string("empty", R"({"objects": []})");
+        run.world->step(kStep);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadNivel1)->Unit(benchmark::kMillisecond);
 
 // Level 3 at a checkpoint: 3 is its arrival (the intro playing), 5 the forecourt with its four
 // enemies walking in on the navigation mesh.

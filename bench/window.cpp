@@ -22,7 +22,7 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-void scene_in_window(benchmark::State& state, const char* scene) {
+void scene_in_window(benchmark::State& state, const char* scene, int checkpoint = 0) {
     log::set_console(false);
     std::string why;
     auto ctx = OffscreenContext::create(W, H, &why);
@@ -32,6 +32,7 @@ void scene_in_window(benchmark::State& state, const char* scene) {
     }
     auto store = std::make_unique<Store>(":memory:");
     Store::set_current(store.get());
+    store->set_int("juego", checkpoint);
     game::SaveLoad::reset_defaults();
     Random::seed(77);
     WorldConfig cfg;
@@ -64,6 +65,9 @@ void scene_in_window(benchmark::State& state, const char* scene) {
 
 void BM_WindowNivel1(benchmark::State& state) { scene_in_window(state, "nivel-1"); }
 BENCHMARK(BM_WindowNivel1)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Level 1 beside the parked car (checkpoint 1): the valley, the car and the house down the track.
+void BM_WindowNivel1Parked(benchmark::State& state) { scene_in_window(state, "nivel-1", 1); }
+BENCHMARK(BM_WindowNivel1Parked)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowNivel3(benchmark::State& state) { scene_in_window(state, "nivel-3"); }
 BENCHMARK(BM_WindowNivel3)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();

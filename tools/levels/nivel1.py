@@ -1,8 +1,635 @@
-"""nivel-1. For now the player's test room inside the level flow (the menu, the loading scenes, the
-checkpoint and the level end)."""
-from .common import load_scene
+"""nivel-1, "The road": the ride in the self-driving car down the road at night, the tutorial beside the
+parked car, the walk down the track to the house, the locked front door, the ladder and the kitchen
+window, the ground floor and the demon upstairs; the level ends into Cargando-2.
+
+The route markers the replays walk along are "ruta-*" (empty objects; see ROUTE).
+"""
+import math
+
+from . import house, prefab, world
+from .common import box, call, comp, marker, obj, rect, shape, show, stretch, zone
+
+G = world.GROUND
+BUTTONS = prefab.BUTTONS
+LIB = "libreria"
+
+
+def ref(id_, component):
+    return {"id": id_, "component": component}
+
+
+def nine(*texts):
+    return dict(zip(["Ing", "Esp", "Rus", "Por", "Ale", "Ita", "Fra", "Chino", "Ind"], texts))
+
+
+# ---- HUD pieces -------------------------------------------------------------------------------------------
+
+def label(id_, s, pos=(0, 160), size=(900, 60), font=26, active=False, color=(1, 0.9, 0.75, 1)):
+    return obj(id_, components=[rect(pos, size), comp("Text", text=s, font_size=font, alignment="middle_center",
+                                                      color=list(color), raycast_target=False)], active=active)
+
+
+def message(id_, texts, seconds=3.0, pos=(0, 160), size=(1000, 60), font=26):
+    """A line in the player's language that hides itself `seconds` after it shows."""
+    m = label(id_, texts["Ing"], pos, size, font)
+    m["components"] += [
+        comp("Textos", textos=[dict(texts, papel=ref(id_, "Text"))]),
+        comp("onEnable", eventos=[[call(id_, "Accion", component="Eventos")]]),
+        comp("Eventos", eventos=[{"tiempo": seconds, "evento": [show(id_, False)]}])]
+    return m
+
+
+def door_message(id_, line_texts):
+    """A door's message: a controlTexto line on the HUD (the door shows the object, the line follows)."""
+    line = id_ + "-texto"
+    hud_line = label(line, line_texts["Ing"], (0, -120), (1000, 50), 28)
+    lists = ["objetoIng", "objetoEsp", "objetoRus", "objetoPor", "objetoAle", "objetoIta", "objetoFra", "objetoChi",
+             "objetoHin"]
+    ctl = obj(id_, active=False, components=[
+        comp("controlTexto", **{k: [line] for k in lists}, tiempo=[2.5], active=True),
+        comp("Textos", textos=[dict(line_texts, papel=ref(line, "Text"))])])
+    return hud_line, ctl
+
+
+TEXTS = {
+    "casa": nine("A HOUSE... MAYBE SOMEONE CAN HELP", "UNA CASA... QUIZÁS ALGUIEN PUEDA AYUDAR",
+                 "ДОМ... МОЖЕТ, КТО-ТО ПОМОЖЕТ", "UMA CASA... TALVEZ ALGUÉM POSSA AJUDAR",
+                 "EIN HAUS... VIELLEICHT KANN JEMAND HELFEN", "UNA CASA... FORSE QUALCUNO PUÒ AIUTARE",
+                 "UNE MAISON... QUELQU'UN POURRA PEUT-ÊTRE AIDER", "一座房子……也许有人能帮忙",
+                 "SEBUAH RUMAH... MUNGKIN ADA YANG BISA MEMBANTU"),
+    "ventana": nine("SOMETHING MOVED INSIDE", "ALGO SE MOVIÓ ADENTRO", "ВНУТРИ ЧТО-ТО ДВИНУЛОСЬ",
+                    "ALGO SE MEXEU LÁ DENTRO", "DRINNEN HAT SICH ETWAS BEWEGT", "QUALCOSA SI È MOSSO DENTRO",
+                    "QUELQUE CHOSE A BOUGÉ À L'INTÉRIEUR", "里面有东西在动", "ADA SESUATU BERGERAK DI DALAM"),
+    "lock": nine("IT'S LOCKED", "ESTÁ CERRADA", "ЗАПЕРТО", "ESTÁ TRANCADA", "ABGESCHLOSSEN", "È CHIUSA",
+                 "C'EST FERMÉ", "锁住了", "TERKUNCI"),
+    "knock": nine("NOBODY ANSWERS", "NADIE RESPONDE", "НИКТО НЕ ОТВЕЧАЕТ", "NINGUÉM RESPONDE", "NIEMAND ANTWORTET",
+                  "NESSUNO RISPONDE", "PERSONNE NE RÉPOND", "没有人回应", "TIDAK ADA YANG MENJAWAB"),
+    "trasera": nine("LOCKED. THERE MUST BE A KEY", "CERRADA. DEBE HABER UNA LLAVE", "ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ",
+                    "TRANCADA. DEVE HAVER UMA CHAVE", "ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "CHIUSA. DEVE ESSERCI UNA CHIAVE",
+                    "FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "锁着。一定有钥匙", "TERKUNCI. PASTI ADA KUNCINYA"),
+    "encendedor": nine("A LIGHTER. NOW THE CANDLE CAN BE LIT", "UN ENCENDEDOR. AHORA PUEDO ENCENDER LA VELA",
+                       "ЗАЖИГАЛКА. ТЕПЕРЬ МОЖНО ЗАЖЕЧЬ СВЕЧУ", "UM ISQUEIRO. AGORA POSSO ACENDER A VELA",
+                       "EIN FEUERZEUG. JETZT KANN ICH DIE KERZE ANZÜNDEN", "UN ACCENDINO. ORA POSSO ACCENDERE LA CANDELA",
+                       "UN BRIQUET. JE PEUX ALLUMER LA BOUGIE", "一个打火机。现在可以点蜡烛了",
+                       "KOREK API. SEKARANG LILINNYA BISA DINYALAKAN"),
+    "luz": nine("THE POWER IS GOING OUT...", "SE ESTÁ YENDO LA LUZ...", "СВЕТ ГАСНЕТ...", "A LUZ ESTÁ ACABANDO...",
+                "DER STROM FÄLLT AUS...", "LA CORRENTE SE NE VA...", "LE COURANT S'EN VA...", "要停电了……",
+                "LISTRIKNYA MATI..."),
+    "tutorial": nine("TUTORIAL COMPLETE", "TUTORIAL COMPLETADO", "ОБУЧЕНИЕ ЗАВЕРШЕНО", "TUTORIAL CONCLUÍDO",
+                     "TUTORIAL ABGESCHLOSSEN", "TUTORIAL COMPLETATO", "TUTORIEL TERMINÉ", "教程完成", "TUTORIAL SELESAI"),
+    "regreso": nine("THE TRACK LEADS DOWN TO A HOUSE", "EL CAMINO BAJA HASTA UNA CASA", "ТРОПА ВЕДЁТ ВНИЗ К ДОМУ",
+                    "A TRILHA DESCE ATÉ UMA CASA", "DER WEG FÜHRT HINUNTER ZU EINEM HAUS",
+                    "IL SENTIERO SCENDE VERSO UNA CASA", "LE CHEMIN DESCEND VERS UNE MAISON", "小路通往一座房子",
+                    "JALAN SETAPAK MENUJU SEBUAH RUMAH"),
+    "coche": nine("THE CAR WON'T START AGAIN", "EL AUTO NO VUELVE A ARRANCAR", "МАШИНА БОЛЬШЕ НЕ ЗАВОДИТСЯ",
+                  "O CARRO NÃO PEGA MAIS", "DAS AUTO SPRINGT NICHT MEHR AN", "L'AUTO NON RIPARTE",
+                  "LA VOITURE NE REDÉMARRE PLUS", "车再也发动不了了", "MOBILNYA TIDAK MAU MENYALA LAGI"),
+}
+
+NOTE = nine(
+    "If you find this, leave. Do not go upstairs. He keeps the key of the back door in the cabinet.",
+    "Si encuentras esto, vete. No subas. Guarda la llave de la puerta trasera en el gabinete.",
+    "Если ты это нашёл, уходи. Не поднимайся наверх. Ключ от задней двери он держит в шкафчике.",
+    "Se encontrar isto, vá embora. Não suba. Ele guarda a chave da porta dos fundos no armário.",
+    "Wenn du das findest, geh. Geh nicht nach oben. Den Schlüssel der Hintertür hat er im Schränkchen.",
+    "Se trovi questo, vattene. Non salire. Tiene la chiave della porta sul retro nell'armadietto.",
+    "Si tu trouves ceci, pars. Ne monte pas. Il garde la clé de la porte de derrière dans le meuble.",
+    "如果你看到这个，快离开。别上楼。他把后门的钥匙放在柜子里。",
+    "Jika kamu menemukan ini, pergilah. Jangan naik. Kunci pintu belakang ada di lemari kecil.")
+
+
+def tutorial_panels():
+    def panel(k, pos):
+        return obj("panel-tutorial-%d" % k, active=False, components=[rect(pos, (620, 130)),
+                                                                       comp("Animator", controller="tutorial-panel")],
+                   children=[obj("panel-tutorial-%d-caja" % k, components=[stretch(), comp("Image", color=[0, 0, 0, 0.6])],
+                                 children=[label("panel-tutorial-%d-texto" % k, "", (0, 0), (600, 120), 24, True,
+                                                 (1, 1, 1, 1))])])
+    # Look (right side), walk (left side), the crouch step's panel and the inventory step's panel.
+    return [panel(0, (260, 60)), panel(1, (-260, 60)), panel(2, (-60, -120)), panel(3, (-120, 170))]
+
+
+def examine_view():
+    """The examined object's controls: the drag area, the close button, the reading line, the magnifier."""
+    def ui(id_, pos, size, components=(), children=(), active=True, amin=(0.5, 0.5)):
+        o = obj(id_, components=[rect(pos, size, amin)] + list(components), children=list(children))
+        if not active:
+            o["active"] = False
+        return o
+    text = lambda s, size, color=(1, 1, 1, 1): comp("Text", text=s, font_size=size, alignment="middle_center",
+                                                    color=list(color), raycast_target=False)
+    drag = ui("arrastre", (0, 0), (0, 0), [comp("Image", color=[1, 1, 1, 0], raycast_target=True), comp(
+        "EventTrigger", triggers=[{"event": "drag", "callback": [call("vista-examen", "Drag", component="CloseLookObject")]}])],
+        active=False)
+    drag["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})
+    view = ui("vista-examen", (0, 0), (0, 0), [comp("CloseLookObject", comando=[ref("foto", "LookObject"),
+                                                                               ref("nota", "LookObject")])], [
+        ui("vista-cerrar", (520, 300), (120, 60), [
+            comp("Image", color=[0.25, 0.1, 0.1, 0.9]),
+            comp("Button", on_click=[call("vista-examen", "Click", component="CloseLookObject"), show("arrastre", False)])],
+           [ui("vista-cerrar-texto", (0, 0), (120, 60), [text("CLOSE", 22)])]),
+        ui("vista-texto", (0, -250), (900, 120), [text("", 24, (0.95, 0.9, 0.8, 1))], active=False)], active=False)
+    lupa = ui("lupa", (0, -120), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
+    return [drag, view, lupa]
+
+
+# ---- the ride ------------------------------------------------------------------------------------------
+
+def car_model(prefix, color):
+    parts = [shape(prefix + "-carroceria", "meshes/car/body.obj", color=color),
+             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
+             shape(prefix + "-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color),
+             shape(prefix + "-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+    for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
+        parts.append(shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1)))
+    return parts
+
+
+CAR_COLOR = (0.55, 0.1, 0.1)
+# Where the ride stops: the west shoulder, heading south; the player steps out on the road side. The
+# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side.
+PARKED = (-14.34, G, 371.91)
+PARKED_YAW = 185.9
+RIDE_STOP = 20.6   # seconds into the ride: the handbrake
+
+
+def ride():
+    """The car with the player seated in it, its guide and path, the van that passes, the intro."""
+    start = (world.CAR_START[0], G, world.CAR_START[2])
+    car = obj("auto", "Auto", tag="Auto", position=list(start), rotation=[0, 180, 0], components=[
+        dict(comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]), enabled=False),
+        comp("VehicleController", max_speed=8.0, acceleration=5.0, rolling_resistance=0.6),
+        comp("selfDrive", target=ref("auto", "VehicleController"), cubeToFollow="guia", car="auto", maxSteerAngle=5,
+             velocidad=0.8, minVelocidad=0.55, maxVelocidad=0.8, detener=True)],
+        children=car_model("auto", CAR_COLOR) + [
+            marker("asiento", (-0.4, 0.1, 0.0)),
+            marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier",
+                                                                       apply_root_motion=True)]),
+            marker("junto-auto", (-1.9, 0.0, 0.0), -90),
+            obj("faros", position=[0, 0.8, 2.2], rotation=[8, 0, 0], components=[
+                comp("Light", type="spot", spot_angle=60, range=35, intensity=1.6, color=[1, 0.95, 0.8])]),
+            obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3)]),
+            obj("motor-sonido-1", active=False, components=[comp("AudioSource", clip="car/engine", loop=True,
+                                                                 volume=0.15)])] + glovebox("auto-", "final-"))
+    # The guide runs ahead along the road and pulls over to the west shoulder.
+    nodes = [(start[0], 430.0), (start[0] - 0.3, 400.0), (-11.5, 388.0), (-14.4, 379.0), (-14.9, 366.0)]
+    origin = (start[0], G, 445.0)
+    path = marker("camino-auto", origin, children=[
+        marker("nudo-%d" % (k + 1), (x - origin[0], 0, z - origin[2])) for k, (x, z) in enumerate(nodes)])
+    guide = [marker("guia", (origin[0], G + 0.5, origin[2])), path,
+             obj("cubo-guia", components=[comp("DriveCube", camino="camino-auto", obj="guia", velocidad=6.0, car="auto")])]
+    # It eases off toward the stopped guide, then brakes and lets the player out.
+    viaje = obj("viaje", components=[comp("Eventos", eventos=[
+        {"tiempo": RIDE_STOP - 3.0, "evento": [call("auto", "MinVel", 0.0, "selfDrive")]},
+        {"tiempo": RIDE_STOP, "evento": [call("auto", "StopCar", component="selfDrive")]},
+        {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}])])
+    # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
+    van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
+        obj("van-anim", components=[comp("Animator", controller="nivel1-van")], children=[
+            obj("van-furgoneta", "Furgoneta", children=[
+                box("van-chasis", (0, 0.9, 0), (1.9, 1.4, 4.6), (0.75, 0.75, 0.7), collider=False),
+                box("van-cabina", (0, 1.9, 0.6), (1.8, 0.7, 2.6), (0.7, 0.7, 0.66), collider=False),
+                obj("van-faros", position=[0, 0.9, 2.35], components=[
+                    comp("Light", type="spot", spot_angle=55, range=25, intensity=1.4, color=[1, 0.95, 0.8])]),
+                obj("van-sonido", active=False, components=[
+                    comp("AudioSource", clip="car/engine", loop=True, volume=0.5, spatial_blend=1, min_distance=3,
+                         max_distance=40)])])])])
+    intro = obj("intro", "Intro", components=[
+        comp("Animator", controller="story-intro"),
+        comp("InicioUpdate", Libreria=LIB, Tutorial=ref("tutorial", "tutorial"),
+             eventos=[[], [], [], [show("van-sonido")], [], [], []], objToDestroy=["van"], objToActive=[],
+             **{"auto": "van"})])
+    return [car] + guide + [viaje, van, intro]
+
+
+def van_animator():
+    """The van's pass: it drives north along its own +z, past the car."""
+    return {"name": "nivel1-van", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "parado", "length": 1.0, "loop": True},
+        {"name": "introduccion", "length": 7.0, "tracks": [{"path": "Furgoneta", "position": [
+            {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, 84]}]}]}]}]}
+
+
+def glovebox(prefix, twin, side=-1):
+    """What was emptied from the glovebox onto a front seat (side -1 the driver's, +1 the passenger's, on the
+    side the player stands): a candle and the lighter, in the car's frame. Taking one hides its `twin` in
+    the other car model (the ride's car and the parked one)."""
+    x, z = 0.7 * side, (0.35 if side < 0 else 0.95)   # the driver's seat, or by the glovebox itself
+    candle = pickup(prefix + "vela", "VelaGuantera", (x, 0.62, z), 3, "PickVela",
+                    {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
+                    extra=[show(twin + "vela", False)])
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, 0.58, z - 0.3],
+                  components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
+                              comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
+                                   evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
+                                   Destruir=True)],
+                  children=[obj(prefix + "encendedor-malla", scale=[0.03, 0.06, 0.015], components=[
+                      comp("MeshRenderer", mesh="box", material={"color": [0.8, 0.15, 0.1], "emission": [0.2, 0.04, 0.02, 1]})])])
+    return [candle, lighter]
+
+
+def parked_car():
+    """The car as it stands after the ride (shown by the restore and on the arrival at the house)."""
+    return [obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
+        comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])], children=[
+        obj("auto-final-anim", components=[comp("Animator", controller="story-car-idle")],
+            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-", side=1))]
+
+
+# ---- items -----------------------------------------------------------------------------------------------
+
+def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=(), hit=None):
+    """A hand pick-up: Pick, its item's pick-up component and the hand-reach timeline; `hit` is a
+    collider larger than the thing itself, for small things."""
+    events = [{"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
+              {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
+              {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
+              {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}]
+    return obj(id_, name, tag="PickUp", layer="PickUp", position=list(pos), rotation=[0, yaw, 0], components=[
+        comp("BoxCollider", size=list(hit or size)),
+        comp("Pick", camSecundaria="cam-sec", jugador="player", ik="player", idInventario=item_id, limite=0.55,
+             layerToChange=0, mensajeObjeto="mensaje-objeto", mensajeInventarioLleno="mensaje-lleno"),
+        comp(pickup_type, inventario="inventario", sonido="sonido-juego", **pickup_fields),
+        comp("InteractionObject", duration=1.0, events=events)], children=[
+        obj(id_ + "-malla", "Malla", scale=list(size), components=[comp("MeshRenderer", mesh="box", material={
+            "color": list(color), "emission": [c * 0.15 for c in color] + [1]})])])
+
+
+def items():
+    s = house.SPOTS
+    water = pickup("agua-cocina", "Agua", (s["mesada"][0], s["mesada"][1] + 0.1, s["mesada"][2]), 0, "PickAgua",
+                   {"maxAgua": ref("entrada-agua", "AguaInventario"), "objeto": "entrada-agua", "objetoImage": "icono-agua"},
+                   [0.3, 0.55, 0.95], (0.14, 0.2, 0.14))
+    bandage = pickup("venda-comoda", "Venda", (s["comoda"][0], s["comoda"][1] + 0.04, s["comoda"][2] - 0.3), 1, "PickVenda",
+                     {"maxVenda": ref("entrada-venda", "VendaInventario"), "objeto": "entrada-venda",
+                      "objetoImage": "icono-venda"}, [0.95, 0.95, 0.9], (0.16, 0.08, 0.16))
+    # The back door's key, shown in the cabinet as it opens.
+    key = pickup("llave-trasera", "Llave", (s["gabinete"][0], s["gabinete"][1] + 0.02, s["gabinete"][2]), 10, "pickLlave",
+                 {"objeto": "entrada-llave", "objetoImage": "icono-llave"}, [0.85, 0.7, 0.3], (0.08, 0.03, 0.04),
+                 hit=(0.3, 0.12, 0.2))
+    key["active"] = False
+    candle2 = pickup("vela-cocina", "VelaCocina", (s["mesa-cocina"][0] + 0.3, s["mesa-cocina"][1] + 0.11, s["mesa-cocina"][2]),
+                     3, "PickVela", {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
+                     (0.06, 0.22, 0.06))
+    return [water, bandage, key, candle2]
+
+
+def look_object(id_, name, pos, yaw, read, color, size, entries=()):
+    """Something to examine: the hand reaches, its timeline pauses at the touch while it is on view."""
+    reach = comp("InteractionObject", duration=1.0, events=[{"time": 0.35, "pause": True, "event": [
+        call(id_, "Show", component="LookObject"), show("arrastre")]}])
+    fields = {"Read": read, "posTarget": "punto-vista", "thisObj": id_, "jugador": "player", "camara": "camara",
+              "comando": "vista-examen", "camaraSecundaria": "camara-vista", "id": 0 if id_ == "foto" else 1,
+              "lupa": "lupa", "boton": "vista-examen", "pick": id_, "sonido": "sonido-juego",
+              "layerToView": [id_, id_ + "-malla"], "botones": ["boton-inventario", "boton-saltar", "boton-agachar",
+                                                                "boton-accion"]}
+    comps = [comp("BoxCollider", size=list(size)),
+             comp("Pick", LookObject=True, pos=id_, camSecundaria="cam-sec", jugador="player", ik="player", limite=0.55),
+             comp("LookObject", **fields), reach]
+    if entries:
+        comps.append(comp("Textos", textos=[dict(e, papel="vista-texto") for e in entries]))
+    children = [obj(id_ + "-malla", "Malla", scale=list(size), components=[comp("MeshRenderer", mesh="box", material={
+        "color": list(color), "emission": [c * 0.3 for c in color] + [1]})])]
+    if id_ == "foto":
+        # What the photograph shows on its face: a night sky, a field and this house.
+        def part(k, p, sc, col, z=-0.0115):
+            return obj("foto-" + k, position=[p[0], p[1], z], scale=[sc[0], sc[1], 0.002], components=[
+                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * 0.35 for c in col] + [1]})])
+        children += [part("cielo", (0, 0.02), (0.26, 0.14), [0.18, 0.22, 0.35]),
+                     part("campo", (0, -0.07), (0.26, 0.05), [0.15, 0.3, 0.12]),
+                     part("casa", (0.05, -0.03), (0.07, 0.07), [0.35, 0.2, 0.12], -0.0135),
+                     part("figura", (-0.06, -0.04), (0.02, 0.06), [0.05, 0.05, 0.05], -0.0135)]
+    return obj(id_, name, tag="Look", layer="PickUp", position=list(pos), rotation=[0, yaw, 0], components=comps,
+               children=children)
+
+
+# ---- the house's story -----------------------------------------------------------------------------------
+
+WIN = world.KITCHEN_WINDOW["pos"]           # (54.5, G + 0.9, 172.0)
+LADDER = (51.6, G, 169.0)                   # leaning on the west wall
+LADDER_DROP = (53.3, G, 172.35)             # beside the kitchen window
+
+
+def ladder_and_window():
+    drop_marker = (LADDER_DROP[0], G, LADDER_DROP[2] + 0.95)
+    out = [
+        obj("escalera-suelta", "EscaleraSuelta", tag="Puerta", layer="Puerta", position=list(LADDER), rotation=[6, 90, 0],
+            components=[comp("BoxCollider", size=[0.5, 2.6, 0.4], center=[0, 1.3, 0]),
+                        comp("pickEscalera", jugador="player", jugadorEscalera="ancla-escalera", escalera="escalera-suelta",
+                             Libreria=LIB, pos="escalera-suelta-pos", botones=BUTTONS,
+                             colider=ref("escalera-suelta", "BoxCollider"), sonido="player/pickup",
+                             comienzo=[show("punto-escalera")])],
+            children=[shape("escalera-suelta-malla", "meshes/props/ladder.obj", (0, 0, 0), (1, 0.87, 1), (0.55, 0.4, 0.25),
+                            tex="wood-planks")]),
+        marker("escalera-suelta-pos", (LADDER[0] - 0.7, G, LADDER[2]), 90),
+        marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
+        obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
+            position=[LADDER_DROP[0], G + 0.6, LADDER_DROP[2] + 0.2], scale=[0.8, 1.2, 0.3], components=[
+                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [1, 1, 1, 0.12], "blend": "transparent"}),
+                comp("dropEscalera", Libreria=LIB, PickEscalera=ref("escalera-suelta", "pickEscalera"), jugador="player",
+                     escalera="escalera-parada", pos="punto-escalera-pos", sonido="player/pickup",
+                     comienzo=[show("ventana")])]),
+        marker("punto-escalera-pos", drop_marker, 180),
+        shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.9, 1), (0.55, 0.4, 0.25), yaw=180,
+              active=False, tex="wood-planks"),
+        # The sill of the kitchen window: climbed over once the ladder stands beside it.
+        obj("ventana", "Ventana", tag="Interactuar", layer="PickUp", active=False, position=[WIN[0], G + 0.45, WIN[2]],
+            scale=[1.0, 0.9, 0.26], components=[
+                comp("BoxCollider"),
+                # The vault lets the player through the wall's sill and lintel pieces of this window too.
+                comp("Obstaculo", distancia=5, centro=ref("ventana", "BoxCollider"), derecha=ref("casa-n-1", "BoxCollider"),
+                     izquierda=ref("casa-n-2", "BoxCollider")),
+                comp("climbWindow", Libreria=LIB, pos=["ventana-fuera", "ventana-dentro"])]),
+        marker("ventana-fuera", (WIN[0], G, WIN[2] + 0.9), 180),
+        marker("ventana-dentro", (WIN[0], G + 0.03, WIN[2] - 0.9), 0),
+        zone("ventana-lado-fuera", (WIN[0], G + 1, WIN[2] + 1.8), (2.6, 2, 2.2),
+             comp("TriggerInEvent", tagId="Player", evento=[call("ventana", "Detectar", True, "climbWindow")])),
+        # Inside, the hint turns to searching the ground floor.
+        zone("ventana-lado-dentro", (WIN[0], G + 1, WIN[2] - 1.5), (2.6, 2, 1.8),
+             comp("TriggerInEvent", tagId="Player", evento=[call("ventana", "Detectar", False, "climbWindow"),
+                                                          call("misiones", "MisionID", 2, "MisionManage")])),
+    ]
+    # The window prompt: coming along the front of the house, the view turns to the kitchen window.
+    window = dict(comando=ref("mision-ventana", "usaVentana"), control=ref("player", "controlador"),
+                  joy=ref("joy-area", "myJoystick"), camara=ref("camara", "cam"), boton=ref("player", "GuiBotones"),
+                  mensaje="mensaje-ventana")
+    out += [
+        obj("mision-ventana", components=[comp("usaVentana", trigger=["ventana-aviso"])]),
+        marker("ventana-aviso", (WIN[0], G + 1.5, WIN[2] + 0.3)),
+        zone("zona-ventana-fuera", (56.6, G + 1, 173.4), (1.2, 2, 1.6),
+             comp("triggerFuera", **window, targetToLook="objetivo-ventana", secondCam="mira-ventana")),
+        zone("zona-ventana-dentro", (WIN[0], G + 1, 170.0), (1.8, 2, 1.0),
+             comp("triggerDentro", **window, targetToLook="objetivo-ventana-fuera", secondCam="mira-ventana")),
+        marker("objetivo-ventana", (53.4, G + 1.5, 168.5)),
+        marker("objetivo-ventana-fuera", (58.0, G + 1.5, 180.0)),
+        marker("mira-ventana", (56.6, G + 1.6, 173.4)),
+    ]
+    return out
+
+
+def arrival():
+    """The house arrival: walked to the gate's viewpoint; the ride car gives its place to the parked one.
+    The gate stands open in the fence's gap."""
+    gate = [box("porton-poste-%d" % k, (x, G + 0.7, 186.0), (0.16, 1.4, 0.16), (0.4, 0.32, 0.25), "wood-planks")
+            for k, x in enumerate((57.4, 60.6))]
+    gate.append(box("porton-hoja", (60.6 + 0.08, G + 0.62, 186.0 - 1.45), (0.06, 1.0, 2.9), (0.45, 0.36, 0.28),
+                    "wood-planks", rot=(0, 12, 0)))
+    return gate + [zone("zona-casa", (59.0, G + 1, 188.0), (4, 2, 2), comp(
+        "triggerCasa", jugador="player", posLook="vista-casa", Libreria=LIB, joy=ref("joy-area", "myJoystick"),
+        mensaje="mensaje-casa", **{"auto": ["auto-final", "auto"]})),
+        marker("vista-casa", (59.0, G, 186.8), 180)]
+
+
+def scares():
+    out = []
+    # The fridge: a head among the shelves, and a bang.
+    out.append(obj("susto-heladera", "SustoHeladera", active=False, position=[52.55, G + 1.15, 168.0], components=[
+        comp("AudioSource", clip="player/scare", volume=0.9, play_on_awake=True),
+        comp("destruir", objToDestroy=["susto-heladera"], tiempo=6, DestruccionAutomatica=True, eventos=[[], []])],
+        children=[obj("susto-heladera-cabeza", rotation=[0, 90, 20], scale=[0.8, 0.8, 0.8], components=[
+            comp("MeshRenderer", mesh="meshes/demon/head.obj", material={"color": [0.55, 0.3, 0.28]})])]))
+    # The wind in the hall: the back room's door shakes as the player passes.
+    d = world.HALL_BACK["pos"]
+    out.append(zone("viento-zona", (59.0, G + 1, 167.6), (3.6, 2, 1.0), comp("TriggerInEvent", tagId="Player", evento=[
+        call("viento", "HandleEjecutar", 1.0, "WindScare"), call("viento-zona", "SetActive", False)])))
+    out.append(obj("viento", "VientoPuerta", components=[comp("WindScare", door="hoja-pasillo",
+                                                              objToActive=["viento-%d" % k for k in range(5)])]))
+    for k in range(5):
+        out.append(obj("viento-%d" % k, active=k == 4, position=[d[0] - 0.6 + 0.3 * k, G + 2.2, d[2] - 0.3],
+                       components=[comp("AudioSource", clip="ambience/wind", volume=0.5, play_on_awake=True)] if k == 2 else []))
+    # The first glimpse of the Doctor: out in the yard beyond the living room's window, by a flash.
+    out.append(zone("zona-doctor", (63.5, G + 1, 168.0), (2.5, 2, 2.0), comp("TriggerInEvent", tagId="Player", evento=[
+        show("doctor-vistazo"), call("tormenta", "HandleRelampago", True, "rayo"),
+        call("doctor-vistazo", "Accion", component="Eventos"), call("zona-doctor", "SetActive", False)])))
+    coat, skin, dark = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66], [0.2, 0.2, 0.22]
+    out.append(obj("doctor-vistazo", "DoctorVistazo", active=False, position=[69.5, G, 169.0], rotation=[0, 270, 0],
+                   components=[comp("Eventos", eventos=[{"tiempo": 1.8, "evento": [show("doctor-vistazo", False)]}])],
+                   children=[shape("doctor-vistazo-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=coat),
+                             shape("doctor-vistazo-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=skin),
+                             shape("doctor-vistazo-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark),
+                             shape("doctor-vistazo-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark),
+                             shape("doctor-vistazo-brazo-0", "meshes/doctor/arm.obj", (-0.32, 0.75, 0), color=coat),
+                             shape("doctor-vistazo-brazo-1", "meshes/doctor/arm.obj", (0.32, 0.75, 0), color=coat)]))
+    return out
+
+
+def storm():
+    """Lightning over the valley (now and then, and on cue), thunder, the rain."""
+    def curve(*keys):
+        return [list(k) for k in keys]
+    return [obj("tormenta", "Rayo", position=[40, G + 30, 250], components=[
+        comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
+        comp("rayo", **{"auto": True}, intervaloTiempo=[8, 16], tiempo=[1.2, 2.0], minMaxDistance=[25, 60], ShowRayo=True,
+             pos="player", jugador="player", camara="camara", mallas=["box"],
+             sonido=["ambience/thunder-1", "ambience/thunder-2", "ambience/thunder-3"],
+             rayoMat={"color": [0.9, 0.92, 1.0], "emission": [2, 2, 2.4]},
+             nubeMat={"color": [0.35, 0.35, 0.45], "emission": [0.6, 0.6, 0.8]},
+             curvaRayo=curve((0, 0), (0.2, 1), (1, 1)), curvaNube=curve((0, 0), (0.3, 1), (1, 0.2)),
+             curvaParpadeo=curve((0, 1), (0.5, 0.3), (1, 1), (1.5, 0.4), (2, 1), (4, 0.2)),
+             curvaParpadeoLuz=curve((0, 0), (0.08, 2.2), (0.2, 0.6), (0.3, 1.8), (0.6, 0.4), (1, 0)))],
+        children=[obj("tormenta-nube", scale=[60, 3, 25], components=[comp("MeshRenderer", mesh="box")]),
+                  obj("tormenta-rayo", scale=[0.4, 30, 0.4], components=[comp("MeshRenderer", mesh="box")]),
+                  obj("tormenta-mira"),
+                  obj("tormenta-luz", rotation=[50, 200, 0], components=[
+                      comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])])]
+
+
+def demon():
+    """Upstairs: a few steps down the corridor arm the cutscene; the first look along it starts it."""
+    up = G + world.STOREY
+    return [
+        zone("zona-demonio", (57.8, up + 1, 162.0), (1.5, 2, 3.0), comp(
+            "TriggerEvent", thisObj="zona-demonio", tiempoMin=0, tiempoMax=0, tiempoIntervalo=[0],
+            evento=[[show("cinematica")]])),
+        obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
+            comp("Animator", controller="story-demon", apply_root_motion=True)], children=[
+            shape("demonio-torso", "meshes/demon/torso.obj", (0, 0.8, 0), color=(0.35, 0.03, 0.03)),
+            obj("demonio-ojos", position=[0, 1.75, 0.16], scale=[0.14, 0.03, 0.02], components=[
+                comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.1], "emission": [1.5, 0.35, 0.1, 1],
+                                                           "lit": False})]),
+            shape("demonio-cabeza", "meshes/demon/head.obj", (0, 1.6, 0), color=(0.3, 0.02, 0.02)),
+            shape("demonio-pierna-0", "meshes/demon/leg.obj", (-0.14, 0, 0), color=(0.25, 0.02, 0.02)),
+            shape("demonio-pierna-1", "meshes/demon/leg.obj", (0.14, 0, 0), color=(0.25, 0.02, 0.02)),
+            shape("demonio-brazo-0", "meshes/demon/arm.obj", (-0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
+            shape("demonio-brazo-1", "meshes/demon/arm.obj", (0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
+            obj("demonio-luz", position=[0, 2.2, 0.8], components=[
+                comp("Light", type="point", range=9, intensity=2.2, color=[1, 0.25, 0.15])])]),
+        obj("vista-demonio", children=[
+            box("vista-demonio-0", (64.5, up + 1.2, 161.8), (1.2, 2.4, 3.2), render=False, layer="Vista",
+                extra=[])]),
+        marker("marca-demonio", (56.5, up, 161.8), 90),
+        marker("final-demonio", (55.0, G + 0.03, 168.0), 180),
+        marker("camino-demonio", (56.5, up, 161.8), 90, components=[comp("Animator", controller="story-path",
+                                                                           apply_root_motion=True)]),
+        obj("listo-demonio", components=[comp("Eventos", eventos=[
+            {"tiempo": 1.0, "evento": [call("cinematica", "Ready", component="Cinematica")]}])]),
+        obj("cinematica", "Cinematica", active=False, components=[comp(
+            "Cinematica", demon="demonio", camino="camino-demonio", layerView=["Vista"], Libreria=LIB, pos="marca-demonio",
+            posFinal="final-demonio", bloquear="bloqueo", botones=BUTTONS,
+            # [2]: the cutscene's hold on the player's capsule reads as leaving the house: no rain indoors.
+            eventos=[[], [call("listo-demonio", "Accion", component="Eventos")],
+                     [call("lluvia", "StopRainDrop", 2.0, "TextureVideo")], [show("demonio-grito")], [], [], [],
+                     [], [call("guardar-inventario", "Accion", component="Eventos"), call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")],
+                     []],
+            objDestroy=["vista-demonio"])]),
+        obj("demonio-grito", active=False, position=[64.0, up + 1.6, 161.8], components=[
+            comp("AudioSource", clip="doctor/voice-3", volume=1.0, play_on_awake=True)]),
+    ]
+
+
+def ambience():
+    """Rain and wind outside; the house's creaks inside, switched by zones over both floors."""
+    out = [prefab.ambience("ambiente-lluvia", "ambience/rain.wav", 0.35), prefab.ambience("ambiente-viento", "ambience/wind.wav", 0.2),
+           prefab.ambience("ambiente-casa", "ambience/house-1.wav", 0.3)]
+    out[2]["active"] = False
+    out.append(obj("cambio-ambiente", components=[comp(
+        "triggerSoundChange", sonidoSubir=["ambiente-casa"], soundUp=[ref("ambiente-casa", "fadeSonido")],
+        sonidoBajar=["ambiente-lluvia", "ambiente-viento"],
+        soundDown=[ref("ambiente-lluvia", "fadeSonido"), ref("ambiente-viento", "fadeSonido")], velocidad=[1.0, 1.0])]))
+    # Indoors the rain leaves the screen; it comes back outside (one house of two floor volumes).
+    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
+        [call("lluvia", "StopRainDrop", 1.0, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
+    x0, x1, z0, z1 = world.HOUSE_X + world.HOUSE_Z
+    for k in range(2):
+        out.append(zone("zona-ambiente-%d" % k, ((x0 + x1) / 2, G + 1.4 + k * world.STOREY, (z0 + z1) / 2),
+                        (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
+                        comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
+                        comp("TriggerInOutEvent", tagId="Player", eventos=[
+                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
+    return out
+
+
+# Where the replays walk: the track's bends and the way through the house.
+ROUTE = [
+    ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
+    ("ruta-camino-2", (5.0, G, 332.0)), ("ruta-camino-3", (20.0, G, 280.0)), ("ruta-camino-4", (38.0, G, 230.0)),
+    ("ruta-camino-5", (55.0, G, 195.0)), ("ruta-puerta", (59.0, G, 172.6)), ("ruta-frente-0", (55.8, G, 173.6)),
+    ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 169.5)),
+    ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina-centro", (53.9, G, 169.3)),
+    ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
+    ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),
+    ("ruta-sala", (62.6, G, 168.6)), ("ruta-interruptor", (61.8, G, 168.3)), ("ruta-sala-oeste", (61.5, G, 167.5)),
+    ("ruta-sala-sur", (61.75, G, 163.0)),
+    ("ruta-atras", (59.5, G, 163.0)), ("ruta-pie-escalera", (60.2, G, 160.8)),
+    ("ruta-escalera-medio", (58.0, G + 1.2, 160.8)), ("ruta-escalera-arriba", (54.8, G + world.STOREY, 160.8)), ("ruta-pasillo", (58.0, G + world.STOREY, 161.9)),
+]
 
 
 def scene():
-    import make_scenes
-    return make_scenes.level_scene(load_scene("test-room"), 1, "Cargando-2")
+    write_animators()
+    start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
+    # The ride and the restore fade the picture in themselves.
+    objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
+        "FIND A WAY INTO THE HOUSE", "SEARCH THE GROUND FLOOR", {"target": "ruta-escalera-arriba"}])
+    ids = prefab.index(objs)
+    player = ids["player"]
+    player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
+    player["components"].append(comp(
+        "DriveCar", Tutorial=ref("tutorial", "tutorial"), guardar=ref("punto-guardado", "guardarDatos"), jugador="player",
+        camaraObj="camara", botonObj="boton-conducir", pos="asiento", path=["auto", "carro-salida", "junto-auto"],
+        Libreria=LIB, Fade=ref("fade-nivel", "fade"), engineSound=["motor-sonido-0", "motor-sonido-1"],
+        Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1", "player/crouch-1", "player/crouch-2"],
+        objToActive=["marca-checkpoint"],
+        empezar=[call("auto", "DriveCar", component="selfDrive"), call("viaje", "Accion", component="Eventos")],
+        **{"auto": "auto"}))
+    # The view while examining: a spot just in front of the camera, and the state object of the view.
+    ids["camara"].setdefault("children", []).append(obj("punto-vista", "PuntoVista", position=[0, 0.02, 0.36]))
+    prefab.fields(objs, "sonido-juego", "soundGame").update({
+        "OpenFridge": ["doors/fridge-open"], "CloseFridge": ["doors/fridge-close"],
+        "OpenDrawer": ["doors/drawer-open-1", "doors/drawer-open-2"],
+        "CloseDrawer": ["doors/drawer-close-1", "doors/drawer-close-2"]})
+
+    lock_line, lock_ctl = door_message("mensaje-lock", TEXTS["lock"])
+    knock_line, knock_ctl = door_message("mensaje-knock", TEXTS["knock"])
+    back_line, back_ctl = door_message("mensaje-trasera", TEXTS["trasera"])
+    # The house shows itself by a flash of lightning as the player arrives.
+    house_message = message("mensaje-casa", TEXTS["casa"], 4.0)
+    prefab.fields([house_message], "mensaje-casa", "onEnable")["eventos"][0].append(
+        call("tormenta", "HandleRelampago", True, "rayo"))
+    prefab.hud_add(objs, *tutorial_panels())
+    prefab.hud_add(objs, *examine_view())
+    prefab.hud_add(objs,
+                   obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
+                   message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
+                   house_message,
+                   message("mensaje-ventana", TEXTS["ventana"], 3.0),
+                   message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
+                   message("mensaje-luz", TEXTS["luz"], 3.0),
+                   message("mensaje-regreso", TEXTS["regreso"], 4.0),
+                   lock_line, knock_line, back_line,
+                   obj("bloqueo", active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=True)]))
+    story = [lock_ctl, knock_ctl, back_ctl,
+             obj("tutorial", components=[comp(
+                 "tutorial", jugador="player", botonInventario="boton-inventario", botonClue="boton-pista",
+                 botonCrouch="boton-agachar", mensaje="mensaje-tutorial", MenuTutorial=["panel-tutorial-%d" % k for k in range(4)],
+                 finishTutorial=[])]),
+             obj("camara-vista", "CamaraVista", active=False),
+             marker("marca-checkpoint", active=False),
+             marker("camara-inicio", name="CamaraInicio"),
+             obj("cosas-viaje", "CosasViaje")]
+
+    # The restore beside the parked car: no ride, the tutorial's walk or the controls at once.
+    restore = obj("restaurar", "CheckpointRestore", components=[comp(
+        "controlCargar", texto="mensaje-regreso", textoToDestroy=[], objToDestroy=["intro", "viaje", "cubo-guia"],
+        objToActive=[], jugador="player", **{"auto": "auto"}, AutoDefinitivo="van", AutoFinal="auto-final",
+        camaraJugador="camara", camara="camara-inicio", cosas="cosas-viaje", boton="hud", Fade=ref("fade-nivel", "fade"),
+        eventos=[[]], botonInventario="boton-inventario", botonClue="boton-pista", Tutorial=ref("tutorial", "tutorial"),
+        Libreria=LIB)])
+
+    fields = {"frente": {"isLock": True, "knock": True, "unlock": False, "mensajeLock": "mensaje-lock",
+                         "mensajeKnock": "mensaje-knock"},
+              "atras": {"isLock": True, "unlock": False, "mensajeLock": "mensaje-trasera",
+                        "ikUnlockKey": house.hand_reach("hoja-atras-manija") + [call("hoja-atras", "OpenWithKey", component="Door1")],
+                        "ikOpenOutWithKey": []}}
+    furnishing = house.objects(door_fields=fields, scare=[show("susto-heladera")],
+                               cabinet_opened=[show("llave-trasera")], drawer_inside="cajon-abajo-dentro",
+                               switch_events=[call("interruptor", "LightOn", component="lightSwitch"),
+                                              call("apagon", "Accion", component="Eventos")],
+                               switch_text="mensaje-luz")
+    # The light comes on, then the power fails.
+    furnishing.append(obj("apagon", components=[comp("Eventos", eventos=[
+        {"tiempo": 2.5, "evento": [call("interruptor", "ApagarLuz", component="lightSwitch"),
+                                   call("misiones", "MisionID", 3, "MisionManage")]}])]))
+    # The inventory button tells the tutorial it was used.
+    prefab.fields(objs, "boton-inventario", "Button")["on_click"].insert(
+        0, call("tutorial", "ClearTutorialInventario", True, "tutorial"))
+    # The key's USE opens the back door's lock (the door is named for it: "Hoja").
+    prefab.fields(objs, "usar-llave-boton", "Button")["on_click"].insert(
+        0, call("hoja-atras", "DesbloquearPuerta", component="Door1"))
+
+    s = house.SPOTS
+    looks = [look_object("foto", "Fotografia", (s["mesita-hall"][0], s["mesita-hall"][1] + 0.12, s["mesita-hall"][2]), 270,
+                         False, [0.85, 0.8, 0.7], (0.3, 0.22, 0.02)),
+             look_object("nota", "Nota", (s["mesa-sala"][0], s["mesa-sala"][1] + 0.01, s["mesa-sala"][2] + 0.2), 270, True,
+                         [0.95, 0.93, 0.85], (0.22, 0.3, 0.01), [NOTE])]
+
+    # A note on a post before the fallen tree.
+    tips = prefab.tip_note("consejo-arbol", (7.2, G + 1.3, 342.0), [
+        "A TREE HAS FALLEN ACROSS THE TRACK: CROUCH TO GET UNDER IT", "UN ÁRBOL CAYÓ SOBRE EL CAMINO: AGÁCHATE PARA PASAR",
+        "НА ТРОПУ УПАЛО ДЕРЕВО: ПРИГНИСЬ, ЧТОБЫ ПРОЙТИ", "UMA ÁRVORE CAIU NA TRILHA: ABAIXE-SE PARA PASSAR",
+        "EIN BAUM LIEGT ÜBER DEM WEG: DUCK DICH, UM DRUNTER DURCHZUKOMMEN",
+        "UN ALBERO È CADUTO SUL SENTIERO: ABBASSATI PER PASSARE",
+        "UN ARBRE EST TOMBÉ SUR LE CHEMIN : ACCROUPIS-TOI POUR PASSER", "一棵树倒在小路上：蹲下才能过去",
+        "SEBUAH POHON TUMBANG DI JALAN: MERUNDUKLAH UNTUK LEWAT"],
+        size=(0.4, 0.3, 0.03), zone_offset=(-1.5, -0.3, 2.5), yaw=180)
+    tips.append(box("consejo-arbol-poste", (7.2, G + 0.75, 342.05), (0.12, 1.5, 0.12), (0.45, 0.35, 0.25), "bark"))
+    ends = tips + [prefab.level_end_next("Cargando-2", (0, -50, 0), (1, 1, 1),
+                                  ambience_ids=["ambiente-lluvia", "ambiente-viento", "ambiente-casa"])]
+    route = [marker(i, p, name="Ruta") for i, p in ROUTE]
+    # What the replays look at to use a door: the middle of its doorway, at eye height.
+    route += [marker("mira-" + k, (d["pos"][0], d["pos"][1] + 1.5, d["pos"][2]), name="Mira") for k, d in house.DOORS.items()]
+
+    valley = world.everything(glass=False) + world.window_panes(skip=[("n", world.KITCHEN_WINDOW["at"], 0)]) + \
+        world.fallen_tree()
+    settings = world.settings(fog_end=60)
+    settings["layers"]["17"] = "Examinar"
+    objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
+             + scares() + storm() + demon() + ambience() + ends + route + [restore])
+    return {"settings": settings, "objects": objs}
+
+
+def write_animators():
+    import json
+    from .common import ROOT
+    for name, data in (("nivel1-van", van_animator()),):
+        (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")

@@ -238,11 +238,11 @@ def house(glass=True):
     out += wall("casa-il", 61.0, 160.0, 172.0, "z", g, CEILING, [door_opening(HALL_LIVING["at"]),
                                                                   door_opening(BACK_LIVING["at"])], tex="wallpaper")
     out += wall("casa-ib", 166.0, 52.0, 61.0, "x", g, CEILING, [door_opening(HALL_BACK["at"])], tex="wallpaper")
-    out.append(floor("piso-cocina", *KITCHEN[:2], *KITCHEN[2:], g + 0.01, tag="concreto", tex="floor-tiles",
+    out.append(floor("piso-cocina", *KITCHEN[:2], *KITCHEN[2:], g + 0.03, tag="concreto", tex="floor-tiles",
                      color=(0.8, 0.8, 0.78)))
-    out.append(floor("piso-hall", *HALL[:2], *HALL[2:], g + 0.01))
-    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.01, tex="carpet", color=(0.6, 0.35, 0.3)))
-    out.append(floor("piso-atras", *BACK_ROOM[:2], *BACK_ROOM[2:], g + 0.01))
+    out.append(floor("piso-hall", *HALL[:2], *HALL[2:], g + 0.03))
+    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.03, tex="carpet", color=(0.6, 0.35, 0.3)))
+    out.append(floor("piso-atras", *BACK_ROOM[:2], *BACK_ROOM[2:], g + 0.03))
     # Upper floor: a slab with the stairwell left open above the flight.
     up = g + STOREY
     sx0, sx1 = STAIRS["x_high"], STAIRS["x_low"]

@@ -50,13 +50,11 @@ TEST_F(EndToEnd, NewGameReachesTheCheckpointAndLoadGameReturnsThere) {
 1.5  click-text "PLAY"
 2.0  click-text "NEW GAME"
 3.0  expect-scene Cargando-1
-9.0  expect-scene nivel-1
-9.5  key-down w
-12.5 key-up w
-12.6 expect-text "SAVING..."
-13.0 quit
++0   wait-scene nivel-1 10
++0   wait-text "SAVING..." 45
++0.5 quit
 )";
-    EXPECT_EQ(play(first, 20.0f), 0);
+    EXPECT_EQ(play(first, 70.0f), 0);
     EXPECT_EQ(scene(), "nivel-1");
 
     const std::string second = R"(
@@ -70,9 +68,10 @@ TEST_F(EndToEnd, NewGameReachesTheCheckpointAndLoadGameReturnsThere) {
     EXPECT_EQ(kv().get_int("escena"), 1);
     EXPECT_EQ(kv().get_int("juego"), 1);
     engine::Vec3 at = get("player").transform().position();
-    EXPECT_NEAR(at.x, 0.0f, 0.3f);
-    EXPECT_NEAR(at.z, 6.0f, 0.3f) << "standing on the checkpoint's marker";
-    EXPECT_EQ(find("checkpoint-1"), nullptr) << "the checkpoint already passed is gone";
+    EXPECT_NEAR(at.x, -16.485f, 0.3f);
+    EXPECT_NEAR(at.z, 370.70f, 0.3f) << "beside the parked car";
+    EXPECT_EQ(find("auto"), nullptr) << "the ride is over: its car is gone";
+    EXPECT_TRUE(shown("auto-final"));
 }
 
 // <build>/tests/<test> -> <build>/apps/candlelight/candlelight
@@ -90,11 +89,9 @@ TEST_F(EndToEnd, TheGameExecutableSavesTheCheckpointReachedByScript) {
     std::ofstream(script) << R"(0.5  click-text "ACCEPT"
 1.5  click-text "PLAY"
 2.0  click-text "NEW GAME"
-9.0  expect-scene nivel-1
-9.5  key-down w
-12.5 key-up w
-12.6 expect-text "SAVING..."
-13.0 quit
++0   wait-scene nivel-1 10
++0   wait-text "SAVING..." 45
++0.5 quit
 )";
     store.reset();
     engine::Store::set_current(nullptr);

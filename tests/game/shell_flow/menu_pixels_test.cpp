@@ -171,7 +171,7 @@ TEST_F(MenuPixels, ADisabledButtonIsDimmerAndTheConfirmationHidesWhatIsBehind) {
 TEST_F(MenuPixels, PauseMenuLabelsAreReadableOverTheLevel) {
     kv().set_int("concentimiento", 1);
     ASSERT_TRUE(open("nivel-1"));
-    step(120);
+    step(240);  // the ride fades the picture in 2 s into the level
     click("boton-pausa");
     step(5);
     ASSERT_TRUE(shown("pausa-panel"));
