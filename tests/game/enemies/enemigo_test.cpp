@@ -209,7 +209,10 @@ TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhere
 TEST_F(EnemigoTest, ResetEndsADoorActionAndPatrolsFromThePointAFrameLater) {
     patrol_from({-14.0f, 0, 16.0f}, 180, 1);
     ASSERT_TRUE(step_until([&] { return e->haciendo; }, 60 * 30));
-    ASSERT_TRUE(step_until([&] { return e->running_count("PullDoor") == 0 || positioner->mirando; }, 60 * 5));
+    ASSERT_TRUE(step_until([&] {
+        auto* own = e->object().get_component<game::PosicionarRotar>();
+        return e->running_count("PullDoor") == 0 || (own && own->mirando);
+    }, 60 * 5));
     engine::Object& p = world->create_object("Inicio");
     p.transform().set_position({-12.0f, 0, 6.0f});
     e->Reset(&p);
@@ -512,6 +515,46 @@ TEST_F(EnemigoPaths, OnThePullSideItWaitsWhileThePlayerUsesTheDoor) {
             ASSERT_TRUE(step_until([&] { return !e->haciendo; }, 60 * 5));
         }
     }
+}
+
+TEST_F(EnemigoTest, ItAlignsAtItsDoorWithoutTakingTheDoctorsPositioner) {
+    engine::Object* doctor = positioner->target.get();
+    ASSERT_EQ(doctor, doc_obj) << "the level's enemy positioner moves the Doctor";
+    patrol_from({-14.0f, 0, 16.0f}, 180, 1);
+    ASSERT_TRUE(step_until([&] { return e->running_count("PullDoor") > 0; }, 60 * 30));
+    step(3);  // aligning at its pull stand point
+    auto* own = e->object().get_component<game::PosicionarRotar>();
+    EXPECT_NE(own, nullptr) << "a positioner of its own";
+    if (own) {
+        EXPECT_EQ(own->target.get(), &e->object());
+        EXPECT_TRUE(own->mirando);
+    }
+
+    // Meanwhile the Doctor, calm outside the inner door, pushes it: each is moved onto its own point.
+    game::Door1* d = door("Interior");
+    engine::Object* hinge = find("PuertaInterior");
+    put_doctor(hinge->transform().position() + Vec3(0.75f, 0, -1.6f), 0.0f);
+    step();
+    doc->Puerta = engine::Ref<game::Door1>(d);
+    doc->PuertaObj = engine::Ref<engine::Object>(&hinge->transform().find("LadoPuerta")->object());
+    doc->agresivo = false;
+    doc->PuertaInteractuar();
+    engine::Object* m9 = marker(puerta, 9);
+    engine::Object* m10 = marker(d, 10);
+    float enemigo_off = 0.0f, doctor_at_push = -1.0f;
+    bool lent = false;
+    ASSERT_TRUE(step_until([&] {
+        lent = lent || positioner->target.get() != doc_obj;
+        if (!puerta->openDoor)  // it stands at its door until the pull has opened it
+            enemigo_off = std::max(enemigo_off, engine::vec::horizontal_distance(pos(), m9->transform().position()));
+        if (doctor_at_push < 0.0f && anim->get_integer("accion") == 2)
+            doctor_at_push = engine::vec::horizontal_distance(doc_pos(), m10->transform().position());
+        return puerta->openDoor && d->openDoor;
+    }, 60 * 12)) << "both doors open";
+    EXPECT_LT(enemigo_off, 0.7f) << "the Doctor's push does not drag the other enemy away";
+    ASSERT_GE(doctor_at_push, 0.0f);
+    EXPECT_LT(doctor_at_push, 0.15f) << "the Doctor pushes from its own stand point";
+    EXPECT_FALSE(lent) << "the level's positioner stays the Doctor's, so the wardrobe finds the Doctor through it";
 }
 
 using EnemigoWake = test::HouseTest;
