@@ -269,35 +269,49 @@ protected:
 };
 
 TEST_F(OutsideCandle, UpTheLadderWithTheCandleLitItIsPutAwayFirst) {
-    load(1);
-    light();
-    auto* ladder = find("EscaleraFija")->get_component<game::UsarEscalera>();
-    place({-8.0f, 0, 3.6f}, 0.0f);
-    look_at(find("EscaleraFija"));
-    ASSERT_TRUE(ctl->escaleraDisponible);
-    tap_key("e");
-    int free_at = -1, on_at = -1, frame = 0;
-    ASSERT_TRUE(step_until([&] {
-        ++frame;
-        if (free_at < 0 && !ctl->manoDerechaEnUso) free_at = frame;
-        if (on_at < 0 && ladder->running_count("EnterLadderDown") > 0) on_at = frame;
-        return mo->inLadder;
-    }, 900)) << "on the ladder: the put-away does not hold it up";
-    EXPECT_FALSE(ctl->velaOn);
-    EXPECT_FALSE(candle()->encendido);
-    ASSERT_GE(free_at, 0);
-    EXPECT_GE(on_at, free_at + 6) << "it waits for the free hand, then 0.1 s more";
-    EXPECT_FALSE(ladder->usabaMano);
-    key("w", true);
-    ASSERT_TRUE(step_until([&] { return !mo->inLadder; }, 900)) << "up and off at the head";
-    key("w", false);
-    ASSERT_TRUE(step_until([&] { return !ctl->haciendo; }, 900));
-    EXPECT_NEAR(pos().y, 2.5f, 0.2f) << "on the loft";
-    step(30);
-    EXPECT_FALSE(ctl->manoDerechaEnUso) << "off the ladder with the hand free";
-    EXPECT_FALSE(ctl->velaOn) << "the candle stays away until asked for";
-    EXPECT_FALSE(body->get_bool("forceIdle"));
-    candle_button_still_works();
+    const struct {
+        const char* name;
+        bool blown;  // blown out for a moment when the action comes
+    } cases[] = {{"lit", false}, {"blown out", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(1);
+        light();
+        if (c.blown) {
+            candle()->handleSoplarVela(3.0f);
+            step(5);
+            ASSERT_TRUE(candle()->soplar && ctl->velaOn);
+        }
+        auto* ladder = find("EscaleraFija")->get_component<game::UsarEscalera>();
+        place({-8.0f, 0, 3.6f}, 0.0f);
+        look_at(find("EscaleraFija"));
+        ASSERT_TRUE(ctl->escaleraDisponible);
+        tap_key("e");
+        int free_at = -1, on_at = -1, frame = 0;
+        ASSERT_TRUE(step_until([&] {
+            ++frame;
+            if (free_at < 0 && !ctl->manoDerechaEnUso) free_at = frame;
+            if (on_at < 0 && ladder->running_count("EnterLadderDown") > 0) on_at = frame;
+            return mo->inLadder;
+        }, 900)) << "on the ladder: the put-away does not hold it up";
+        EXPECT_FALSE(ctl->velaOn);
+        EXPECT_FALSE(candle()->encendido);
+        EXPECT_FALSE(candle()->soplar);
+        ASSERT_GE(free_at, 0);
+        EXPECT_GE(on_at, free_at + 6) << "it waits for the free hand, then 0.1 s more";
+        EXPECT_FALSE(ladder->usabaMano);
+        key("w", true);
+        ASSERT_TRUE(step_until([&] { return !mo->inLadder; }, 900)) << "up and off at the head";
+        key("w", false);
+        ASSERT_TRUE(step_until([&] { return !ctl->haciendo; }, 900));
+        EXPECT_NEAR(pos().y, 2.5f, 0.2f) << "on the loft";
+        step(30);
+        EXPECT_FALSE(ctl->manoDerechaEnUso) << "off the ladder with the hand free";
+        EXPECT_FALSE(ctl->velaOn) << "the candle stays away until asked for";
+        EXPECT_FALSE(body->get_bool("forceIdle"));
+        EXPECT_EQ(candle()->running_count("VelaBoton") + candle()->running_count("SoplarVela"), 0);
+        candle_button_still_works();
+    }
 }
 
 TEST_F(OutsideCandle, IntoTheCarWithTheCandleLitItsStateIsSavedThenItIsPutAway) {
