@@ -312,12 +312,10 @@ engine::Routine Enemigo::Hurt() {
 
 void Enemigo::stop_door_actions() {
     for (const char* r : {"PullDoor", "PushDoor", "KickDoor", "SegundaParteDoor"}) stop_routine(r);
-    if (libreria* l = Libreria.get())
-        if (PosicionarRotar* p = l->PosicionarEnemigo.get(); p && p->target.get() == &object()) {
-            p->detener = true;
-            p->mirando = false;
-            p->target = servido_;
-        }
+    if (PosicionarRotar* p = posicionador_.get()) {
+        p->detener = true;
+        p->mirando = false;
+    }
     if (anim) anim->set_integer("accion", 0);
     haciendo = false;
     marca_.reset();

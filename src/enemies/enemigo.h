@@ -19,6 +19,7 @@
 namespace game {
 
 class Door1;
+class PosicionarRotar;
 class libreria;
 
 class Enemigo : public engine::Behaviour {
@@ -141,6 +142,7 @@ private:
     void doors(bool agresivo, bool ve);
     engine::Routine align(engine::Ref<engine::Object> marker, float bound);
     engine::Routine wait_idle_or_walk(engine::Ref<Door1> door, bool* opened);
+    PosicionarRotar* positioner();
     void stop_door_actions();
     engine::Routine Hurt();
 
@@ -149,8 +151,10 @@ private:
     engine::Object* destino_obj_ = nullptr;
     // The stand point the approach walks to, so an open door can send the enemy back.
     engine::Ref<engine::Object> marca_;
-    // Whom the shared enemy positioner served before it was lent to us.
-    engine::Ref<engine::Object> servido_;
+    // Its own enemy positioner, made at the first door action: the level's one belongs to the
+    // Doctor (the wardrobe finds the Doctor through it), and a shared one would move whichever
+    // enemy last claimed it.
+    engine::Ref<PosicionarRotar> posicionador_;
 };
 
 }  // namespace game

@@ -71,24 +71,28 @@ void Enemigo::PuertaInteractuar(bool agresivo) {
         start_routine(PushDoor(), "PushDoor");
 }
 
-// Walks and turns onto `m` through the enemy positioner; the turn test goes the shortest way round
+PosicionarRotar* Enemigo::positioner() {
+    if (!posicionador_) {
+        PosicionarRotar* p = object().get_component<PosicionarRotar>();
+        if (!p) p = &object().add_component<PosicionarRotar>();
+        posicionador_ = Ref<PosicionarRotar>(p);
+    }
+    posicionador_->target = Ref<Object>(&object());
+    return posicionador_.get();
+}
+
+// Walks and turns onto `m` through its enemy positioner; the turn test goes the shortest way round
 // (359.9 and 0.05 are aligned) and gives up after a while so an unreachable stand point cannot hang it.
 engine::Routine Enemigo::align(Ref<Object> m, float bound) {
     Ref<Enemigo> self(this);
-    libreria* l = Libreria.get();
-    PosicionarRotar* p = l ? l->PosicionarEnemigo.get() : nullptr;
-    if (!p || !m) {
-        engine::log::error("Enemigo \"{}\": no enemy positioner or stand point", name());
+    if (!m) {
+        engine::log::error("Enemigo \"{}\": no stand point", name());
         co_return;
     }
-    Ref<PosicionarRotar> pr(p);
+    Ref<PosicionarRotar> pr(positioner());
     const float yaw = yaw_of(*m);
-    // The level's one positioner serves every enemy: it is ours while we align, then goes back to
-    // whom it served (the Doctor leaves it pointed at itself).
-    if (p->target.get() != &object()) servido_ = p->target;
-    p->target = Ref<Object>(&object());
-    p->Parametros(m.get(), 1.5f, yaw, 2.0f);
-    p->AjustarPosicion();
+    pr->Parametros(m.get(), 1.5f, yaw, 2.0f);
+    pr->AjustarPosicion();
     const float deadline = now() + turn_timeout;
     while (self && m) {
         const float dy = std::fabs(mathf::delta_angle(yaw_of(object()), yaw));
@@ -99,10 +103,7 @@ engine::Routine Enemigo::align(Ref<Object> m, float bound) {
         }
         co_await engine::next_frame();
     }
-    if (pr) {
-        pr->mirando = false;
-        if (pr->target.get() == &object()) pr->target = servido_;
-    }
+    if (pr) pr->mirando = false;
 }
 
 engine::Routine Enemigo::wait_idle_or_walk(Ref<Door1> door, bool* opened) {

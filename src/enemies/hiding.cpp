@@ -238,6 +238,9 @@ engine::Routine hide::Exit() {
     c = control.get();
     if (c && c->pasos) c->pasos->forzarPasos = false;
     if (cam* k = camera_of(c)) k->rotarCuerpo = false;
+    // The leaving pose ends here: left at 2, the body never returns to its rest state, and the
+    // next climb in (or anything else that waits for the rest state) would wait for ever.
+    if (engine::Animator* a = player_animator()) a->set_integer("accion", 0);
     if (c) c->Reset();
     show(colider, true);
     show(icon, true);

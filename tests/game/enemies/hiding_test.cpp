@@ -5,6 +5,7 @@
 #include "enemies/game_over.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
+#include "items/candle.h"
 
 namespace {
 
@@ -254,6 +255,91 @@ TEST_F(Hiding, TheProximitySoundSwellsOnlyForADoctorCloseInFront) {
     run_for(1.0f);
     EXPECT_LT(respira->volume(), 0.05f);
     EXPECT_EQ(ropero->running_count("SoundControl"), 0);
+}
+
+TEST_F(Hiding, TheWardrobeCanBeUsedAgainOnceThePlayerIsOut) {
+    doctor_away();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        place(in_front(), 0, 10);
+        ropero->Interactuar();
+        ASSERT_TRUE(step_until([&] { return ctl->escondido; }, 60 * 8)) << "in again";
+        exit_button()->get_component<game::botonRopero>()->BotonDown();
+        ASSERT_TRUE(step_until([&] { return !ctl->haciendo && front()->active_self(); }, 60 * 4)) << "out again";
+        EXPECT_EQ(body->get_integer("accion"), 0) << "the leaving pose is over";
+        EXPECT_TRUE(step_until([&] { return body->get_current_state_info(0).is_name("Reposo"); }, 60))
+            << "the body is back at rest";
+        EXPECT_FALSE(body->get_bool("forceIdle"));
+    }
+}
+
+// Into the wardrobe with the candle in hand: it is put away before climbing in, stays away while
+// hidden, and the player comes out with the hand free and the candle button working.
+class HidingCandle : public Hiding {
+protected:
+    game::VelaInventarioUpdate* candle() { return world->find("VelaInventario")->get_component<game::VelaInventarioUpdate>(); }
+    void light() {
+        candle()->RecargarVela();
+        candle()->handleVelaBoton();
+        ASSERT_TRUE(step_until([&] { return ctl->velaOn && !ctl->mascara; }, 300));
+        ASSERT_TRUE(ctl->manoDerechaEnUso);
+    }
+};
+
+TEST_F(HidingCandle, TheCandleIsPutAwayBeforeClimbingInAndTheHandIsFreeAfterwards) {
+    const struct {
+        const char* name;
+        bool blown;  // blown out for a moment when the action comes
+    } cases[] = {{"lit", false}, {"blown out", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doctor_away();
+        place(in_front(), 0, 10);
+        light();
+        game::VelaInventarioUpdate* v = candle();
+        if (c.blown) {
+            v->handleSoplarVela(3.0f);
+            step(5);
+            ASSERT_TRUE(v->soplar && ctl->velaOn);
+        }
+        ropero->Interactuar();
+        int free_at = -1, enter_at = -1, frame = 0;
+        ASSERT_TRUE(step_until([&] {
+            ++frame;
+            if (free_at < 0 && !ctl->manoDerechaEnUso) free_at = frame;
+            if (enter_at < 0 && ropero->running_count("Enter") > 0) enter_at = frame;
+            return ctl->escondido;
+        }, 60 * 8)) << "hidden: the put-away does not hold the climb up";
+        EXPECT_FALSE(ctl->velaOn);
+        EXPECT_FALSE(v->encendido);
+        EXPECT_FALSE(v->soplar);
+        ASSERT_GE(free_at, 0);
+        EXPECT_GE(enter_at, free_at + 6) << "the climb waits for the free hand, then 0.1 s more";
+        EXPECT_FALSE(ropero->usabaMano);
+
+        // While hidden the candle neither burns nor comes back; the blow's end changes nothing.
+        float left = v->duracion;
+        run_for(4.0f);
+        EXPECT_FLOAT_EQ(v->duracion, left);
+        EXPECT_FALSE(ctl->velaOn);
+        EXPECT_FALSE(ctl->manoDerechaEnUso);
+        EXPECT_EQ(v->running_count("VelaBoton") + v->running_count("SoplarVela"), 0);
+
+        exit_button()->get_component<game::botonRopero>()->BotonDown();
+        ASSERT_TRUE(step_until([&] { return !ctl->haciendo && front()->active_self(); }, 60 * 4)) << "out";
+        step(30);
+        EXPECT_FALSE(ctl->escondido);
+        EXPECT_FALSE(ctl->manoDerechaEnUso) << "the hand comes out free";
+        EXPECT_FALSE(ctl->velaOn) << "the candle stays away until asked for";
+        EXPECT_FALSE(ctl->mascara);
+        EXPECT_FALSE(body->get_bool("forceIdle"));
+
+        // Nothing is left stuck: the candle button takes it up and lights it again.
+        v->handleVelaBoton();
+        ASSERT_TRUE(step_until([&] { return ctl->velaOn && !ctl->mascara; }, 300)) << "the candle lights again";
+        v->handleVelaBoton();
+        ASSERT_TRUE(step_until([&] { return !ctl->velaOn && !ctl->manoDerechaEnUso && !ctl->mascara; }, 300));
+    }
 }
 
 }  // namespace

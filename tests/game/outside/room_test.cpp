@@ -5,6 +5,7 @@
 #include "game/player/player_fixture.h"
 #include "engine/ui/controls.h"
 #include "items/car.h"
+#include "items/candle.h"
 #include "items/car_escape.h"
 #include "items/fuel.h"
 #include "items/ladder.h"
@@ -244,6 +245,99 @@ TEST_F(OutsideSouth, IntoTheParkedCarThroughItsDoor) {
     EXPECT_FALSE(ctl->haciendo);
     EXPECT_TRUE(mo->bloquear) << "seated for good";
     EXPECT_EQ(door->tag(), "Untagged");
+}
+
+// The ladder and the car door taken with the candle lit in hand: the candle is put away as the
+// action begins, the action goes through, and the hand is free afterwards with nothing stuck.
+class OutsideCandle : public Outside {
+protected:
+    game::VelaInventarioUpdate* candle() { return find("VelaInventario")->get_component<game::VelaInventarioUpdate>(); }
+    // The room's candle starts with a long burn time of its own; `spares` go to the stack first.
+    void light(int spares = 0) {
+        for (int k = 0; k < spares; ++k) candle()->RecargarVela();
+        candle()->handleVelaBoton();
+        ASSERT_TRUE(step_until([&] { return ctl->velaOn && !ctl->mascara; }, 300));
+        ASSERT_TRUE(ctl->manoDerechaEnUso);
+    }
+    // The candle button, twice: taken up and lit, then put away again.
+    void candle_button_still_works() {
+        candle()->handleVelaBoton();
+        ASSERT_TRUE(step_until([&] { return ctl->velaOn && !ctl->mascara; }, 300)) << "the candle lights again";
+        candle()->handleVelaBoton();
+        ASSERT_TRUE(step_until([&] { return !ctl->velaOn && !ctl->manoDerechaEnUso && !ctl->mascara; }, 300));
+    }
+};
+
+TEST_F(OutsideCandle, UpTheLadderWithTheCandleLitItIsPutAwayFirst) {
+    const struct {
+        const char* name;
+        bool blown;  // blown out for a moment when the action comes
+    } cases[] = {{"lit", false}, {"blown out", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(1);
+        light();
+        if (c.blown) {
+            candle()->handleSoplarVela(3.0f);
+            step(5);
+            ASSERT_TRUE(candle()->soplar && ctl->velaOn);
+        }
+        auto* ladder = find("EscaleraFija")->get_component<game::UsarEscalera>();
+        place({-8.0f, 0, 3.6f}, 0.0f);
+        look_at(find("EscaleraFija"));
+        ASSERT_TRUE(ctl->escaleraDisponible);
+        tap_key("e");
+        int free_at = -1, on_at = -1, frame = 0;
+        ASSERT_TRUE(step_until([&] {
+            ++frame;
+            if (free_at < 0 && !ctl->manoDerechaEnUso) free_at = frame;
+            if (on_at < 0 && ladder->running_count("EnterLadderDown") > 0) on_at = frame;
+            return mo->inLadder;
+        }, 900)) << "on the ladder: the put-away does not hold it up";
+        EXPECT_FALSE(ctl->velaOn);
+        EXPECT_FALSE(candle()->encendido);
+        EXPECT_FALSE(candle()->soplar);
+        ASSERT_GE(free_at, 0);
+        EXPECT_GE(on_at, free_at + 6) << "it waits for the free hand, then 0.1 s more";
+        EXPECT_FALSE(ladder->usabaMano);
+        key("w", true);
+        ASSERT_TRUE(step_until([&] { return !mo->inLadder; }, 900)) << "up and off at the head";
+        key("w", false);
+        ASSERT_TRUE(step_until([&] { return !ctl->haciendo; }, 900));
+        EXPECT_NEAR(pos().y, 2.5f, 0.2f) << "on the loft";
+        step(30);
+        EXPECT_FALSE(ctl->manoDerechaEnUso) << "off the ladder with the hand free";
+        EXPECT_FALSE(ctl->velaOn) << "the candle stays away until asked for";
+        EXPECT_FALSE(body->get_bool("forceIdle"));
+        EXPECT_EQ(candle()->running_count("VelaBoton") + candle()->running_count("SoplarVela"), 0);
+        candle_button_still_works();
+    }
+}
+
+TEST_F(OutsideCandle, IntoTheCarWithTheCandleLitItsStateIsSavedThenItIsPutAway) {
+    load(1);
+    light();
+    ASSERT_GT(candle()->duracion, 1.5f);
+    ASSERT_FALSE(store->has_key("duracionVela"));
+    engine::Object* door = find("PuertaAuto");
+    place({-5.6f, 0, -8.3f}, 180.0f);
+    look_at(door);
+    const float left = candle()->duracion;
+    tap_key("e");
+    step();
+    EXPECT_NEAR(store->get_float("duracionVela"), left, 0.05f) << "the burn time is saved as the action begins";
+    EXPECT_TRUE(ctl->velaOn) << "still in hand when it is saved";
+    auto* service = find("Libreria")->get_component<game::libreria>()->posicionar.get();
+    ASSERT_TRUE(step_until([&] { return !ctl->velaOn && !ctl->manoDerechaEnUso; }, 120)) << "put away";
+    EXPECT_FALSE(candle()->encendido);
+    ASSERT_TRUE(step_until([&] { return body->get_integer("amx") == 2; }, 600)) << "getting in";
+    EXPECT_TRUE(service->listo);
+    run_for(9.0f);
+    EXPECT_FALSE(ctl->haciendo);
+    EXPECT_TRUE(mo->bloquear) << "seated for good";
+    EXPECT_FALSE(ctl->manoDerechaEnUso) << "seated with the hand free";
+    EXPECT_FALSE(ctl->velaOn);
+    EXPECT_EQ(candle()->running_count("VelaBoton") + candle()->running_count("Encendido"), 0) << "nothing waits on it";
 }
 
 }  // namespace
