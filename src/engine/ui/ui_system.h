@@ -156,6 +156,10 @@ private:
     std::vector<DrawItem> items_;
     std::uint64_t items_version_ = 0;
     std::uint64_t items_structure_ = 0;
+    // Transform::writes() at the end of the last pass and of the last drawing pass: while it stands,
+    // no Transform moved, so only the rectangles' own fields need looking at.
+    std::uint64_t laid_writes_ = ~std::uint64_t{0};
+    std::uint64_t drawn_writes_ = ~std::uint64_t{0};
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;
