@@ -135,6 +135,16 @@ void BM_FrameEmptyWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameEmptyWorld)->Unit(benchmark::kMicrosecond);
 
+// Making and freeing a headless world with its systems, as every run and every scene test does.
+void BM_NewWorld(benchmark::State& state) {
+    log::set_console(false);
+    for (auto _ : state) {
+        World w;
+        benchmark::DoNotOptimize(&w);
+    }
+}
+BENCHMARK(BM_NewWorld)->Unit(benchmark::kMicrosecond);
+
 // 200 buttons under one canvas, in rows; nothing moves. Argument 1: each has a label too (an
 // object of its own), 0: only the image.
 void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {

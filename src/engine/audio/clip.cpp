@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -37,6 +38,54 @@ std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& cache() {
     return c;
 }
 
+std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+// A RIFF WAVE file of 16-bit PCM, mono or stereo, whose data chunk lies whole in the file: what
+// decoding would give is known from the header alone. Anything else is decoded at once.
+bool AudioClip::probe_plain_wav(const std::filesystem::path& file, AudioClip& clip) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[4096];
+    std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    if (got < 12 || size < 0 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+    int channels = 0, rate = 0, block = 0;
+    bool fmt = false;
+    for (std::size_t at = 12; at + 8 <= got;) {
+        std::uint32_t len = le32(head + at + 4);
+        const unsigned char* body = head + at + 8;
+        if (std::memcmp(head + at, "fmt ", 4) == 0) {
+            if (fmt || len < 16 || at + 8 + 16 > got) return false;
+            int tag = le16(body), bits = le16(body + 14);
+            channels = le16(body + 2);
+            rate = static_cast<int>(le32(body + 4));
+            block = le16(body + 12);
+            if (tag != 1 || bits != 16 || (channels != 1 && channels != 2) || rate <= 0 || block != 2 * channels)
+                return false;
+            fmt = true;
+        } else if (std::memcmp(head + at, "data", 4) == 0) {
+            if (!fmt || static_cast<long>(at + 8) + static_cast<long>(len) > size) return false;
+            clip.channels_ = channels;
+            clip.frequency_ = rate;
+            clip.frames_ = static_cast<int>(len / static_cast<std::uint32_t>(block));
+            clip.loaded_ = true;
+            clip.pending_.store(true, std::memory_order_release);
+            return true;
+        } else if (std::memcmp(head + at, "LIST", 4) != 0 && std::memcmp(head + at, "fact", 4) != 0) {
+            return false;  // a chunk the decoder may treat in its own way
+        }
+        at += 8 + static_cast<std::size_t>(len) + (len & 1);
+    }
+    return false;
+}
+
+namespace {
+
 // Scene fields holding clips load through the audio layer.
 const bool clip_hook_installed = [] {
     clip_loader() = [](std::string_view path) { return AudioClip::load(path); };
@@ -63,11 +112,25 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return fail("no file " + file.string());
 
+    if (probe_plain_wav(file, *clip)) {
+        c[file.string()] = clip;
+        return clip;
+    }
+    std::string why;
+    if (!clip->read_file(why)) return fail(why);
+    clip->loaded_ = true;
+    c[file.string()] = clip;
+    return clip;
+}
+
+bool AudioClip::read_file(std::string& why) {
     SDL_AudioSpec wav{};
     Uint8* raw = nullptr;
     Uint32 raw_len = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &wav, &raw, &raw_len))
-        return fail(std::string("unreadable WAV (") + SDL_GetError() + ")");
+    if (!SDL_LoadWAV(path_.string().c_str(), &wav, &raw, &raw_len)) {
+        why = std::string("unreadable WAV (") + SDL_GetError() + ")";
+        return false;
+    }
 
     // Everything becomes signed 16-bit, mono or stereo, at the file's rate: the one layout the
     // OpenAL buffers take directly.
@@ -77,26 +140,48 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
                                  static_cast<Uint8>(channels), wav.freq);
     if (need < 0) {
         SDL_FreeWAV(raw);
-        return fail(std::string("unsupported sample format (") + SDL_GetError() + ")");
+        why = std::string("unsupported sample format (") + SDL_GetError() + ")";
+        return false;
     }
-    std::vector<Uint8> work(static_cast<std::size_t>(raw_len) * (need ? cvt.len_mult : 1));
-    std::memcpy(work.data(), raw, raw_len);
-    SDL_FreeWAV(raw);
-    std::size_t bytes = raw_len;
-    if (need) {
+    if (need == 0) {
+        // Already the layout wanted: one copy straight from the file's buffer.
+        std::size_t frames = raw_len / (sizeof(std::int16_t) * channels);
+        const auto* first = reinterpret_cast<const std::int16_t*>(raw);
+        pcm_.assign(first, first + frames * channels);
+        SDL_FreeWAV(raw);
+    } else {
+        std::vector<Uint8> work(static_cast<std::size_t>(raw_len) * cvt.len_mult);
+        std::memcpy(work.data(), raw, raw_len);
+        SDL_FreeWAV(raw);
         cvt.buf = work.data();
         cvt.len = static_cast<int>(raw_len);
-        if (SDL_ConvertAudio(&cvt) < 0) return fail(std::string("conversion failed (") + SDL_GetError() + ")");
-        bytes = static_cast<std::size_t>(cvt.len_cvt);
+        if (SDL_ConvertAudio(&cvt) < 0) {
+            why = std::string("conversion failed (") + SDL_GetError() + ")";
+            return false;
+        }
+        std::size_t frames = static_cast<std::size_t>(cvt.len_cvt) / (sizeof(std::int16_t) * channels);
+        pcm_.resize(frames * channels);
+        std::memcpy(pcm_.data(), work.data(), pcm_.size() * sizeof(std::int16_t));
     }
-    std::size_t frames = bytes / (sizeof(std::int16_t) * channels);
-    clip->pcm_.resize(frames * channels);
-    std::memcpy(clip->pcm_.data(), work.data(), clip->pcm_.size() * sizeof(std::int16_t));
-    clip->channels_ = channels;
-    clip->frequency_ = wav.freq;
-    clip->loaded_ = true;
-    c[file.string()] = clip;
-    return clip;
+    channels_ = channels;
+    frequency_ = wav.freq;
+    return true;
+}
+
+void AudioClip::decode() const {
+    std::lock_guard lock(decode_mutex_);
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    auto* self = const_cast<AudioClip*>(this);
+    std::string why;
+    if (!self->read_file(why)) {
+        // The header read but the file no longer does: silence, as an unreadable file plays.
+        log::warn("audio: clip \"{}\" plays as silence: {}", name_, why);
+        self->pcm_.clear();
+        self->loaded_ = false;
+    } else if (static_cast<int>(pcm_.size()) / channels_ != frames_) {
+        log::warn("audio: clip \"{}\" has {} frames, its header said {}", name_, pcm_.size() / channels_, frames_);
+    }
+    pending_.store(false, std::memory_order_release);
 }
 
 std::shared_ptr<AudioClip> AudioClip::from_pcm(std::string name, int channels, int frequency,

@@ -1,8 +1,12 @@
 #pragma once
 // Sound clips: WAV files under assets/audio, decoded once to 16-bit PCM and shared by path.
+// A plain 16-bit file is decoded when its samples are first asked for (its length is in its
+// header), so a run that only times sounds never reads them.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,20 +34,36 @@ public:
     int channels() const { return channels_; }
     int frequency() const { return frequency_; }
     // Sample frames (one sample per channel each).
-    int samples() const { return channels_ > 0 ? static_cast<int>(pcm_.size()) / channels_ : 0; }
+    int samples() const {
+        if (pending_.load(std::memory_order_acquire)) return frames_;
+        return channels_ > 0 ? static_cast<int>(pcm_.size()) / channels_ : 0;
+    }
     // Interleaved signed 16-bit samples.
-    const std::vector<std::int16_t>& pcm() const { return pcm_; }
+    const std::vector<std::int16_t>& pcm() const {
+        if (pending_.load(std::memory_order_acquire)) decode();
+        return pcm_;
+    }
     // False for the silent stand-in of a file that could not be read.
     bool loaded() const { return loaded_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // Reads and converts the file into pcm_; false (with the reason) when it cannot.
+    bool read_file(std::string& why);
+    // Fills in the shape of a plain 16-bit file from its header and leaves the samples for later.
+    static bool probe_plain_wav(const std::filesystem::path& file, AudioClip& clip);
+    void decode() const;
+
     std::string name_;
     std::filesystem::path path_;
     int channels_ = 1;
     int frequency_ = 0;
     std::vector<std::int16_t> pcm_;
     bool loaded_ = false;
+    // While set, the samples are still in the file and frames_ is their count from its header.
+    mutable std::atomic<bool> pending_{false};
+    mutable std::mutex decode_mutex_;
+    int frames_ = 0;
 };
 
 }  // namespace engine

@@ -373,9 +373,13 @@ ReplayScript load_replay_file(const std::filesystem::path& file) {
         return s;
     }
     // Read one byte past the limit, so a file that grew after the check is caught too.
-    std::string text(max_replay_bytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // In chunks, so a short script does not pay for the whole limit up front.
+    std::string text;
+    char chunk[1 << 16];
+    while (text.size() <= max_replay_bytes && in.read(chunk, sizeof chunk).gcount() > 0) {
+        std::size_t room = max_replay_bytes + 1 - text.size();
+        text.append(chunk, std::min(room, static_cast<std::size_t>(in.gcount())));
+    }
     if (text.size() > max_replay_bytes) {
         s.error = "cannot read " + file.string() + ": larger than " + std::to_string(max_replay_bytes >> 20) + " MB";
         return s;

@@ -43,9 +43,24 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
     return impl_.layers_collide(layer_of(*h0), layer_of(*h1));
 }
 
+namespace {
+
+// Bullet's default pools hold 4,096 contact manifolds and collision algorithms and touch all of
+// their memory when made (about 4 MB, a few milliseconds for every world). A room keeps far fewer
+// pairs in contact; past the pool Bullet allocates from the heap.
+btDefaultCollisionConstructionInfo small_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
+}  // namespace
+
 Impl::Impl(PhysicsSystem& s)
     : system(s),
       world(s.world()),
+      config(small_pools()),
       dispatcher(&config),
       dynamics(&dispatcher, &broadphase, &solver, &config),
       filter(*this) {

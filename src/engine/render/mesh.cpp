@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <tuple>
+#include <unordered_map>
 
 namespace engine {
 
@@ -204,42 +205,87 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+bool obj_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+void skip_space(std::string_view& s) {
+    std::size_t i = 0;
+    while (i < s.size() && obj_space(s[i])) ++i;
+    s.remove_prefix(i);
+}
+
+// The next whitespace-separated word, or empty at the end.
+std::string_view next_word(std::string_view& s) {
+    skip_space(s);
+    std::size_t i = 0;
+    while (i < s.size() && !obj_space(s[i])) ++i;
+    std::string_view w = s.substr(0, i);
+    s.remove_prefix(i);
+    return w;
+}
+
+// A number as a stream reads it: leading space skipped, a sign, digits or a point first (no "inf"
+// or "nan"), and it stops at the first character that cannot continue it.
+bool next_float(std::string_view& s, float& out) {
+    skip_space(s);
+    std::size_t at = !s.empty() && s[0] == '+' ? 1 : 0;  // from_chars takes no plus
+    std::size_t digits = at == 0 && !s.empty() && s[0] == '-' ? 1 : at;
+    if (digits >= s.size() || !((s[digits] >= '0' && s[digits] <= '9') || s[digits] == '.')) return false;
+    auto r = std::from_chars(s.data() + at, s.data() + s.size(), out);
+    if (r.ec != std::errc()) return false;
+    s.remove_prefix(static_cast<std::size_t>(r.ptr - s.data()));
+    return true;
+}
+
+struct CornerHash {
+    std::size_t operator()(const std::tuple<int, int, int>& k) const {
+        auto [a, b, c] = k;
+        std::uint64_t h = static_cast<std::uint32_t>(a);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(b);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(c);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+}  // namespace
+
 std::shared_ptr<Mesh> Mesh::parse_obj(std::string_view text, std::string name, std::string* error) {
     std::vector<Vec3> v, vn;
     std::vector<Vec2> vt;
-    std::map<std::tuple<int, int, int>, std::uint32_t> seen;
+    std::unordered_map<std::tuple<int, int, int>, std::uint32_t, CornerHash> seen;
     auto mesh = std::make_shared<Mesh>();
     mesh->name = std::move(name);
     bool any_missing_normal = false;
-    std::istringstream in{std::string(text)};
-    std::string line;
     int line_no = 0;
     auto fail = [&](const std::string& why) {
         if (error) *error = "line " + std::to_string(line_no) + ": " + why;
         return nullptr;
     };
-    while (std::getline(in, line)) {
+    std::vector<std::uint32_t> poly;
+    while (!text.empty()) {
+        std::size_t eol = text.find('\n');
+        std::string_view ls = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
         ++line_no;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ls(line);
-        std::string tag;
-        if (!(ls >> tag)) continue;
+        if (auto hash = ls.find('#'); hash != std::string_view::npos) ls = ls.substr(0, hash);
+        std::string_view tag = next_word(ls);
+        if (tag.empty()) continue;
         if (tag == "v") {
             Vec3 p;
-            if (!(ls >> p.x >> p.y >> p.z)) return fail("bad vertex");
+            if (!next_float(ls, p.x) || !next_float(ls, p.y) || !next_float(ls, p.z)) return fail("bad vertex");
             v.push_back(p);
         } else if (tag == "vt") {
             Vec2 t;
-            if (!(ls >> t.x >> t.y)) return fail("bad texture coordinate");
+            if (!next_float(ls, t.x) || !next_float(ls, t.y)) return fail("bad texture coordinate");
             vt.push_back(t);
         } else if (tag == "vn") {
             Vec3 n;
-            if (!(ls >> n.x >> n.y >> n.z)) return fail("bad normal");
+            if (!next_float(ls, n.x) || !next_float(ls, n.y) || !next_float(ls, n.z)) return fail("bad normal");
             vn.push_back(vec::normalized(n));
         } else if (tag == "f") {
-            std::vector<std::uint32_t> poly;
-            std::string corner;
-            while (ls >> corner) {
+            poly.clear();
+            for (std::string_view corner = next_word(ls); !corner.empty(); corner = next_word(ls)) {
                 std::string_view c(corner);
                 std::string_view parts[3];
                 for (int k = 0; k < 3; ++k) {
@@ -253,9 +299,10 @@ std::shared_ptr<Mesh> Mesh::parse_obj(std::string_view text, std::string name, s
                     c = c.substr(slash + 1);
                 }
                 int iv, it, in_;
-                if (!obj_index(parts[0], v.size(), iv) || iv < 0) return fail("bad face vertex \"" + corner + "\"");
-                if (!obj_index(parts[1], vt.size(), it)) return fail("bad face uv \"" + corner + "\"");
-                if (!obj_index(parts[2], vn.size(), in_)) return fail("bad face normal \"" + corner + "\"");
+                std::string cs(corner);
+                if (!obj_index(parts[0], v.size(), iv) || iv < 0) return fail("bad face vertex \"" + cs + "\"");
+                if (!obj_index(parts[1], vt.size(), it)) return fail("bad face uv \"" + cs + "\"");
+                if (!obj_index(parts[2], vn.size(), in_)) return fail("bad face normal \"" + cs + "\"");
                 auto key = std::make_tuple(iv, it, in_);
                 auto found = seen.find(key);
                 if (found == seen.end()) {

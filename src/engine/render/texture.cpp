@@ -62,15 +62,11 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& assets, std:
 
     auto tex = std::make_shared<Texture>();
     tex->name_ = std::filesystem::path(path).stem().string();
+    // Only the header now: a file that is not an image is known at once, the pixels wait for a use.
     int w = 0, h = 0, n = 0;
-    // Rows top first, as the files store them; the backend flips on upload.
-    unsigned char* data = stbi_load(key.c_str(), &w, &h, &n, 4);
-    if (data) {
-        tex->width_ = w;
-        tex->height_ = h;
-        tex->pixels_.assign(data, data + static_cast<std::size_t>(w) * h * 4);
-        tex->loaded_ = true;
-        stbi_image_free(data);
+    if (stbi_info(key.c_str(), &w, &h, &n)) {
+        tex->file_ = key;
+        tex->pending_.store(true, std::memory_order_release);
     } else {
         if (warned().insert(key).second) log::warn("texture {}: cannot read {} ({})", path, key, stbi_failure_reason());
         tex->width_ = tex->height_ = 1;
@@ -78,6 +74,32 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& assets, std:
     }
     cache()[key] = tex;
     return tex;
+}
+
+void Texture::decode() const {
+    std::lock_guard lock(decode_mutex_);
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    auto* self = const_cast<Texture*>(this);
+    int w = 0, h = 0, n = 0;
+    // Rows top first, as the files store them; the backend flips on upload.
+    unsigned char* data = stbi_load(file_.c_str(), &w, &h, &n, 4);
+    if (data) {
+        self->width_ = w;
+        self->height_ = h;
+        self->pixels_.assign(data, data + static_cast<std::size_t>(w) * h * 4);
+        self->loaded_ = true;
+        stbi_image_free(data);
+    } else {
+        {
+            std::lock_guard cache_lock(g_mutex);
+            if (warned().insert(file_).second)
+                log::warn("texture {}: cannot read {} ({})", name_, file_, stbi_failure_reason());
+        }
+        self->width_ = self->height_ = 1;
+        self->pixels_ = {255, 255, 255, 255};
+    }
+    self->file_.clear();
+    pending_.store(false, std::memory_order_release);
 }
 
 std::shared_ptr<Texture> Texture::from_pixels(std::string name, int width, int height, std::vector<std::uint8_t> rgba) {
@@ -104,6 +126,11 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
                    static_cast<long>(width) * height * 4, rgba.size());
         return;
     }
+    {
+        std::lock_guard lock(decode_mutex_);
+        pending_.store(false, std::memory_order_release);
+        file_.clear();
+    }
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
@@ -112,6 +139,7 @@ void Texture::set_pixels(int width, int height, std::vector<std::uint8_t> rgba) 
 }
 
 Color Texture::sample(Vec2 uv) const {
+    decoded();
     if (width_ <= 0 || height_ <= 0 || pixels_.empty()) return Color(1.0f);
     float u = uv.x - std::floor(uv.x), v = uv.y - std::floor(uv.y);
     int x = std::min(width_ - 1, static_cast<int>(u * width_));

@@ -1,12 +1,16 @@
 #pragma once
 // Images on the CPU side: PNG/JPG/TGA files under assets/textures, decoded once (stb_image) to RGBA8
 // and shared by path. The GL backend uploads them on first use and again when `version` changes.
+// A file is decoded when its pixels (or size, or state) are first asked for, not when a scene names
+// it: a run without a renderer never pays for the decoding.
 #include "engine/core/mathf.h"
 #include "engine/reflect/codec.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,18 +38,28 @@ public:
 
     // File name without extension: what lightmap sets are sorted by.
     const std::string& name() const { return name_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-    bool loaded() const { return loaded_; }
+    int width() const { return decoded().width_; }
+    int height() const { return decoded().height_; }
+    const std::vector<std::uint8_t>& pixels() const { return decoded().pixels_; }
+    bool loaded() const { return decoded().loaded_; }
     // Bumped by every change of the pixels.
-    std::uint64_t version() const { return version_; }
+    std::uint64_t version() const { return decoded().version_; }
     // Nearest texel at uv (0,0 bottom-left), wrapping; white for an empty texture.
     Color sample(Vec2 uv) const;
     void set_pixels(int width, int height, std::vector<std::uint8_t> rgba);
 
 private:
+    const Texture& decoded() const {
+        if (pending_.load(std::memory_order_acquire)) decode();
+        return *this;
+    }
+    void decode() const;
+
     std::string name_;
+    // The file still to decode; set only between load() and the first use.
+    std::string file_;
+    mutable std::atomic<bool> pending_{false};
+    mutable std::mutex decode_mutex_;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     bool loaded_ = false;

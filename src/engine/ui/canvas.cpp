@@ -63,7 +63,9 @@ void Canvas::drive(RectTransform& rt) {
     if (t.rotation() != quat::identity()) t.set_rotation(quat::identity());
     Vec3 parent_scale = t.parent() ? t.parent()->lossy_scale() : Vec3(1.0f);
     auto safe = [](float a) { return a != 0.0f ? a : 1.0f; };
-    t.set_local_scale(Vec3(s / safe(parent_scale.x), s / safe(parent_scale.y), 1.0f / safe(parent_scale.z)));
+    Vec3 scale(s / safe(parent_scale.x), s / safe(parent_scale.y), 1.0f / safe(parent_scale.z));
+    // Written only when it changes, so a still canvas leaves the transform write count alone.
+    if (!same_bits(t.local_scale(), scale)) t.set_local_scale(scale);
     rt.written_ = t.local_position();
     rt.last_anchored_ = rt.anchored_position;
     rt.synced_ = true;

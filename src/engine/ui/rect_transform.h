@@ -79,6 +79,9 @@ private:
                same_bits(anchor_max, seen_anchor_max_) && same_bits(pivot, seen_pivot_) &&
                same_bits(size_delta, seen_size_delta_);
     }
+    // As unchanged(), for a Transform nobody has written since the last refresh (so it still holds
+    // what that refresh wrote or found).
+    bool unchanged_in_place(const Rect& parent_rect) const { return unchanged(parent_rect, written_); }
     Rect local_rect() const { return Rect{-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y}; }
     Vec2 size_{100.0f, 100.0f};
     // The inputs of the last refresh_from, to skip it when none changed.

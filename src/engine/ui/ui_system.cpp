@@ -160,6 +160,9 @@ void UISystem::layout_pass(bool draw) {
         }
     }
     DrawItem* item = items_.data();
+    // Asked afresh at each node, as the pass's own refreshes and sliders may move transforms.
+    auto still = [this] { return Transform::writes() == laid_writes_; };
+    auto still_drawn = [this] { return Transform::writes() == drawn_writes_; };
     for (Flat& f : flats_) {
         Node* nodes = f.nodes.data();
         const std::size_t count = f.nodes.size();
@@ -172,7 +175,7 @@ void UISystem::layout_pass(bool draw) {
                     const char* r = reinterpret_cast<const char*>(next.rect);
                     for (std::size_t at = 0; at < sizeof(RectTransform); at += 64) __builtin_prefetch(r + at);
                 }
-                __builtin_prefetch(&next.object->transform().local_position());
+                if (!still_drawn()) __builtin_prefetch(&next.object->transform().local_position());
                 if (next.graphic_begin < next.graphic_end) __builtin_prefetch(&graphics[next.graphic_begin]->color);
             }
             Node& n = nodes[i];
@@ -183,7 +186,8 @@ void UISystem::layout_pass(bool draw) {
                 } else {
                     const Node& p = nodes[n.parent];
                     const Rect& parent_rect = p.rect ? p.local : Rect{};
-                    if (!rt->unchanged(parent_rect, t.local_position())) rt->refresh_from(parent_rect);
+                    if (still() ? !rt->unchanged_in_place(parent_rect) : !rt->unchanged(parent_rect, t.local_position()))
+                        rt->refresh_from(parent_rect);
                 }
                 n.local = rt->local_rect();
             }
@@ -193,14 +197,19 @@ void UISystem::layout_pass(bool draw) {
 
             bool moved;
             if (n.parent < 0) {
-                glm::mat4 w = t.local_to_world();
-                moved = n.fresh || !same_bits(w, n.world);
-                n.world = w;
+                if (!n.fresh && still_drawn()) {
+                    moved = false;
+                } else {
+                    glm::mat4 w = t.local_to_world();
+                    moved = n.fresh || !same_bits(w, n.world);
+                    n.world = w;
+                }
                 n.blocks = true;
             } else {
                 const Node& p = nodes[n.parent];
-                moved = n.fresh || p.moved || !same_bits(t.local_position(), n.position) ||
-                        !same_bits(t.local_rotation(), n.rotation) || !same_bits(t.local_scale(), n.scale);
+                moved = n.fresh || p.moved ||
+                        (!still_drawn() && (!same_bits(t.local_position(), n.position) ||
+                                          !same_bits(t.local_rotation(), n.rotation) || !same_bits(t.local_scale(), n.scale)));
                 if (moved) {
                     n.position = t.local_position();
                     n.rotation = t.local_rotation();
@@ -254,7 +263,9 @@ void UISystem::layout_pass(bool draw) {
         }
         if (draw) item += f.graphics.size();
     }
+    laid_writes_ = Transform::writes();
     if (!draw) return;
+    drawn_writes_ = laid_writes_;
     items_structure_ = structure_version();
     if (changed) ++items_version_;
 }

@@ -128,15 +128,15 @@ private:
         int group_up;          // the nearest node above with a group, -1
         int graphic_begin, graphic_end;  // into Flat::graphics
         bool drawn;            // active, and not under a switched-off nested canvas
-        // Kept from the last pass.
+        // Kept from the last pass; what a pass over a still canvas reads comes first.
         Rect local{};
         bool blocks = true;
         bool moved = true;
         bool fresh = true;  // nothing kept yet
+        Rect corners_rect{};
         Vec3 position{0.0f}, scale{1.0f};
         Quat rotation{1, 0, 0, 0};
         glm::mat4 world{1.0f};
-        Rect corners_rect{};
         std::array<Vec3, 4> corners{};
     };
     struct Flat {
@@ -156,6 +156,10 @@ private:
     std::vector<DrawItem> items_;
     std::uint64_t items_version_ = 0;
     std::uint64_t items_structure_ = 0;
+    // Transform::writes() at the end of the last pass and of the last drawing pass: while it stands,
+    // no Transform moved, so only the rectangles' own fields need looking at.
+    std::uint64_t laid_writes_ = ~std::uint64_t{0};
+    std::uint64_t drawn_writes_ = ~std::uint64_t{0};
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;

@@ -43,6 +43,7 @@ TEST_P(ClipFormats, DecodeToSixteenBitAtTheFileRate) {
 
 INSTANTIATE_TEST_SUITE_P(Wav, ClipFormats,
                          ::testing::Values(WavCase{"mono16.wav", 1, 8000, 16, 2000, false, 1, 0.25f},
+                                           WavCase{"stereo16.wav", 2, 44100, 16, 22050, false, 2, 0.5f},
                                            WavCase{"stereo8.wav", 2, 11025, 8, 11025, false, 2, 1.0f},
                                            WavCase{"float32.wav", 1, 22050, 32, 11025, true, 1, 0.5f},
                                            WavCase{"quad16.wav", 4, 8000, 16, 4000, false, 2, 0.5f}));
