@@ -168,6 +168,7 @@ engine::Routine TakeGas::DropBidon() {
     Ref<TakeGas> self(this);
     if (!enMano || !control) co_return;
     Ref<controlador> c = control;
+    soltando_ = true;
     if (botonDrop) botonDrop->set_active(false);
     if (PosicionarObjeto* glide = Libreria ? Libreria->posicionarObjeto.get() : nullptr) glide->detener = true;
     stop_routine("PosicionarObjeto");
@@ -201,6 +202,7 @@ engine::Routine TakeGas::DropBidon() {
     if (!self || !c) co_return;
     MostrarBotones();
     enMano = false;
+    soltando_ = false;
     c->manoDerechaEnUso = false;
     c->cargandoLigero = false;
     if (c->boton) c->boton->forceToStand = false;
@@ -231,9 +233,10 @@ void Tanque::awake() {
     if (bidon) takeGas = Ref<TakeGas>(bidon->get_component<TakeGas>());
 }
 
-// Without the can in hand there is nothing to pour: the tank does not start.
+// Without the can in hand there is nothing to pour: the tank does not start, and a can let go
+// of while the player walks up ends the action there.
 void Tanque::Interactuar() {
-    if (!takeGas || !takeGas->enMano || enUso_) return;
+    if (!takeGas || !takeGas->held() || enUso_) return;
     start_routine(Interactuar1(), "Interactuar1");
 }
 
@@ -245,6 +248,12 @@ engine::Routine Tanque::Interactuar1() {
     engine::Routine walk = markers().approach(service, 0, 0, 50.0f, "Tanque", [this] { frame_.hide_buttons(botones); });
     co_await std::move(walk);
     if (!self) co_return;
+    if (!takeGas || !takeGas->held()) {
+        frame_.show_buttons();
+        if (control) control->Reset();
+        enUso_ = false;
+        co_return;
+    }
     start_routine(HecharGasolina(), "HecharGasolina");
 }
 

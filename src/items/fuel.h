@@ -67,11 +67,14 @@ public:
     engine::Routine Obsoleto();
     void OcultarBotones();
     void MostrarBotones();
+    // In the hand and not being let go: `enMano` stays set through the drop's second.
+    bool held() const { return enMano && !soltando_; }
 
 private:
     void set_gas(int v);
     InteractionFrame frame_;
     engine::Vec3 lastVel_{0.0f};
+    bool soltando_ = false;
 };
 
 class Tanque : public engine::Behaviour {

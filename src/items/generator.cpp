@@ -114,6 +114,9 @@ engine::Routine generador::grip(std::size_t mision) {
 
 void generador::end_release(bool) {
     if (cam* k = camera()) k->lookMoreDown = false;
+    // The winning pull's pose ends with the action; the controller's reset leaves "accion" alone,
+    // and a pose left on would take the body back from every later action's animation.
+    body("accion", 0);
     release(botones, botonesBool);
 }
 

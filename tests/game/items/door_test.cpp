@@ -313,4 +313,24 @@ TEST_F(Door, StartClosesLockedKnockingAndShutDoors) {
     EXPECT_TRUE(door("A")->OutLock);
 }
 
+// A pose the body holds through other actions (carrying the big fuel can) gives way to the door's
+// own animation, whose event brings the second half, and comes back after it.
+TEST_F(Door, TheCarriedCansPoseGivesWayToTheDoorAndReturns) {
+    Door1* d = door("A");
+    // As the held can leaves the player: the hand taken, a light load, the pose.
+    ctl->manoDerechaEnUso = true;
+    ctl->cargandoLigero = true;
+    body->set_integer("Gas", 2);
+    step(20);
+    ASSERT_EQ(body->get_current_state_info(0).name, "Gas");
+    place(centre(*d) + Vec3(0, 0, -0.9f), 0, 20);
+    ASSERT_TRUE(ctl->doorDisponible);
+    tap_key("e");
+    ASSERT_TRUE(released(*d)) << "the door's second half never came";
+    EXPECT_TRUE(d->is_open());
+    step(30);
+    EXPECT_EQ(body->get_current_state_info(0).name, "Gas") << "still carrying";
+    EXPECT_TRUE(ctl->manoDerechaEnUso) << "the door leaves the hand as it is";
+}
+
 }  // namespace

@@ -373,4 +373,17 @@ TEST_F(Furniture, ApagarLuzFlickersFiveTimesEndingUnlitAndRestarts) {
     EXPECT_FALSE(lit->active_self());
 }
 
+// Drawers take the hand as it is: with the big fuel can carried, its pose gives way to the drawer's.
+TEST_F(Furniture, ADrawerOpensWhileTheFuelCanIsCarried) {
+    game::Drawers* d = drawer("CajonArriba");
+    ctl->manoDerechaEnUso = true;
+    ctl->cargandoLigero = true;
+    body->set_integer("Gas", 2);
+    place({8.5f, 0.0f, -4.3f}, 0, 15);
+    pick_up(&d->object());
+    ASSERT_TRUE(free_again()) << "the drawer's second half never came";
+    EXPECT_FALSE(d->cajonCerrado);
+    EXPECT_TRUE(ctl->manoDerechaEnUso);
+}
+
 }  // namespace

@@ -172,6 +172,45 @@ TEST_F(Tank, RefusesWithoutTheCanInHand) {
     EXPECT_TRUE(host) << "still there to fill";
 }
 
+// A can being let go of is no longer held: the drop's second is no time to pour, whether it began
+// just before the tank was used or while the player walked up to it.
+TEST_F(Tank, RefusesACanBeingLetGoOf) {
+    struct Case {
+        const char* name;
+        bool drop_first;
+    };
+    for (Case c : {Case{"the drop, then the tank", true}, Case{"the tank, then the drop on the way", false}}) {
+        SCOPED_TRACE(c.name);
+        pick();
+        if (c.drop_first) {
+            gas->HandleDropBidon();
+            step(5);
+            ASSERT_TRUE(gas->enMano) << "still in the hand for the drop's second";
+            tank->Interactuar();
+        } else {
+            tank->Interactuar();
+            step(2);
+            ASSERT_TRUE(ctl->haciendo) << "walking up to the tank";
+            gas->HandleDropBidon();
+        }
+        bool poured = false;
+        for (int k = 0; k < 300; ++k) {
+            step();
+            poured = poured || body->get_integer("Gas") == 3;
+        }
+        EXPECT_FALSE(poured);
+        EXPECT_FALSE(gas->enMano);
+        EXPECT_FALSE(ctl->haciendo) << "the player is let go";
+        EXPECT_TRUE(host) << "still there to fill";
+        EXPECT_EQ(fines, 0);
+        step_until([&] { return bidon->tag() == "Interactuar"; }, 120);
+    }
+    // Held again, it pours.
+    pick();
+    tank->Interactuar();
+    EXPECT_TRUE(step_until([&] { return body->get_integer("Gas") == 3; }, 400));
+}
+
 TEST_F(Tank, PouringLeavesTheCanInHandOnItsMarker) {
     pick();
     tank->Interactuar();

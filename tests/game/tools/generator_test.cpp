@@ -140,4 +140,37 @@ TEST_F(Generator, TheBarScoresOnlyInsideTheMiddleAndOnlyOnceFadedIn) {
     EXPECT_FLOAT_EQ(bar->img[1]->color.w, 0.0f);
 }
 
+// The won pull's pose ends with the action: the body is back at rest, so the next action's own
+// animation (a door's, whose event brings its second half) plays through rather than giving way
+// to the pull's pose again.
+TEST_F(Generator, AWonPullLeavesTheBodyFreeForTheNextAction) {
+    for (int cantidad : {0, 1}) {
+        SCOPED_TRACE(cantidad);
+        gen->cantidad = cantidad;
+        gen->amount = cantidad == 0 ? 0 : 3;  // a later game that wins at once
+        find("Cuerda")->set_tag("Interactuar");
+        pull();
+        if (cantidad == 0) tap_at(0.0f);
+        ASSERT_TRUE(step_until([&] { return body_int("accion") == 5; }, 300));
+        ASSERT_TRUE(released());
+        EXPECT_EQ(body_int("accion"), 0);
+        step(30);
+        EXPECT_TRUE(body->get_current_state_info(0).is_name("Reposo"));
+
+        // A door's pose: its event sends the second half to the controller's target.
+        engine::Object& target = world->create_object("Objetivo");
+        ctl->objeto = engine::Ref<engine::Object>(&target);
+        body->set_integer("PuertaEstado", 1);
+        int pulled_back = 0;
+        for (int k = 0; k < 60; ++k) {
+            step();
+            if (body->get_current_state_info(0).is_name("Accion")) ++pulled_back;
+        }
+        EXPECT_FALSE(ctl->objeto) << "the door's animation reaches its event";
+        EXPECT_EQ(pulled_back, 0) << "the pull's pose took the body back";
+        body->set_integer("PuertaEstado", 0);
+        step(30);
+    }
+}
+
 }  // namespace
