@@ -1,8 +1,400 @@
-"""nivel-2. For now the player's test room inside the level flow (the menu, the loading scenes, the
-checkpoint and the level end)."""
-from .common import load_scene
+"""nivel-2 "The house": the crash on the road, the way back into the house by its back door, the Doctor's
+patrol through the house (doors, a wardrobe to hide in, the grab in the hall), the tools (the stuck axe in
+the woodshed, the boarded cellar passage, the barrel, the horn), the ladder to the barn's loft, the barn
+yard with Enemigo, Enemy and the walker, the scares, and the way out by the barn's far gate.
 
+Checkpoint 1 (coming from level 1) plays the crash; CargarDatos restores 2 (at the back door, damage 30)
+and 3 (in the barn yard, damage 40). The components are wired as in the test rooms (test-house,
+test-story, test-tools, test-outside), taken from their scene files and set into the valley.
+
+Invisible route markers for replays (walk-to): "ruta-2-N" from the wreck to the back door, through the
+house, to the woodshed, the cellar and the barn; named below where they are placed.
+"""
+import copy
+import json
+import math
+
+from . import world
+from .common import (ROOT, box, call, comp, component, index, load_scene, marker, obj, rect, rename, show, walk,
+                     zone)
+
+G = world.GROUND
+HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
+
+
+def _rot(yaw, v):
+    """A local (x, z) offset turned by yaw (degrees; yaw 90 takes +z to +x)."""
+    a = math.radians(yaw)
+    return (v[0] * math.cos(a) + v[1] * math.sin(a), -v[0] * math.sin(a) + v[1] * math.cos(a))
+
+
+def _at(o, pos, yaw=None):
+    o["position"] = [float(p) for p in pos]
+    if yaw is not None:
+        r = o.get("rotation", [0, 0, 0])
+        o["rotation"] = [r[0], yaw, r[2]]
+    return o
+
+
+def _shift(o, dx, dy, dz):
+    p = o.get("position", [0, 0, 0])
+    o["position"] = [p[0] + dx, p[1] + dy, p[2] + dz]
+    return o
+
+
+class Source:
+    """Objects taken (deep copies) from a test room's scene file."""
+
+    def __init__(self, name):
+        self.scene = load_scene(name)
+        self.by_id = index(self.scene["objects"])
+
+    def get(self, id_):
+        return copy.deepcopy(self.by_id[id_])
+
+
+# ---- the player, the HUD and the services ----------------------------------------------------------------
+
+def player_and_services(story, house):
+    """The story room's player (with WakeUp) and HUD, with the house room's wardrobe exit button and black
+    screen; the registry pointed at this level's services."""
+    out = [story.get(k) for k in ("player", "hud", "libreria", "vela", "inventario", "posicionar", "objetivo",
+                                  "limpiar-texto", "menu-pausa")]
+    ids = index(out)
+    player, hud, lib = ids["player"], ids["hud"], ids["libreria"]
+    player["components"] = [c for c in player["components"] if c["type"] != "DriveCar"]
+    component(player, "controlador")["fields"]["layerPickUp"] = ["PickUp", "Escondite"]
+    wake = component(player, "WakeUp")["fields"]
+    # Control back after the climb: the route to the house shows.
+    wake["eventos"][5] = [show("mision-casa")]
+    wake["eventos"][2] = []
+    wake["eventos"][4] = [show("aviso-salir", False)]
+    hud["children"] = [c for c in hud["children"] if c["id"] not in (
+        "boton-conducir", "mensaje-tutorial", "panel-tutorial-0", "panel-tutorial-1", "panel-tutorial-2",
+        "panel-tutorial-3", "mensaje-casa", "mensaje-ventana")]
+    for c in hud["children"]:
+        if c["id"] == "boton-inventario":
+            b = component(c, "Button")["fields"]
+            b["on_click"] = [x for x in b["on_click"] if x["target"] != "tutorial"]
+    extra = index(house.scene["objects"])
+    hud["children"] += [copy.deepcopy(extra["boton-salir"]), copy.deepcopy(extra["pantalla-negra"])]
+    hud["children"].append(obj("mision-casa", active=False, components=[
+        rect((0, 200), (900, 60)), comp("Text", text="GET BACK TO THE HOUSE: THE BACK DOOR", font_size=26,
+                                        alignment="middle_center", color=[1, 1, 1, 0.9], raycast_target=False),
+        comp("destruir", tiempo=6, DestruccionAutomatica=True, objToDestroy=[], eventos=[[], [show("mision-casa", False)]])]))
+    lib["components"][0]["fields"].update({
+        "sonidoGame": "sonido-juego", "sonidoEnemigo": {"id": "sonido-enemigo", "component": "SonidoEnemigo"},
+        "PosicionarEnemigo": "posicionar-enemigo", "Doctor": "doctor", "posicionarPick": "posicionar-pick",
+        "listener": {"id": "oyente", "component": "ListenerControl"}})
+    return out
+
+
+# ---- the crash -------------------------------------------------------------------------------------------
+
+RIDE_START = (world.ROAD_X + 1.6, G, 290.0)
+WRECK = (-4.6, G, 146.0)          # against the tree east of the road
+WRECK_YAW = 140.0
+CRASH_TREE = (-3.3, G, 143.6)
+
+
+def car_body(prefix, color, lights=False):
+    paint = {"color": list(color), "texture": "surfaces/rusty-metal", "texture_scale": [1, 1]}
+    out = [obj(prefix + "-carroceria", position=[0, 0, 0], rotation=[0, 180, 0],
+               components=[comp("MeshRenderer", mesh="meshes/car/body.obj", material=paint)])]
+    if lights:
+        out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[8, 0, 0], components=[
+            comp("Light", type="spot", range=40, spot_angle=60, intensity=2.5, color=[1, 0.95, 0.8])]))
+    return out
+
+
+def crash(story):
+    out = []
+    ride = story.get("auto")
+    _at(ride, RIDE_START, 180)
+    ride["components"][0]["fields"]["controller"] = "nivel2-auto"
+    f = component(ride, "Inicio")["fields"]
+    f["eventos"] = [[], [call("fade-nivel", "fadeIn", component="fade")], []]
+    f["objToDestroy"] = ["cosas-viaje"]
+    f["objToActive"] = ["choque"]
+    seat = [c for c in ride["children"] if c["id"] == "asiento"][0]
+    ride["children"] = car_body("auto", (0.25, 0.3, 0.45), lights=True) + [seat]
+    out.append(ride)
+    # The Doctor on the road ahead, lit by the headlights as the car swerves.
+    out.append(obj("cosas-viaje", children=[
+        obj("doctor-carretera", "DoctorCarretera", position=[world.ROAD_X + 1.0, G, 151.0], rotation=[0, 0, 0],
+            children=doctor_figure("doctor-carretera"))]))
+    out.append(obj("arbol-choque", position=list(CRASH_TREE), components=[
+        comp("BoxCollider", size=[0.7, 5, 0.7], center=[0, 2.5, 0]),
+        comp("MeshRenderer", mesh="meshes/outside/tree-1.obj",
+             material={"texture": "surfaces/bark", "texture_scale": [1, 2]})]))
+    wreck = story.get("choque")
+    _at(wreck, WRECK)
+    wreck["rotation"] = [0, WRECK_YAW, 4]
+    keep = [c for c in wreck["children"] if c["id"] in ("vidrio", "salida")]
+    salida = [c for c in keep if c["id"] == "salida"][0]
+    salida["components"][1]["fields"]["material"]["color"] = [0.3, 0.3, 0.38, 0.0]
+    wreck["children"] = car_body("choque", (0.2, 0.22, 0.3)) + keep + [
+        obj("choque-humo", position=[0, 1.0, 2.0], components=[
+            comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
+    wreck["components"] = [comp("BoxCollider", size=[1.8, 1.3, 4.2], center=[0, 0.65, 0])]
+    out.append(wreck)
+    seat_off = _rot(WRECK_YAW, (-0.4, -0.3))
+    out.append(marker("camino", (WRECK[0] + seat_off[0], G - 0.55, WRECK[2] + seat_off[1]), WRECK_YAW,
+                      components=[comp("Animator", controller="story-path", apply_root_motion=True)]))
+    return out
+
+
+def car_animator():
+    """The ride: down the road south at 12 m/s, the Doctor in the lights, the brake, the swerve east into
+    the tree beside the road (the wreck stands where the swerve ends)."""
+    return {"name": "nivel2-auto", "parameters": [], "layers": [{"name": "Base", "default_state": "viaje", "states": [
+        {"name": "viaje", "length": 10.8, "root_motion": {"velocity": [0, 0, 12]},
+         "events": [{"time": 0.7, "method": "HandleBrake"}, {"time": 0.75, "method": "HandleBrakeCar"}],
+         "transitions": [{"to": "giro", "exit_time": 1, "duration": 0}]},
+        {"name": "giro", "length": 2.0, "root_motion": {"velocity": [0, 0, 7], "angular": [0, -20, 0]},
+         "events": [{"time": 0.85, "method": "HandleCrash"}, {"time": 0.95, "method": "HanldeEnd", "float": 1.0}],
+         "transitions": [{"to": "choque", "exit_time": 1, "duration": 0}]},
+        {"name": "choque", "length": 1.0, "loop": True}]}]}
+
+
+# ---- the house's doors (until the shared house furnishing lands) ----------------------------------------
+
+def door(house, key, place, enemy="doctor", fields=None):
+    """The house room's door, turned into a doorway of the valley (local -z is its outer side)."""
+    src = house.get("puerta-frente" if enemy == "doctor" else "puerta-enemigo")
+    old = "frente" if enemy == "doctor" else "enemigo"
+    mapping = {o["id"]: o["id"].replace(old, key) for o in walk(src)}
+    rename(src, mapping)
+    x, _, z = place["pos"]
+    off = _rot(place["yaw"], (-0.45, 0))
+    _at(src, (x + off[0], G, z + off[1]), place["yaw"])
+    if fields:
+        for o in walk(src):
+            for c in o.get("components", []):
+                if c["type"] == "Door1":
+                    c["fields"].update(fields)
+    return src
+
+
+HOUSE_DOORS = [("atras", world.BACK_DOOR), ("hall-atras", world.HALL_BACK), ("sala-atras", world.BACK_LIVING),
+               ("hall-sala", world.HALL_LIVING), ("hall-cocina", world.HALL_KITCHEN), ("frente", world.FRONT_DOOR)]
+
+
+def house_doors(house):
+    return [door(house, k, p) for k, p in HOUSE_DOORS]
+
+
+def house_lights():
+    out = []
+    for k, (x, y, z) in enumerate([(56.5, G + 2.5, 163.0), (59.0, G + 2.5, 169.0), (63.5, G + 2.5, 166.0)]):
+        out.append(obj("lampara-casa-%d" % k, position=[x, y, z], components=[
+            comp("Light", type="point", color=[1, 0.75, 0.5], range=6, intensity=0.7)] + (
+            [comp("Flicker", luz={"id": "lampara-casa-%d" % k, "component": "Light"}, rangoRandom=0.35, velocidad=1.5)]
+            if k == 1 else [])))
+    return out
+
+
+# ---- the Doctor, its wardrobe and the game over ----------------------------------------------------------
+
+WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the hall, doors toward the room
+DOCTOR_START = (63.5, G, 161.5)    # the living room's south end
+DOCTOR_WAYPOINTS = [(63.5, G, 161.5), (63.5, G, 170.0), (59.0, G, 169.5), (59.0, G, 164.0), (54.5, G, 163.4),
+                    (59.0, G, 164.0)]
+
+
+def doctor_figure(prefix):
+    coat, skin = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66]
+    m = lambda id_, mesh_, pos, color: obj(id_, position=list(pos), components=[
+        comp("MeshRenderer", mesh="meshes/doctor/" + mesh_ + ".obj", material={"color": color})])
+    return [m(prefix + "-torso", "torso", (0, 0.95, 0), coat), m(prefix + "-cabeza", "head", (0, 1.6, 0), skin),
+            m(prefix + "-brazo-i", "arm", (-0.3, 1.45, 0), coat), m(prefix + "-brazo-d", "arm", (0.3, 1.45, 0), coat),
+            m(prefix + "-pierna-i", "leg", (-0.12, 0.8, 0), [0.2, 0.2, 0.22]),
+            m(prefix + "-pierna-d", "leg", (0.12, 0.8, 0), [0.2, 0.2, 0.22])]
+
+
+def doctor(house):
+    out = []
+    for k in ("sonido-juego", "sonido-enemigo", "posicionar-enemigo", "persecucion", "sangre-doctor"):
+        out.append(house.get(k))
+    dx, dz = WARDROBE[0] - (-3.5), WARDROBE[2] - 9.45
+    rop = house.get("ropero")
+    out.append(_shift(rop, dx, G, dz))
+    out.append(_shift(house.get("ropero-revision"), dx, G, dz))
+    wps = []
+    for k, p in enumerate(DOCTOR_WAYPOINTS):
+        wps.append(obj("wp-%d" % k, str(k), position=list(p), components=[comp("locatePointToNav")]))
+    out += wps
+    out.append(house.get("ruta"))
+    doc = house.get("doctor")
+    _at(doc, DOCTOR_START, 0)
+    f = component(doc, "Doctor")["fields"]
+    f["wayPoint"] = [w["id"] for w in wps]
+    for k in ("doctor-bola", "doctor-mira"):
+        o = house.get(k)
+        _shift(o, DOCTOR_START[0] - 3.5, G, DOCTOR_START[2] - 7.0)
+        out.append(o)
+    out.append(_at(house.get("doctor-ultima"), DOCTOR_START))
+    out.append(doc)
+    return out
+
+
+RESPAWN_2 = (world.BACK_DOOR_STAND[0], G, world.BACK_DOOR_STAND[2])
+RESPAWN_3 = (world.BARN_YARD_STAND[0], G, world.BARN_YARD_STAND[2])
+
+
+def game_over(house):
+    out = [marker("respawn-0", (WRECK[0] + 3, G, WRECK[2] + 3), 60),
+           marker("respawn-2", RESPAWN_2, 90), marker("respawn-3", RESPAWN_3, 0),
+           marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (63.5, G, 170.0), 180)]
+    cm = house.get("control-muerte")
+    f = component(cm, "ManageDead")["fields"]
+    f.update({"escena": "nivel-2", "pos": "respawn-2"})
+    f["eventos"] = [[call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
+                    [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")]]
+    out.append(cm)
+    out.append(obj("oyente", components=[comp("ListenerControl")]))
+    return out
+
+
+def checkpoints():
+    """Checkpoint 2 at the back door (saves, and the revive comes back here) and 3 in the barn yard."""
+    def cp(n, pos, size, respawn):
+        return zone("checkpoint-%d" % n, pos, size, comp("TriggerEvent", thisObj="checkpoint-%d" % n,
+                    tiempoIntervalo=[0], evento=[[
+                        call("punto-guardado", "Guardar", n, "guardarDatos"),
+                        call("control-muerte", "Posicionar", {"object": respawn}, "ManageDead"),
+                        call("control-muerte", "idReset", 1, "ManageDead")]]))
+    s = world.BACK_DOOR_STAND
+    y = world.BARN_YARD_STAND
+    return [cp(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), "respawn-2"),
+            cp(3, (y[0], G + 1, y[2]), (3, 2, 6), "respawn-3")]
+
+
+def restore():
+    """CargarDatos: from checkpoint 2 the ride and the wreck are gone; from 3 the house's Doctor rests."""
+    return obj("restaurar", "CheckpointRestore", components=[comp(
+        "CargarDatos", jugador="player", boton="hud",
+        objToDestroy=["auto", "cosas-viaje", "checkpoint-2"], objToActive=["choque"],
+        objToDestroy1=["checkpoint-3", "zona-agarre"], objToActive1=["choque"],
+        eventos=[[call("control-muerte", "Posicionar", {"object": "respawn-3"}, "ManageDead"),
+                  call("control-muerte", "idReset", 1, "ManageDead"), show("doctor", False)],
+                 [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
+                  call("control-muerte", "idReset", 1, "ManageDead")]])])
+
+
+# ---- the grab in the hall ------------------------------------------------------------------------------
+
+GRAB = (59.0, G, 168.6)
+
+
+def grab(story):
+    out = []
+    z = story.get("zona-agarre")
+    _at(z, (GRAB[0], G + 1, GRAB[2]))
+    component(z, "cinematica")["fields"]["eventos"] = [[show("swipe-texto", False)], []]
+    out.append(z)
+    out.append(marker("marca-agarre", GRAB, 0))
+    d = story.get("doctor-agarre")
+    _at(d, (GRAB[0], G, GRAB[2] + 1.3), 180)
+    d["children"] = doctor_figure("doctor-agarre")
+    out.append(d)
+    return out
+
+
+# ---- the barn: Enemigo, Enemy, the walker, the scares, the end ----------------------------------------------
+
+def barn(house):
+    out = []
+    side = world.BARN_SIDE_DOOR
+    out.append(door(house, "granero", {"pos": side["pos"], "yaw": side["yaw"]}, enemy="enemigo"))
+    en = house.get("enemigo")
+    _at(en, (127.0, G, 101.0))
+    en["active"] = True
+    wps = [("enemigo-wp-0", (127.0, G, 101.0)), ("enemigo-wp-1", (114.0, G, 100.0)), ("enemigo-wp-2", (114.0, G, 112.0))]
+    f = component(en, "Enemigo")["fields"]
+    f["wayPoint"] = [w[0] for w in wps]
+    for id_, p in wps:
+        out.append(obj(id_, id_[-1], position=list(p)))
+    out.append(_at(house.get("enemigo-ultima"), (120, G, 100)))
+    m = house.get("enemigo-mira")
+    out.append(_at(m, (127, G + 1.65, 101)))
+    out.append(en)
+    # Enemy by the barn's east side: a presence that faces the player from afar.
+    e_wps = [("enemy-wp-0", (144.0, G, 100.0)), ("enemy-wp-1", (144.0, G, 110.0)), ("enemy-wp-2", (140.0, G, 112.0))]
+    for id_, p in e_wps:
+        out.append(obj(id_, id_[-1], position=list(p)))
+    out.append(_at(house.get("enemy-ultima"), (144, G, 104)))
+    out.append(_at(house.get("enemy-mira"), (144, G + 1.65, 104)))
+    out.append(_at(house.get("enemy"), (144.0, G, 100.0)))
+    # The walker crosses the yard toward the fields.
+    out.append(marker("caminante-meta", (148.0, G, 80.5), 0))
+    out.append(_at(house.get("caminante"), (116.0, G, 80.5)))
+    return out
+
+
+def scares(house):
+    out = []
+    # The demon apparition in the barn: the zone just inside the south gate.
+    sz = house.get("susto-zona")
+    _at(sz, (127.0, G + 1, 94.0))
+    sz["scale"] = [3.0, 2.0, 1.5]
+    out.append(sz)
+    out.append(marker("susto-pie", (127.0, G, 94.5), 0))
+    out.append(_at(house.get("susto-demonio"), (127.0, G, 104.0), 180))
+    out.append(_at(house.get("susto-luz"), (127.0, G + 2.2, 103.0)))
+    # Something falls in the woodshed.
+    out.append(_at(house.get("cae-zona"), (72.5, G + 1, 175.5)))
+    out.append(_at(house.get("cae-objeto"), (74.0, G + 2.3, 177.5)))
+    # The demon figure at the edge of the woods, seen from the way to the barn.
+    out.append(_at(house.get("figura"), (96.0, G, 134.0), 225))
+    out.append(_at(house.get("figura-zona"), (88.0, G + 1, 138.0)))
+    out.append(house.get("mirar-segunda"))
+    out.append(house.get("posicionar-pick"))
+    return out
+
+
+def end_gate():
+    gate = world.BARN_FAR_GATE["pos"]
+    return (gate[0], G + 1, gate[2] + 0.8)
+
+
+def route():
+    """Invisible markers a replay walks along (walk-to ruta-2-N)."""
+    pts = [
+        (4.0, 150.0), (30.0, 157.0), (49.5, 161.9),      # 0-2: from the wreck to the back door
+        (53.5, 162.5), (55.0, 164.0),                   # 3-4: in through the back door, the wardrobe's front
+        (59.0, 164.6), (59.0, 167.5),                   # 5-6: the door to the hall
+        (59.0, 171.0), (59.0, 173.5), (66.0, 173.0), (72.5, 172.5), (72.5, 176.0),  # 7-11: out front, the shed
+        (72.5, 172.0), (68.0, 158.0), (82.0, 144.0), (108.0, 118.0), (112.0, 96.0), (116.0, 86.0),  # 12-17
+        (127.0, 86.0), (127.0, 93.5), (127.0, 104.0), (127.0, 109.0)]  # 18-21: the barn, the far gate
+    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)]
+
+
+# ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
     import make_scenes
-    return make_scenes.level_scene(load_scene("test-room"), 2, "Cargando-3")
+    story, house = Source("test-story"), Source("test-house")
+    (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
+    objects = (player_and_services(story, house) + world.everything() + world.fallen_tree()
+               + crash(story) + house_doors(house) + house_lights() + doctor(house) + game_over(house) + grab(story)
+               + barn(house) + scares(house) + checkpoints() + route())
+    ids = index(objects)
+    _at(ids["player"], RIDE_START)
+    room = {"settings": world.settings(), "objects": objects}
+    scene = make_scenes.level_scene(room, 2, "Cargando-3")
+    out = scene["objects"]
+    drop = {"restaurar", "marca-inicio", "marca-checkpoint"}
+    out[:] = [o for o in out if o["id"] not in drop]
+    # level_scene's own checkpoint trigger stands in the way: ours are at the back door and the yard.
+    kept = []
+    for o in out:
+        if o["id"] == "checkpoint-2" and "TriggerInEvent" in [c["type"] for c in o.get("components", [])]:
+            continue
+        kept.append(o)
+    out[:] = kept
+    for o in out:
+        if o["id"] == "fin-nivel":
+            o["position"] = list(end_gate())
+    out.append(restore())
+    return scene
