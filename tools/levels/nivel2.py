@@ -14,7 +14,7 @@ import copy
 import json
 import math
 
-from . import world
+from . import house as furnishing, prefab, world
 from .common import (ROOT, box, call, comp, component, index, load_scene, marker, obj, rect, rename, show, walk,
                      zone)
 
@@ -55,37 +55,38 @@ class Source:
 
 # ---- the player, the HUD and the services ----------------------------------------------------------------
 
+MISSIONS = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "FIND SOMETHING TO BREAK THE BOARDS",
+            "GET TO THE BARN", "LEAVE BY THE BARN'S FAR GATE"]
+
+
 def player_and_services(story, house):
-    """The story room's player (with WakeUp) and HUD, with the house room's wardrobe exit button and black
-    screen; the registry pointed at this level's services."""
-    out = [story.get(k) for k in ("player", "hud", "libreria", "vela", "inventario", "posicionar", "objetivo",
-                                  "limpiar-texto", "menu-pausa")]
+    """The prefab's player, HUD and services, with what this level adds: waking up in the wreck (on the
+    player, with its moan), the exit prompt, the wardrobe's exit button and the level's Doctor."""
+    out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
+        [], [], [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
+        [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")]])
     ids = index(out)
-    player, hud, lib = ids["player"], ids["hud"], ids["libreria"]
-    player["components"] = [c for c in player["components"] if c["type"] != "DriveCar"]
+    player, hud = ids["player"], ids["hud"]
     component(player, "controlador")["fields"]["layerPickUp"] = ["PickUp", "Escondite"]
-    wake = component(player, "WakeUp")["fields"]
-    # Control back after the climb: the route to the house shows.
-    wake["eventos"][5] = [show("mision-casa")]
-    wake["eventos"][2] = []
-    wake["eventos"][4] = [show("aviso-salir", False)]
-    hud["children"] = [c for c in hud["children"] if c["id"] not in (
-        "boton-conducir", "mensaje-tutorial", "panel-tutorial-0", "panel-tutorial-1", "panel-tutorial-2",
-        "panel-tutorial-3", "mensaje-casa", "mensaje-ventana")]
-    for c in hud["children"]:
-        if c["id"] == "boton-inventario":
-            b = component(c, "Button")["fields"]
-            b["on_click"] = [x for x in b["on_click"] if x["target"] != "tutorial"]
-    extra = index(house.scene["objects"])
-    hud["children"] += [copy.deepcopy(extra["boton-salir"]), copy.deepcopy(extra["pantalla-negra"])]
+    src = story.by_id["player"]
+    wake = copy.deepcopy([c for c in src["components"] if c["type"] == "WakeUp"][0])
+    f = wake["fields"]
+    f["eventos"][2] = []
+    f["eventos"][4] = [show("aviso-salir", False)]
+    # Control back after the climb: the body leaves its car poses, and the way to the house shows.
+    f["eventos"][5] = [call("player", "set_parameter", "amx=0", "Animator"),
+                       call("player", "set_parameter", "vidrio=0", "Animator"), show("mision-casa")]
+    player["components"].append(wake)
+    player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
+    hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
+    salir = house.get("boton-salir")
+    # Its label lets the press through to the button.
+    component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
+    hud["children"].append(salir)
     hud["children"].append(obj("mision-casa", active=False, components=[
-        rect((0, 200), (900, 60)), comp("Text", text="GET BACK TO THE HOUSE: THE BACK DOOR", font_size=26,
-                                        alignment="middle_center", color=[1, 1, 1, 0.9], raycast_target=False),
+        rect((0, 200), (900, 60)), comp("Text", text=MISSIONS[0], font_size=26, alignment="middle_center",
+                                        color=[1, 1, 1, 0.9], raycast_target=False),
         comp("destruir", tiempo=6, DestruccionAutomatica=True, objToDestroy=[], eventos=[[], [show("mision-casa", False)]])]))
-    lib["components"][0]["fields"].update({
-        "sonidoGame": "sonido-juego", "sonidoEnemigo": {"id": "sonido-enemigo", "component": "SonidoEnemigo"},
-        "PosicionarEnemigo": "posicionar-enemigo", "Doctor": "doctor", "posicionarPick": "posicionar-pick",
-        "listener": {"id": "oyente", "component": "ListenerControl"}})
     return out
 
 
@@ -157,7 +158,7 @@ def car_animator():
         {"name": "choque", "length": 1.0, "loop": True}]}]}
 
 
-# ---- the house's doors (until the shared house furnishing lands) ----------------------------------------
+# ---- the house: its furnishing, its doors, a cellar ------------------------------------------------------
 
 def door(house, key, place, enemy="doctor", fields=None):
     """The house room's door, turned into a doorway of the valley (local -z is its outer side)."""
@@ -174,14 +175,6 @@ def door(house, key, place, enemy="doctor", fields=None):
                 if c["type"] == "Door1":
                     c["fields"].update(fields)
     return src
-
-
-HOUSE_DOORS = [("atras", world.BACK_DOOR), ("hall-atras", world.HALL_BACK), ("sala-atras", world.BACK_LIVING),
-               ("hall-sala", world.HALL_LIVING), ("hall-cocina", world.HALL_KITCHEN), ("frente", world.FRONT_DOOR)]
-
-
-def house_doors(house):
-    return [door(house, k, p) for k, p in HOUSE_DOORS]
 
 
 def house_lights():
@@ -213,9 +206,7 @@ def doctor_figure(prefix):
 
 
 def doctor(house):
-    out = []
-    for k in ("sonido-juego", "sonido-enemigo", "posicionar-enemigo", "persecucion", "sangre-doctor"):
-        out.append(house.get(k))
+    out = [house.get("sangre-doctor")]
     dx, dz = WARDROBE[0] - (-3.5), WARDROBE[2] - 9.45
     rop = house.get("ropero")
     out.append(_shift(rop, dx, G, dz))
@@ -242,32 +233,15 @@ RESPAWN_2 = (world.BACK_DOOR_STAND[0], G, world.BACK_DOOR_STAND[2])
 RESPAWN_3 = (world.BARN_YARD_STAND[0], G, world.BARN_YARD_STAND[2])
 
 
-def game_over(house):
-    out = [marker("respawn-0", (WRECK[0] + 3, G, WRECK[2] + 3), 60),
-           marker("respawn-2", RESPAWN_2, 90), marker("respawn-3", RESPAWN_3, 0),
-           marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (63.5, G, 170.0), 180)]
-    cm = house.get("control-muerte")
-    f = component(cm, "ManageDead")["fields"]
-    f.update({"escena": "nivel-2", "pos": "respawn-2"})
-    f["eventos"] = [[call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
-                    [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")]]
-    out.append(cm)
-    out.append(obj("oyente", components=[comp("ListenerControl")]))
-    return out
+def game_over():
+    return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270)]
 
 
 def checkpoints():
     """Checkpoint 2 at the back door (saves, and the revive comes back here) and 3 in the barn yard."""
-    def cp(n, pos, size, respawn):
-        return zone("checkpoint-%d" % n, pos, size, comp("TriggerEvent", thisObj="checkpoint-%d" % n,
-                    tiempoIntervalo=[0], evento=[[
-                        call("punto-guardado", "Guardar", n, "guardarDatos"),
-                        call("control-muerte", "Posicionar", {"object": respawn}, "ManageDead"),
-                        call("control-muerte", "idReset", 1, "ManageDead")]]))
-    s = world.BACK_DOOR_STAND
-    y = world.BARN_YARD_STAND
-    return [cp(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), "respawn-2"),
-            cp(3, (y[0], G + 1, y[2]), (3, 2, 6), "respawn-3")]
+    s, y = world.BACK_DOOR_STAND, world.BARN_YARD_STAND
+    return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90)
+            + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0))
 
 
 def restore():
@@ -277,9 +251,9 @@ def restore():
         objToDestroy=["auto", "cosas-viaje", "checkpoint-2"], objToActive=["choque"],
         objToDestroy1=["checkpoint-3", "zona-agarre"], objToActive1=["choque"],
         eventos=[[call("control-muerte", "Posicionar", {"object": "respawn-3"}, "ManageDead"),
-                  call("control-muerte", "idReset", 1, "ManageDead"), show("doctor", False)],
+                  call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False)],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
-                  call("control-muerte", "idReset", 1, "ManageDead")]])])
+                  call("control-muerte", "idReset", 2, "ManageDead")]])])
 
 
 # ---- the grab in the hall ------------------------------------------------------------------------------
@@ -291,8 +265,15 @@ def grab(story):
     out = []
     z = story.get("zona-agarre")
     _at(z, (GRAB[0], G + 1, GRAB[2]))
-    component(z, "cinematica")["fields"]["eventos"] = [[show("swipe-texto", False)], []]
+    # The patrolling Doctor is the one that grabs: it leaves its round for the scene and, once the
+    # player has torn free, comes back from the upstairs corridor.
+    component(z, "cinematica")["fields"]["eventos"] = [
+        [show("swipe-texto", False), show("doctor-agarre", False)],
+        [show("zona-agarre-doctor", False), show("doctor"),
+         call("doctor", "Reset", {"object": "doctor-inicio-1"}, "Doctor")]]
     out.append(z)
+    out.append(zone("zona-agarre-doctor", (GRAB[0], G + 1, GRAB[2]), (2, 2, 2),
+                    comp("TriggerInEvent", tagId="Player", evento=[show("doctor", False)])))
     out.append(marker("marca-agarre", GRAB, 0))
     d = story.get("doctor-agarre")
     _at(d, (GRAB[0], G, GRAB[2] + 1.3), 180)
@@ -348,8 +329,6 @@ def scares(house):
     # The demon figure at the edge of the woods, seen from the way to the barn.
     out.append(_at(house.get("figura"), (96.0, G, 134.0), 225))
     out.append(_at(house.get("figura-zona"), (88.0, G + 1, 138.0)))
-    out.append(house.get("mirar-segunda"))
-    out.append(house.get("posicionar-pick"))
     return out
 
 
@@ -361,40 +340,27 @@ def end_gate():
 def route():
     """Invisible markers a replay walks along (walk-to ruta-2-N)."""
     pts = [
-        (4.0, 150.0), (30.0, 157.0), (49.5, 161.9),      # 0-2: from the wreck to the back door
+        (4.0, 150.0), (30.0, 157.0), (51.1, 162.5),     # 0-2: from the wreck to the back door
         (53.5, 162.5), (55.0, 164.0),                   # 3-4: in through the back door, the wardrobe's front
-        (59.0, 164.6), (59.0, 167.5),                   # 5-6: the door to the hall
-        (59.0, 171.0), (59.0, 173.5), (66.0, 173.0), (72.5, 172.5), (72.5, 176.0),  # 7-11: out front, the shed
-        (72.5, 172.0), (68.0, 158.0), (82.0, 144.0), (108.0, 118.0), (112.0, 96.0), (116.0, 86.0),  # 12-17
-        (127.0, 86.0), (127.0, 93.5), (127.0, 104.0), (127.0, 109.0)]  # 18-21: the barn, the far gate
+        (59.0, 164.6), (59.0, 168.3),                   # 5-6: the door to the hall, the grab
+        (59.0, 165.2), (53.2, 162.5), (50.6, 162.2),    # 7-9: back through the back room and out
+        (50.5, 158.5), (67.5, 158.5), (68.0, 171.0),    # 10-12: round the house
+        (72.5, 172.6), (72.5, 176.2),                   # 13-14: the woodshed's door, the axe
+        (72.5, 172.0), (68.5, 156.5), (70.0, 155.2),    # 15-17: to the cellar's boarded door
+        (70.0, 152.0),                                  # 18: in the cellar (the barrel, the horn)
+        (70.0, 156.5), (82.0, 144.0), (108.0, 118.0), (112.0, 96.0), (116.0, 86.0),  # 19-23: to the yard
+        (127.0, 86.0), (127.0, 93.5), (127.0, 104.0), (127.0, 109.0)]  # 24-27: the barn, the far gate
     return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)]
 
 
 # ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
-    import make_scenes
     story, house = Source("test-story"), Source("test-house")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
+    ambience = [prefab.ambience("ambiente-0", "ambience/rain.wav"), prefab.ambience("ambiente-1", "ambience/house-1.wav")]
     objects = (player_and_services(story, house) + world.everything() + world.fallen_tree()
-               + crash(story) + house_doors(house) + house_lights() + doctor(house) + game_over(house) + grab(story)
-               + barn(house) + scares(house) + checkpoints() + route())
-    ids = index(objects)
-    _at(ids["player"], RIDE_START)
-    room = {"settings": world.settings(), "objects": objects}
-    scene = make_scenes.level_scene(room, 2, "Cargando-3")
-    out = scene["objects"]
-    drop = {"restaurar", "marca-inicio", "marca-checkpoint"}
-    out[:] = [o for o in out if o["id"] not in drop]
-    # level_scene's own checkpoint trigger stands in the way: ours are at the back door and the yard.
-    kept = []
-    for o in out:
-        if o["id"] == "checkpoint-2" and "TriggerInEvent" in [c["type"] for c in o.get("components", [])]:
-            continue
-        kept.append(o)
-    out[:] = kept
-    for o in out:
-        if o["id"] == "fin-nivel":
-            o["position"] = list(end_gate())
-    out.append(restore())
-    return scene
+               + crash(story) + furnishing.objects(doctor="doctor") + house_lights() + doctor(house) + game_over()
+               + grab(story) + barn(house) + scares(house) + checkpoints() + route() + ambience
+               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=["ambiente-0", "ambiente-1"]), restore()])
+    return {"settings": world.settings(), "objects": objects}

@@ -5,10 +5,12 @@
 
 #include "engine/core/mathf.h"
 #include "engine/input/input.h"
+#include "engine/input/replay.h"
 #include "engine/render/camera.h"
 #include "player/motor.h"
 #include "player/look_camera.h"
 #include "player/controller.h"
+#include "items/door.h"
 
 #include <cmath>
 #include <functional>
@@ -74,6 +76,38 @@ protected:
         input().mouse_move({s.x, s.y});
         input().mouse_button_event(0, true);
         step();
+        input().mouse_button_event(0, false);
+        step();
+    }
+    // Opens a closed door by looking at it and pressing E (an open one is left as it is).
+    bool open_door(const std::string& leaf) {
+        auto& d = comp<game::Door1>(leaf);
+        if (d.is_open()) return true;
+        face(leaf + "-malla");
+        step(3);
+        key("e");
+        return until([&] { return d.is_open() && !comp<game::controlador>("player").haciendo; }, 6.0f) >= 0.0f;
+    }
+    // A press and release at the centre of a visible UI text.
+    bool click_text(const std::string& s) {
+        auto where = engine::ui_text_locator() ? engine::ui_text_locator()(s) : std::nullopt;
+        if (!where) return false;
+        input().mouse_move(*where);
+        input().mouse_button_event(0, true);
+        step();
+        input().mouse_button_event(0, false);
+        step();
+        return true;
+    }
+    // A drag of the mouse to the left over a few frames (the grab's escape).
+    void swipe_left() {
+        input().mouse_move({900, 360});
+        input().mouse_button_event(0, true);
+        step();
+        for (int k = 1; k <= 4; ++k) {
+            input().mouse_move({900.0f - 120.0f * k, 360});
+            step();
+        }
         input().mouse_button_event(0, false);
         step();
     }

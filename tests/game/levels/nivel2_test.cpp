@@ -3,6 +3,14 @@
 
 #include "player/quick_time.h"
 #include "story/crash_ride.h"
+#include "items/door.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/collider.h"
+#include "enemies/hiding.h"
+#include "story/grab_sequence.h"
+#include "enemies/doctor.h"
+#include "player/positioning.h"
+#include "engine/anim/animator.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +32,58 @@ TEST_F(Nivel2, Probe) {
         if (find("aviso-salir") && shown("aviso-salir")) { tap_on("salida"); std::printf("tapped salir=%d\n", comp<game::WakeUp>("player").salir); }
         run_for(1.0f);
     }
-    for (const char* m : {"ruta-2-0", "ruta-2-1", "ruta-2-2", "ruta-2-3", "ruta-2-4"}) {
+    for (const char* m : {"ruta-2-0", "ruta-2-1", "ruta-2-2"}) {
+        walk_to(m, 0.2f, 60.0f);
+    }
+    face("hoja-atras-malla");
+    step(5);
+    std::printf("accion shown=%d\n", shown("boton-accion"));
+    key("e");
+    for (int i = 0; i < 8; ++i) {
+        run_for(0.5f);
+        engine::Vec3 p = at();
+        auto* an = get("player").get_component<engine::Animator>();
+        std::printf("door open=%d haciendo=%d at %.2f %.2f state=%s PE=%d listo=%d used=%d\n", comp<game::Door1>("hoja-atras").is_open(),
+                    comp<game::controlador>("player").haciendo, p.x, p.z, an->get_current_state_info(0).name.c_str(),
+                    an->get_integer("PuertaEstado"), comp<game::PosicionarEstatico>("posicionar").listo, comp<game::Door1>("hoja-atras").isUsed);
+    }
+    for (const char* m : {"ruta-2-3", "ruta-2-4"}) {
         bool ok = walk_to(m, 0.6f, 60.0f);
         engine::Vec3 p = at();
         std::printf("%s ok=%d at %.2f %.2f %.2f juego=%d vida=%.1f\n", m, ok, p.x, p.y, p.z, kv().get_int("juego"), damage());
+    }
+    face("ropero");
+    step(3);
+    key("e");
+    auto& doc = comp<game::Doctor>("doctor");
+    auto dist = [&](const char* a) { engine::Vec3 d = get("doctor").transform().position(), p = get(a).transform().position();
+        return std::hypot(d.x - p.x, d.z - p.z); };
+    float near = until([&] { return dist("ropero") < 2.0f; }, 200.0f);
+    std::printf("doctor near wardrobe after %.1f hidden=%d\n", near, comp<game::controlador>("player").escondido);
+    float away = until([&] { return get("doctor").transform().position().x > 61.5f; }, 300.0f);
+    std::printf("doctor away after %.1f hidden=%d vida=%.0f\n", away, comp<game::controlador>("player").escondido, damage());
+    std::printf("salir=%d\n", click_text("SALIR"));
+    std::printf("accion=%d\n", comp<game::botonRopero>("boton-salir").accion);
+    run_for(4.0f);
+    std::printf("hidden=%d at %.2f %.2f\n", comp<game::controlador>("player").escondido, at().x, at().z);
+    walk_to("ruta-2-5", 0.2f, 20.0f);
+    open_door("hoja-pasillo");
+    std::printf("hall door open=%d\n", comp<game::Door1>("hoja-pasillo").is_open());
+    walk_to("ruta-2-6", 0.3f, 20.0f);
+    std::printf("grab ejec=%d at %.2f %.2f\n", find("zona-agarre") != nullptr, at().x, at().z);
+    auto* g = find("zona-agarre") ? get("zona-agarre").get_component<game::cinematica>() : nullptr;
+    if (g) {
+        float w = until([&] { return g->ventana >= 0.0f; }, 15.0f);
+        std::printf("window after %.1f\n", w);
+        step(20);
+        swipe_left();
+        run_for(6.0f);
+        std::printf("grab gone=%d vida=%.0f doctor shown=%d\n", find("zona-agarre") == nullptr, damage(), shown("doctor"));
+    }
+    for (const char* m : {"ruta-2-7", "ruta-2-8", "ruta-2-9"}) walk_to(m, 0.25f, 20.0f);
+    for (const char* m : {"ruta-2-10", "ruta-2-11", "ruta-2-12", "ruta-2-13", "ruta-2-14"}) {
+        bool ok = walk_to(m, 0.3f, 30.0f);
+        std::printf("%s ok=%d at %.2f %.2f vida=%.0f\n", m, ok, at().x, at().z, damage());
     }
 }
 
