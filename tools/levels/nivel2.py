@@ -59,7 +59,7 @@ MISSIONS = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "FIND SOMETHING TO BREAK
             "GET TO THE BARN", "LEAVE BY THE BARN'S FAR GATE"]
 
 
-def player_and_services(story, house):
+def player_and_services(story, house, tools_src):
     """The prefab's player, HUD and services, with what this level adds: waking up in the wreck (on the
     player, with its moan), the exit prompt, the wardrobe's exit button and the level's Doctor."""
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
@@ -79,6 +79,7 @@ def player_and_services(story, house):
     player["components"].append(wake)
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
+    hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
     salir = house.get("boton-salir")
     # Its label lets the press through to the button.
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
@@ -256,6 +257,103 @@ def restore():
                   call("control-muerte", "idReset", 2, "ManageDead")]])])
 
 
+# ---- the tools: the stuck axe, the boarded cellar, the barrel, the horn ------------------------------------
+
+CELLAR = (68.0, 72.0, 150.0, 154.0)          # a stone hut over the cellar steps, its door boarded up
+CELLAR_DOOR = {"at": 70.0, "pos": (70.0, G, 154.0), "yaw": 180}
+STUMP = (72.5, G, 177.8)                     # in the woodshed, before its back wall
+
+
+def _group(objs, src, dst, yaw, dy=0.0):
+    """Root objects of a test room's row moved as one: `src` of the room lands on `dst`, turned by yaw."""
+    for o in objs:
+        p = o.get("position", [0, 0, 0])
+        off = _rot(yaw, (p[0] - src[0], p[2] - src[2]))
+        o["position"] = [dst[0] + off[0], dst[1] + p[1] + dy, dst[2] + off[1]]
+        r = o.get("rotation", [0, 0, 0])
+        o["rotation"] = [r[0], (r[1] + yaw) % 360, r[2]]
+    return objs
+
+
+def cellar():
+    x0, x1, z0, z1 = CELLAR
+    stone = (0.45, 0.45, 0.47)
+    out = world.wall("sotano-n", z1, x0, x1, "x", G, 2.6, [world.door_opening(CELLAR_DOOR["at"])], tex="plaster",
+                     color=stone)
+    out += world.wall("sotano-s", z0, x0, x1, "x", G, 2.6, tex="plaster", color=stone)
+    out += world.wall("sotano-e", x1, z0, z1, "z", G, 2.6, tex="plaster", color=stone)
+    out += world.wall("sotano-o", x0, z0, z1, "z", G, 2.6, tex="plaster", color=stone)
+    out.append(world.floor("piso-sotano", x0, x1, z0, z1, G + 0.02, tag="concreto", tex="floor-tiles",
+                           color=(0.5, 0.5, 0.5)))
+    out.append(box("techo-sotano", ((x0 + x1) / 2, G + 2.7, (z0 + z1) / 2), (x1 - x0 + 0.4, 0.15, z1 - z0 + 0.4),
+                   (0.3, 0.3, 0.32), "rusty-metal"))
+    out.append(obj("luz-sotano", position=[70.0, G + 2.3, 152.0], components=[
+        comp("Light", type="point", range=5, intensity=0.5, color=[0.9, 0.8, 0.6])]))
+    return out
+
+
+def tools(tl):
+    out = []
+    # The axe stuck in the stump: taking it out puts the axe in the inventory and arms the boards.
+    axe = [tl.get(k) for k in ("tronco", "hacha-clavada-pos", "hacha-clavada", "sonido-hacha", "sonido-hacha-golpe",
+                               "hacha")]
+    out += _group(axe, (-1.5, 0, -10.0), STUMP, 0)
+    out.append(obj("luz-lenera", position=[72.5, G + 2.2, 176.5], components=[
+        comp("Light", type="point", range=5, intensity=0.45, color=[1, 0.75, 0.5])]))
+    # The boards across the cellar's door: two strikes of the axe; once broken they stop barring the way.
+    boards = [tl.get(k) for k in ("madera-pos", "madera", "sonido-golpe")]
+    wood = [o for o in boards if o["id"] == "madera"][0]
+    wood["components"][0]["fields"]["size"] = [1.1, 2.0, 0.1]
+    ev = component(wood, "BreakWood")["fields"]["eventos"]
+    ev[1] = ev[1] + [call("madera", "set_enabled", False, "BoxCollider")]
+    for c in walk(wood):
+        if c["id"].startswith("madera-tabla-"):
+            c["position"][1] *= 1.4
+            c["scale"][0] = 1.1
+    out += _group(boards, (2.5, 0, -10.0), (CELLAR_DOOR["pos"][0], G, CELLAR_DOOR["pos"][2] + 0.05), 180, dy=0.0)
+    # In the cellar: the barrel (it needs fuel and a hose to pour with) and the horn's place on the wall,
+    # with the loose horn on the shelf beside it.
+    barrel = [tl.get(k) for k in ("barril-pos", "barril", "sonido-llenar")]
+    out += _group(barrel, (0.5, 0, -10.0), (69.0, G, 151.0), 180)
+    horn = [tl.get(k) for k in ("bocina-pos", "bocina")]
+    out += _group(horn, (4.5, 0, -10.0), (71.0, G, 150.3), 180)
+    loose = tl.get("bocina-suelta")
+    _at(loose, (71.4, G + 0.86, 152.4))
+    out.append(loose)
+    out.append(box("estante-sotano", (71.4, G + 0.4, 152.4), (0.6, 0.8, 0.5), (0.35, 0.28, 0.2), "wood-planks",
+                   layer="Mueble"))
+    return out
+
+
+# ---- the fixed ladder to the barn's loft ----------------------------------------------------------------
+
+LADDER = (124.1, G, 94.0)   # against the loft's edge, in the gap of its railing; the loft lies toward -x
+LADDER_YAW = 270
+LADDER_IDS = ("escalera", "escalera-malla", "escalera-pie", "escalera-bajada", "escalera-cabeza", "dir-abajo",
+              "dir-arriba", "curva-subir", "curva-salir", "carro-escalera", "escalera-entrar-abajo",
+              "escalera-entrar-arriba", "escalera-salir-abajo", "escalera-salir-arriba")
+
+
+def ladder(outside):
+    """The outdoor room's fixed ladder: its loft stands 2.5 m high, the barn's 3 m, so what is at the top
+    goes up by the difference and the ladder grows by it."""
+    lift = world.BARN_LOFT_Y - G - 2.5
+    out = []
+    for k in LADDER_IDS:
+        o = outside.get(k)
+        if o["position"][1] >= 1.9 and k not in ("escalera",):
+            o["position"][1] += lift
+        out.append(o)
+    ids = index(out)
+    lad = ids["escalera"]
+    lad["position"][1] += lift / 2
+    lad["scale"][1] += lift
+    ids["escalera-malla"]["scale"][1] *= (2.5 + lift) / 2.5
+    component(lad, "UsarEscalera")["fields"]["colider"] = [{"id": "altillo-granero", "component": "BoxCollider"}]
+    _group(out, (-8.0, 0, 4.5), LADDER, LADDER_YAW)
+    return out
+
+
 # ---- the grab in the hall ------------------------------------------------------------------------------
 
 GRAB = (59.0, G, 168.6)
@@ -345,7 +443,7 @@ def route():
         (59.0, 164.6), (59.0, 168.3),                   # 5-6: the door to the hall, the grab
         (59.0, 165.2), (53.2, 162.5), (50.6, 162.2),    # 7-9: back through the back room and out
         (50.5, 158.5), (67.5, 158.5), (68.0, 171.0),    # 10-12: round the house
-        (72.5, 172.6), (72.5, 176.2),                   # 13-14: the woodshed's door, the axe
+        (72.5, 172.6), (72.5, 176.8),                   # 13-14: the woodshed's door, the axe
         (72.5, 172.0), (68.5, 156.5), (70.0, 155.2),    # 15-17: to the cellar's boarded door
         (70.0, 152.0),                                  # 18: in the cellar (the barrel, the horn)
         (70.0, 156.5), (82.0, 144.0), (108.0, 118.0), (112.0, 96.0), (116.0, 86.0),  # 19-23: to the yard
@@ -357,10 +455,11 @@ def route():
 
 def scene():
     story, house = Source("test-story"), Source("test-house")
+    tl, outside = Source("test-tools"), Source("test-outside")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
     ambience = [prefab.ambience("ambiente-0", "ambience/rain.wav"), prefab.ambience("ambiente-1", "ambience/house-1.wav")]
-    objects = (player_and_services(story, house) + world.everything() + world.fallen_tree()
+    objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing.objects(doctor="doctor") + house_lights() + doctor(house) + game_over()
-               + grab(story) + barn(house) + scares(house) + checkpoints() + route() + ambience
+               + grab(story) + cellar() + tools(tl) + ladder(outside) + barn(house) + scares(house) + checkpoints() + route() + ambience
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=["ambiente-0", "ambiente-1"]), restore()])
     return {"settings": world.settings(), "objects": objects}

@@ -65,9 +65,21 @@ protected:
         step(2);
         return t >= 0.0f;
     }
-    void face(const std::string& name) {
+    // Turns the view toward the object (yaw only, or yaw and pitch from the camera).
+    void face(const std::string& name, bool pitch = false) {
         engine::Vec3 p = get(name).transform().position(), q = at();
         view().xAngle = std::atan2(p.x - q.x, p.z - q.z) * 57.29578f;
+        if (pitch) {
+            engine::Vec3 eye = get("camara").transform().position();
+            float flat = std::hypot(p.x - eye.x, p.z - eye.z);
+            view().yAngle = std::atan2(eye.y - p.y, flat) * 57.29578f;
+        }
+    }
+    void look_at(const std::string& name) {
+        for (int i = 0; i < 10; ++i) {
+            face(name, true);
+            step(1);
+        }
     }
     // A press and release of the mouse at the object's place on screen.
     void tap_on(const std::string& target) {

@@ -4,6 +4,7 @@
 #include "player/quick_time.h"
 #include "story/crash_ride.h"
 #include "items/door.h"
+#include "items/tool_scenes.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/collider.h"
 #include "enemies/hiding.h"
@@ -85,6 +86,33 @@ TEST_F(Nivel2, Probe) {
         bool ok = walk_to(m, 0.3f, 30.0f);
         std::printf("%s ok=%d at %.2f %.2f vida=%.0f\n", m, ok, at().x, at().z, damage());
     }
+    // The axe.
+    look_at("hacha-clavada"); key("e");
+    float meter = until([&] { return shown("boton-tiempo"); }, 8.0f);
+    std::printf("meter shown after %.1f\n", meter);
+    until([&] {
+        if (find("hacha-clavada") == nullptr) return true;
+        comp<game::BotonTimeEvents>("boton-tiempo").click();
+        step(3);
+        return false;
+    }, 30.0f);
+    run_for(2.0f);
+    std::printf("axe out=%d icon=%d haciendo=%d\n", find("hacha-clavada") == nullptr, shown("icono-hacha"), comp<game::controlador>("player").haciendo);
+    for (const char* m : {"ruta-2-15", "ruta-2-16", "ruta-2-17"}) {
+        bool ok = walk_to(m, 0.25f, 30.0f);
+        std::printf("%s ok=%d at %.2f %.2f vida=%.0f\n", m, ok, at().x, at().z, damage());
+    }
+    look_at("madera");
+    std::printf("inv=%d\n", click_text("INVENTORY")); step(10);
+    std::printf("axe=%d\n", click_text("AXE")); step(5);
+    std::printf("use=%d\n", click_text("USE")); 
+    run_for(6.0f);
+    std::printf("cantidad=%d forzar=%d\n", comp<game::BreakWood>("madera").Cantidad, comp<game::controlador>("player").forzarPickUp);
+    key("e");
+    run_for(6.0f);
+    std::printf("cantidad=%d tablas=%d haciendo=%d\n", comp<game::BreakWood>("madera").Cantidad, shown("madera-tablas"), comp<game::controlador>("player").haciendo);
+    bool in = walk_to("ruta-2-18", 0.3f, 20.0f);
+    std::printf("in cellar=%d at %.2f %.2f\n", in, at().x, at().z);
 }
 
 }  // namespace
