@@ -413,14 +413,15 @@ def barn(house):
 
 def scares(house):
     out = []
-    # The demon apparition in the barn: the zone just inside the south gate.
+    # The demon apparition on the barn's loft: the zone in the middle of the loft, the demon at its far end.
+    up = world.BARN_LOFT_Y
     sz = house.get("susto-zona")
-    _at(sz, (127.0, G + 1, 94.0))
-    sz["scale"] = [3.0, 2.0, 1.5]
+    _at(sz, (121.0, up + 1, 99.0))
+    sz["scale"] = [4.0, 2.0, 1.5]
     out.append(sz)
-    out.append(marker("susto-pie", (127.0, G, 94.5), 0))
-    out.append(_at(house.get("susto-demonio"), (127.0, G, 104.0), 180))
-    out.append(_at(house.get("susto-luz"), (127.0, G + 2.2, 103.0)))
+    out.append(marker("susto-pie", (121.0, up, 99.5), 0))
+    out.append(_at(house.get("susto-demonio"), (121.0, up, 106.5), 180))
+    out.append(_at(house.get("susto-luz"), (121.0, up + 2.2, 105.5)))
     # Something falls in the woodshed.
     out.append(_at(house.get("cae-zona"), (72.5, G + 1, 175.5)))
     out.append(_at(house.get("cae-objeto"), (74.0, G + 2.3, 177.5)))
@@ -446,9 +447,17 @@ def route():
         (72.5, 172.6), (72.5, 176.8),                   # 13-14: the woodshed's door, the axe
         (72.5, 172.0), (68.5, 156.5), (70.0, 155.2),    # 15-17: to the cellar's boarded door
         (70.0, 152.0),                                  # 18: in the cellar (the barrel, the horn)
-        (70.0, 156.5), (82.0, 144.0), (108.0, 118.0), (112.0, 96.0), (116.0, 86.0),  # 19-23: to the yard
-        (127.0, 86.0), (127.0, 93.5), (127.0, 104.0), (127.0, 109.0)]  # 24-27: the barn, the far gate
-    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)]
+        (70.0, 153.3), (70.0, 156.5), (73.6, 156.2),    # 19-21: out of the cellar, past its corner
+        (82.0, 144.0), (108.0, 118.0), (111.5, 97.0), (116.0, 86.0),  # 22-25: along the track, round the barn
+        (139.6, 85.3),                                  # 26: checkpoint 3 in the yard
+        (127.0, 88.0), (127.0, 93.5),                   # 27-28: the barn's south gate
+        (124.8, 94.0),                                  # 29: the ladder's foot
+        (121.0, 94.5), (121.0, 100.0),                  # 30-31: on the loft, the demon
+        (123.4, 94.0),                                  # 32: the ladder's head
+        (127.0, 104.0), (127.0, 109.0)]                 # 33-34: down, to the far gate
+    # Where to look to take the ladder from the loft: its top rungs.
+    top = marker("ruta-2-escalera-arriba", (LADDER[0], world.BARN_LOFT_Y + 0.9, LADDER[2]))
+    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top]
 
 
 # ---- the scene ------------------------------------------------------------------------------------------

@@ -113,6 +113,79 @@ TEST_F(Nivel2, Probe) {
     std::printf("cantidad=%d tablas=%d haciendo=%d\n", comp<game::BreakWood>("madera").Cantidad, shown("madera-tablas"), comp<game::controlador>("player").haciendo);
     bool in = walk_to("ruta-2-18", 0.3f, 20.0f);
     std::printf("in cellar=%d at %.2f %.2f\n", in, at().x, at().z);
+    look_at("barril"); key("e");
+    float msg = until([&] { return shown("texto-barril-0"); }, 6.0f);
+    std::printf("barrel message after %.1f\n", msg);
+    run_for(3.0f);
+    look_at("bocina-suelta"); key("e");
+    float got = until([&] { return find("bocina-suelta") == nullptr && !comp<game::controlador>("player").haciendo; }, 8.0f);
+    std::printf("horn taken after %.1f icon=%d\n", got, shown("icono-bocina"));
+    walk_to("bocina-pos", 0.3f, 10.0f);
+    look_at("bocina");
+    {
+        const engine::Transform& cam = get("camara").transform();
+        engine::RaycastHit hit;
+        bool hay = engine::Physics::raycast(cam.position(), cam.forward(), hit, 1.5f, comp<game::controlador>("player").layerPickUp);
+        std::printf("haciendo=%d tag=%s hay=%d hit=%s at %.2f %.2f\n", comp<game::controlador>("player").haciendo, get("bocina").tag().c_str(), hay,
+                    hay && hit.object ? hit.object->name().c_str() : "-", at().x, at().z);
+    }
+    click_text("INVENTORY"); step(10);
+    std::printf("horn=%d\n", click_text("HORN")); step(5);
+    std::printf("usar-bocina=%d usar-hacha=%d desc=%s\n", shown("usar-bocina"), shown("usar-hacha"), text("descripcion").c_str());
+    std::printf("use=%d\n", click_text("USE"));
+    for (int i = 0; i < 10; ++i) {
+        run_for(0.5f);
+        std::printf("  haciendo=%d puesta=%d usos=%d panel=%d at %.2f %.2f\n", comp<game::controlador>("player").haciendo, shown("bocina-puesta"),
+                    get("bocina").get_component<game::ToolScene>()->usos, shown("panel"), at().x, at().z);
+    }
+    float set = until([&] { return shown("bocina-puesta") && !comp<game::controlador>("player").haciendo; }, 10.0f);
+    std::printf("horn set after %.1f\n", set);
+    for (const char* m : {"ruta-2-19", "ruta-2-20", "ruta-2-21", "ruta-2-22", "ruta-2-23", "ruta-2-24", "ruta-2-25", "ruta-2-26", "ruta-2-27", "ruta-2-28"}) {
+        bool ok = walk_to(m, 0.4f, 60.0f);
+        std::printf("%s ok=%d at %.2f %.2f vida=%.0f juego=%d\n", m, ok, at().x, at().z, damage(), kv().get_int("juego"));
+    }
+    walk_to("ruta-2-29", 0.15f, 10.0f);
+    face("escalera"); view().yAngle = 0; step(5);
+    std::printf("ladder available=%d\n", comp<game::controlador>("player").escaleraDisponible);
+    {
+        const engine::Transform& cam = get("camara").transform();
+        engine::RaycastHit hit;
+        bool hay = engine::Physics::raycast(cam.position(), cam.forward(), hit, 3.0f, engine::Physics::default_raycast_layers(), engine::QueryTriggers::ignore);
+        engine::Vec3 f = cam.forward(), e = cam.position(), l = get("escalera").transform().position();
+        std::printf("ray hay=%d hit=%s d=%.2f fwd %.2f %.2f %.2f eye %.2f %.2f %.2f ladder %.2f %.2f %.2f\n", hay, hay && hit.object ? hit.object->scene_id().c_str() : "-", hit.distance,
+                    f.x, f.y, f.z, e.x, e.y, e.z, l.x, l.y, l.z);
+    }
+    key("e");
+    float on = until([&] { return body().inLadder; }, 8.0f);
+    std::printf("on ladder after %.1f\n", on);
+    input().key_event("w", true);
+    float off = until([&] { return !body().inLadder && at().y > 29.5f; }, 20.0f);
+    input().key_event("w", false);
+    float free = until([&] { return !comp<game::controlador>("player").haciendo; }, 10.0f);
+    std::printf("off at top after %.1f free %.1f at %.2f %.2f %.2f\n", off, free, at().x, at().y, at().z);
+    for (const char* m : {"ruta-2-30", "ruta-2-31"}) {
+        bool ok = walk_to(m, 0.4f, 30.0f);
+        std::printf("%s ok=%d at %.2f %.2f %.2f vida=%.0f\n", m, ok, at().x, at().y, at().z, damage());
+    }
+    float scare = until([&] { return shown("susto-demonio"); }, 5.0f);
+    std::printf("demon after %.1f\n", scare);
+    float done = until([&] { return !comp<game::controlador>("player").haciendo; }, 30.0f);
+    std::printf("scare over after %.1f demon gone=%d\n", done, find("susto-demonio") == nullptr);
+    walk_to("ruta-2-32", 0.2f, 20.0f);
+    look_at("ruta-2-escalera-arriba");
+    key("e");
+    on = until([&] { return body().inLadder; }, 8.0f);
+    std::printf("on ladder (down) after %.1f at %.2f %.2f %.2f\n", on, at().x, at().y, at().z);
+    input().key_event("s", true);
+    off = until([&] { return !body().inLadder; }, 20.0f);
+    input().key_event("s", false);
+    free = until([&] { return !comp<game::controlador>("player").haciendo; }, 10.0f);
+    std::printf("off at foot after %.1f free %.1f at %.2f %.2f %.2f\n", off, free, at().x, at().y, at().z);
+    for (const char* m : {"ruta-2-33", "ruta-2-34"}) {
+        bool ok = walk_to(m, 0.4f, 30.0f);
+        std::printf("%s ok=%d at %.2f %.2f %.2f vida=%.0f scene=%s\n", m, ok, at().x, at().y, at().z, damage(), scene().c_str());
+    }
+    std::printf("next=%d\n", until_scene("Cargando-3", 10.0f));
 }
 
 }  // namespace
