@@ -314,13 +314,13 @@ def tools(tl):
     # In the cellar: the barrel (it needs fuel and a hose to pour with) and the horn's place on the wall,
     # with the loose horn on the shelf beside it.
     barrel = [tl.get(k) for k in ("barril-pos", "barril", "sonido-llenar")]
-    out += _group(barrel, (0.5, 0, -10.0), (69.0, G, 151.0), 180)
+    out += _group(barrel, (0.5, 0, -10.0), (71.3, G, 152.9), 90)
     horn = [tl.get(k) for k in ("bocina-pos", "bocina")]
-    out += _group(horn, (4.5, 0, -10.0), (71.0, G, 150.3), 180)
+    out += _group(horn, (4.5, 0, -10.0), (70.7, G, 150.25), 180)
     loose = tl.get("bocina-suelta")
-    _at(loose, (71.4, G + 0.86, 152.4))
+    _at(loose, (69.0, G + 0.86, 150.55))
     out.append(loose)
-    out.append(box("estante-sotano", (71.4, G + 0.4, 152.4), (0.6, 0.8, 0.5), (0.35, 0.28, 0.2), "wood-planks",
+    out.append(box("estante-sotano", (69.0, G + 0.4, 150.55), (0.8, 0.8, 0.5), (0.35, 0.28, 0.2), "wood-planks",
                    layer="Mueble"))
     return out
 
@@ -375,7 +375,10 @@ def grab(story):
     out.append(marker("marca-agarre", GRAB, 0))
     d = story.get("doctor-agarre")
     _at(d, (GRAB[0], G, GRAB[2] + 1.3), 180)
-    d["children"] = doctor_figure("doctor-agarre")
+    # The figure of the house's Doctor over the room's boxes: its grab moves the arm box.
+    arm = [c for c in d["children"] if c["id"] == "doctor-agarre-brazo"]
+    arm[0]["name"] = "doctor-agarre-brazo"  # the path its animator's track names
+    d["children"] = arm + doctor_figure("doctor-agarre")
     out.append(d)
     return out
 
@@ -423,7 +426,10 @@ def scares(house):
     out.append(_at(house.get("susto-demonio"), (121.0, up, 106.5), 180))
     out.append(_at(house.get("susto-luz"), (121.0, up + 2.2, 105.5)))
     # Something falls in the woodshed.
-    out.append(_at(house.get("cae-zona"), (72.5, G + 1, 175.5)))
+    cae = _at(house.get("cae-zona"), (72.5, G + 1, 175.5))
+    # It falls once: the zone goes with it.
+    component(cae, "TriggerInEvent")["fields"]["evento"].append(show("cae-zona", False))
+    out.append(cae)
     out.append(_at(house.get("cae-objeto"), (74.0, G + 2.3, 177.5)))
     # The demon figure at the edge of the woods, seen from the way to the barn.
     out.append(_at(house.get("figura"), (96.0, G, 134.0), 225))
@@ -439,7 +445,7 @@ def end_gate():
 def route():
     """Invisible markers a replay walks along (walk-to ruta-2-N)."""
     pts = [
-        (4.0, 150.0), (30.0, 157.0), (51.1, 162.5),     # 0-2: from the wreck to the back door
+        (4.0, 150.0), (30.0, 157.0), (51.35, 162.5),    # 0-2: from the wreck to the back door
         (53.5, 162.5), (55.0, 164.0),                   # 3-4: in through the back door, the wardrobe's front
         (59.0, 164.6), (59.0, 168.3),                   # 5-6: the door to the hall, the grab
         (59.0, 165.2), (53.2, 162.5), (50.6, 162.2),    # 7-9: back through the back room and out
@@ -457,7 +463,8 @@ def route():
         (127.0, 104.0), (127.0, 109.0)]                 # 33-34: down, to the far gate
     # Where to look to take the ladder from the loft: its top rungs.
     top = marker("ruta-2-escalera-arriba", (LADDER[0], world.BARN_LOFT_Y + 0.9, LADDER[2]))
-    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top]
+    shelf = marker("ruta-2-estante", (69.0, G, 151.6))   # before the cellar's shelf and its horn
+    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf]
 
 
 # ---- the scene ------------------------------------------------------------------------------------------

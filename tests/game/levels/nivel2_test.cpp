@@ -30,7 +30,10 @@ TEST_F(Nivel2, Probe) {
         if (find("boton-tiempo") && shown("boton-tiempo")) {
             for (int i = 0; i < 200; ++i) { step(1); if (i % 4 == 0) comp<game::BotonTimeEvents>("boton-tiempo").click(); }
         }
-        if (find("aviso-salir") && shown("aviso-salir")) { tap_on("salida"); std::printf("tapped salir=%d\n", comp<game::WakeUp>("player").salir); }
+        if (find("aviso-salir") && shown("aviso-salir")) {
+            engine::Vec3 sc = get("camara").get_component<engine::Camera>()->world_to_screen_point(get("salida").transform().position());
+            std::printf("hood on screen %.1f %.1f\n", sc.x, sc.y);
+            tap_on("salida"); std::printf("tapped salir=%d\n", comp<game::WakeUp>("player").salir); }
         run_for(1.0f);
     }
     for (const char* m : {"ruta-2-0", "ruta-2-1", "ruta-2-2"}) {
