@@ -1,194 +1,158 @@
-// nivel-2 "The house" played through: the crash, the house and the Doctor, the tools, the barn, the end.
+// nivel-2 "The house": its checkpoints restored through the menu's load, a player caught by the Doctor
+// (a fatality, then the revive at the back door), and the Doctor's chase logging no error.
 #include "nivel2_fixture.h"
 
-#include "player/quick_time.h"
-#include "story/crash_ride.h"
-#include "items/door.h"
-#include "items/tool_scenes.h"
-#include "engine/physics/physics.h"
-#include "engine/physics/collider.h"
-#include "enemies/hiding.h"
-#include "story/grab_sequence.h"
 #include "enemies/doctor.h"
-#include "player/positioning.h"
+#include "enemies/fatality.h"
+#include "enemies/game_over.h"
 #include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/input/replay.h"
+#include "story/crash_ride.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <set>
 
 namespace {
 
 using levels_test::Nivel2;
 
-TEST_F(Nivel2, Probe) {
-    ASSERT_TRUE(enter(1));
-    for (int s = 0; s < 40; ++s) {
-        engine::Vec3 p = at();
-        std::printf("t=%d player %.2f %.2f %.2f  tiempo=%d wreck=%d\n", s, p.x, p.y, p.z,
-                    find("boton-tiempo") && shown("boton-tiempo"), find("choque") && shown("choque"));
-        if (find("boton-tiempo") && shown("boton-tiempo")) {
-            for (int i = 0; i < 200; ++i) { step(1); if (i % 4 == 0) comp<game::BotonTimeEvents>("boton-tiempo").click(); }
+std::vector<std::string> errors_logged() {
+    std::vector<std::string> out;
+    for (const auto& l : engine::log::captured())
+        if (l.level == engine::log::Level::error) out.push_back(l.text);
+    return out;
+}
+
+TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
+    struct Case {
+        int checkpoint;
+        const char* place;  // the respawn marker at the restore's built-in position
+        float x, z, damage;
+    };
+    for (Case c : {Case{2, "respawn-2", 51.05f, 161.37f, 30.0f}, Case{3, "respawn-3", 139.63f, 85.24f, 40.0f},
+                   Case{6, "respawn-3", 139.63f, 85.24f, 40.0f}}) {
+        SCOPED_TRACE(c.checkpoint);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 2);
+        kv().set_int("juego", c.checkpoint);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("menu"));
+        auto script = engine::parse_replay(std::string(R"(
+1.0  click-text "PLAY"
+1.5  click-text "LOAD GAME"
++0   wait-scene Cargando-2 5
++0   wait-scene nivel-2 20
++2   expect-near )") + c.place + " 0.5\n");
+        ASSERT_TRUE(script.ok()) << script.error;
+        auto& replay = world->system<engine::ReplayPlayer>();
+        replay.play(std::move(script));
+        float at_load = -1.0f;
+        for (int i = 0; i < 60 * 40 && !replay.finished() && !world->quit_requested(); ++i) {
+            step(1);
+            if (at_load < 0.0f && scene() == "nivel-2" && find("player")) at_load = damage();
         }
-        if (find("aviso-salir") && shown("aviso-salir")) {
-            engine::Vec3 sc = get("camara").get_component<engine::Camera>()->world_to_screen_point(get("salida").transform().position());
-            std::printf("hood on screen %.1f %.1f\n", sc.x, sc.y);
-            tap_on("salida"); std::printf("tapped salir=%d\n", comp<game::WakeUp>("player").salir); }
-        run_for(1.0f);
+        ASSERT_TRUE(replay.finished());
+        EXPECT_FALSE(world->quit_requested()) << "a check failed: exit code " << world->exit_code();
+        ASSERT_EQ(scene(), "nivel-2");
+        EXPECT_NEAR(at().x, c.x, 0.05f);
+        EXPECT_NEAR(at().z, c.z, 0.05f);
+        EXPECT_FLOAT_EQ(at_load, c.damage) << "hurt from the first frame";
+        EXPECT_LE(damage(), c.damage);
+        EXPECT_GE(damage(), c.damage / 2) << "it heals down to half of it, no further";
+        EXPECT_EQ(get("player").get_component<game::WakeUp>(), nullptr) << "no waking up in the wreck";
+        EXPECT_EQ(find("auto"), nullptr) << "no ride";
+        EXPECT_TRUE(shown("choque")) << "the wreck stands by the road";
+        EXPECT_FALSE(view().cinematica);
+        EXPECT_FALSE(view().bloqueado);
+        EXPECT_TRUE(shown("hud"));
+        EXPECT_EQ(find("checkpoint-2"), nullptr) << "the back door's checkpoint is behind";
+        EXPECT_EQ(find("checkpoint-3") == nullptr, c.checkpoint >= 3);
+        EXPECT_EQ(find("zona-agarre") == nullptr, c.checkpoint >= 3) << "the grab is behind from the yard on";
+        EXPECT_EQ(shown("doctor"), c.checkpoint == 2) << "the house's Doctor stays home";
+        EXPECT_EQ(comp<game::ManageDead>("control-muerte").id, c.checkpoint >= 3 ? 3 : 2);
     }
-    for (const char* m : {"ruta-2-0", "ruta-2-1", "ruta-2-2"}) {
-        walk_to(m, 0.2f, 60.0f);
+}
+
+class CaughtByTheDoctor : public Nivel2 {
+protected:
+    // From checkpoint 2, a replay: in by the back door and on toward the Doctor until it chases.
+    void into_the_house() {
+        ASSERT_TRUE(enter(2));
+        auto script = engine::parse_replay(R"(
++1.5 walk-to ruta-2-2 0.2 10
++0   look-at hoja-atras-malla 5
++0   key-down e
++0.1 key-up e
++3   walk-to ruta-2-3 0.4 10
++0   walk-to doctor 2.0 120
+)");
+        ASSERT_TRUE(script.ok()) << script.error;
+        auto& replay = world->system<engine::ReplayPlayer>();
+        replay.play(std::move(script));
+        auto& doc = comp<game::Doctor>("doctor");
+        float seen = until([&] {
+            return doc.running_count("Perseguir") + doc.running_count("Atacar") > 0 || world->quit_requested();
+        }, 240.0f);
+        ASSERT_FALSE(world->quit_requested()) << "the replay failed: exit code " << world->exit_code();
+        ASSERT_GE(seen, 0.0f) << "the Doctor never came for the player";
     }
-    face("hoja-atras-malla");
-    step(5);
-    std::printf("accion shown=%d\n", shown("boton-accion"));
-    key("e");
-    for (int i = 0; i < 8; ++i) {
-        run_for(0.5f);
-        engine::Vec3 p = at();
-        auto* an = get("player").get_component<engine::Animator>();
-        std::printf("door open=%d haciendo=%d at %.2f %.2f state=%s PE=%d listo=%d used=%d\n", comp<game::Door1>("hoja-atras").is_open(),
-                    comp<game::controlador>("player").haciendo, p.x, p.z, an->get_current_state_info(0).name.c_str(),
-                    an->get_integer("PuertaEstado"), comp<game::PosicionarEstatico>("posicionar").listo, comp<game::Door1>("hoja-atras").isUsed);
+};
+
+TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
+    into_the_house();
+    auto& kill = comp<game::Kill>("doctor");
+    auto& dead = comp<game::ManageDead>("control-muerte");
+    auto* body_anim = get("player").get_component<engine::Animator>();
+    std::set<int> poses;
+    float hit = -1.0f;
+    float killed = until([&] {
+        if (hit < 0.0f && damage() > 0.0f) hit = damage();
+        poses.insert(body_anim->get_integer("accion"));
+        return kill.fatalidades > 0;
+    }, 240.0f);
+    ASSERT_GE(killed, 0.0f) << "the Doctor's hits never led to a fatality";
+    EXPECT_GT(hit, 0.0f) << "hit before the end";
+    EXPECT_LE(hit, 80.0f);
+    EXPECT_GE(kill.elegida, 1);
+    EXPECT_LE(kill.elegida, 3);
+    float revived = until([&] {
+        poses.insert(body_anim->get_integer("accion"));
+        return dead.revividos > 0;
+    }, 60.0f);
+    if (revived < 0.0f) {
+        std::printf("reviviendo=%d revividos=%d reinicios=%d vida=%.0f muerto=%d fatalidades=%d scene=%s\n", dead.reviviendo, dead.revividos,
+                    dead.reinicios, damage(), body().muerto, kill.fatalidades, scene().c_str());
+        for (const auto& l : engine::log::captured()) if (l.level >= engine::log::Level::info) std::printf("log: %s\n", l.text.c_str());
     }
-    for (const char* m : {"ruta-2-3", "ruta-2-4"}) {
-        bool ok = walk_to(m, 0.6f, 60.0f);
-        engine::Vec3 p = at();
-        std::printf("%s ok=%d at %.2f %.2f %.2f juego=%d vida=%.1f\n", m, ok, p.x, p.y, p.z, kv().get_int("juego"), damage());
-    }
-    face("ropero");
-    step(3);
-    key("e");
-    auto& doc = comp<game::Doctor>("doctor");
-    auto dist = [&](const char* a) { engine::Vec3 d = get("doctor").transform().position(), p = get(a).transform().position();
-        return std::hypot(d.x - p.x, d.z - p.z); };
-    float near = until([&] { return dist("ropero") < 2.0f; }, 200.0f);
-    std::printf("doctor near wardrobe after %.1f hidden=%d\n", near, comp<game::controlador>("player").escondido);
-    float away = until([&] { return get("doctor").transform().position().x > 61.5f; }, 300.0f);
-    std::printf("doctor away after %.1f hidden=%d vida=%.0f\n", away, comp<game::controlador>("player").escondido, damage());
-    std::printf("salir=%d\n", click_text("SALIR"));
-    std::printf("accion=%d\n", comp<game::botonRopero>("boton-salir").accion);
-    run_for(4.0f);
-    std::printf("hidden=%d at %.2f %.2f\n", comp<game::controlador>("player").escondido, at().x, at().z);
-    walk_to("ruta-2-5", 0.2f, 20.0f);
-    open_door("hoja-pasillo");
-    std::printf("hall door open=%d\n", comp<game::Door1>("hoja-pasillo").is_open());
-    walk_to("ruta-2-6", 0.3f, 20.0f);
-    std::printf("grab ejec=%d at %.2f %.2f\n", find("zona-agarre") != nullptr, at().x, at().z);
-    auto* g = find("zona-agarre") ? get("zona-agarre").get_component<game::cinematica>() : nullptr;
-    if (g) {
-        float w = until([&] { return g->ventana >= 0.0f; }, 15.0f);
-        std::printf("window after %.1f\n", w);
-        step(20);
-        swipe_left();
-        run_for(6.0f);
-        std::printf("grab gone=%d vida=%.0f doctor shown=%d\n", find("zona-agarre") == nullptr, damage(), shown("doctor"));
-    }
-    for (const char* m : {"ruta-2-7", "ruta-2-8", "ruta-2-9"}) walk_to(m, 0.25f, 20.0f);
-    for (const char* m : {"ruta-2-10", "ruta-2-11", "ruta-2-12", "ruta-2-13", "ruta-2-14"}) {
-        bool ok = walk_to(m, 0.3f, 30.0f);
-        std::printf("%s ok=%d at %.2f %.2f vida=%.0f\n", m, ok, at().x, at().z, damage());
-    }
-    // The axe.
-    look_at("hacha-clavada"); key("e");
-    float meter = until([&] { return shown("boton-tiempo"); }, 8.0f);
-    std::printf("meter shown after %.1f\n", meter);
-    until([&] {
-        if (find("hacha-clavada") == nullptr) return true;
-        comp<game::BotonTimeEvents>("boton-tiempo").click();
-        step(3);
-        return false;
-    }, 30.0f);
+    ASSERT_GE(revived, 0.0f) << "never revived";
+    EXPECT_TRUE(poses.count(9 + kill.elegida)) << "the player's fatality pose (10 to 12) played";
     run_for(2.0f);
-    std::printf("axe out=%d icon=%d haciendo=%d\n", find("hacha-clavada") == nullptr, shown("icono-hacha"), comp<game::controlador>("player").haciendo);
-    for (const char* m : {"ruta-2-15", "ruta-2-16", "ruta-2-17"}) {
-        bool ok = walk_to(m, 0.25f, 30.0f);
-        std::printf("%s ok=%d at %.2f %.2f vida=%.0f\n", m, ok, at().x, at().z, damage());
+    EXPECT_EQ(dead.id, 2);
+    EXPECT_NEAR(at().x, 51.05f, 0.4f) << "back at the back door";
+    EXPECT_NEAR(at().z, 161.37f, 0.4f);
+    EXPECT_LT(damage(), 1.0f) << "damage cleared";
+    EXPECT_FALSE(body().muerto);
+    EXPECT_TRUE(shown("boton-accion")) << "the controls back";
+    engine::Vec3 d = get("doctor").transform().position();
+    EXPECT_GT(std::hypot(d.x - at().x, d.z - at().z), 6.0f) << "the Doctor went back to its room";
+    EXPECT_EQ(kv().get_int("juego"), 2);
+}
+
+TEST_F(CaughtByTheDoctor, TenSecondsOfTheChaseLogNoError) {
+    into_the_house();
+    engine::log::clear_captured();
+    auto& doc = comp<game::Doctor>("doctor");
+    int chasing = 0;
+    for (int i = 0; i < 600; ++i) {
+        step(1);
+        chasing += doc.running_count("Perseguir") + doc.running_count("Atacar") > 0;
     }
-    look_at("madera");
-    std::printf("inv=%d\n", click_text("INVENTORY")); step(10);
-    std::printf("axe=%d\n", click_text("AXE")); step(5);
-    std::printf("use=%d\n", click_text("USE")); 
-    run_for(6.0f);
-    std::printf("cantidad=%d forzar=%d\n", comp<game::BreakWood>("madera").Cantidad, comp<game::controlador>("player").forzarPickUp);
-    key("e");
-    run_for(6.0f);
-    std::printf("cantidad=%d tablas=%d haciendo=%d\n", comp<game::BreakWood>("madera").Cantidad, shown("madera-tablas"), comp<game::controlador>("player").haciendo);
-    bool in = walk_to("ruta-2-18", 0.3f, 20.0f);
-    std::printf("in cellar=%d at %.2f %.2f\n", in, at().x, at().z);
-    look_at("barril"); key("e");
-    float msg = until([&] { return shown("texto-barril-0"); }, 6.0f);
-    std::printf("barrel message after %.1f\n", msg);
-    run_for(3.0f);
-    look_at("bocina-suelta"); key("e");
-    float got = until([&] { return find("bocina-suelta") == nullptr && !comp<game::controlador>("player").haciendo; }, 8.0f);
-    std::printf("horn taken after %.1f icon=%d\n", got, shown("icono-bocina"));
-    walk_to("bocina-pos", 0.3f, 10.0f);
-    look_at("bocina");
-    {
-        const engine::Transform& cam = get("camara").transform();
-        engine::RaycastHit hit;
-        bool hay = engine::Physics::raycast(cam.position(), cam.forward(), hit, 1.5f, comp<game::controlador>("player").layerPickUp);
-        std::printf("haciendo=%d tag=%s hay=%d hit=%s at %.2f %.2f\n", comp<game::controlador>("player").haciendo, get("bocina").tag().c_str(), hay,
-                    hay && hit.object ? hit.object->name().c_str() : "-", at().x, at().z);
-    }
-    click_text("INVENTORY"); step(10);
-    std::printf("horn=%d\n", click_text("HORN")); step(5);
-    std::printf("usar-bocina=%d usar-hacha=%d desc=%s\n", shown("usar-bocina"), shown("usar-hacha"), text("descripcion").c_str());
-    std::printf("use=%d\n", click_text("USE"));
-    for (int i = 0; i < 10; ++i) {
-        run_for(0.5f);
-        std::printf("  haciendo=%d puesta=%d usos=%d panel=%d at %.2f %.2f\n", comp<game::controlador>("player").haciendo, shown("bocina-puesta"),
-                    get("bocina").get_component<game::ToolScene>()->usos, shown("panel"), at().x, at().z);
-    }
-    float set = until([&] { return shown("bocina-puesta") && !comp<game::controlador>("player").haciendo; }, 10.0f);
-    std::printf("horn set after %.1f\n", set);
-    for (const char* m : {"ruta-2-19", "ruta-2-20", "ruta-2-21", "ruta-2-22", "ruta-2-23", "ruta-2-24", "ruta-2-25", "ruta-2-26", "ruta-2-27", "ruta-2-28"}) {
-        bool ok = walk_to(m, 0.4f, 60.0f);
-        std::printf("%s ok=%d at %.2f %.2f vida=%.0f juego=%d\n", m, ok, at().x, at().z, damage(), kv().get_int("juego"));
-    }
-    walk_to("ruta-2-29", 0.15f, 10.0f);
-    face("escalera"); view().yAngle = 0; step(5);
-    std::printf("ladder available=%d\n", comp<game::controlador>("player").escaleraDisponible);
-    {
-        const engine::Transform& cam = get("camara").transform();
-        engine::RaycastHit hit;
-        bool hay = engine::Physics::raycast(cam.position(), cam.forward(), hit, 3.0f, engine::Physics::default_raycast_layers(), engine::QueryTriggers::ignore);
-        engine::Vec3 f = cam.forward(), e = cam.position(), l = get("escalera").transform().position();
-        std::printf("ray hay=%d hit=%s d=%.2f fwd %.2f %.2f %.2f eye %.2f %.2f %.2f ladder %.2f %.2f %.2f\n", hay, hay && hit.object ? hit.object->scene_id().c_str() : "-", hit.distance,
-                    f.x, f.y, f.z, e.x, e.y, e.z, l.x, l.y, l.z);
-    }
-    key("e");
-    float on = until([&] { return body().inLadder; }, 8.0f);
-    std::printf("on ladder after %.1f\n", on);
-    input().key_event("w", true);
-    float off = until([&] { return !body().inLadder && at().y > 29.5f; }, 20.0f);
-    input().key_event("w", false);
-    float free = until([&] { return !comp<game::controlador>("player").haciendo; }, 10.0f);
-    std::printf("off at top after %.1f free %.1f at %.2f %.2f %.2f\n", off, free, at().x, at().y, at().z);
-    for (const char* m : {"ruta-2-30", "ruta-2-31"}) {
-        bool ok = walk_to(m, 0.4f, 30.0f);
-        std::printf("%s ok=%d at %.2f %.2f %.2f vida=%.0f\n", m, ok, at().x, at().y, at().z, damage());
-    }
-    float scare = until([&] { return shown("susto-demonio"); }, 5.0f);
-    std::printf("demon after %.1f\n", scare);
-    float done = until([&] { return !comp<game::controlador>("player").haciendo; }, 30.0f);
-    std::printf("scare over after %.1f demon gone=%d\n", done, find("susto-demonio") == nullptr);
-    walk_to("ruta-2-32", 0.2f, 20.0f);
-    look_at("ruta-2-escalera-arriba");
-    key("e");
-    on = until([&] { return body().inLadder; }, 8.0f);
-    std::printf("on ladder (down) after %.1f at %.2f %.2f %.2f\n", on, at().x, at().y, at().z);
-    input().key_event("s", true);
-    off = until([&] { return !body().inLadder; }, 20.0f);
-    input().key_event("s", false);
-    free = until([&] { return !comp<game::controlador>("player").haciendo; }, 10.0f);
-    std::printf("off at foot after %.1f free %.1f at %.2f %.2f %.2f\n", off, free, at().x, at().y, at().z);
-    for (const char* m : {"ruta-2-33", "ruta-2-34"}) {
-        bool ok = walk_to(m, 0.4f, 30.0f);
-        std::printf("%s ok=%d at %.2f %.2f %.2f vida=%.0f scene=%s\n", m, ok, at().x, at().y, at().z, damage(), scene().c_str());
-    }
-    std::printf("next=%d\n", until_scene("Cargando-3", 10.0f));
+    EXPECT_GT(chasing, 300) << "the Doctor chased for most of it";
+    EXPECT_EQ(errors_logged(), std::vector<std::string>{});
 }
 
 }  // namespace
