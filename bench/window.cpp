@@ -22,7 +22,7 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-void scene_in_window(benchmark::State& state, const char* scene) {
+void scene_in_window(benchmark::State& state, const char* scene, int checkpoint = 0) {
     log::set_console(false);
     std::string why;
     auto ctx = OffscreenContext::create(W, H, &why);
@@ -33,6 +33,7 @@ void scene_in_window(benchmark::State& state, const char* scene) {
     auto store = std::make_unique<Store>(":memory:");
     Store::set_current(store.get());
     game::SaveLoad::reset_defaults();
+    if (checkpoint > 0) store->set_int("juego", checkpoint);
     Random::seed(77);
     WorldConfig cfg;
     cfg.headless = true;  // no speakers; the GL context is attached below
@@ -64,6 +65,10 @@ void scene_in_window(benchmark::State& state, const char* scene) {
 
 void BM_WindowNivel1(benchmark::State& state) { scene_in_window(state, "nivel-1"); }
 BENCHMARK(BM_WindowNivel1)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From checkpoint 2, at the back door, the house before the player and both enemies about.
+void BM_WindowNivel2(benchmark::State& state) { scene_in_window(state, "nivel-2", 2); }
+BENCHMARK(BM_WindowNivel2)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowTestDoors(benchmark::State& state) { scene_in_window(state, "test-doors"); }
 BENCHMARK(BM_WindowTestDoors)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -55,6 +55,7 @@ class Source:
 
 # ---- the player, the HUD and the services ----------------------------------------------------------------
 
+OPENING_HIDDEN = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
 MISSIONS = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "FIND SOMETHING TO BREAK THE BOARDS",
             "GET TO THE BARN", "LEAVE BY THE BARN'S FAR GATE"]
 
@@ -75,8 +76,13 @@ def player_and_services(story, house, tools_src):
     f["eventos"][4] = [show("aviso-salir", False)]
     # Control back after the climb: the body leaves its car poses, and the way to the house shows.
     f["eventos"][5] = [call("player", "set_parameter", "amx=0", "Animator"),
-                       call("player", "set_parameter", "vidrio=0", "Animator"), show("mision-casa")]
+                       call("player", "set_parameter", "vidrio=0", "Animator"), show("mision-casa")] + [
+        show(b) for b in OPENING_HIDDEN]
     player["components"].append(wake)
+    # The controls stay off the screen through the ride and the wreck (the restore shows them again).
+    for o in walk([hud]):
+        if o["id"] in OPENING_HIDDEN:
+            o["active"] = False
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
@@ -104,8 +110,11 @@ def car_body(prefix, color, lights=False):
     out = [obj(prefix + "-carroceria", position=[0, 0, 0], rotation=[0, 180, 0],
                components=[comp("MeshRenderer", mesh="meshes/car/body.obj", material=paint)])]
     if lights:
-        out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[8, 0, 0], components=[
-            comp("Light", type="spot", range=40, spot_angle=60, intensity=2.5, color=[1, 0.95, 0.8])]))
+        out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[6, 0, 0], components=[
+            comp("Light", type="spot", range=45, spot_angle=70, intensity=5.0, color=[1, 0.95, 0.8])]))
+        # What the lights show of the road ahead (the renderer's spot reaches only so far on the wet road).
+        out.append(obj(prefix + "-luz-delante", position=[0, 1.2, 9.0], components=[
+            comp("Light", type="point", range=14, intensity=1.6, color=[1, 0.95, 0.85])]))
     return out
 
 
@@ -134,7 +143,8 @@ def crash(story):
     wreck["rotation"] = [0, WRECK_YAW, 4]
     keep = [c for c in wreck["children"] if c["id"] in ("vidrio", "salida")]
     salida = [c for c in keep if c["id"] == "salida"][0]
-    salida["components"][1]["fields"]["material"]["color"] = [0.3, 0.3, 0.38, 0.0]
+    # The bonnet to tap is the body's own: only its collider is kept.
+    salida["components"] = [c for c in salida["components"] if c["type"] != "MeshRenderer"]
     wreck["children"] = car_body("choque", (0.2, 0.22, 0.3)) + keep + [
         obj("choque-humo", position=[0, 1.0, 2.0], components=[
             comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
@@ -252,9 +262,10 @@ def restore():
         objToDestroy=["auto", "cosas-viaje", "checkpoint-2"], objToActive=["choque"],
         objToDestroy1=["checkpoint-3", "zona-agarre"], objToActive1=["choque"],
         eventos=[[call("control-muerte", "Posicionar", {"object": "respawn-3"}, "ManageDead"),
-                  call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False)],
+                  call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False)]
+                 + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
-                  call("control-muerte", "idReset", 2, "ManageDead")]])])
+                  call("control-muerte", "idReset", 2, "ManageDead")] + [show(b) for b in OPENING_HIDDEN]])])
 
 
 # ---- the tools: the stuck axe, the boarded cellar, the barrel, the horn ------------------------------------
