@@ -19,7 +19,6 @@ from .common import (ROOT, box, call, comp, component, index, load_scene, marker
                      zone)
 
 G = world.GROUND
-HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
 
 
 def _rot(yaw, v):
@@ -105,10 +104,19 @@ WRECK_YAW = 140.0
 CRASH_TREE = (-3.3, G, 143.6)
 
 
+SEAT = (-0.4, 0.1, 0.0)    # the driver's seat in the car's frame (the outdoor room's car)
+
+
 def car_body(prefix, color, lights=False):
+    """The generated car (body, bonnet, doors, wheels), its front toward +z."""
     paint = {"color": list(color), "texture": "surfaces/rusty-metal", "texture_scale": [1, 1]}
-    out = [obj(prefix + "-carroceria", position=[0, 0, 0], rotation=[0, 180, 0],
-               components=[comp("MeshRenderer", mesh="meshes/car/body.obj", material=paint)])]
+    part = lambda id_, mesh_, pos, mat: obj(id_, position=list(pos), components=[
+        comp("MeshRenderer", mesh="meshes/car/" + mesh_ + ".obj", material=dict(mat))])
+    out = [part(prefix + "-carroceria", "body", (0, 0, 0), paint), part(prefix + "-capo", "bonnet", (0, 0.86, 0.9), paint),
+           part(prefix + "-puerta-iz", "door-left", (-0.84, 0, 0.4), paint),
+           part(prefix + "-puerta-de", "door-right", (0.84, 0, 0.4), paint)]
+    for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
+        out.append(part("%s-rueda-%d" % (prefix, k), "wheel", (x, 0.33, z), {"color": [0.1, 0.1, 0.1]}))
     if lights:
         out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[6, 0, 0], components=[
             comp("Light", type="spot", range=45, spot_angle=70, intensity=5.0, color=[1, 0.95, 0.8])]))
@@ -128,6 +136,7 @@ def crash(story):
     f["objToDestroy"] = ["cosas-viaje"]
     f["objToActive"] = ["choque"]
     seat = [c for c in ride["children"] if c["id"] == "asiento"][0]
+    seat["position"] = list(SEAT)
     ride["children"] = car_body("auto", (0.25, 0.3, 0.45), lights=True) + [seat]
     out.append(ride)
     # The Doctor on the road ahead, lit by the headlights as the car swerves.
@@ -150,8 +159,8 @@ def crash(story):
             comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
     wreck["components"] = [comp("BoxCollider", size=[1.8, 1.3, 4.2], center=[0, 0.65, 0])]
     out.append(wreck)
-    seat_off = _rot(WRECK_YAW, (-0.4, -0.3))
-    out.append(marker("camino", (WRECK[0] + seat_off[0], G - 0.55, WRECK[2] + seat_off[1]), WRECK_YAW,
+    seat_off = _rot(WRECK_YAW, (SEAT[0], SEAT[2]))
+    out.append(marker("camino", (WRECK[0] + seat_off[0], G + SEAT[1], WRECK[2] + seat_off[1]), WRECK_YAW,
                       components=[comp("Animator", controller="story-path", apply_root_motion=True)]))
     return out
 
@@ -214,6 +223,16 @@ def doctor_figure(prefix):
             m(prefix + "-brazo-i", "arm", (-0.3, 1.45, 0), coat), m(prefix + "-brazo-d", "arm", (0.3, 1.45, 0), coat),
             m(prefix + "-pierna-i", "leg", (-0.12, 0.8, 0), [0.2, 0.2, 0.22]),
             m(prefix + "-pierna-d", "leg", (0.12, 0.8, 0), [0.2, 0.2, 0.22])]
+
+
+def demon_figure(prefix):
+    """The demon's body of the generated meshes, glowing faintly so the dark shows it."""
+    mat = {"color": [0.3, 0.03, 0.03], "emission": [0.35, 0.04, 0.03, 1]}
+    m = lambda id_, mesh_, pos: obj(id_, position=list(pos), components=[
+        comp("MeshRenderer", mesh="meshes/demon/" + mesh_ + ".obj", material=dict(mat))])
+    return [m(prefix + "-torso", "torso", (0, 1.15, 0)), m(prefix + "-cabeza", "head", (0, 1.9, 0)),
+            m(prefix + "-brazo-i", "arm", (-0.38, 1.7, 0)), m(prefix + "-brazo-d", "arm", (0.38, 1.7, 0)),
+            m(prefix + "-pierna-i", "leg", (-0.15, 0.95, 0)), m(prefix + "-pierna-d", "leg", (0.15, 0.95, 0))]
 
 
 def doctor(house):
@@ -434,7 +453,9 @@ def scares(house):
     sz["scale"] = [4.0, 2.0, 1.5]
     out.append(sz)
     out.append(marker("susto-pie", (121.0, up, 99.5), 0))
-    out.append(_at(house.get("susto-demonio"), (121.0, up, 106.5), 180))
+    demon = _at(house.get("susto-demonio"), (121.0, up, 106.5), 180)
+    demon["children"] = demon_figure("susto-demonio")
+    out.append(demon)
     out.append(_at(house.get("susto-luz"), (121.0, up + 2.2, 105.5)))
     # Something falls in the woodshed.
     cae = _at(house.get("cae-zona"), (72.5, G + 1, 175.5))
@@ -475,7 +496,8 @@ def route():
     # Where to look to take the ladder from the loft: its top rungs.
     top = marker("ruta-2-escalera-arriba", (LADDER[0], world.BARN_LOFT_Y + 0.9, LADDER[2]))
     shelf = marker("ruta-2-estante", (69.0, G, 151.6))   # before the cellar's shelf and its horn
-    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf]
+    hall = marker("ruta-2-pasillo", (59.0, G, 165.15))   # close enough to the hall's door to open it
+    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall]
 
 
 # ---- the scene ------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "nivel2_fixture.h"
 
 #include "enemies/doctor.h"
+#include "items/door.h"
 #include "enemies/fatality.h"
 #include "enemies/game_over.h"
 #include "engine/anim/animator.h"
@@ -75,6 +76,25 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
         EXPECT_EQ(shown("doctor"), c.checkpoint == 2) << "the house's Doctor stays home";
         EXPECT_EQ(comp<game::ManageDead>("control-muerte").id, c.checkpoint >= 3 ? 3 : 2);
     }
+}
+
+TEST_F(Nivel2, EnemigoWalksTheBarnAndOpensItsSideDoor) {
+    ASSERT_TRUE(enter(3));
+    auto& door = comp<game::Door1>("hoja-granero");
+    EXPECT_FALSE(door.is_open());
+    bool inside = false, outside_after = false, opened = false;
+    float t = until([&] {
+        float x = get("enemigo").transform().position().x;
+        inside = inside || x > 119.0f;
+        if (inside && x < 117.0f) outside_after = true;
+        opened = opened || door.is_open();
+        return outside_after;
+    }, 240.0f);
+    EXPECT_GE(t, 0.0f) << "Enemigo never left the barn by its side door";
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(shown("enemy")) << "Enemy keeps the yard's east side";
+    engine::Vec3 w = get("caminante").transform().position();
+    EXPECT_GT(w.x, 120.0f) << "the walker crosses the yard toward its goal";
 }
 
 class CaughtByTheDoctor : public Nivel2 {
