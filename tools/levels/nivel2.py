@@ -322,6 +322,19 @@ def cellar():
     return out
 
 
+CRATE = (72.5, G, 173.3)     # a crate left against the woodshed's door, pushed aside westward
+
+
+def crate(room):
+    """The test room's pushable crate, barring the woodshed's door: pushed from its east side."""
+    out = [room.get(k) for k in ("caja", "caja-pos", "caja-seguir")]
+    box_, pos, _ = out
+    # As in the room: its size and its stand point fit the hold point on the player.
+    _at(box_, (CRATE[0], G + 0.4, CRATE[2]))
+    _at(pos, (CRATE[0] + 0.8, G, CRATE[2]), 270)
+    return out
+
+
 def tools(tl):
     out = []
     # The axe stuck in the stump: taking it out puts the axe in the inventory and arms the boards.
@@ -496,19 +509,20 @@ def route():
     # Where to look to take the ladder from the loft: its top rungs.
     top = marker("ruta-2-escalera-arriba", (LADDER[0], world.BARN_LOFT_Y + 0.9, LADDER[2]))
     shelf = marker("ruta-2-estante", (69.0, G, 151.6))   # before the cellar's shelf and its horn
+    push = marker("ruta-2-caja", (CRATE[0] + 1.2, G, CRATE[2] - 0.3))   # beside the crate at the woodshed
     hall = marker("ruta-2-pasillo", (59.0, G, 165.15))   # close enough to the hall's door to open it
-    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall]
+    return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall, push]
 
 
 # ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
     story, house = Source("test-story"), Source("test-house")
-    tl, outside = Source("test-tools"), Source("test-outside")
+    tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
     ambience = [prefab.ambience("ambiente-0", "ambience/rain.wav"), prefab.ambience("ambiente-1", "ambience/house-1.wav")]
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing.objects(doctor="doctor") + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + tools(tl) + ladder(outside) + barn(house) + scares(house) + checkpoints() + route() + ambience
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + checkpoints() + route() + ambience
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=["ambiente-0", "ambiente-1"]), restore()])
     return {"settings": world.settings(), "objects": objects}

@@ -37,7 +37,7 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     // What the run went through, watched each frame.
     bool rode = false, woke = false, out_of_wreck = false, saved2 = false, saved3 = false, grabbed = false;
     bool hidden_while_near = false, dragged_out = false, axe = false, boards = false, horn = false, loft = false;
-    bool enemigo_near = false, demon = false;
+    bool enemigo_near = false, demon = false, crate_aside = false;
     float hurt = 0.0f;
     auto flat = [&](const std::string& a, const std::string& b) {
         engine::Vec3 p = get(a).transform().position(), q = get(b).transform().position();
@@ -63,6 +63,7 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
         loft = loft || at().y > kGround + 2.8f;
         enemigo_near = enemigo_near || (shown("enemigo") && flat("enemigo", "player") < 12.0f);
         demon = demon || (find("susto-demonio") && shown("susto-demonio"));
+        crate_aside = crate_aside || get("caja").transform().position().x < 71.6f;
         hurt = std::max(hurt, damage());
     }
     for (const auto& l : engine::log::captured())
@@ -81,6 +82,7 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     EXPECT_TRUE(hidden_while_near) << "the Doctor came by the wardrobe with the player in it";
     EXPECT_FALSE(dragged_out) << "and did not find him";
     EXPECT_TRUE(grabbed);
+    EXPECT_TRUE(crate_aside) << "the crate was pushed off the woodshed's door";
     EXPECT_TRUE(axe) << "the stuck axe came out into the inventory";
     EXPECT_TRUE(boards) << "the cellar's boards broke";
     EXPECT_TRUE(horn) << "the horn is on its place";
