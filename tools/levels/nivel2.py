@@ -331,6 +331,10 @@ def crate(room):
     box_, pos, _ = out
     # As in the room: its size and its stand point fit the hold point on the player.
     _at(box_, (CRATE[0], G + 0.4, CRATE[2]))
+    # Its "can be pushed" sign is a mark on the crate, not a label left on the screen.
+    component(box_, "Empujar")["fields"]["ui"] = "caja-icono"
+    box_["children"] = [obj("caja-icono", "Icono", position=[0, 0.75, 0], scale=[0.12, 0.12, 0.12], components=[
+        comp("MeshRenderer", mesh="sphere", material={"color": [1, 1, 0.8], "emission": [0.8, 0.8, 0.6, 1]})])]
     _at(pos, (CRATE[0] + 0.8, G, CRATE[2]), 270)
     return out
 
