@@ -101,7 +101,12 @@ engine::Routine Enemigo::align(Ref<Object> m, float bound) {
     }
     if (pr) {
         pr->mirando = false;
-        if (pr->target.get() == &object()) pr->target = servido_;
+        if (pr->target.get() == &object()) {
+            // Its glide ends here: left running, it would carry whom the positioner serves next onto
+            // this door's stand point.
+            pr->detener = true;
+            pr->target = servido_;
+        }
     }
 }
 

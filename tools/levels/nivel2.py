@@ -15,8 +15,8 @@ import json
 import math
 
 from . import house as furnishing, prefab, world
-from .common import (ROOT, box, call, comp, component, index, load_scene, marker, obj, rect, rename, show, walk,
-                     zone)
+from .common import (ROOT, box, call, comp, component, delayed, index, load_scene, marker, obj, rect, rename, show,
+                     walk, zone)
 
 G = world.GROUND
 
@@ -197,6 +197,12 @@ def door(house, key, place, enemy="doctor", fields=None):
     return src
 
 
+def furnishing_objects():
+    """The house's furnishing, its doors worked by the Doctor; the doorway from the back room to the hall
+    stays open (the grab waits in the hall beyond it)."""
+    return [o for o in furnishing.objects(doctor="doctor") if o["id"] != "puerta-pasillo"]
+
+
 def house_lights():
     out = []
     for k, (x, y, z) in enumerate([(56.5, G + 2.5, 163.0), (59.0, G + 2.5, 169.0), (63.5, G + 2.5, 166.0)]):
@@ -211,8 +217,8 @@ def house_lights():
 
 WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the hall, doors toward the room
 DOCTOR_START = (63.5, G, 161.5)    # the living room's south end
-DOCTOR_WAYPOINTS = [(63.5, G, 161.5), (63.5, G, 170.0), (59.0, G, 169.5), (59.0, G, 164.0), (54.5, G, 163.4),
-                    (59.0, G, 164.0)]
+# Its round: the living room and the back room, by the door between them, past the wardrobe.
+DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
 
 
 def doctor_figure(prefix):
@@ -410,13 +416,14 @@ def grab(story):
     out = []
     z = story.get("zona-agarre")
     _at(z, (GRAB[0], G + 1, GRAB[2]))
-    # The patrolling Doctor is the one that grabs: it leaves its round for the scene and, once the
-    # player has torn free, comes back from the upstairs corridor.
+    # The patrolling Doctor is the one that grabs: it leaves its round for the scene and, a while after
+    # the player has torn free, comes back down from the upstairs corridor.
     component(z, "cinematica")["fields"]["eventos"] = [
         [show("swipe-texto", False), show("doctor-agarre", False)],
-        [show("zona-agarre-doctor", False), show("doctor"),
-         call("doctor", "Reset", {"object": "doctor-inicio-1"}, "Doctor")]]
+        [show("zona-agarre-doctor", False), call("doctor-vuelve", "Accion", component="Eventos")]]
     out.append(z)
+    out.append(delayed("doctor-vuelve", [(25.0, [show("doctor"),
+                                                 call("doctor", "Reset", {"object": "doctor-inicio-1"}, "Doctor")])]))
     out.append(zone("zona-agarre-doctor", (GRAB[0], G + 1, GRAB[2]), (2, 2, 2),
                     comp("TriggerInEvent", tagId="Player", evento=[show("doctor", False)])))
     out.append(marker("marca-agarre", GRAB, 0))
@@ -486,6 +493,15 @@ def scares(house):
     return out
 
 
+def storm(story):
+    """Lightning now and then over the fields north of the house, with its thunder."""
+    centre = _at(story.get("centro-tormenta"), (60.0, G, 215.0))
+    bolt = _at(story.get("tormenta"), (60.0, G + 16, 215.0))
+    f = component(bolt, "rayo")["fields"]
+    f.update({"intervaloTiempo": [12, 25], "minMaxDistance": [10, 40]})
+    return [centre, bolt]
+
+
 def end_gate():
     gate = world.BARN_FAR_GATE["pos"]
     return (gate[0], G + 1, gate[2] + 0.8)
@@ -526,7 +542,7 @@ def scene():
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
     ambience = [prefab.ambience("ambiente-0", "ambience/rain.wav"), prefab.ambience("ambiente-1", "ambience/house-1.wav")]
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
-               + crash(story) + furnishing.objects(doctor="doctor") + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + checkpoints() + route() + ambience
+               + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=["ambiente-0", "ambiente-1"]), restore()])
     return {"settings": world.settings(), "objects": objects}

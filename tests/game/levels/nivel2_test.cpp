@@ -97,6 +97,24 @@ TEST_F(Nivel2, EnemigoWalksTheBarnAndOpensItsSideDoor) {
     EXPECT_GT(w.x, 120.0f) << "the walker crosses the yard toward its goal";
 }
 
+// One enemy positioner serves both: Enemigo working the barn's door must not carry the Doctor there.
+TEST_F(Nivel2, TheDoctorKeepsToTheHouseWhileEnemigoWorksItsDoor) {
+    ASSERT_TRUE(enter(2));
+    auto& door = comp<game::Door1>("hoja-granero");
+    int openings = 0;
+    bool was_open = false;
+    float left = until([&] {
+        bool open_now = door.is_open();
+        openings += open_now && !was_open;
+        was_open = open_now;
+        engine::Vec3 d = get("doctor").transform().position();
+        return d.x < 50.0f || d.x > 68.0f || d.z < 158.0f || d.z > 174.0f;
+    }, 300.0f);
+    EXPECT_LT(left, 0.0f) << "the Doctor left the house, at " << get("doctor").transform().position().x << " "
+                          << get("doctor").transform().position().z;
+    EXPECT_GE(openings, 1) << "Enemigo opened its door on its round";
+}
+
 class CaughtByTheDoctor : public Nivel2 {
 protected:
     // From checkpoint 2, a replay: in by the back door and on toward the Doctor until it chases.
