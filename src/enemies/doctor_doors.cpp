@@ -123,8 +123,6 @@ engine::Routine Doctor::align(Ref<Object> m, float move, float turn, std::functi
         co_return;
     }
     const float yaw = yaw_of(*m);
-    // The one positioner may be serving another enemy at its own door: it moves this one now.
-    p->target = Ref<Object>(&object());
     p->Parametros(m.get(), move, yaw, turn);
     p->AjustarPosicion();
     Ref<PosicionarRotar> pr(p);
