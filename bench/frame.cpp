@@ -69,6 +69,28 @@ void BM_LoadNivel1(benchmark::State& state) {
     GameRun run;
     for (auto _ : state) {
         run.world->scenes().load_scene_now("nivel-1");
+
+// nivel-2 from its checkpoint 2, at the back door: the Doctor patrols the house, Enemigo the barn,
+// Enemy and the walker their yard, all at once.
+void BM_FrameNivel2(benchmark::State& state) {
+    GameRun run;
+    run.store->set_int("escena", 2);
+    run.store->set_int("juego", 2);
+    if (!run.world->scenes().load_scene_now("nivel-2")) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) run.world->step(kStep);
+    for (auto _ : state) run.world->step(kStep);
+}
+BENCHMARK(BM_FrameNivel2)->Unit(benchmark::kMicrosecond);
+
+// Loading nivel-2 (the file read and parsed, its objects built, its navigation mesh baked) and its
+// first frame.
+void BM_LoadNivel2(benchmark::State& state) {
+    GameRun run;
+    for (auto _ : state) {
+        run.world->scenes().load_scene_now("nivel-2");
         run.world->step(kStep);
         state.PauseTiming();
         run.world->scenes().load_scene_from_string("empty", R"({"objects": []})");
@@ -105,6 +127,8 @@ void BM_LoadNivel3(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadNivel3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_LoadNivel2)->Unit(benchmark::kMillisecond);
 
 void BM_FrameTestDoors(benchmark::State& state) { scene_frames(state, "test-doors"); }
 BENCHMARK(BM_FrameTestDoors)->Unit(benchmark::kMicrosecond);

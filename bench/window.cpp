@@ -34,6 +34,7 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
     Store::set_current(store.get());
     store->set_int("juego", checkpoint);
     game::SaveLoad::reset_defaults();
+    if (checkpoint > 0) store->set_int("juego", checkpoint);
     Random::seed(77);
     WorldConfig cfg;
     cfg.headless = true;  // no speakers; the GL context is attached below
@@ -71,6 +72,10 @@ BENCHMARK(BM_WindowNivel1Parked)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)-
 
 void BM_WindowNivel3(benchmark::State& state) { scene_in_window(state, "nivel-3"); }
 BENCHMARK(BM_WindowNivel3)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From checkpoint 2, at the back door, the house before the player and both enemies about.
+void BM_WindowNivel2(benchmark::State& state) { scene_in_window(state, "nivel-2", 2); }
+BENCHMARK(BM_WindowNivel2)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowTestDoors(benchmark::State& state) { scene_in_window(state, "test-doors"); }
 BENCHMARK(BM_WindowTestDoors)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();

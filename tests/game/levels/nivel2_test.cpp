@@ -1,0 +1,196 @@
+// nivel-2 "The house": its checkpoints restored through the menu's load, a player caught by the Doctor
+// (a fatality, then the revive at the back door), and the Doctor's chase logging no error.
+#include "nivel2_fixture.h"
+
+#include "enemies/doctor.h"
+#include "items/door.h"
+#include "enemies/fatality.h"
+#include "enemies/game_over.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/input/replay.h"
+#include "story/crash_ride.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using levels_test::Nivel2;
+
+std::vector<std::string> errors_logged() {
+    std::vector<std::string> out;
+    for (const auto& l : engine::log::captured())
+        if (l.level == engine::log::Level::error) out.push_back(l.text);
+    return out;
+}
+
+TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
+    struct Case {
+        int checkpoint;
+        const char* place;  // the respawn marker at the restore's built-in position
+        float x, z, damage;
+    };
+    for (Case c : {Case{2, "respawn-2", 51.05f, 161.37f, 30.0f}, Case{3, "respawn-3", 139.63f, 85.24f, 40.0f},
+                   Case{6, "respawn-3", 139.63f, 85.24f, 40.0f}}) {
+        SCOPED_TRACE(c.checkpoint);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 2);
+        kv().set_int("juego", c.checkpoint);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("menu"));
+        auto script = engine::parse_replay(std::string(R"(
+1.0  click-text "PLAY"
+1.5  click-text "LOAD GAME"
++0   wait-scene Cargando-2 5
++0   wait-scene nivel-2 20
++2   expect-near )") + c.place + " 0.5\n");
+        ASSERT_TRUE(script.ok()) << script.error;
+        auto& replay = world->system<engine::ReplayPlayer>();
+        replay.play(std::move(script));
+        float at_load = -1.0f;
+        for (int i = 0; i < 60 * 40 && !replay.finished() && !world->quit_requested(); ++i) {
+            step(1);
+            if (at_load < 0.0f && scene() == "nivel-2" && find("player")) at_load = damage();
+        }
+        ASSERT_TRUE(replay.finished());
+        EXPECT_FALSE(world->quit_requested()) << "a check failed: exit code " << world->exit_code();
+        ASSERT_EQ(scene(), "nivel-2");
+        EXPECT_NEAR(at().x, c.x, 0.05f);
+        EXPECT_NEAR(at().z, c.z, 0.05f);
+        EXPECT_FLOAT_EQ(at_load, c.damage) << "hurt from the first frame";
+        EXPECT_LE(damage(), c.damage);
+        EXPECT_GE(damage(), c.damage / 2) << "it heals down to half of it, no further";
+        EXPECT_EQ(get("player").get_component<game::WakeUp>(), nullptr) << "no waking up in the wreck";
+        EXPECT_EQ(find("auto"), nullptr) << "no ride";
+        EXPECT_TRUE(shown("choque")) << "the wreck stands by the road";
+        EXPECT_FALSE(view().cinematica);
+        EXPECT_FALSE(view().bloqueado);
+        EXPECT_TRUE(shown("hud"));
+        EXPECT_EQ(find("checkpoint-2"), nullptr) << "the back door's checkpoint is behind";
+        EXPECT_EQ(find("checkpoint-3") == nullptr, c.checkpoint >= 3);
+        EXPECT_EQ(find("zona-agarre") == nullptr, c.checkpoint >= 3) << "the grab is behind from the yard on";
+        EXPECT_EQ(shown("doctor"), c.checkpoint == 2) << "the house's Doctor stays home";
+        EXPECT_EQ(comp<game::ManageDead>("control-muerte").id, c.checkpoint >= 3 ? 3 : 2);
+    }
+}
+
+TEST_F(Nivel2, EnemigoWalksTheBarnAndOpensItsSideDoor) {
+    ASSERT_TRUE(enter(3));
+    auto& door = comp<game::Door1>("hoja-granero");
+    EXPECT_FALSE(door.is_open());
+    bool inside = false, outside_after = false, opened = false;
+    float t = until([&] {
+        float x = get("enemigo").transform().position().x;
+        inside = inside || x > 119.0f;
+        if (inside && x < 117.0f) outside_after = true;
+        opened = opened || door.is_open();
+        return outside_after;
+    }, 240.0f);
+    EXPECT_GE(t, 0.0f) << "Enemigo never left the barn by its side door";
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(shown("enemy")) << "Enemy keeps the yard's east side";
+    engine::Vec3 w = get("caminante").transform().position();
+    EXPECT_GT(w.x, 120.0f) << "the walker crosses the yard toward its goal";
+}
+
+// One enemy positioner serves both: Enemigo working the barn's door must not carry the Doctor there.
+TEST_F(Nivel2, TheDoctorKeepsToTheHouseWhileEnemigoWorksItsDoor) {
+    ASSERT_TRUE(enter(2));
+    auto& door = comp<game::Door1>("hoja-granero");
+    int openings = 0;
+    bool was_open = false;
+    float left = until([&] {
+        bool open_now = door.is_open();
+        openings += open_now && !was_open;
+        was_open = open_now;
+        engine::Vec3 d = get("doctor").transform().position();
+        return d.x < 50.0f || d.x > 68.0f || d.z < 158.0f || d.z > 174.0f;
+    }, 300.0f);
+    EXPECT_LT(left, 0.0f) << "the Doctor left the house, at " << get("doctor").transform().position().x << " "
+                          << get("doctor").transform().position().z;
+    EXPECT_GE(openings, 1) << "Enemigo opened its door on its round";
+}
+
+class CaughtByTheDoctor : public Nivel2 {
+protected:
+    // From checkpoint 2, a replay: in by the back door and on toward the Doctor until it chases.
+    void into_the_house() {
+        ASSERT_TRUE(enter(2));
+        auto script = engine::parse_replay(R"(
++1.5 walk-to ruta-2-2 0.2 10
++0   look-at hoja-atras-malla 5
++0   key-down e
++0.1 key-up e
++3   walk-to ruta-2-3 0.4 10
++0   walk-to doctor 2.0 120
+)");
+        ASSERT_TRUE(script.ok()) << script.error;
+        auto& replay = world->system<engine::ReplayPlayer>();
+        replay.play(std::move(script));
+        auto& doc = comp<game::Doctor>("doctor");
+        float seen = until([&] {
+            return doc.running_count("Perseguir") + doc.running_count("Atacar") > 0 || world->quit_requested();
+        }, 240.0f);
+        ASSERT_FALSE(world->quit_requested()) << "the replay failed: exit code " << world->exit_code();
+        ASSERT_GE(seen, 0.0f) << "the Doctor never came for the player";
+    }
+};
+
+TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
+    into_the_house();
+    auto& kill = comp<game::Kill>("doctor");
+    auto& dead = comp<game::ManageDead>("control-muerte");
+    auto* body_anim = get("player").get_component<engine::Animator>();
+    std::set<int> poses;
+    float hit = -1.0f;
+    float killed = until([&] {
+        if (hit < 0.0f && damage() > 0.0f) hit = damage();
+        poses.insert(body_anim->get_integer("accion"));
+        return kill.fatalidades > 0;
+    }, 240.0f);
+    ASSERT_GE(killed, 0.0f) << "the Doctor's hits never led to a fatality";
+    EXPECT_GT(hit, 0.0f) << "hit before the end";
+    EXPECT_LE(hit, 80.0f);
+    EXPECT_GE(kill.elegida, 1);
+    EXPECT_LE(kill.elegida, 3);
+    float revived = until([&] {
+        poses.insert(body_anim->get_integer("accion"));
+        return dead.revividos > 0;
+    }, 60.0f);
+    if (revived < 0.0f) {
+        std::printf("reviviendo=%d revividos=%d reinicios=%d vida=%.0f muerto=%d fatalidades=%d scene=%s\n", dead.reviviendo, dead.revividos,
+                    dead.reinicios, damage(), body().muerto, kill.fatalidades, scene().c_str());
+        for (const auto& l : engine::log::captured()) if (l.level >= engine::log::Level::info) std::printf("log: %s\n", l.text.c_str());
+    }
+    ASSERT_GE(revived, 0.0f) << "never revived";
+    EXPECT_TRUE(poses.count(9 + kill.elegida)) << "the player's fatality pose (10 to 12) played";
+    run_for(2.0f);
+    EXPECT_EQ(dead.id, 2);
+    EXPECT_NEAR(at().x, 51.05f, 0.4f) << "back at the back door";
+    EXPECT_NEAR(at().z, 161.37f, 0.4f);
+    EXPECT_LT(damage(), 1.0f) << "damage cleared";
+    EXPECT_FALSE(body().muerto);
+    EXPECT_TRUE(shown("boton-accion")) << "the controls back";
+    engine::Vec3 d = get("doctor").transform().position();
+    EXPECT_GT(std::hypot(d.x - at().x, d.z - at().z), 6.0f) << "the Doctor went back to its room";
+    EXPECT_EQ(kv().get_int("juego"), 2);
+}
+
+TEST_F(CaughtByTheDoctor, TenSecondsOfTheChaseLogNoError) {
+    into_the_house();
+    engine::log::clear_captured();
+    auto& doc = comp<game::Doctor>("doctor");
+    int chasing = 0;
+    for (int i = 0; i < 600; ++i) {
+        step(1);
+        chasing += doc.running_count("Perseguir") + doc.running_count("Atacar") > 0;
+    }
+    EXPECT_GT(chasing, 300) << "the Doctor chased for most of it";
+    EXPECT_EQ(errors_logged(), std::vector<std::string>{});
+}
+
+}  // namespace
