@@ -53,6 +53,23 @@ void scene_frames(benchmark::State& state, const char* scene, int checkpoint = 0
     for (auto _ : state) run.world->step(kStep);
 }
 
+// Loading a level as the game does (the file read and parsed, the objects built, the navigation mesh
+// made) and its first frame; the unload between loads is not timed.
+void scene_load(benchmark::State& state, const char* scene) {
+    GameRun run;
+    for (auto _ : state) {
+        if (!run.world->scenes().load_scene_now(scene)) {
+            state.SkipWithError("the scene does not load");
+            return;
+        }
+        run.world->step(kStep);
+        state.PauseTiming();
+        run.world->scenes().load_scene_from_string("empty", R"({"objects": []})");
+        run.world->step(kStep);
+        state.ResumeTiming();
+    }
+}
+
 void BM_FrameMenu(benchmark::State& state) { scene_frames(state, "menu"); }
 BENCHMARK(BM_FrameMenu)->Unit(benchmark::kMicrosecond);
 
@@ -63,12 +80,8 @@ BENCHMARK(BM_FrameNivel1)->Unit(benchmark::kMicrosecond);
 void BM_FrameNivel1Parked(benchmark::State& state) { scene_frames(state, "nivel-1", 1); }
 BENCHMARK(BM_FrameNivel1Parked)->Unit(benchmark::kMicrosecond);
 
-// Loading level 1 as the game does (the file read and parsed, the objects built, the navigation
-// mesh made) and its first frame.
-void BM_LoadNivel1(benchmark::State& state) {
-    GameRun run;
-    for (auto _ : state) {
-        run.world->scenes().load_scene_now("nivel-1");
+void BM_LoadNivel1(benchmark::State& state) { scene_load(state, "nivel-1"); }
+BENCHMARK(BM_LoadNivel1)->Unit(benchmark::kMillisecond);
 
 // nivel-2 from its checkpoint 2, at the back door: the Doctor patrols the house, Enemigo the barn,
 // Enemy and the walker their yard, all at once.
@@ -87,18 +100,8 @@ BENCHMARK(BM_FrameNivel2)->Unit(benchmark::kMicrosecond);
 
 // Loading nivel-2 (the file read and parsed, its objects built, its navigation mesh baked) and its
 // first frame.
-void BM_LoadNivel2(benchmark::State& state) {
-    GameRun run;
-    for (auto _ : state) {
-        run.world->scenes().load_scene_now("nivel-2");
-        run.world->step(kStep);
-        state.PauseTiming();
-        run.world->scenes().load_scene_from_string("empty", R"({"objects": []})");
-        run.world->step(kStep);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_LoadNivel1)->Unit(benchmark::kMillisecond);
+void BM_LoadNivel2(benchmark::State& state) { scene_load(state, "nivel-2"); }
+BENCHMARK(BM_LoadNivel2)->Unit(benchmark::kMillisecond);
 
 // Level 3 at a checkpoint: 3 is its arrival (the intro playing), 5 the forecourt with its four
 // enemies walking in on the navigation mesh.
@@ -116,19 +119,8 @@ void BM_FrameNivel3(benchmark::State& state) {
 BENCHMARK(BM_FrameNivel3)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 // Loading level 3 (the shared valley, the station, its navigation mesh) and its first frame.
-void BM_LoadNivel3(benchmark::State& state) {
-    GameRun run;
-    for (auto _ : state) {
-        if (!run.world->scenes().load_scene_now("nivel-3")) {
-            state.SkipWithError("the scene does not load");
-            return;
-        }
-        run.world->step(kStep);
-    }
-}
+void BM_LoadNivel3(benchmark::State& state) { scene_load(state, "nivel-3"); }
 BENCHMARK(BM_LoadNivel3)->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_LoadNivel2)->Unit(benchmark::kMillisecond);
 
 void BM_FrameTestDoors(benchmark::State& state) { scene_frames(state, "test-doors"); }
 BENCHMARK(BM_FrameTestDoors)->Unit(benchmark::kMicrosecond);
@@ -138,16 +130,7 @@ BENCHMARK(BM_FrameTestDoors)->Unit(benchmark::kMicrosecond);
 void BM_FrameTestLevel(benchmark::State& state) { scene_frames(state, "test-level"); }
 BENCHMARK(BM_FrameTestLevel)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadTestLevel(benchmark::State& state) {
-    GameRun run;
-    for (auto _ : state) {
-        if (!run.world->scenes().load_scene_now("test-level")) {
-            state.SkipWithError("the scene does not load");
-            return;
-        }
-        run.world->step(kStep);  // the switch and the destruction of the last copy
-    }
-}
+void BM_LoadTestLevel(benchmark::State& state) { scene_load(state, "test-level"); }
 BENCHMARK(BM_LoadTestLevel)->Unit(benchmark::kMillisecond);
 
 // What an empty world costs a frame, to take from the figures below.

@@ -85,10 +85,9 @@ def player_and_services(story, house, tools_src):
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
-    salir = house.get("boton-salir")
-    # Its label lets the press through to the button.
+    # The prefab's way out of a hiding place; its label lets the press through to the button.
+    salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
-    hud["children"].append(salir)
     hud["children"].append(obj("mision-casa", active=False, components=[
         rect((0, 200), (900, 60)), comp("Text", text=MISSIONS[0], font_size=26, alignment="middle_center",
                                         color=[1, 1, 1, 0.9], raycast_target=False),

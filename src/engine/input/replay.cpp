@@ -1,6 +1,7 @@
 #include "engine/input/replay.h"
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -169,6 +170,7 @@ constexpr CommandForm kCommands[] = {
     {"look-at", ReplayCommand::Kind::look_at},
     {"walk-to", ReplayCommand::Kind::walk_to},
     {"expect-near", ReplayCommand::Kind::expect_near},
+    {"seed", ReplayCommand::Kind::seed},
 };
 
 bool holds(ReplayCommand::Kind k) {
@@ -289,6 +291,10 @@ std::string parse_arguments(const std::string& name, const std::vector<Token>& a
             if (!(err = count(2, "NAME RADIUS")).empty()) return err;
             if (!(err = name_at(0)).empty()) return err;
             return radius_at(1);
+        case K::seed:
+            if (!(err = count(1, "N")).empty()) return err;
+            if (!parse_int(a[0], c.id) || c.id < 0) return "bad seed \"" + a[0].text + "\"";
+            return {};
     }
     return {};
 }
@@ -510,6 +516,9 @@ bool ReplayPlayer::run(const ReplayCommand& c, InputSystem& in) {
             }
             return true;
         }
+        case K::seed:
+            Random::seed(static_cast<std::uint64_t>(c.id));
+            return true;
         case K::quit:
             log::info("replay: line {}: quit", c.line);
             world().request_quit(0);

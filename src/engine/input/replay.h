@@ -44,6 +44,7 @@ struct ReplayCommand {
         look_at,       // NAME SECONDS: drags the look until the main camera faces the object
         walk_to,       // NAME RADIUS SECONDS [run]: steers and holds w until that near it
         expect_near,   // NAME RADIUS
+        seed,          // N: reseeds the random generator, so a part of a longer run replays as it does alone
     };
     Kind kind = Kind::quit;
     double time = 0;

@@ -1,4 +1,5 @@
 #include "engine/input/replay.h"
+#include "engine/core/random.h"
 
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -194,6 +195,9 @@ TEST(ReplayParse, MalformedNewFormsExitWithTheirLine) {
         {"1 walk-to door 1 5 \"run\"", "unknown option \"run\""},
         {"1 expect-near door", "expect-near takes NAME RADIUS"},
         {"1 expect-near door -2", "bad radius \"-2\""},
+        {"1 seed", "seed takes N"},
+        {"1 seed -3", "bad seed \"-3\""},
+        {"1 seed lucky", "bad seed \"lucky\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -426,6 +430,17 @@ TEST_F(ReplayTest, QuitEndsTheRunWithCodeZeroAndNothingAfterItRuns) {
     EXPECT_TRUE(world->quit_requested());
     EXPECT_EQ(world->exit_code(), 0);
     EXPECT_FALSE(Input::get_key("w"));
+}
+
+TEST_F(ReplayTest, SeedRestartsTheRandomSequenceWhereTheScriptSaysSo) {
+    engine::Random::seed(5);
+    const float first = engine::Random::value(), second = engine::Random::value();
+    engine::Random::seed(99);
+    play("0.1 seed 5\n0.2 quit");
+    run_for(0.15f);
+    EXPECT_FLOAT_EQ(engine::Random::value(), first);
+    EXPECT_FLOAT_EQ(engine::Random::value(), second);
+    EXPECT_FALSE(world->quit_requested());
 }
 
 TEST_F(ReplayTest, RelativeTimesCountFromTheEndOfTheCommandBefore) {

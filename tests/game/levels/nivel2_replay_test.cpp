@@ -1,4 +1,4 @@
-// nivel-2 played by its replay (tools/levels/nivel2.replay) from Cargando-2 to Cargando-3, headless with
+// nivel-2 played by its replay (replays/nivel-2.replay) from Cargando-2 to Cargando-3, headless with
 // a fixed seed: the script walks, looks, taps and waits for texts as a player would; the test watches
 // the beats go by.
 #include "nivel2_fixture.h"
@@ -12,6 +12,9 @@
 #include "story/crash_ride.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <cmath>
 #include <string>
@@ -28,7 +31,11 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     kv().set_int("juego", 1);  // as level 1 leaves it: the crash plays
     game::SaveLoad::juego = 1;
     game::SaveLoad::nivel = 2;
-    auto script = engine::load_replay_file(world->assets().parent_path() / "tools" / "levels" / "nivel2.replay");
+    auto file = world->assets().parent_path() / "tests" / "game" / "levels" / "replays" / "nivel-2.replay";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << "0.2 expect-scene Cargando-2\n" << in.rdbuf() << "+0 quit\n";
+    auto script = engine::parse_replay(text.str());
     ASSERT_TRUE(script.ok()) << script.error;
     ASSERT_TRUE(open("Cargando-2"));
     auto& replay = world->system<engine::ReplayPlayer>();

@@ -2,10 +2,7 @@
 // the menu at the end. Each level's script is its own file under replays/ (nivel-1.replay,
 // nivel-2.replay, nivel-3.replay), written in relative times so they chain; the run reads them when it
 // starts.
-//
-// LEVEL SCRIPTS: nivel-1.replay and nivel-2.replay walk today's placeholder levels (the test room in
-// the level flow) into their level end. At integration they are replaced by the real levels' scripts;
-// this test then plays the real game through unchanged.
+
 #include "level_run.h"
 
 #include <gtest/gtest.h>
