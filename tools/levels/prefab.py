@@ -297,13 +297,14 @@ def _hud(room, missions, hud_shown):
                  Obj=["boton-vela", "boton-saltar", "boton-agachar"], camara="camara")],
            [ui("boton-inventario-texto", "Texto", (0, 0), (200, 40), [text("INVENTORY", 22)])], anchor=(0, 1),
            active=hud_shown),
-        ui("boton-vela", "BotonVela", (-250, 380), (90, 90), [
+        # The word lies on the button, so a press on it (or a replay's click-text) is the button's.
+        ui("boton-vela", "BotonVela", (-250, 365), (96, 120), [
             image([0.15, 0.12, 0.1, 0.8]),
             comp("Button", on_click=[call("vela", "handleVelaBoton", None, "VelaInventarioUpdate")])],
-           [ui("vela-apagada", "VelaApagada", (0, 0), (40, 70), [image([0.6, 0.6, 0.55, 1])]),
-            ui("vela-indicador", "VelaIndicador", (0, 0), (40, 70),
+           [ui("vela-apagada", "VelaApagada", (0, 14), (40, 70), [image([0.6, 0.6, 0.55, 1])]),
+            ui("vela-indicador", "VelaIndicador", (0, 14), (40, 70),
                [image([1, 0.6, 0.15, 1], type="filled", fill_method="vertical", fill_amount=1.0)], active=False),
-            ui("boton-vela-texto", "Texto", (0, -60), (120, 30), [text("CANDLE", 18)])],
+            ui("boton-vela-texto", "Texto", (0, -43), (96, 28), [text("CANDLE", 18)])],
            active=False, anchor=(1, 0)),
         ui("encendedor-indicador", "EncendedorIndicador", (-360, 380), (30, 60),
            [image([0.9, 0.8, 0.3, 1], type="filled", fill_method="vertical")], active=False, anchor=(1, 0)),
