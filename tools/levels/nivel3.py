@@ -66,8 +66,7 @@ def services():
         rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
         comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
         label("boton-bidon-texto", "DROP", size=(90, 30), font=18)]))
-    # The bonnet's prompt is a swipe up: its own animator states, its own words.
-    component(ids["swipe"], "Animator")["fields"]["controller"] = "nivel3-swipe"
+    # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
     component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
 
@@ -682,12 +681,6 @@ def write_animators():
         {"name": "huida", "length": 7.5, "root_motion": {"velocity": [0, 0, 8.5]},
          "transitions": [{"to": "parado", "exit_time": 1, "duration": 0}]},
         {"name": "parado", "length": 1.0, "loop": True}]}]}
-    # The swipe prompt: "left" for the grab sequence, "Up" for the bonnet; both show its text.
-    swipe = {"name": "nivel3-swipe", "parameters": [], "layers": [{"name": "Base", "states": [
-        {"name": "oculto", "length": 1.0, "loop": True},
-        {"name": "left", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
-        {"name": "Up", "length": 0.8, "events": [{"time": 0.0, "method": "Accion"}]},
-        {"name": "raiz", "length": 0.2}]}]}
     # The generator's own poses ("generador" 1 gripped, 2 a hit, 3 a miss, 4 running): it shakes when it runs.
     gen = {"name": "nivel3-generador", "parameters": [{"name": "generador", "type": "int", "default": 0}],
            "layers": [{"name": "Base", "default_state": "quieto", "states": [
@@ -706,6 +699,6 @@ def write_animators():
                 {"name": "suelo", "length": 1.0, "loop": True, "tracks": [
                     {"path": "Lata", "position": [key(0, [0.5, -1.95, -0.7]), key(1, [0.5, -1.95, -0.7])],
                      "rotation": [key(0, [80, 30, 90]), key(1, [80, 30, 90])]}]}]}]}
-    for data in (lata, gen, swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
+    for data in (lata, gen, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
         path = ANIMATORS / (data["name"] + ".json")
         path.write_text(json.dumps(data, indent=1) + "\n", encoding="utf-8")

@@ -57,7 +57,9 @@ The ids the levels wire to:
       pista-distancia  the arrow's distance text
       papel-consejo the tip paper the notes show (animator "tip-paper"; hoja-consejo, hoja-consejo-txt)
       boton-tiempo  the tap-mash meter (BotonTimeEvents), inactive
-      swipe         swipe detector (swipeControl; swipe-texto "<<  SWIPE LEFT")
+      swipe         swipe detector (swipeControl; swipe-texto "<<  SWIPE LEFT"); animator "story-swipe" with the
+                    grab's "left" and the bonnet's "Up" / "raiz" (both show swipe-texto; a level with the
+                    bonnet sets swipe-texto's words)
       pantalla-negra  the revive's black screen (SetFade)
       sangre-agarre the grab sequence's blood, inactive
       boton-salir   the way out of a hiding place (botonRopero; hide.botExit), inactive

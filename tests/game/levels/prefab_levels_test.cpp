@@ -3,6 +3,8 @@
 #include "level_run.h"
 
 #include "engine/core/object.h"
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
 #include "engine/ui/controls.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,25 @@ TEST_P(PrefabInLevels, ClosingTheInventoryWithoutACandleKeepsTheCandleButtonHidd
     step(2);
     EXPECT_FALSE(shown("panel"));
     EXPECT_FALSE(shown("boton-vela"));
+}
+
+// The swipe prompt serves both the grab (swipe left) and the bonnet (swipe up, replayed through "raiz"
+// after a wrong swipe): each state it is sent is there, and the swipe states show its words.
+TEST_P(PrefabInLevels, TheSwipePromptHasTheGrabsAndTheBonnetsStates) {
+    arrive();
+    auto& prompt = comp<engine::Animator>("swipe");
+    EXPECT_FALSE(shown("swipe-texto"));
+    for (const char* state : {"left", "raiz", "Up", "oculto"}) {
+        engine::log::clear_captured();
+        prompt.play(state, 0, 0.0f);
+        step(2);
+        EXPECT_TRUE(prompt.get_current_state_info(0).is_name(state)) << state;
+        for (const auto& l : engine::log::captured())
+            EXPECT_LT(l.level, engine::log::Level::warn) << state << ": " << l.text;
+        const std::string s = state;
+        if (s == "left" || s == "Up") EXPECT_TRUE(shown("swipe-texto")) << state << " shows the words";
+        get("swipe-texto").set_active(false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PrefabInLevels,
