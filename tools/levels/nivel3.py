@@ -196,6 +196,9 @@ def station():
                         [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
     from . import prefab
     out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
+    # The station's music, over the forecourt, the building, the generator and the car.
+    out += prefab.music_zone("musica-gasolinera", "music/escape.wav", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2 + 5, 2.0),
+                             (60, 10, 56), 0.16)
     # Untagged until the power is on.
     out.append(obj("revisar-puertas", "RevisarGasolinera", components=[comp(
         "RevisarGasolinera", puertas=["puerta-frente-hoja", "puerta-trasera-hoja"])]))
@@ -435,7 +438,8 @@ def car():
         obj("sonido-huida", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.4)]),
         obj("fin-nivel", "Final", components=[comp("Final", nivel="fin", evento=[
             call("fade-nivel", "fadeIn", component="fade"), call("ambiente-0", "Bajar", 3.5, "fadeSonido"),
-            call("ambiente-1", "Bajar", 3.5, "fadeSonido"), show("sonido-motor", False)])]),
+            call("ambiente-1", "Bajar", 3.5, "fadeSonido"), call("musica-gasolinera", "Bajar", 3.5, "fadeSonido"),
+            show("sonido-motor", False)])]),
     ]
     # The hood's knife: on the counter inside.
     out += world_item("cuchillo", "Cuchillo", at(14.0, 19.3, 0.6), 6, "pick",

@@ -33,6 +33,13 @@ Wiring notes:
       checkpoint() volumes move its respawn point and number.
     - The tutorial's fields: botonInventario "boton-inventario", botonClue "boton-pista", botonCrouch
       "boton-agachar"; the checkpoint restore's botonInventario / botonClue the same.
+    - Music: `ambience(id, clip, volume)` for a level-wide loop (the road), `music_zone(id, clip, pos, size,
+      volume, duck=[...])` for a place's own (the house, the station) that fades the wider one out while
+      the player is inside; both go into the level end's ambience_ids. Clips: "music/road.wav",
+      "music/house.wav", "music/escape.wav" (quiet: 0.1 to 0.25).
+    - GuiBotones.dropEvent is empty here: only the fuel can (TakeGas) takes the right hand other than the
+      candle, so the level with it binds its drop: fields(objs, "player", "GuiBotones")["dropEvent"] =
+      [call(CAN, "HandleDropBidon", component="TakeGas")].
     - The key's USE calls only its entry: a level puts its lock's unlock first in usar-llave-boton's on_click
       (fields(objs, "usar-llave-boton", "Button")) and sets entrada-llave's idPuerta.
 
@@ -597,6 +604,23 @@ def ambience(id_, clip, volume=0.3):
     """A looping ambience source the level end fades out."""
     return obj(id_, components=[comp("AudioSource", clip=clip, loop=True, volume=volume),
                                 comp("fadeSonido", source=ref(id_, "AudioSource"), volMax=volume)])
+
+
+def music_zone(id_, clip, pos, size, volume=0.15, duck=(), speed=1.5):
+    """Music that fades in while the player is inside the box at `pos` (centre) of `size`, and out
+    (switched off once silent) when they leave; the fadeSonido sources in `duck` (a level's wider
+    music) fade out meanwhile and come back after. Returns [source, zone]: the source is `id_`, the
+    zone `id_`-zona. Put `id_` into the level end's ambience_ids so the end fades it too."""
+    source = obj(id_, "Musica", active=False, components=[
+        comp("AudioSource", clip=clip, loop=True, volume=0),
+        comp("fadeSonido", source=ref(id_, "AudioSource"), volMin=0, volMax=volume, velocidad=speed)])
+    enter = [show(id_), call(id_, "Subir", speed, "fadeSonido")]
+    leave = [call(id_, "Bajar", speed, "fadeSonido")]
+    for d in duck:
+        enter.append(call(d, "Bajar", speed, "fadeSonido"))
+        leave += [show(d), call(d, "Subir", speed, "fadeSonido")]
+    return [source, zone(id_ + "-zona", pos, size, comp("TriggerInOutEvent", tagId="Player", eventos=[enter, leave]),
+                         name="MusicZone")]
 
 
 def level_end_next(next_scene, pos, size=(3, 2, 3), ambience_ids=(), delay=0.5, id_="fin-nivel"):
