@@ -771,6 +771,55 @@ int make_sounds(const std::filesystem::path& out) {
         b.resize(n);
         return b;
     }, 0.7));
+    // The levels' music: darker and sparser than the menu's, made to sit under the ambience.
+    // The road: a low minor drone that breathes, and now and then a far, low struck note.
+    put("music/road", loop(32.0, 3.0, 3.0, [&](int n) {
+        [[maybe_unused]] Rng r = seeded("music/road");
+        Buf b = drone(n, {36.7, 55.0, 87.3}, 1, 32.0, r);
+        const std::vector<std::vector<double>> notes = {{146.8, 396.4, 745.0}, {130.8, 353.2, 664.0},
+                                                        {110.0, 297.0, 558.3}, {138.6, 374.2, 703.6}};
+        int k = 0;
+        for (int at = frames(2.0); at < n; at += frames(5.0 + 3.0 * r.uniform()), ++k)
+            add(b, modal(5.0, notes[k % notes.size()], 1.8, r), at, 0.05);
+        reverb(b, 0.95, 0.4);
+        b.resize(n);
+        return b;
+    }, 0.55));
+    // The house: close and thin; a high pair rubbing a semitone apart over a floor hum, a wooden tick
+    // or two in the dark.
+    put("music/house", loop(24.0, 3.0, 3.0, [&](int n) {
+        [[maybe_unused]] Rng r = seeded("music/house");
+        Buf b = drone(n, {41.2, 61.7}, 1, 24.0, r);
+        for (double f : {329.6, 349.2}) {
+            stk::SineWave s;
+            s.setFrequency(f);
+            double ph = r.uniform() * 2 * kPi;
+            for (int i = 0; i < n; ++i) {
+                double t = i / double(kRate);
+                b[i] += static_cast<float>(s.tick() * 0.035 * (0.5 + 0.5 * std::sin(2 * kPi * 2 * t / 24.0 + ph)));
+            }
+        }
+        for (int at = frames(1.5); at < n; at += frames(3.5 + 4.0 * r.uniform()))
+            add(b, noise_hit(0.12, 900 + 600 * r.uniform(), 3.0, 0.001, 0.03), at, 0.15);
+        reverb(b, 0.7, 0.3);
+        b.resize(n);
+        return b;
+    }, 0.5));
+    // The escape: a slow heartbeat pulse under a rising, unresolved chord; tenser than the road,
+    // slower than the chase.
+    put("music/escape", loop(16.0, 1.0, 3.0, [&](int n) {
+        [[maybe_unused]] Rng r = seeded("music/escape");
+        Buf b = drone(n, {46.2, 69.3, 92.5, 138.6, 146.8}, 2, 16.0, r);
+        const double beat = 60.0 / 84.0;
+        for (int i = 0; i * beat < 16.0 + 4.0; ++i) {
+            int at = frames(i * beat + 0.2);
+            add(b, thump(0.35, 80, 42, 0.07, 0.003), at, 0.6);
+            add(b, thump(0.3, 70, 40, 0.06, 0.003), at + frames(0.22), 0.35);
+        }
+        reverb(b, 0.8, 0.3);
+        b.resize(n);
+        return b;
+    }, 0.6));
 
     // ---- vehicles, machines and the rest ----
     auto engine_loop = [](const std::string& name, double fire_hz, double rough, double len) {

@@ -496,6 +496,10 @@ def ambience():
                         comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
                         comp("TriggerInOutEvent", tagId="Player", eventos=[
                             [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
+    # Music: the road's outside, the house's (quieter) over both floors inside, in its place.
+    out.append(prefab.ambience("musica-carretera", "music/road.wav", 0.2))
+    out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),
+                             (x1 - x0 - 0.4, 2 * world.STOREY, z1 - z0 - 0.4), 0.12, duck=["musica-carretera"])
     return out
 
 
@@ -614,7 +618,8 @@ def scene():
         size=(0.4, 0.3, 0.03), zone_offset=(-1.5, -0.3, 2.5), yaw=180)
     tips.append(box("consejo-arbol-poste", (7.2, G + 0.75, 342.05), (0.12, 1.5, 0.12), (0.45, 0.35, 0.25), "bark"))
     ends = tips + [prefab.level_end_next("Cargando-2", (0, -50, 0), (1, 1, 1),
-                                  ambience_ids=["ambiente-lluvia", "ambiente-viento", "ambiente-casa"])]
+                                  ambience_ids=["ambiente-lluvia", "ambiente-viento", "ambiente-casa",
+                                                "musica-carretera", "musica-casa"])]
     route = [marker(i, p, name="Ruta") for i, p in ROUTE]
     # What the replays look at to use a door: the middle of its doorway, at eye height.
     route += [marker("mira-" + k, (d["pos"][0], d["pos"][1] + 1.5, d["pos"][2]), name="Mira") for k, d in house.DOORS.items()]

@@ -66,8 +66,7 @@ def services():
         rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
         comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
         label("boton-bidon-texto", "DROP", size=(90, 30), font=18)]))
-    # The bonnet's prompt is a swipe up: its own animator states, its own words.
-    component(ids["swipe"], "Animator")["fields"]["controller"] = "nivel3-swipe"
+    # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
     component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
 
@@ -197,6 +196,9 @@ def station():
                         [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
     from . import prefab
     out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
+    # The station's music, over the forecourt, the building, the generator and the car.
+    out += prefab.music_zone("musica-gasolinera", "music/escape.wav", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2 + 5, 2.0),
+                             (60, 10, 56), 0.16)
     # Untagged until the power is on.
     out.append(obj("revisar-puertas", "RevisarGasolinera", components=[comp(
         "RevisarGasolinera", puertas=["puerta-frente-hoja", "puerta-trasera-hoja"])]))
@@ -436,7 +438,8 @@ def car():
         obj("sonido-huida", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.4)]),
         obj("fin-nivel", "Final", components=[comp("Final", nivel="fin", evento=[
             call("fade-nivel", "fadeIn", component="fade"), call("ambiente-0", "Bajar", 3.5, "fadeSonido"),
-            call("ambiente-1", "Bajar", 3.5, "fadeSonido"), show("sonido-motor", False)])]),
+            call("ambiente-1", "Bajar", 3.5, "fadeSonido"), call("musica-gasolinera", "Bajar", 3.5, "fadeSonido"),
+            show("sonido-motor", False)])]),
     ]
     # The hood's knife: on the counter inside.
     out += world_item("cuchillo", "Cuchillo", at(14.0, 19.3, 0.6), 6, "pick",
@@ -682,12 +685,6 @@ def write_animators():
         {"name": "huida", "length": 7.5, "root_motion": {"velocity": [0, 0, 8.5]},
          "transitions": [{"to": "parado", "exit_time": 1, "duration": 0}]},
         {"name": "parado", "length": 1.0, "loop": True}]}]}
-    # The swipe prompt: "left" for the grab sequence, "Up" for the bonnet; both show its text.
-    swipe = {"name": "nivel3-swipe", "parameters": [], "layers": [{"name": "Base", "states": [
-        {"name": "oculto", "length": 1.0, "loop": True},
-        {"name": "left", "length": 0.8, "loop": True, "events": [{"time": 0.0, "method": "Accion"}]},
-        {"name": "Up", "length": 0.8, "events": [{"time": 0.0, "method": "Accion"}]},
-        {"name": "raiz", "length": 0.2}]}]}
     # The generator's own poses ("generador" 1 gripped, 2 a hit, 3 a miss, 4 running): it shakes when it runs.
     gen = {"name": "nivel3-generador", "parameters": [{"name": "generador", "type": "int", "default": 0}],
            "layers": [{"name": "Base", "default_state": "quieto", "states": [
@@ -706,6 +703,6 @@ def write_animators():
                 {"name": "suelo", "length": 1.0, "loop": True, "tracks": [
                     {"path": "Lata", "position": [key(0, [0.5, -1.95, -0.7]), key(1, [0.5, -1.95, -0.7])],
                      "rotation": [key(0, [80, 30, 90]), key(1, [80, 30, 90])]}]}]}]}
-    for data in (lata, gen, swipe, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
+    for data in (lata, gen, intro_anim, van_anim, mandos, auto_anim, capo_anim, huida):
         path = ANIMATORS / (data["name"] + ".json")
         path.write_text(json.dumps(data, indent=1) + "\n", encoding="utf-8")

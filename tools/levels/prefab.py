@@ -33,6 +33,13 @@ Wiring notes:
       checkpoint() volumes move its respawn point and number.
     - The tutorial's fields: botonInventario "boton-inventario", botonClue "boton-pista", botonCrouch
       "boton-agachar"; the checkpoint restore's botonInventario / botonClue the same.
+    - Music: `ambience(id, clip, volume)` for a level-wide loop (the road), `music_zone(id, clip, pos, size,
+      volume, duck=[...])` for a place's own (the house, the station) that fades the wider one out while
+      the player is inside; both go into the level end's ambience_ids. Clips: "music/road.wav",
+      "music/house.wav", "music/escape.wav" (quiet: 0.1 to 0.25).
+    - GuiBotones.dropEvent is empty here: only the fuel can (TakeGas) takes the right hand other than the
+      candle, so the level with it binds its drop: fields(objs, "player", "GuiBotones")["dropEvent"] =
+      [call(CAN, "HandleDropBidon", component="TakeGas")].
     - The key's USE calls only its entry: a level puts its lock's unlock first in usar-llave-boton's on_click
       (fields(objs, "usar-llave-boton", "Button")) and sets entrada-llave's idPuerta.
 
@@ -57,7 +64,9 @@ The ids the levels wire to:
       pista-distancia  the arrow's distance text
       papel-consejo the tip paper the notes show (animator "tip-paper"; hoja-consejo, hoja-consejo-txt)
       boton-tiempo  the tap-mash meter (BotonTimeEvents), inactive
-      swipe         swipe detector (swipeControl; swipe-texto "<<  SWIPE LEFT")
+      swipe         swipe detector (swipeControl; swipe-texto "<<  SWIPE LEFT"); animator "story-swipe" with the
+                    grab's "left" and the bonnet's "Up" / "raiz" (both show swipe-texto; a level with the
+                    bonnet sets swipe-texto's words)
       pantalla-negra  the revive's black screen (SetFade)
       sangre-agarre the grab sequence's blood, inactive
       boton-salir   the way out of a hiding place (botonRopero; hide.botExit), inactive
@@ -297,13 +306,14 @@ def _hud(room, missions, hud_shown):
                  Obj=["boton-vela", "boton-saltar", "boton-agachar"], camara="camara")],
            [ui("boton-inventario-texto", "Texto", (0, 0), (200, 40), [text("INVENTORY", 22)])], anchor=(0, 1),
            active=hud_shown),
-        ui("boton-vela", "BotonVela", (-250, 380), (90, 90), [
+        # The word lies on the button, so a press on it (or a replay's click-text) is the button's.
+        ui("boton-vela", "BotonVela", (-250, 365), (96, 120), [
             image([0.15, 0.12, 0.1, 0.8]),
             comp("Button", on_click=[call("vela", "handleVelaBoton", None, "VelaInventarioUpdate")])],
-           [ui("vela-apagada", "VelaApagada", (0, 0), (40, 70), [image([0.6, 0.6, 0.55, 1])]),
-            ui("vela-indicador", "VelaIndicador", (0, 0), (40, 70),
+           [ui("vela-apagada", "VelaApagada", (0, 14), (40, 70), [image([0.6, 0.6, 0.55, 1])]),
+            ui("vela-indicador", "VelaIndicador", (0, 14), (40, 70),
                [image([1, 0.6, 0.15, 1], type="filled", fill_method="vertical", fill_amount=1.0)], active=False),
-            ui("boton-vela-texto", "Texto", (0, -60), (120, 30), [text("CANDLE", 18)])],
+            ui("boton-vela-texto", "Texto", (0, -43), (96, 28), [text("CANDLE", 18)])],
            active=False, anchor=(1, 0)),
         ui("encendedor-indicador", "EncendedorIndicador", (-360, 380), (30, 60),
            [image([0.9, 0.8, 0.3, 1], type="filled", fill_method="vertical")], active=False, anchor=(1, 0)),
@@ -594,6 +604,23 @@ def ambience(id_, clip, volume=0.3):
     """A looping ambience source the level end fades out."""
     return obj(id_, components=[comp("AudioSource", clip=clip, loop=True, volume=volume),
                                 comp("fadeSonido", source=ref(id_, "AudioSource"), volMax=volume)])
+
+
+def music_zone(id_, clip, pos, size, volume=0.15, duck=(), speed=1.5):
+    """Music that fades in while the player is inside the box at `pos` (centre) of `size`, and out
+    (switched off once silent) when they leave; the fadeSonido sources in `duck` (a level's wider
+    music) fade out meanwhile and come back after. Returns [source, zone]: the source is `id_`, the
+    zone `id_`-zona. Put `id_` into the level end's ambience_ids so the end fades it too."""
+    source = obj(id_, "Musica", active=False, components=[
+        comp("AudioSource", clip=clip, loop=True, volume=0),
+        comp("fadeSonido", source=ref(id_, "AudioSource"), volMin=0, volMax=volume, velocidad=speed)])
+    enter = [show(id_), call(id_, "Subir", speed, "fadeSonido")]
+    leave = [call(id_, "Bajar", speed, "fadeSonido")]
+    for d in duck:
+        enter.append(call(d, "Bajar", speed, "fadeSonido"))
+        leave += [show(d), call(d, "Subir", speed, "fadeSonido")]
+    return [source, zone(id_ + "-zona", pos, size, comp("TriggerInOutEvent", tagId="Player", eventos=[enter, leave]),
+                         name="MusicZone")]
 
 
 def level_end_next(next_scene, pos, size=(3, 2, 3), ambience_ids=(), delay=0.5, id_="fin-nivel"):

@@ -46,7 +46,8 @@ std::shared_ptr<engine::AudioClip> clip(const std::string& rel) {
 
 // The clips made to loop, as the scenes use them.
 const char* const kLoops[] = {"ambience/rain.wav",  "ambience/wind.wav",    "ambience/house-1.wav",   "ambience/house-2.wav",
-                              "music/menu.wav",     "music/loading.wav",    "music/chase.wav",        "player/heartbeat.wav",
+                              "music/menu.wav",     "music/loading.wav",    "music/chase.wav",        "music/road.wav",
+                              "music/house.wav",    "music/escape.wav",     "player/heartbeat.wav",
                               "player/breath-loop.wav", "doctor/breath.wav", "car/engine.wav",        "machines/generator.wav",
                               "machines/fuel-pour.wav"};
 

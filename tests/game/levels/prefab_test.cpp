@@ -170,6 +170,7 @@ TEST_F(Prefab, TheInventoryButtonOpensAndClosesThePanel) {
     step(2);
     EXPECT_FALSE(shown("panel"));
     EXPECT_TRUE(shown("boton-saltar"));
+    EXPECT_FALSE(shown("boton-vela")) << "no candle held: closing leaves the candle button hidden";
 }
 
 // A candle taken (as its pick-up does it) goes into the first slot; the candle button lights it in the
@@ -279,3 +280,16 @@ TEST_F(Prefab, TheRevivePlacesThePlayerAtTheRespawnPoint) {
 }
 
 }  // namespace
+
+// A replay (or a finger) pressing the button's word presses the button.
+TEST_F(Prefab, ClickingTheCandleLabelTakesTheCandleUp) {
+    enter();
+    run_for(1.0f);
+    comp<game::VelaInventarioUpdate>("vela").RecargarVela();
+    step(1);
+    play("+0.1 click-text \"CANDLE\"\n");
+    run_for(1.5f);
+    EXPECT_TRUE(comp<game::VelaInventarioUpdate>("vela").encendido);
+    EXPECT_TRUE(comp<game::controlador>("player").velaOn);
+    EXPECT_TRUE(errors_logged().empty()) << errors_logged().front();
+}
