@@ -630,6 +630,8 @@ def scene():
     settings["layers"]["17"] = "Examinar"
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
              + scares() + storm() + demon() + ambience() + ends + route + [restore])
+    # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
+    world.off_navigation(objs)
     return {"settings": settings, "objects": objs}
 
 

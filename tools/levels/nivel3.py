@@ -583,9 +583,7 @@ def valley():
         if not big and distance_from_station(o) > SIGHT:
             continue
         if big or distance_from_station(o) > 60:
-            for c in o.get("components", []):
-                if c["type"] == "BoxCollider" and c.get("fields", {}).get("navigation_static"):
-                    del c["fields"]["navigation_static"]
+            world.off_navigation([o])
         out.append(o)
     return out
 

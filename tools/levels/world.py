@@ -389,6 +389,17 @@ def everything(glass=True):
             + fence("cerca-casa", (40.0, 186.0), (78.0, 186.0), gaps=[(19.0, 3.0)]))
 
 
+def off_navigation(objects):
+    """Takes these objects (and their children) out of the navigation mesh: a level without enemies
+    builds none, and loads that much faster."""
+    from .common import walk
+    for o in walk(objects):
+        for c in o.get("components", []):
+            if c["type"] == "BoxCollider" and c.get("fields", {}).get("navigation_static"):
+                del c["fields"]["navigation_static"]
+    return objects
+
+
 def marker_at(id_, place, yaw=None, dy=0.0):
     p = place["pos"] if isinstance(place, dict) else place
     return marker(id_, (p[0], p[1] + dy, p[2]), place.get("yaw", 0) if yaw is None and isinstance(place, dict) else (yaw or 0))
