@@ -17,8 +17,8 @@ The services these wire to are the prefab's: "player", "posicionar", "libreria",
 """
 import math
 
-from . import world
-from .common import box, call, comp, marker, obj, shape
+from . import prefab, world
+from .common import box, call, comp, marker, obj, ref, shape, zone
 
 G = world.GROUND
 PLAYER, POSITIONER, LIBRARY, SOUNDS = "player", "posicionar", "libreria", "sonido-juego"
@@ -328,3 +328,36 @@ def objects(doctor=None, door_fields=None, scare=(), cabinet_opened=(), drawer_i
     """The whole furnishing: doors, kitchen, living room, bedrooms and the lamps."""
     return (doors(doctor, door_fields) + kitchen(scare) + living(cabinet_opened, drawer_inside) + bedrooms()
             + lamps(lamp_on, switch_events=switch_events, switch_text=switch_text))
+
+
+# ---- the sound of the night, outside and in --------------------------------------------------------------
+
+ATMOSPHERE_IDS = ["ambiente-lluvia", "ambiente-viento", "ambiente-casa", "musica-carretera", "musica-casa"]
+
+
+def atmosphere():
+    """Rain and wind outside; the house's creaks inside, switched by zones over both floors, where the
+    rain also leaves the screen; the road's music outside, the house's (quieter) inside. A level end
+    fades ATMOSPHERE_IDS."""
+    out = [prefab.ambience("ambiente-lluvia", "ambience/rain.wav", 0.35), prefab.ambience("ambiente-viento", "ambience/wind.wav", 0.2),
+           prefab.ambience("ambiente-casa", "ambience/house-1.wav", 0.3)]
+    out[2]["active"] = False
+    out.append(obj("cambio-ambiente", components=[comp(
+        "triggerSoundChange", sonidoSubir=["ambiente-casa"], soundUp=[ref("ambiente-casa", "fadeSonido")],
+        sonidoBajar=["ambiente-lluvia", "ambiente-viento"],
+        soundDown=[ref("ambiente-lluvia", "fadeSonido"), ref("ambiente-viento", "fadeSonido")], velocidad=[1.0, 1.0])]))
+    # Indoors the rain leaves the screen; it comes back outside (one house of two floor volumes).
+    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
+        [call("lluvia", "StopRainDrop", 1.0, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
+    x0, x1, z0, z1 = world.HOUSE_X + world.HOUSE_Z
+    for k in range(2):
+        out.append(zone("zona-ambiente-%d" % k, ((x0 + x1) / 2, G + 1.4 + k * world.STOREY, (z0 + z1) / 2),
+                        (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
+                        comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
+                        comp("TriggerInOutEvent", tagId="Player", eventos=[
+                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
+    # Music: the road's outside, the house's (quieter) over both floors inside, in its place.
+    out.append(prefab.ambience("musica-carretera", "music/road.wav", 0.2))
+    out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),
+                             (x1 - x0 - 0.4, 2 * world.STOREY, z1 - z0 - 0.4), 0.12, duck=["musica-carretera"])
+    return out

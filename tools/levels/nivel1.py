@@ -477,32 +477,6 @@ def demon():
     ]
 
 
-def ambience():
-    """Rain and wind outside; the house's creaks inside, switched by zones over both floors."""
-    out = [prefab.ambience("ambiente-lluvia", "ambience/rain.wav", 0.35), prefab.ambience("ambiente-viento", "ambience/wind.wav", 0.2),
-           prefab.ambience("ambiente-casa", "ambience/house-1.wav", 0.3)]
-    out[2]["active"] = False
-    out.append(obj("cambio-ambiente", components=[comp(
-        "triggerSoundChange", sonidoSubir=["ambiente-casa"], soundUp=[ref("ambiente-casa", "fadeSonido")],
-        sonidoBajar=["ambiente-lluvia", "ambiente-viento"],
-        soundDown=[ref("ambiente-lluvia", "fadeSonido"), ref("ambiente-viento", "fadeSonido")], velocidad=[1.0, 1.0])]))
-    # Indoors the rain leaves the screen; it comes back outside (one house of two floor volumes).
-    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
-        [call("lluvia", "StopRainDrop", 1.0, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
-    x0, x1, z0, z1 = world.HOUSE_X + world.HOUSE_Z
-    for k in range(2):
-        out.append(zone("zona-ambiente-%d" % k, ((x0 + x1) / 2, G + 1.4 + k * world.STOREY, (z0 + z1) / 2),
-                        (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
-                        comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
-                        comp("TriggerInOutEvent", tagId="Player", eventos=[
-                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
-    # Music: the road's outside, the house's (quieter) over both floors inside, in its place.
-    out.append(prefab.ambience("musica-carretera", "music/road.wav", 0.2))
-    out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),
-                             (x1 - x0 - 0.4, 2 * world.STOREY, z1 - z0 - 0.4), 0.12, duck=["musica-carretera"])
-    return out
-
-
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -618,8 +592,7 @@ def scene():
         size=(0.4, 0.3, 0.03), zone_offset=(-1.5, -0.3, 2.5), yaw=180)
     tips.append(box("consejo-arbol-poste", (7.2, G + 0.75, 342.05), (0.12, 1.5, 0.12), (0.45, 0.35, 0.25), "bark"))
     ends = tips + [prefab.level_end_next("Cargando-2", (0, -50, 0), (1, 1, 1),
-                                  ambience_ids=["ambiente-lluvia", "ambiente-viento", "ambiente-casa",
-                                                "musica-carretera", "musica-casa"])]
+                                  ambience_ids=house.ATMOSPHERE_IDS)]
     route = [marker(i, p, name="Ruta") for i, p in ROUTE]
     # What the replays look at to use a door: the middle of its doorway, at eye height.
     route += [marker("mira-" + k, (d["pos"][0], d["pos"][1] + 1.5, d["pos"][2]), name="Mira") for k, d in house.DOORS.items()]
@@ -629,7 +602,7 @@ def scene():
     settings = world.settings(fog_end=60)
     settings["layers"]["17"] = "Examinar"
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
-             + scares() + storm() + demon() + ambience() + ends + route + [restore])
+             + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

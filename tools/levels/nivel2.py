@@ -539,12 +539,9 @@ def scene():
     story, house = Source("test-story"), Source("test-house")
     tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
-    ambience = [prefab.ambience("ambiente-0", "ambience/rain.wav"), prefab.ambience("ambiente-1", "ambience/house-1.wav")]
-    # The house's music over both floors, while the Doctor's house is around the player.
-    ambience += prefab.music_zone("musica-casa", "music/house.wav", (59.0, world.GROUND + world.STOREY, 166.0),
-                                  (13.6, 2 * world.STOREY, 11.6), 0.12)
+    ambience = furnishing.atmosphere()
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
-               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=["ambiente-0", "ambiente-1", "musica-casa"]), restore()])
+               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
     return {"settings": world.settings(), "objects": objects}
