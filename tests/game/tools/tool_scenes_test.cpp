@@ -64,6 +64,8 @@ TEST_F(ToolScenes, TheStuckAxeComesOutWhenTheMeterIsFullAndArmsTheBoards) {
     EXPECT_TRUE(hud_shown());
     EXPECT_FALSE(bt->block);
     EXPECT_EQ(body_int("hacha"), 0);
+    // The pull's pose sends no second half (the stuck axe takes none; only the boards' strikes do).
+    EXPECT_FALSE(engine::log::contains("has no receiver", engine::log::Level::error));
 }
 
 TEST_F(ToolScenes, TheAxeIsPulledOutByTapping) {
