@@ -265,8 +265,9 @@ def house(glass=True):
         out.append(box("tejado-%d" % k, ((x0 + x1) / 2, up + STOREY + 1.8, (z0 + z1) / 2 + dz),
                        (x1 - x0 + 1.0, 0.15, 7.4), (0.3, 0.22, 0.2), "wood-planks", rot=(roll, 0, 0)))
     # The porch before the front door, and its steps.
-    out.append(floor("porche", 56.0, 62.0, z1 + 0.1, z1 + 2.6, g + 0.25, nav=True))
-    out.append(box("porche-escalon", (59, g + 0.06, z1 + 2.9), (3, 0.12, 0.6), (0.6, 0.5, 0.42), "wood-planks",
+    # Level with the hall's floor: from a raised porch the front doorway's lintel is too low to walk under.
+    out.append(floor("porche", 56.0, 62.0, z1 + 0.1, z1 + 2.6, g + 0.08, nav=True))
+    out.append(box("porche-escalon", (59, g + 0.02, z1 + 2.9), (3, 0.04, 0.6), (0.6, 0.5, 0.42), "wood-planks",
                    layer="Suelo", tag="wood", nav=True))
     for k, x in enumerate((56.2, 61.8)):
         out.append(box("porche-poste-%d" % k, (x, g + 1.5, z1 + 2.45), (0.15, 2.5, 0.15), (0.5, 0.4, 0.32),
