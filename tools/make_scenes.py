@@ -4,22 +4,12 @@
 The levels are built by tools/levels (one module per level, on the shared valley of
 tools/levels/world.py). Run from anywhere: python3 tools/make_scenes.py
 """
-import copy
 import json
-import pathlib
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-SCENES = ROOT / "assets" / "scenes"
+from levels.common import ROOT, SCENES, call, comp, rect, show, stretch  # the test rooms take them from here too
 
 
 # ---- building blocks ---------------------------------------------------------------------------
-
-def comp(type_, **fields):
-    c = {"type": type_}
-    if fields:
-        c["fields"] = fields
-    return c
-
 
 def obj(id_, name=None, components=(), children=(), active=True, **extra):
     o = {"id": id_, "name": name or id_}
@@ -31,28 +21,6 @@ def obj(id_, name=None, components=(), children=(), active=True, **extra):
     if children:
         o["children"] = list(children)
     return o
-
-
-def call(target, method, argument=None, component=None):
-    b = {"target": target, "method": method}
-    if argument is not None:
-        b["argument"] = argument
-    if component:
-        b["component"] = component
-    return b
-
-
-def show(target, on=True):
-    return call(target, "SetActive", on)
-
-
-def rect(pos=(0, 0), size=(100, 40), amin=(0.5, 0.5), amax=None):
-    return comp("RectTransform", anchor_min=list(amin), anchor_max=list(amax or amin),
-                anchored_position=list(pos), size_delta=list(size))
-
-
-def stretch():
-    return comp("RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], size_delta=[0, 0])
 
 
 def text(id_, s="", size=26, pos=(0, 0), box=(600, 60), amin=(0.5, 0.5), color=(1, 1, 1, 1), target=False):
@@ -340,61 +308,6 @@ def pause_menu_objects():
                      "pausa-volver-menu", "pausa-pregunta", "pausa-si", "pausa-no", "pausa-controles"],
         eventos=[[], [], []], colorAmbiente=[[0.32, 0.32, 0.36, 1], [0.26, 0.26, 0.3, 1]])])
     return ui, menu
-
-
-def level_scene(room, numero, siguiente, final=False):
-    scene = copy.deepcopy(room)
-    objects = scene["objects"]
-    objects[:] = [o for o in objects if o["id"] != "menu-pausa"]
-    for o in objects:
-        if o["id"] == "libreria":
-            o["components"][0]["fields"].update({"Fade": {"id": "fade-nivel", "component": "fade"},
-                                                 "papel": {"id": "papel", "component": "Papel"}})
-    ui, menu = pause_menu_objects()
-    fade_ui = canvas("canvas-fade", [
-        obj("fade-nivel", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
-                                      comp("fade", Fade={"id": "fade-nivel", "component": "Image"}, velocidad=1.2,
-                                           Out=True)]),
-        obj("guardando", active=False, components=[rect((-160, 40), (300, 40), (1, 0)),
-                                                   comp("Text", text="", font_size=22, alignment="middle_right",
-                                                        color=LABEL, raycast_target=False)]),
-    ], sort=10)
-    guardar = obj("punto-guardado", "guardarDatos", components=[
-        comp("guardarDatos", texto={"id": "guardando", "component": "Text"}, textoGameObj="guardando")])
-    checkpoint = obj("checkpoint-%d" % numero, "Checkpoint", position=[0, 1, 5], components=[
-        comp("BoxCollider", size=[4, 2, 1], is_trigger=True),
-        comp("TriggerInEvent", tagId="Player", evento=[call("punto-guardado", "Guardar", 1, "guardarDatos")]),
-    ])
-    marker_start = obj("marca-inicio", position=[0, 0, 0])
-    marker_check = obj("marca-checkpoint", position=[0, 0, 6])
-    if final:
-        fin = comp("Final", nivel=siguiente, evento=[call("fade-nivel", "fadeIn", component="fade")])
-        fin_call = call("fin-nivel", "SiguienteNivel", component="Final")
-    else:
-        fin = comp("NextLEvel", SiguienteNivel=siguiente, transicion={"id": "fade-nivel", "component": "fade"},
-                   sonidoAmbiente=[{"id": "ambiente-%d" % i, "component": "fadeSonido"} for i in range(2)])
-        fin_call = call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")
-    end = obj("fin-nivel", "LevelEnd", position=[-12, 1, -12], components=[
-        comp("BoxCollider", size=[3, 2, 3], is_trigger=True), fin,
-        comp("TriggerInEvent", tagId="Player", evento=[fin_call]),
-    ])
-    ambience = [obj("ambiente-%d" % i, components=[
-        comp("AudioSource", clip=["ambience/rain.wav", "ambience/house-1.wav"][i], loop=True, volume=0.3),
-        comp("fadeSonido", source={"id": "ambiente-%d" % i, "component": "AudioSource"}, volMax=0.3)])
-        for i in range(2)]
-    records = [{"pos": "marca-inicio", "Libreria": {"id": "libreria", "component": "libreria"},
-                "angulos": [0, 0]}]
-    ids = [0]
-    if numero == 1:
-        records.append({"objToDestroy": ["checkpoint-1"], "pos": "marca-checkpoint",
-                        "Libreria": {"id": "libreria", "component": "libreria"}, "angulos": [0, 0]})
-        ids.append(1)
-    restore = obj("restaurar", "CheckpointRestore", components=[comp("cargarDatos", control=records, id=ids)])
-    papel = obj("papel", "Papel", components=[comp("Papel")])
-    objects[:0] = [SAVE]
-    objects.extend([papel, menu, ui, fade_ui, guardar, marker_start, marker_check, checkpoint, end] + ambience
-                   + [restore])
-    return scene
 
 
 def main():
