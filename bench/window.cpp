@@ -79,6 +79,9 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
                 for (const DrawMesh& d : *list) tris += static_cast<double>(d.mesh->indices.size() / 3);
             state.counters["draws"] = static_cast<double>(f.opaque.size() + f.see_through.size());
             state.counters["tris"] = tris;
+            double lights = 0;
+            for (const DrawMesh& d : f.opaque) lights += d.light_count;
+            state.counters["lights"] = lights;
             state.counters["ui"] = static_cast<double>(f.ui.size());
             state.SetLabel(ctx->renderer());
         }
