@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -53,11 +56,34 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             Quality::set_level(static_cast<int>(state.range(0)));
             for (int i = 0; i < 5; ++i) world.step(1.0f / 60.0f);
             ctx->finish();
+            // BENCH_WINDOW_SHOTS=DIR keeps that frame as DIR/SCENE-CHECKPOINT-QUALITY.png: the same
+            // steps every run, so two builds can be compared pixel for pixel.
+            if (const char* dir = std::getenv("BENCH_WINDOW_SHOTS"))
+                world.system<RenderSystem>().screenshot(std::string(dir) + "/" + scene + "-" + std::to_string(checkpoint) +
+                                                        "-" + std::to_string(state.range(0)) + ".png");
+            // The whole process's CPU (the software renderer's threads too) per frame: steadier
+            // than the wall clock on a loaded machine.
+            timespec t0{}, t1{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
             for (auto _ : state) {
                 world.step(1.0f / 60.0f);
                 ctx->finish();
             }
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+            double cpu = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) * 1e-6;
+            state.counters["all_cpu_ms"] = cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
             state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+            // What a frame draws: meshes, their triangles and UI items.
+            const FrameData& f = world.system<RenderSystem>().last_frame();
+            double tris = 0;
+            for (const auto* list : {&f.opaque, &f.see_through})
+                for (const DrawMesh& d : *list) tris += static_cast<double>(d.mesh->indices.size() / 3);
+            state.counters["draws"] = static_cast<double>(f.opaque.size() + f.see_through.size());
+            state.counters["tris"] = tris;
+            double lights = 0;
+            for (const DrawMesh& d : f.opaque) lights += d.light_count;
+            state.counters["lights"] = lights;
+            state.counters["ui"] = static_cast<double>(f.ui.size());
             state.SetLabel(ctx->renderer());
         }
     }

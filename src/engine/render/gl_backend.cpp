@@ -19,7 +19,10 @@ namespace engine {
 
 namespace {
 
-const char* kMeshVS = R"(#version 330 core
+// The shaders come in variants: a feature a draw does not use is compiled out (see the #if blocks),
+// because the software renderer runs both sides of every branch for every pixel. Each variant
+// computes what the whole shader computes for that draw, in the same order, so the pixels match.
+const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -42,7 +45,8 @@ void main() {
 }
 )";
 
-const char* kMeshFS = R"(#version 330 core
+// Variant switches: TEXTURED (a texture other than plain white), LIT, LIGHTMAP, GLOSS, FOG, ADDITIVE.
+const char* kMeshFS = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -53,8 +57,6 @@ uniform float u_multi;
 uniform float u_gloss;
 uniform sampler2D u_main;
 uniform sampler2D u_lightmap;
-uniform int u_lit;
-uniform int u_has_lightmap;
 uniform vec3 u_lightmap_tint;
 uniform vec3 u_ambient;
 uniform vec3 u_camera_pos;
@@ -63,61 +65,83 @@ uniform vec4 u_light_pos[8];    // xyz position, w type: 0 spot, 1 directional, 
 uniform vec4 u_light_dir[8];    // xyz direction, w cosine of the outer cone
 uniform vec4 u_light_color[8];  // rgb colour x intensity, a range
 uniform float u_light_inner[8]; // cosine of the inner cone
-uniform int u_fog;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
-uniform int u_additive;
 out vec4 o_color;
 
 void main() {
+#if TEXTURED
     vec4 albedo = u_color * texture(u_main, v_uv);
+#else
+    vec4 albedo = u_color;
+#endif
     vec3 c;
-    if (u_lit == 1) {
-        vec3 n = normalize(v_normal);
-        vec3 view = normalize(u_camera_pos - v_world);
-        vec3 diffuse = u_ambient;
-        vec3 specular = vec3(0.0);
-        for (int i = 0; i < u_light_count; ++i) {
-            int type = int(u_light_pos[i].w + 0.5);
-            vec3 l;
-            float atten = 1.0;
-            if (type == 1) {
-                l = -u_light_dir[i].xyz;
-            } else {
-                vec3 to = u_light_pos[i].xyz - v_world;
-                float d = length(to);
-                float r = d / max(u_light_color[i].a, 1e-4);
-                if (r >= 1.0) continue;
-                l = to / max(d, 1e-5);
-                float k = 1.0 - r * r;
-                atten = k * k;
-                if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
-            }
-            float ndl = max(dot(n, l), 0.0);
-            diffuse += u_light_color[i].rgb * ndl * atten;
-            if (u_gloss > 0.0 && ndl > 0.0) {
-                vec3 h = normalize(l + view);
-                specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
-            }
+#if LIT
+    vec3 n = normalize(v_normal);
+#if GLOSS
+    vec3 view = normalize(u_camera_pos - v_world);
+#endif
+    vec3 diffuse = u_ambient;
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < u_light_count; ++i) {
+        int type = int(u_light_pos[i].w + 0.5);
+        vec3 l;
+        float atten = 1.0;
+        if (type == 1) {
+            l = -u_light_dir[i].xyz;
+        } else {
+            vec3 to = u_light_pos[i].xyz - v_world;
+            float d = length(to);
+            float r = d / max(u_light_color[i].a, 1e-4);
+            if (r >= 1.0) continue;
+            l = to / max(d, 1e-5);
+            float k = 1.0 - r * r;
+            atten = k * k;
+            if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
         }
-        vec3 lm = u_lightmap_tint;
-        if (u_has_lightmap == 1) lm *= texture(u_lightmap, v_lm_uv).rgb;
-        c = (albedo.rgb * diffuse + specular) * lm + u_emission;
-    } else {
-        c = albedo.rgb + u_emission;
+        float ndl = max(dot(n, l), 0.0);
+        diffuse += u_light_color[i].rgb * ndl * atten;
+#if GLOSS
+        if (ndl > 0.0) {
+            vec3 h = normalize(l + view);
+            specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
+        }
+#endif
     }
+    vec3 lm = u_lightmap_tint;
+#if LIGHTMAP
+    lm *= texture(u_lightmap, v_lm_uv).rgb;
+#endif
+    c = (albedo.rgb * diffuse + specular) * lm + u_emission;
+#else
+    c = albedo.rgb + u_emission;
+#endif
     c *= u_multi;
-    if (u_fog == 1) {
-        float d = length(v_world - u_camera_pos);
-        float f = clamp((u_fog_range.y - d) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
-        c = u_additive == 1 ? c * f : mix(u_fog_color, c, f);
-    }
+#if FOG
+    float fd = length(v_world - u_camera_pos);
+    float f = clamp((u_fog_range.y - fd) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
+#if ADDITIVE
+    c = c * f;
+#else
+    c = mix(u_fog_color, c, f);
+#endif
+#endif
     o_color = vec4(c, albedo.a);
 }
 )";
 
+const char* const kMeshSwitches[] = {"TEXTURED", "LIT", "LIGHTMAP", "GLOSS", "FOG", "ADDITIVE"};
+enum MeshSwitch : unsigned {
+    kTextured = 1u << 0,
+    kLit = 1u << 1,
+    kLightmap = 1u << 2,
+    kGloss = 1u << 3,
+    kMeshFog = 1u << 4,
+    kMeshAdditive = 1u << 5,
+};
+
 // Shared by particles (world positions), flares and the UI (pixel positions).
-const char* kQuadVS = R"(#version 330 core
+const char* kQuadVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -136,23 +160,24 @@ void main() {
 }
 )";
 
-const char* kQuadFS = R"(#version 330 core
+// Variant switches: the colour is TEXTURED (times the texture), GLYPH (its alpha times the
+// texture's red) or DOT (a soft round dot), else plain; FILL (a radial fill cuts it), FOG, ADDITIVE.
+const char* kQuadFS = R"(
 in vec3 v_world;
 in vec2 v_uv;
 in vec4 v_color;
 in vec2 v_local;
 uniform sampler2D u_tex;
-uniform int u_mode;          // 0 colour x texture, 1 glyph coverage, 2 soft round dot
-uniform int u_fill;          // 0 none, 1 radial 90, 2 radial 180, 3 radial 360
+uniform int u_fill;          // 1 radial 90, 2 radial 180, 3 radial 360
 uniform float u_fill_amount;
 uniform int u_fill_origin;
 uniform int u_fill_clockwise;
-uniform int u_fog;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 uniform vec3 u_camera_pos;
-uniform int u_additive;
 out vec4 o_color;
+
+#if FILL
 
 const float PI = 3.14159265;
 
@@ -186,29 +211,36 @@ bool filled(vec2 q) {
     if (u_fill_clockwise == 0) a = u_fill == 3 ? mod(2.0 * PI - a, 2.0 * PI) : span - a;
     return a <= u_fill_amount * span + 1e-4;
 }
+#endif
 
 void main() {
     vec4 c = v_color;
-    if (u_mode == 0) {
-        c *= texture(u_tex, v_uv);
-    } else if (u_mode == 1) {
-        c.a *= texture(u_tex, v_uv).r;
-    } else {
-        float r = length(v_local * 2.0 - 1.0);
-        float g = clamp(1.0 - r, 0.0, 1.0);
-        c.a *= g * g;
-    }
-    if (u_fill > 0 && !filled(v_local)) discard;
-    if (u_fog == 1) {
-        float d = length(v_world - u_camera_pos);
-        float f = clamp((u_fog_range.y - d) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
-        if (u_additive == 1) c.rgb *= f; else c.rgb = mix(u_fog_color, c.rgb, f);
-    }
+#if TEXTURED
+    c *= texture(u_tex, v_uv);
+#elif GLYPH
+    c.a *= texture(u_tex, v_uv).r;
+#elif DOT
+    float r = length(v_local * 2.0 - 1.0);
+    float g = clamp(1.0 - r, 0.0, 1.0);
+    c.a *= g * g;
+#endif
+#if FILL
+    if (!filled(v_local)) discard;
+#endif
+#if FOG
+    float d = length(v_world - u_camera_pos);
+    float f = clamp((u_fog_range.y - d) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
+#if ADDITIVE
+    c.rgb *= f;
+#else
+    c.rgb = mix(u_fog_color, c.rgb, f);
+#endif
+#endif
     o_color = c;
 }
 )";
 
-const char* kPostVS = R"(#version 330 core
+const char* kPostVS = R"(
 out vec2 v_uv;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
@@ -217,7 +249,8 @@ void main() {
 }
 )";
 
-const char* kPostFS = R"(#version 330 core
+// Variant switches: DOUBLE (double vision), BLOOD (the screen's blood); with neither it copies.
+const char* kPostFS = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform float u_double;
@@ -225,19 +258,32 @@ uniform float u_blood;
 out vec4 o_color;
 void main() {
     vec3 c = texture(u_scene, v_uv).rgb;
-    if (u_double > 0.0) {
-        vec3 second = texture(u_scene, v_uv + vec2(0.03, 0.006) * u_double).rgb;
-        c = mix(c, second, 0.5 * u_double);
-    }
-    if (u_blood > 0.0) {
-        float r = length((v_uv - 0.5) * vec2(1.0, 0.8)) * 1.6;
-        float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
-        float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
-        c = mix(c, vec3(0.35, 0.0, 0.02), a);
-    }
+#if DOUBLE
+    vec3 second = texture(u_scene, v_uv + vec2(0.03, 0.006) * u_double).rgb;
+    c = mix(c, second, 0.5 * u_double);
+#endif
+#if BLOOD
+    float r = length((v_uv - 0.5) * vec2(1.0, 0.8)) * 1.6;
+    float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
+    float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
+    c = mix(c, vec3(0.35, 0.0, 0.02), a);
+#endif
     o_color = vec4(c, 1.0);
 }
 )";
+
+const char* const kQuadSwitches[] = {"TEXTURED", "GLYPH", "DOT", "FILL", "FOG", "ADDITIVE"};
+enum QuadSwitch : unsigned {
+    kQuadTextured = 1u << 0,
+    kQuadGlyph = 1u << 1,
+    kQuadDot = 1u << 2,
+    kQuadFill = 1u << 3,
+    kQuadFog = 1u << 4,
+    kQuadAdditive = 1u << 5,
+};
+
+const char* const kPostSwitches[] = {"DOUBLE", "BLOOD"};
+enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1 };
 
 struct Vertex {
     float x, y, z;
@@ -246,9 +292,10 @@ struct Vertex {
     float lx, ly;
 };
 
-GLuint compile(GLenum kind, const char* src, std::string* err) {
+GLuint compile(GLenum kind, const std::string& header, const char* src, std::string* err) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {header.c_str(), src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -262,10 +309,10 @@ GLuint compile(GLenum kind, const char* src, std::string* err) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string* err) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+GLuint link(const std::string& header, const char* vs, const char* fs, std::string* err) {
+    GLuint v = compile(GL_VERTEX_SHADER, header, vs, err);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
+    GLuint f = compile(GL_FRAGMENT_SHADER, header, fs, err);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -304,6 +351,50 @@ private:
     std::unordered_map<std::string, GLint> loc_;
 };
 
+// A shader's variants by the set of its switches that are on, each built on first use.
+class Variants {
+public:
+    struct Sampler {
+        const char* name;
+        int unit;
+    };
+    Variants(const char* vs, const char* fs, std::vector<const char*> switches, std::vector<Sampler> samplers)
+        : vs_(vs), fs_(fs), switches_(std::move(switches)), samplers_(std::move(samplers)) {}
+    ~Variants() {
+        for (auto& [key, p] : programs_)
+            if (p->id) glDeleteProgram(p->id);
+    }
+
+    // Null when it does not build (`err` says why; a failure is not tried again).
+    Program* get(unsigned key, std::string* err = nullptr) {
+        auto it = programs_.find(key);
+        if (it != programs_.end()) return it->second->id ? it->second.get() : nullptr;
+        std::string header = "#version 330 core\n";
+        for (std::size_t i = 0; i < switches_.size(); ++i)
+            header += std::string("#define ") + switches_[i] + ((key >> i) & 1u ? " 1\n" : " 0\n");
+        auto p = std::make_unique<Program>();
+        std::string why;
+        p->id = link(header, vs_, fs_, &why);
+        if (p->id) {
+            glUseProgram(p->id);
+            for (const Sampler& s : samplers_) glUniform1i((*p)[s.name], s.unit);
+        } else {
+            log::error("render: a shader variant ({:#x}) does not build: {}", key, why);
+            if (err) *err = why;
+        }
+        Program* out = p->id ? p.get() : nullptr;
+        programs_.emplace(key, std::move(p));
+        return out;
+    }
+
+private:
+    const char* vs_;
+    const char* fs_;
+    std::vector<const char*> switches_;
+    std::vector<Sampler> samplers_;
+    std::unordered_map<unsigned, std::unique_ptr<Program>> programs_;
+};
+
 class GLBackend : public RenderBackend {
 public:
     GLBackend(int w, int h, GLuint target) : width_(w), height_(h), target_(target) {}
@@ -338,9 +429,12 @@ private:
     void draw_ui(const FrameData& f);
     void draw_image(const UISystem::DrawItem& item, const Image& img);
     void draw_text(const UISystem::DrawItem& item, const Text& text);
-    void quad_uniforms(const glm::mat4& m, int mode, GLuint tex);
-    void fill_uniforms(int fill, float amount, int origin, bool clockwise);
-    void fog_uniforms(const FrameData& f, bool on, bool additive);
+    unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
+    enum class QuadLook { textured, glyph, dot };
+    // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
+    // sets its uniforms; false when it does not build.
+    bool use_quad(const glm::mat4& m, QuadLook look, GLuint tex, const FrameData* fog = nullptr, bool additive = false,
+                  int fill = 0, float amount = 1.0f, int origin = 0, bool clockwise = true);
     void submit(const std::vector<Vertex>& v);
     void push_quad(std::vector<Vertex>& out, const Vec3 corners[4], const Vec2 uv0, const Vec2 uv1, const Color& c,
                    Vec2 local0 = {0, 0}, Vec2 local1 = {1, 1});
@@ -348,7 +442,10 @@ private:
 
     int width_, height_;
     GLuint target_;
-    Program mesh_prog_, quad_prog_, post_prog_;
+    Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
+                            {{"u_main", 0}, {"u_lightmap", 1}}};
+    Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
+    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
     int scene_w_ = 0, scene_h_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0, empty_vao_ = 0;
@@ -367,10 +464,8 @@ bool GLBackend::init(std::string* err) {
         if (err) *err = "OpenGL 3.3 is not available (version " + std::to_string(epoxy_gl_version()) + ")";
         return false;
     }
-    mesh_prog_.id = link(kMeshVS, kMeshFS, err);
-    quad_prog_.id = mesh_prog_.id ? link(kQuadVS, kQuadFS, err) : 0;
-    post_prog_.id = quad_prog_.id ? link(kPostVS, kPostFS, err) : 0;
-    if (!post_prog_.id) return false;
+    // The plain variants now, so a context that cannot build them is refused at once.
+    if (!mesh_variants_.get(0, err) || !quad_variants_.get(0, err) || !post_variants_.get(0, err)) return false;
 
     glGenVertexArrays(1, &quad_vao_);
     glGenBuffers(1, &quad_vbo_);
@@ -405,13 +500,6 @@ bool GLBackend::init(std::string* err) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    glUseProgram(mesh_prog_.id);
-    glUniform1i(mesh_prog_["u_main"], 0);
-    glUniform1i(mesh_prog_["u_lightmap"], 1);
-    glUseProgram(quad_prog_.id);
-    glUniform1i(quad_prog_["u_tex"], 0);
-    glUseProgram(post_prog_.id);
-    glUniform1i(post_prog_["u_scene"], 0);
     glUseProgram(0);
     GLenum setup_error = glGetError();
     {
@@ -448,8 +536,6 @@ GLBackend::~GLBackend() {
     if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
     if (white_) glDeleteTextures(1, &white_);
     if (atlas_tex_) glDeleteTextures(1, &atlas_tex_);
-    for (GLuint p : {mesh_prog_.id, quad_prog_.id, post_prog_.id})
-        if (p) glDeleteProgram(p);
 }
 
 void GLBackend::ensure_scene_target(int w, int h) {
@@ -531,31 +617,25 @@ GLuint GLBackend::texture(const Texture* t) {
     return g.id;
 }
 
-void GLBackend::fog_uniforms(const FrameData& f, bool on, bool additive) {
-    Program& p = quad_prog_;
-    glUniform1i(p["u_fog"], on ? 1 : 0);
-    glUniform3fv(p["u_fog_color"], 1, &f.fog_color.x);
-    glUniform2f(p["u_fog_range"], f.fog_start, f.fog_end);
-    glUniform3fv(p["u_camera_pos"], 1, &f.camera_position.x);
-    glUniform1i(p["u_additive"], additive ? 1 : 0);
+unsigned GLBackend::mesh_switches(const FrameData& f, const DrawMesh& d) const {
+    const Material& m = *d.material;
+    unsigned key = 0;
+    if (m.texture && !m.texture->pixels().empty()) key |= kTextured;
+    if (m.lit) {
+        key |= kLit;
+        if (d.lightmap) key |= kLightmap;
+        if (mathf::clamp01(m.get_float("_Glossiness", 0.0f)) > 0.0f) key |= kGloss;
+    }
+    if (f.fog) {
+        key |= kMeshFog;
+        if (m.blend == BlendMode::additive) key |= kMeshAdditive;
+    }
+    return key;
 }
 
 void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through) {
     if (list.empty()) return;
-    Program& p = mesh_prog_;
-    glUseProgram(p.id);
     glm::mat4 vp = f.projection * f.view;
-    glUniformMatrix4fv(p["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3fv(p["u_ambient"], 1, &f.ambient.x);
-    glUniform3fv(p["u_camera_pos"], 1, &f.camera_position.x);
-    glUniform1i(p["u_fog"], f.fog ? 1 : 0);
-    glUniform3fv(p["u_fog_color"], 1, &f.fog_color.x);
-    glUniform2f(p["u_fog_range"], f.fog_start, f.fog_end);
-    GLint loc_model = p["u_model"], loc_normal = p["u_normal_matrix"], loc_color = p["u_color"], loc_em = p["u_emission"],
-          loc_st = p["u_main_st"], loc_lm_st = p["u_lightmap_st"], loc_lit = p["u_lit"], loc_haslm = p["u_has_lightmap"],
-          loc_lmt = p["u_lightmap_tint"], loc_count = p["u_light_count"], loc_pos = p["u_light_pos"],
-          loc_dir = p["u_light_dir"], loc_col = p["u_light_color"], loc_inner = p["u_light_inner"],
-          loc_multi = p["u_multi"], loc_gloss = p["u_gloss"], loc_add = p["u_additive"];
     if (see_through) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
@@ -563,19 +643,44 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    // What the previous draw set: a run of draws with the same material, lights or textures sets
-    // them once.
+    // What the previous draw set: a run of draws with the same variant, material, lights or
+    // textures sets them once.
+    Program* p = nullptr;
+    unsigned key = ~0u;
+    GLint loc_model = -1, loc_normal = -1, loc_color = -1, loc_em = -1, loc_st = -1, loc_lm_st = -1, loc_lmt = -1,
+          loc_count = -1, loc_pos = -1, loc_dir = -1, loc_col = -1, loc_inner = -1, loc_multi = -1, loc_gloss = -1;
     const Material* last_material = nullptr;
     const DrawMesh* last_lights = nullptr;
     const Texture* last_lightmap = nullptr;
     bool first = true;
     for (const DrawMesh& d : list) {
         const Material& m = *d.material;
+        if (unsigned k = mesh_switches(f, d); k != key || !p) {
+            Program* next = mesh_variants_.get(k);
+            if (!next) continue;
+            key = k;
+            if (next != p) {
+                p = next;
+                glUseProgram(p->id);
+                Program& q = *p;
+                glUniformMatrix4fv(q["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
+                glUniform3fv(q["u_ambient"], 1, &f.ambient.x);
+                glUniform3fv(q["u_camera_pos"], 1, &f.camera_position.x);
+                glUniform3fv(q["u_fog_color"], 1, &f.fog_color.x);
+                glUniform2f(q["u_fog_range"], f.fog_start, f.fog_end);
+                loc_model = q["u_model"], loc_normal = q["u_normal_matrix"], loc_color = q["u_color"],
+                loc_em = q["u_emission"], loc_st = q["u_main_st"], loc_lm_st = q["u_lightmap_st"],
+                loc_lmt = q["u_lightmap_tint"], loc_count = q["u_light_count"], loc_pos = q["u_light_pos"],
+                loc_dir = q["u_light_dir"], loc_col = q["u_light_color"], loc_inner = q["u_light_inner"],
+                loc_multi = q["u_multi"], loc_gloss = q["u_gloss"];
+                last_material = nullptr;
+                last_lights = nullptr;
+            }
+        }
         glUniformMatrix4fv(loc_model, 1, GL_FALSE, glm::value_ptr(d.model));
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
         glUniformMatrix3fv(loc_normal, 1, GL_FALSE, glm::value_ptr(nm));
         glUniform4fv(loc_lm_st, 1, &d.lightmap_scale_offset.x);
-        glUniform1i(loc_haslm, d.lightmap ? 1 : 0);
         glUniform3fv(loc_lmt, 1, &d.lightmap_tint.x);
         if (&m != last_material) {
             if (see_through) {
@@ -587,10 +692,8 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
             glUniform4fv(loc_color, 1, &m.color.x);
             glUniform3fv(loc_em, 1, &m.emission.x);
             glUniform4f(loc_st, m.texture_scale.x, m.texture_scale.y, m.texture_offset.x, m.texture_offset.y);
-            glUniform1i(loc_lit, m.lit ? 1 : 0);
             glUniform1f(loc_multi, m.get_float("_Multi", 1.0f));
             glUniform1f(loc_gloss, mathf::clamp01(m.get_float("_Glossiness", 0.0f)));
-            glUniform1i(loc_add, m.blend == BlendMode::additive ? 1 : 0);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture(m.texture.get()));
         }
@@ -637,19 +740,35 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
     glDepthMask(GL_TRUE);
 }
 
-void GLBackend::quad_uniforms(const glm::mat4& m, int mode, GLuint tex) {
-    glUseProgram(quad_prog_.id);
-    glUniformMatrix4fv(quad_prog_["u_matrix"], 1, GL_FALSE, glm::value_ptr(m));
-    glUniform1i(quad_prog_["u_mode"], mode);
+bool GLBackend::use_quad(const glm::mat4& m, QuadLook look, GLuint tex, const FrameData* fog, bool additive,
+                         int fill, float amount, int origin, bool clockwise) {
+    unsigned key = 0;
+    if (look == QuadLook::textured && tex != white_) key |= kQuadTextured;
+    if (look == QuadLook::glyph) key |= kQuadGlyph;
+    if (look == QuadLook::dot) key |= kQuadDot;
+    if (fill > 0) key |= kQuadFill;
+    if (fog) {
+        key |= kQuadFog;
+        if (additive) key |= kQuadAdditive;
+    }
+    Program* p = quad_variants_.get(key);
+    if (!p) return false;
+    glUseProgram(p->id);
+    glUniformMatrix4fv((*p)["u_matrix"], 1, GL_FALSE, glm::value_ptr(m));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-}
-
-void GLBackend::fill_uniforms(int fill, float amount, int origin, bool clockwise) {
-    glUniform1i(quad_prog_["u_fill"], fill);
-    glUniform1f(quad_prog_["u_fill_amount"], amount);
-    glUniform1i(quad_prog_["u_fill_origin"], origin);
-    glUniform1i(quad_prog_["u_fill_clockwise"], clockwise ? 1 : 0);
+    if (fill > 0) {
+        glUniform1i((*p)["u_fill"], fill);
+        glUniform1f((*p)["u_fill_amount"], amount);
+        glUniform1i((*p)["u_fill_origin"], origin);
+        glUniform1i((*p)["u_fill_clockwise"], clockwise ? 1 : 0);
+    }
+    if (fog) {
+        glUniform3fv((*p)["u_fog_color"], 1, &fog->fog_color.x);
+        glUniform2f((*p)["u_fog_range"], fog->fog_start, fog->fog_end);
+        glUniform3fv((*p)["u_camera_pos"], 1, &fog->camera_position.x);
+    }
+    return true;
 }
 
 void GLBackend::submit(const std::vector<Vertex>& v) {
@@ -683,9 +802,9 @@ void GLBackend::draw_particles(const FrameData& f) {
     for (const DrawParticles& ps : f.particles) {
         bool additive = ps.blend == BlendMode::additive;
         glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        quad_uniforms(vp, ps.texture ? 0 : 2, texture(ps.texture));
-        fill_uniforms(0, 1, 0, true);
-        fog_uniforms(f, f.fog, additive);
+        if (!use_quad(vp, ps.texture ? QuadLook::textured : QuadLook::dot, texture(ps.texture), f.fog ? &f : nullptr,
+                      additive))
+            continue;
         scratch_.clear();
         for (std::size_t i = 0; i < ps.positions.size(); ++i) {
             Vec3 r = f.camera_right * (ps.sizes[i] * 0.5f), u = f.camera_up * (ps.sizes[i] * 0.5f);
@@ -704,9 +823,10 @@ void GLBackend::draw_flares(const FrameData& f, const Rect& vp) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glm::mat4 ortho = glm::ortho(vp.x, vp.x + vp.width, vp.y, vp.y + vp.height);
-    quad_uniforms(ortho, 2, white_);
-    fill_uniforms(0, 1, 0, true);
-    fog_uniforms(f, false, true);
+    if (!use_quad(ortho, QuadLook::dot, white_)) {
+        glEnable(GL_DEPTH_TEST);
+        return;
+    }
     scratch_.clear();
     for (const DrawFlare& fl : f.flares) {
         Vec2 centre(vp.x + fl.position.x * vp.width, vp.y + fl.position.y * vp.height);
@@ -774,8 +894,9 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
     auto at = [&](float u, float v) { return k[0] + (k[3] - k[0]) * u + (k[1] - k[0]) * v; };
     Vec3 c[4] = {at(l0.x, l0.y), at(l0.x, l1.y), at(l1.x, l1.y), at(l1.x, l0.y)};
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
-    quad_uniforms(ortho, 0, texture(tex.get()));
-    fill_uniforms(radial, amount, img.fill_origin, img.fill_clockwise);
+    if (!use_quad(ortho, QuadLook::textured, texture(tex.get()), nullptr, false, radial, amount, img.fill_origin,
+                  img.fill_clockwise))
+        return;
     scratch_.clear();
     push_quad(scratch_, c, l0, l1, col, l0, l1);
     submit(scratch_);
@@ -809,8 +930,7 @@ void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text) {
     }
     upload_atlas();
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
-    quad_uniforms(ortho, 1, atlas_tex_);
-    fill_uniforms(0, 1, 0, true);
+    if (!use_quad(ortho, QuadLook::glyph, atlas_tex_)) return;
     submit(scratch_);
 }
 
@@ -819,8 +939,6 @@ void GLBackend::draw_ui(const FrameData& f) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(quad_prog_.id);
-    fog_uniforms(f, false, false);
     for (const auto& item : f.ui) {
         if (!item.graphic) continue;
         if (auto* img = dynamic_cast<const Image*>(item.graphic))
@@ -880,14 +998,17 @@ void GLBackend::draw(const FrameData& f) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     if (!direct) {
-        glUseProgram(post_prog_.id);
-        glUniform1f(post_prog_["u_double"], f.double_vision);
-        glUniform1f(post_prog_["u_blood"], f.blood);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, scene_color_);
-        glBindVertexArray(empty_vao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
+        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
+        if (Program* p = post_variants_.get(key)) {
+            glUseProgram(p->id);
+            glUniform1f((*p)["u_double"], f.double_vision);
+            glUniform1f((*p)["u_blood"], f.blood);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, scene_color_);
+            glBindVertexArray(empty_vao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        }
     }
 
     draw_ui(f);

@@ -148,6 +148,83 @@ TEST_F(Pixels, APointLightBrightensTheFaceItLights) {
     EXPECT_NEAR(frame().at(W / 2, H / 2)[0], dark, 3);
 }
 
+// Each mix of light kinds (and a lightmap, a glossy surface) lights the face as Light::illuminance
+// says; the shader is built in variants per mix, and each must agree with it.
+TEST_F(Pixels, EveryMixOfLightKindsLightsAsTheIlluminanceSays) {
+    camera();
+    RenderSettings::set_ambient_light(Color(0.05f, 0.05f, 0.05f, 1.0f));
+    MeshRenderer& box = shape("box", Vec3(0, 0, 5), Color(0.9f, 0.8f, 0.7f, 1), Vec3(4, 4, 1));
+    auto add_light = [&](const char* name, LightType type, Vec3 pos, Vec3 euler, float intensity) -> Light& {
+        auto& o = world->create_object(name);
+        o.transform().set_position(pos);
+        o.transform().set_local_euler_angles(euler);
+        auto& l = o.add_component<Light>();
+        l.type = type;
+        l.intensity = intensity;
+        l.range = 6;
+        l.spot_angle = 50;
+        l.color = Color(1.0f, 0.9f, 0.8f, 1.0f);
+        return l;
+    };
+    Light& moon = add_light("Moon", LightType::directional, Vec3(0), Vec3(20, 10, 0), 0.3f);
+    Light& lamp = add_light("Lamp", LightType::point, Vec3(0.6f, 0.4f, 2.5f), Vec3(0), 0.6f);
+    Light& torch = add_light("Torch", LightType::spot, Vec3(-0.2f, 0, 2), Vec3(4, 0, 0), 0.8f);
+    const Vec3 face(0, 0, 4.5f), normal(0, 0, -1);
+    struct Case {
+        const char* what;
+        bool moon, lamp, torch;
+        float lightmap;  // 0: none
+    } cases[] = {{"none", false, false, false, 0},  {"moon", true, false, false, 0},
+                 {"lamp", false, true, false, 0},   {"torch", false, false, true, 0},
+                 {"lamp and torch", false, true, true, 0}, {"moon and lamp", true, true, false, 0},
+                 {"all three", true, true, true, 0}, {"all three, lightmap", true, true, true, 0.5f}};
+    for (const Case& c : cases) {
+        moon.set_enabled(c.moon);
+        lamp.set_enabled(c.lamp);
+        torch.set_enabled(c.torch);
+        if (c.lightmap > 0) {
+            LightmapSettings::set_lightmaps({{Texture::solid("half", Color(c.lightmap, c.lightmap, c.lightmap, 1)), nullptr}});
+            box.lightmap_index = 0;
+        }
+        Vec3 light = Vec3(RenderSettings::ambient_light());
+        for (Light* l : {&moon, &lamp, &torch})
+            if (l->enabled()) light += l->illuminance(face, normal);
+        Vec3 want = Vec3(box.material().color) * light * (c.lightmap > 0 ? c.lightmap : 1.0f);
+        auto got = frame().at(W / 2, H / 2);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], std::min(want[k], 1.0f) * 255.0f, 3.0f) << c.what << ", channel " << k;
+    }
+    // A glossy surface adds a highlight to what the lights give a matte one.
+    LightmapSettings::set_lightmaps({});
+    box.lightmap_index = -1;
+    int matte = brightness(frame().at(W / 2, H / 2));
+    box.material().set_float("_Glossiness", 0.6f);
+    EXPECT_GT(brightness(frame().at(W / 2, H / 2)), matte + 20);
+    for (const auto& line : log::captured()) EXPECT_EQ(line.text.find("shader"), std::string::npos) << line.text;
+}
+
+// Past the fog's end an opaque surface is the fog's colour and an additive one adds nothing.
+TEST_F(Pixels, FogTurnsFarSurfacesToItsColourAndFarGlowsToNothing) {
+    Camera& cam = camera();
+    cam.clear_color = Color(0, 0, 0, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    RenderSettings::set_fog(true);
+    RenderSettings::set_fog_color(Color(0.4f, 0.4f, 0.4f, 1));
+    RenderSettings::set_fog_start(0);
+    RenderSettings::set_fog_end(20);
+    MeshRenderer& far = shape("quad", Vec3(0, 0, 30), Color(1, 0, 0, 1), Vec3(30, 30, 1));
+    auto solid = frame().at(W / 2, H / 2);
+    EXPECT_NEAR(solid[0], 102, 2);
+    EXPECT_NEAR(solid[1], 102, 2);
+    far.material().blend = BlendMode::additive;
+    far.material().lit = false;
+    EXPECT_EQ(brightness(frame().at(W / 2, H / 2)), 0);
+    far.transform().set_position(Vec3(0, 0, 9));  // 9 m away: 11/20 of its red
+    auto glow = frame().at(W / 2, H / 2);
+    EXPECT_NEAR(glow[0], 255 * 11.0f / 20.0f, 3);
+    EXPECT_LT(glow[1], 3);
+}
+
 TEST_F(Pixels, MaterialTextureFollowsOffsetAndScale) {
     camera();
     // Left half red, right half blue; uv (0, 0) is the bottom-left of the image.
