@@ -179,18 +179,7 @@ hud['children'].append(ui("panel", "PanelInventario", (0, 0), (1000, 560), [imag
 def txt(id):
     return {"id": id, "component": "Text"}
 
-DESCRIPTIONS = {
-    "agua": "A bottle of water. Drink it when you are tired.",
-    "venda": "A bandage. Use it when you are hurt.",
-    "vela": "A spare candle. It burns for a while.",
-    "hacha": "An axe. It breaks boards.",
-    "martillo": "A hammer.",
-    "cuchillo": "A knife. It cuts the bonnet's cable.",
-    "manguera": "A hose. It drains fuel from a barrel.",
-    "bocina": "A horn. It belongs on its place.",
-    "bidon": "A fuel can. The generator needs it.",
-    "llave": "A key. It opens a door.",
-}
+from levels.prefab import DESCRIPTIONS  # the same texts as every level
 def mensaje(key):
     # Nine rows, one per language; English stands in for the others here.
     return [DESCRIPTIONS[key]] * 9
