@@ -216,25 +216,10 @@ int Doctor::randomNumber(int& lastNumber, int desde, int hasta) const {
 
 float Doctor::RemainingDistance() const { return game::path_length(agente.get()); }
 
-float Doctor::angulo(const Object& origen, const Object& target) const {
-    Vec3 d = vec::normalized(origen.transform().inverse_transform_direction(target.transform().position() -
-                                                                             origen.transform().position()));
-    float a = std::atan2(d.x, d.z) * mathf::rad2deg;
-    if (a < 0.0f) a += 360.0f;
-    if (a >= 360.0f) a -= 360.0f;
-    return a;
-}
+float Doctor::angulo(const Object& origen, const Object& target) const { return game::bearing(origen, target); }
 
 // The mesh point under `origen`, raised by the Doctor's own height above the mesh.
-Vec3 Doctor::pointNav(const Object& origen) const {
-    engine::NavMeshHit own, at;
-    float h = 0.0f;
-    if (engine::NavMesh::sample_position(transform().position(), own, 15.0f, engine::NavMesh::all_areas))
-        h = vec::distance(transform().position(), own.position);
-    if (!engine::NavMesh::sample_position(origen.transform().position(), at, 15.0f, engine::NavMesh::all_areas))
-        return origen.transform().position();
-    return at.position + Vec3(0.0f, h, 0.0f);
-}
+Vec3 Doctor::pointNav(const Object& origen) const { return game::nav_point(transform().position(), origen, 15.0f, 1.0f); }
 
 Vec3 Doctor::FixPoint(const Object& origen, float rango) const {
     const Vec3 o = origen.transform().position();

@@ -2,10 +2,14 @@
 
 #include "enemies/doctor_doors.h"
 #include "engine/core/mathf.h"
+#include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 
+#include <cmath>
 #include <vector>
 
 namespace game {
@@ -21,6 +25,26 @@ void drive_locomotion(engine::Animator* anim, float turn, float forward, float f
     const float dt = engine::Time::delta();
     anim->set_float("Forward", forward, forward_speed, dt);
     anim->set_float("angulo", turn, turn_speed, dt);
+}
+
+float bearing(const engine::Object& origen, const engine::Object& target) {
+    const engine::Transform& o = origen.transform();
+    const engine::Vec3 d =
+        engine::vec::normalized(o.inverse_transform_direction(target.transform().position() - o.position()));
+    float a = std::atan2(d.x, d.z) * engine::mathf::rad2deg;
+    if (a < 0.0f) a += 360.0f;
+    if (a >= 360.0f) a -= 360.0f;
+    return a;
+}
+
+engine::Vec3 nav_point(engine::Vec3 self, const engine::Object& origen, float radius, float lift) {
+    engine::NavMeshHit own, at;
+    float h = 0.0f;
+    if (engine::NavMesh::sample_position(self, own, radius, engine::NavMesh::all_areas))
+        h = engine::vec::distance(self, own.position);
+    if (!engine::NavMesh::sample_position(origen.transform().position(), at, radius, engine::NavMesh::all_areas))
+        return origen.transform().position();
+    return at.position + engine::Vec3(0.0f, lift * h, 0.0f);
 }
 
 int idle_turn_pulse(float turn) {

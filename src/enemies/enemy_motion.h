@@ -22,6 +22,13 @@ int idle_turn_pulse(float turn);
 int fast_walk_turn_pulse(float turn);
 int slow_walk_turn_pulse(float turn);
 
+// Where `target` stands seen from `origen`, in degrees 0..360 clockwise from its forward axis.
+float bearing(const engine::Object& origen, const engine::Object& target);
+
+// The mesh point under `origen` (within `radius`), moved up by `lift` times the height `self`
+// stands above the mesh; `origen`'s own position where no mesh is near it.
+engine::Vec3 nav_point(engine::Vec3 self, const engine::Object& origen, float radius, float lift);
+
 // The length of the agent's current path (0 without a path).
 float path_length(const engine::NavMeshAgent* agent);
 
