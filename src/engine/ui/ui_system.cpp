@@ -104,12 +104,13 @@ std::vector<Canvas*> UISystem::canvases() const {
 
 void UISystem::layout() { layout_pass(false); }
 
-void UISystem::flatten() {
+bool UISystem::flatten() {
     std::vector<Canvas*> cs = canvases();
-    if (flat_version_ == structure_version() && cs == flat_canvases_) return;
+    if (flat_version_ == structure_version() && cs == flat_canvases_) return false;
     flat_version_ = structure_version();
     flat_canvases_ = cs;
     flats_.clear();
+    settled_ = false;
     for (Canvas* c : cs) {
         Flat& f = flats_.emplace_back();
         f.canvas = c;
@@ -143,13 +144,63 @@ void UISystem::flatten() {
             for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
         };
         add(add, c->object(), -1, true);
+        for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+            const Node& n = f.nodes[i];
+            if ((n.rect && i > 0) || n.slider) f.checks.push_back({i > 0 ? n.rect : nullptr, n.slider});
+            if (n.group) f.groups.push_back({n.group, 0.0f, false, false});
+        }
+        for (CanvasGroup* g : f.above) f.groups.push_back({g, 0.0f, false, false});
+        f.graphics_seen.resize(f.graphics.size());
     }
+    return true;
+}
+
+bool UISystem::settled() {
+    if (!settled_ || items_structure_ != structure_version()) return false;
+    // The canvases follow the screen and their own fields; a change shows in their rectangle or
+    // their transform.
+    for (Flat& f : flats_) {
+        RectTransform* rt = f.nodes[0].rect;
+        if (!rt) continue;
+        rt->refresh();
+        if (!same_bits(rt->local_rect(), f.nodes[0].local)) return false;
+    }
+    if (Transform::writes() != drawn_writes_ || RectTransform::refreshes() != drawn_refreshes_) return false;
+    for (Flat& f : flats_) {
+        for (const Check& c : f.checks) {
+            if (c.rect && !c.rect->fields_seen()) return false;
+            if (c.slider) c.slider->update_visuals();
+        }
+        for (const GroupSeen& g : f.groups)
+            if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
+                g.group->blocks_raycasts != g.blocks_raycasts)
+                return false;
+        for (std::size_t i = 0; i < f.graphics.size(); ++i)
+            if (!same_bits(f.graphics[i]->color.w, f.graphics_seen[i].alpha) ||
+                f.graphics[i]->raycast_target != f.graphics_seen[i].raycast_target)
+                return false;
+    }
+    return true;
+}
+
+void UISystem::note_settled() {
+    for (Flat& f : flats_) {
+        for (GroupSeen& g : f.groups) {
+            g.alpha = g.group->alpha;
+            g.ignore_parent_groups = g.group->ignore_parent_groups;
+            g.blocks_raycasts = g.group->blocks_raycasts;
+        }
+        for (std::size_t i = 0; i < f.graphics.size(); ++i)
+            f.graphics_seen[i] = {f.graphics[i]->color.w, f.graphics[i]->raycast_target};
+    }
+    drawn_refreshes_ = RectTransform::refreshes();
+    settled_ = true;
 }
 
 // Rectangles top-down from each root canvas; with `draw`, also what the draw list holds, each
 // from the node above it, recomputed only where something moved.
 void UISystem::layout_pass(bool draw) {
-    flatten();
+    if (!flatten() && settled()) return;
     bool changed = false;
     if (draw) {
         std::size_t total = 0;
@@ -268,6 +319,7 @@ void UISystem::layout_pass(bool draw) {
     drawn_writes_ = laid_writes_;
     items_structure_ = structure_version();
     if (changed) ++items_version_;
+    note_settled();
 }
 
 Object* UISystem::hit_test(Vec2 screen) {
