@@ -155,6 +155,22 @@ bool UISystem::flatten() {
     return true;
 }
 
+// The groups from the node up, nearest first, as CanvasGroup::combined_alpha takes them.
+float UISystem::group_alpha(const Flat& f, int node) {
+    const Node* nodes = f.nodes.data();
+    float groups = 1.0f;
+    bool stop = false;
+    for (int gi = nodes[node].group ? node : nodes[node].group_up; gi >= 0 && !stop; gi = nodes[gi].group_up) {
+        groups *= nodes[gi].group->alpha;
+        stop = nodes[gi].group->ignore_parent_groups;
+    }
+    for (std::size_t a = 0; a < f.above.size() && !stop; ++a) {
+        groups *= f.above[a]->alpha;
+        stop = f.above[a]->ignore_parent_groups;
+    }
+    return groups;
+}
+
 bool UISystem::settled() {
     if (!settled_ || items_structure_ != structure_version()) return false;
     // The canvases follow the screen and their own fields; a change shows in their rectangle or
@@ -165,7 +181,22 @@ bool UISystem::settled() {
         rt->refresh();
         if (!same_bits(rt->local_rect(), f.nodes[0].local)) return false;
     }
-    if (Transform::writes() != drawn_writes_ || RectTransform::refreshes() != drawn_refreshes_) return false;
+    if (RectTransform::refreshes() != drawn_refreshes_) return false;
+    // Transforms elsewhere moved (a level's objects): see that none of the canvases' did.
+    if (Transform::writes() != drawn_writes_) {
+        for (Flat& f : flats_) {
+            const Node* nodes = f.nodes.data();
+            if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
+            for (std::size_t i = 1; i < f.nodes.size(); ++i) {
+                const Node& n = nodes[i];
+                const Transform& t = n.object->transform();
+                if (n.rect && !same_bits(t.local_position(), n.rect->written_)) return false;
+                if (n.drawn && (!same_bits(t.local_position(), n.position) || !same_bits(t.local_rotation(), n.rotation) ||
+                                !same_bits(t.local_scale(), n.scale)))
+                    return false;
+            }
+        }
+    }
     for (Flat& f : flats_) {
         for (const Check& c : f.checks) {
             if (c.rect && !c.rect->fields_seen()) return false;
@@ -175,11 +206,30 @@ bool UISystem::settled() {
             if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
                 g.group->blocks_raycasts != g.blocks_raycasts)
                 return false;
-        for (std::size_t i = 0; i < f.graphics.size(); ++i)
-            if (!same_bits(f.graphics[i]->color.w, f.graphics_seen[i].alpha) ||
-                f.graphics[i]->raycast_target != f.graphics_seen[i].raycast_target)
-                return false;
     }
+    // Only a colour's alpha or a raycast flag changed (a fade, a flicker): those items alone take it.
+    DrawItem* item = items_.data();
+    bool changed = false;
+    for (Flat& f : flats_) {
+        for (std::size_t i = 0; i < f.graphics.size(); ++i) {
+            Graphic* g = f.graphics[i];
+            GraphicSeen& seen = f.graphics_seen[i];
+            if (same_bits(g->color.w, seen.alpha) && g->raycast_target == seen.raycast_target) continue;
+            const int node = f.graphic_node[i];
+            float alpha = g->color.w * group_alpha(f, node);
+            bool raycastable = f.nodes[node].blocks && g->raycast_target;
+            if (!same_bits(item[i].alpha, alpha) || item[i].raycastable != raycastable) {
+                item[i].alpha = alpha;
+                item[i].raycastable = raycastable;
+                changed = true;
+            }
+            seen = {g->color.w, g->raycast_target};
+        }
+        item += f.graphics.size();
+    }
+    if (changed) ++items_version_;
+    // The canvases are as if nothing had moved since.
+    laid_writes_ = drawn_writes_ = Transform::writes();
     return true;
 }
 
@@ -281,17 +331,7 @@ void UISystem::layout_pass(bool draw) {
                 n.corners = {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
                 n.corners_rect = r;
             }
-            // The groups from the object up, nearest first, as CanvasGroup::combined_alpha takes them.
-            float groups = 1.0f;
-            bool stop = false;
-            for (int gi = n.group ? static_cast<int>(i) : n.group_up; gi >= 0 && !stop; gi = nodes[gi].group_up) {
-                groups *= nodes[gi].group->alpha;
-                stop = nodes[gi].group->ignore_parent_groups;
-            }
-            for (std::size_t a = 0; a < f.above.size() && !stop; ++a) {
-                groups *= f.above[a]->alpha;
-                stop = f.above[a]->ignore_parent_groups;
-            }
+            float groups = group_alpha(f, static_cast<int>(i));
             for (int gi = n.graphic_begin; gi < n.graphic_end; ++gi) {
                 Graphic* g = graphics[gi];
                 DrawItem& old = item[gi];

@@ -169,6 +169,7 @@ private:
     void layout_pass(bool draw);
     // Every input of the last drawing pass unchanged: its rectangles and draw list stand.
     bool settled();
+    static float group_alpha(const Flat& f, int node);
     void note_settled();
     // raycast() on the flattened canvases, laid out first.
     Object* hit_test(Vec2 screen);

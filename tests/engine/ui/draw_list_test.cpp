@@ -102,11 +102,14 @@ struct StillCanvas {
     Slider* slider;
     Image* fill;       // the slider's fill
     Text* label;
+    RectTransform* hidden;  // on a switched-off object
 };
 
 struct StillCase {
     const char* name;
     std::function<void(StillCanvas&)> change;
+    // What shows instead of the draw list, for a change that draws nothing new.
+    std::function<void(StillCanvas&)> check = nullptr;
 };
 
 StillCanvas build_still(World& w) {
@@ -143,6 +146,9 @@ StillCanvas build_still(World& w) {
     Object& l = rect(c, "Label", {0, -250}, {300, 40});
     s.label = &l.add_component<Text>();
     s.label->text = "STILL";
+    Object& h = rect(c, "Hidden", {0, 0}, {40, 40});
+    s.hidden = h.get_component<RectTransform>();
+    h.set_active(false);
     return s;
 }
 
@@ -181,12 +187,18 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
              s.canvas->scale_factor_constant = 0.5f;
          }},
         {"canvas reference resolution", [](StillCanvas& s) { s.canvas->reference_resolution = Vec2(640, 360); }},
+        // The layout keeps the place of a transform moved directly, drawn or not.
+        {"hidden object's transform moved",
+         [](StillCanvas& s) { s.hidden->transform().set_local_position(Vec3(50, 60, 0)); },
+         [](StillCanvas& s) { EXPECT_EQ(s.hidden->anchored_position, Vec2(50, 60)); }},
         {"new graphic", [](StillCanvas& s) { s.panel->object().add_component<Text>().text = "NEW"; }},
         {"canvas sort order under a second canvas",
          [](StillCanvas& s) { s.canvas->sort_order = 1; }},
     };
+    // Busy: something outside the UI moves every frame, as in a level.
+    for (bool busy : {false, true})
     for (const StillCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (busy ? ", busy" : ", quiet"));
         World w;
         StillCanvas s = build_still(w);
         Object& other = w.create_object("Other");
@@ -194,11 +206,16 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
         Object& oi = w.create_object("OtherImage", &other.transform());
         oi.add_component<RectTransform>().size_delta = Vec2(10, 10);
         oi.add_component<Image>();
-        for (int i = 0; i < 4; ++i) w.step(1.0f / 60.0f);
+        Object& walker = w.create_object("Walker");
+        auto frame = [&] {
+            if (busy) walker.transform().translate(Vec3(0.1f, 0.0f, 0.0f));
+            w.step(1.0f / 60.0f);
+        };
+        for (int i = 0; i < 4; ++i) frame();
         const auto before = w.system<RenderSystem>().last_frame().ui;
         c.change(s);
         for (int i = 0; i < 2; ++i) {
-            w.step(1.0f / 60.0f);
+            frame();
             const auto kept = w.system<RenderSystem>().last_frame().ui;
             const auto want = w.system<UISystem>().draw_list();
             ASSERT_EQ(kept.size(), want.size()) << "frame " << i;
@@ -219,9 +236,10 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
                                      b.corners == kept[k].corners;
                 }
             }
-            if (i == 0) {
+            if (c.check)
+                c.check(s);
+            else if (i == 0)
                 EXPECT_FALSE(same_as_before) << "the change does not show";
-            }
         }
     }
 }
