@@ -88,10 +88,12 @@ void UISystem::add_canvas(Canvas& c) {
     for (auto& r : canvases_)
         if (r.get() == &c) return;
     canvases_.push_back(Ref<Canvas>(&c));
+    ++registrations_;
 }
 
 void UISystem::remove_canvas(Canvas& c) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.get() == &c; });
+    ++registrations_;
 }
 
 std::vector<Canvas*> UISystem::canvases() const {
@@ -105,7 +107,17 @@ std::vector<Canvas*> UISystem::canvases() const {
 void UISystem::layout() { layout_pass(false); }
 
 bool UISystem::flatten() {
+    // The same hierarchy, registrations and sort orders give the same canvases in the same order.
+    if (flat_version_ == structure_version() && flat_registrations_ == registrations_) {
+        bool same = true;
+        for (std::size_t i = 0; i < flat_canvases_.size() && same; ++i)
+            same = flat_canvases_[i]->sort_order == flat_sort_orders_[i];
+        if (same) return false;
+    }
     std::vector<Canvas*> cs = canvases();
+    flat_registrations_ = registrations_;
+    flat_sort_orders_.clear();
+    for (Canvas* c : cs) flat_sort_orders_.push_back(c->sort_order);
     if (flat_version_ == structure_version() && cs == flat_canvases_) return false;
     flat_version_ = structure_version();
     flat_canvases_ = cs;

@@ -175,6 +175,8 @@ private:
     Object* hit_test(Vec2 screen);
     std::vector<Flat> flats_;
     std::vector<Canvas*> flat_canvases_;
+    std::vector<int> flat_sort_orders_;
+    std::uint64_t registrations_ = 0, flat_registrations_ = ~std::uint64_t{0};  // add_canvas and remove_canvas calls
     std::uint64_t flat_version_ = 0;
     std::vector<DrawItem> items_;
     std::uint64_t items_version_ = 0;
