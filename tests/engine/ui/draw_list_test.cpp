@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <string>
 
 using namespace engine;
 
@@ -99,8 +101,7 @@ struct StillCanvas {
     Image* faded;      // C, under two groups
     CanvasGroup* outer_group;
     CanvasGroup* group;
-    Slider* slider;
-    Image* fill;       // the slider's fill
+    Slider* slider;    // its fill stretched to the value
     Text* label;
     RectTransform* hidden;  // on a switched-off object
 };
@@ -140,7 +141,7 @@ StillCanvas build_still(World& w) {
     Object& sl = rect(c, "Slider", {0, -150}, {300, 20});
     s.slider = &sl.add_component<Slider>();
     Object& fill = rect(sl, "Fill", {0, 0}, {0, 0}, Vec2(0.0f), Vec2(1.0f));
-    s.fill = &fill.add_component<Image>();
+    fill.add_component<Image>();
     s.slider->fill_rect = Ref<RectTransform>(fill.get_component<RectTransform>());
     s.slider->set_value(0.25f);
     Object& l = rect(c, "Label", {0, -250}, {300, 40});
@@ -191,13 +192,22 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
         {"hidden object's transform moved",
          [](StillCanvas& s) { s.hidden->transform().set_local_position(Vec3(50, 60, 0)); },
          [](StillCanvas& s) { EXPECT_EQ(s.hidden->anchored_position, Vec2(50, 60)); }},
+        // Texts are read when drawn; the replay finds them on screen.
+        {"text", [](StillCanvas& s) { s.label->text = "MOVED ON"; },
+         [](StillCanvas& s) {
+             auto at = s.world->system<UISystem>().find_visible_text("MOVED ON");
+             ASSERT_TRUE(at.has_value());
+             EXPECT_NEAR(at->x, 640.0f, 1e-3f);
+             EXPECT_NEAR(at->y, 110.0f, 1e-3f);
+         }},
         {"new graphic", [](StillCanvas& s) { s.panel->object().add_component<Text>().text = "NEW"; }},
         {"canvas sort order under a second canvas",
          [](StillCanvas& s) { s.canvas->sort_order = 1; }},
     };
     // Busy: something outside the UI moves every frame, as in a level.
-    for (bool busy : {false, true})
-    for (const StillCase& c : cases) {
+    for (int run = 0; run < 2 * static_cast<int>(std::size(cases)); ++run) {
+        const bool busy = run % 2 != 0;
+        const StillCase& c = cases[run / 2];
         SCOPED_TRACE(std::string(c.name) + (busy ? ", busy" : ", quiet"));
         World w;
         StillCanvas s = build_still(w);
