@@ -8,6 +8,10 @@
 
 namespace engine {
 
+namespace detail {
+std::uint64_t rect_refreshes = 0;
+}
+
 namespace {
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
@@ -34,6 +38,7 @@ void RectTransform::refresh_from(const Rect& parent_rect) {
     Transform& t = transform();
     Vec3 lp = t.local_position();
     if (unchanged(parent_rect, lp)) return;  // the same inputs give the same rectangle and position
+    ++detail::rect_refreshes;
     seen_parent_ = parent_rect;
     seen_anchor_min_ = anchor_min;
     seen_anchor_max_ = anchor_max;

@@ -6,6 +6,7 @@
 #include "engine/core/mathf.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -25,6 +26,10 @@ struct Rect {
 };
 
 class Canvas;
+
+namespace detail {
+extern std::uint64_t rect_refreshes;
+}
 
 // Bit for bit the same: the same inputs always give the same layout, and this is cheaper than
 // comparing as floats.
@@ -67,6 +72,10 @@ public:
 
     void awake() override;
 
+    // Counts every refresh that recomputed a rectangle (a query's as well as the layout's), so the
+    // layout can tell that none happened behind its back.
+    static std::uint64_t refreshes() { return detail::rect_refreshes; }
+
 private:
     friend class Canvas;
     friend class UISystem;
@@ -82,6 +91,12 @@ private:
     // As unchanged(), for a Transform nobody has written since the last refresh (so it still holds
     // what that refresh wrote or found).
     bool unchanged_in_place(const Rect& parent_rect) const { return unchanged(parent_rect, written_); }
+    // The public fields still hold what the last refresh took.
+    bool fields_seen() const {
+        return same_bits(anchored_position, last_anchored_) && same_bits(anchor_min, seen_anchor_min_) &&
+               same_bits(anchor_max, seen_anchor_max_) && same_bits(pivot, seen_pivot_) &&
+               same_bits(size_delta, seen_size_delta_);
+    }
     Rect local_rect() const { return Rect{-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y}; }
     Vec2 size_{100.0f, 100.0f};
     // The inputs of the last refresh_from, to skip it when none changed.

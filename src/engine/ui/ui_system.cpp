@@ -88,10 +88,12 @@ void UISystem::add_canvas(Canvas& c) {
     for (auto& r : canvases_)
         if (r.get() == &c) return;
     canvases_.push_back(Ref<Canvas>(&c));
+    ++registrations_;
 }
 
 void UISystem::remove_canvas(Canvas& c) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.get() == &c; });
+    ++registrations_;
 }
 
 std::vector<Canvas*> UISystem::canvases() const {
@@ -104,12 +106,23 @@ std::vector<Canvas*> UISystem::canvases() const {
 
 void UISystem::layout() { layout_pass(false); }
 
-void UISystem::flatten() {
+bool UISystem::flatten() {
+    // The same hierarchy, registrations and sort orders give the same canvases in the same order.
+    if (flat_version_ == structure_version() && flat_registrations_ == registrations_) {
+        bool same = true;
+        for (std::size_t i = 0; i < flat_canvases_.size() && same; ++i)
+            same = flat_canvases_[i]->sort_order == flat_sort_orders_[i];
+        if (same) return false;
+    }
     std::vector<Canvas*> cs = canvases();
-    if (flat_version_ == structure_version() && cs == flat_canvases_) return;
+    flat_registrations_ = registrations_;
+    flat_sort_orders_.clear();
+    for (Canvas* c : cs) flat_sort_orders_.push_back(c->sort_order);
+    if (flat_version_ == structure_version() && cs == flat_canvases_) return false;
     flat_version_ = structure_version();
     flat_canvases_ = cs;
     flats_.clear();
+    settled_ = false;
     for (Canvas* c : cs) {
         Flat& f = flats_.emplace_back();
         f.canvas = c;
@@ -143,13 +156,113 @@ void UISystem::flatten() {
             for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
         };
         add(add, c->object(), -1, true);
+        for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+            const Node& n = f.nodes[i];
+            if ((n.rect && i > 0) || n.slider) f.checks.push_back({i > 0 ? n.rect : nullptr, n.slider});
+            if (n.group) f.groups.push_back({n.group, 0.0f, false, false});
+        }
+        for (CanvasGroup* g : f.above) f.groups.push_back({g, 0.0f, false, false});
+        f.graphics_seen.resize(f.graphics.size());
     }
+    return true;
+}
+
+// The groups from the node up, nearest first, as CanvasGroup::combined_alpha takes them.
+float UISystem::group_alpha(const Flat& f, int node) {
+    const Node* nodes = f.nodes.data();
+    float groups = 1.0f;
+    bool stop = false;
+    for (int gi = nodes[node].group ? node : nodes[node].group_up; gi >= 0 && !stop; gi = nodes[gi].group_up) {
+        groups *= nodes[gi].group->alpha;
+        stop = nodes[gi].group->ignore_parent_groups;
+    }
+    for (std::size_t a = 0; a < f.above.size() && !stop; ++a) {
+        groups *= f.above[a]->alpha;
+        stop = f.above[a]->ignore_parent_groups;
+    }
+    return groups;
+}
+
+bool UISystem::settled() {
+    if (!settled_ || items_structure_ != structure_version()) return false;
+    // The canvases follow the screen and their own fields; a change shows in their rectangle or
+    // their transform.
+    for (Flat& f : flats_) {
+        RectTransform* rt = f.nodes[0].rect;
+        if (!rt) continue;
+        rt->refresh();
+        if (!same_bits(rt->local_rect(), f.nodes[0].local)) return false;
+    }
+    if (RectTransform::refreshes() != drawn_refreshes_) return false;
+    // Transforms elsewhere moved (a level's objects): see that none of the canvases' did.
+    if (Transform::writes() != drawn_writes_) {
+        for (Flat& f : flats_) {
+            const Node* nodes = f.nodes.data();
+            if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
+            for (std::size_t i = 1; i < f.nodes.size(); ++i) {
+                const Node& n = nodes[i];
+                const Transform& t = n.object->transform();
+                if (n.rect && !same_bits(t.local_position(), n.rect->written_)) return false;
+                if (n.drawn && (!same_bits(t.local_position(), n.position) || !same_bits(t.local_rotation(), n.rotation) ||
+                                !same_bits(t.local_scale(), n.scale)))
+                    return false;
+            }
+        }
+    }
+    for (Flat& f : flats_) {
+        for (const Check& c : f.checks) {
+            if (c.rect && !c.rect->fields_seen()) return false;
+            if (c.slider) c.slider->update_visuals();
+        }
+        for (const GroupSeen& g : f.groups)
+            if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
+                g.group->blocks_raycasts != g.blocks_raycasts)
+                return false;
+    }
+    // Only a colour's alpha or a raycast flag changed (a fade, a flicker): those items alone take it.
+    DrawItem* item = items_.data();
+    bool changed = false;
+    for (Flat& f : flats_) {
+        for (std::size_t i = 0; i < f.graphics.size(); ++i) {
+            Graphic* g = f.graphics[i];
+            GraphicSeen& seen = f.graphics_seen[i];
+            if (same_bits(g->color.w, seen.alpha) && g->raycast_target == seen.raycast_target) continue;
+            const int node = f.graphic_node[i];
+            float alpha = g->color.w * group_alpha(f, node);
+            bool raycastable = f.nodes[node].blocks && g->raycast_target;
+            if (!same_bits(item[i].alpha, alpha) || item[i].raycastable != raycastable) {
+                item[i].alpha = alpha;
+                item[i].raycastable = raycastable;
+                changed = true;
+            }
+            seen = {g->color.w, g->raycast_target};
+        }
+        item += f.graphics.size();
+    }
+    if (changed) ++items_version_;
+    // The canvases are as if nothing had moved since.
+    laid_writes_ = drawn_writes_ = Transform::writes();
+    return true;
+}
+
+void UISystem::note_settled() {
+    for (Flat& f : flats_) {
+        for (GroupSeen& g : f.groups) {
+            g.alpha = g.group->alpha;
+            g.ignore_parent_groups = g.group->ignore_parent_groups;
+            g.blocks_raycasts = g.group->blocks_raycasts;
+        }
+        for (std::size_t i = 0; i < f.graphics.size(); ++i)
+            f.graphics_seen[i] = {f.graphics[i]->color.w, f.graphics[i]->raycast_target};
+    }
+    drawn_refreshes_ = RectTransform::refreshes();
+    settled_ = true;
 }
 
 // Rectangles top-down from each root canvas; with `draw`, also what the draw list holds, each
 // from the node above it, recomputed only where something moved.
 void UISystem::layout_pass(bool draw) {
-    flatten();
+    if (!flatten() && settled()) return;
     bool changed = false;
     if (draw) {
         std::size_t total = 0;
@@ -230,17 +343,7 @@ void UISystem::layout_pass(bool draw) {
                 n.corners = {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
                 n.corners_rect = r;
             }
-            // The groups from the object up, nearest first, as CanvasGroup::combined_alpha takes them.
-            float groups = 1.0f;
-            bool stop = false;
-            for (int gi = n.group ? static_cast<int>(i) : n.group_up; gi >= 0 && !stop; gi = nodes[gi].group_up) {
-                groups *= nodes[gi].group->alpha;
-                stop = nodes[gi].group->ignore_parent_groups;
-            }
-            for (std::size_t a = 0; a < f.above.size() && !stop; ++a) {
-                groups *= f.above[a]->alpha;
-                stop = f.above[a]->ignore_parent_groups;
-            }
+            float groups = group_alpha(f, static_cast<int>(i));
             for (int gi = n.graphic_begin; gi < n.graphic_end; ++gi) {
                 Graphic* g = graphics[gi];
                 DrawItem& old = item[gi];
@@ -268,6 +371,7 @@ void UISystem::layout_pass(bool draw) {
     drawn_writes_ = laid_writes_;
     items_structure_ = structure_version();
     if (changed) ++items_version_;
+    note_settled();
 }
 
 Object* UISystem::hit_test(Vec2 screen) {

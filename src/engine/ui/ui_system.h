@@ -139,19 +139,44 @@ private:
         glm::mat4 world{1.0f};
         std::array<Vec3, 4> corners{};
     };
+    // What a drawing pass read from fields nobody has to tell the UI about, to see that a canvas
+    // is still as that pass left it.
+    struct Check {
+        RectTransform* rect;  // nullptr for the canvas itself and for nodes without one
+        Slider* slider;
+    };
+    struct GroupSeen {
+        CanvasGroup* group;
+        float alpha;
+        bool ignore_parent_groups, blocks_raycasts;
+    };
+    struct GraphicSeen {
+        float alpha;
+        bool raycast_target;
+    };
     struct Flat {
         Canvas* canvas;
         std::vector<Node> nodes;
         std::vector<Graphic*> graphics;
         std::vector<int> graphic_node;  // the node of each graphic
         std::vector<CanvasGroup*> above;  // enabled groups on the objects above the canvas
+        std::vector<Check> checks;        // in walk order, as the pass refreshes and drives them
+        std::vector<GroupSeen> groups;    // those of the nodes and those above
+        std::vector<GraphicSeen> graphics_seen;  // one a graphic
     };
-    void flatten();
+    // True when the flattened canvases were built again.
+    bool flatten();
     void layout_pass(bool draw);
+    // Every input of the last drawing pass unchanged: its rectangles and draw list stand.
+    bool settled();
+    static float group_alpha(const Flat& f, int node);
+    void note_settled();
     // raycast() on the flattened canvases, laid out first.
     Object* hit_test(Vec2 screen);
     std::vector<Flat> flats_;
     std::vector<Canvas*> flat_canvases_;
+    std::vector<int> flat_sort_orders_;
+    std::uint64_t registrations_ = 0, flat_registrations_ = ~std::uint64_t{0};  // add_canvas and remove_canvas calls
     std::uint64_t flat_version_ = 0;
     std::vector<DrawItem> items_;
     std::uint64_t items_version_ = 0;
@@ -160,6 +185,8 @@ private:
     // no Transform moved, so only the rectangles' own fields need looking at.
     std::uint64_t laid_writes_ = ~std::uint64_t{0};
     std::uint64_t drawn_writes_ = ~std::uint64_t{0};
+    std::uint64_t drawn_refreshes_ = ~std::uint64_t{0};
+    bool settled_ = false;  // the last drawing pass ran over the current flattened canvases
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <string>
+
 using namespace engine;
 
 namespace {
@@ -85,6 +89,191 @@ TEST_F(DrawListTest, APointerHitsWhereTheRectangleIsAfterAFieldWrite) {
     a.rect_transform().anchored_position = Vec2(300, 0);
     EXPECT_EQ(ui.raycast(Vec2(640, 360)), nullptr) << "the query lays the rectangle out itself";
     EXPECT_EQ(ui.raycast(Vec2(940, 360)), &a.object());
+}
+
+// A canvas left still for a few frames, then one thing changed from outside the UI: the next
+// frame's kept list must be what a walk from scratch (draw_list()) finds, and differ from before.
+struct StillCanvas {
+    World* world;
+    Canvas* canvas;
+    Image* panel;      // A, point anchors
+    Image* inner;      // B, stretched over A
+    Image* faded;      // C, under two groups
+    CanvasGroup* outer_group;
+    CanvasGroup* group;
+    Slider* slider;    // its fill stretched to the value
+    Text* label;
+    RectTransform* hidden;  // on a switched-off object
+};
+
+struct StillCase {
+    const char* name;
+    std::function<void(StillCanvas&)> change;
+    // What shows instead of the draw list, for a change that draws nothing new.
+    std::function<void(StillCanvas&)> check = nullptr;
+};
+
+StillCanvas build_still(World& w) {
+    StillCanvas s{};
+    s.world = &w;
+    auto rect = [&](Object& parent, const char* name, Vec2 at, Vec2 size, Vec2 amin = Vec2(0.5f), Vec2 amax = Vec2(0.5f)) -> Object& {
+        Object& o = w.create_object(name, &parent.transform());
+        auto& rt = o.add_component<RectTransform>();
+        rt.anchor_min = amin;
+        rt.anchor_max = amax;
+        rt.anchored_position = at;
+        rt.size_delta = size;
+        return o;
+    };
+    Object& c = w.create_object("Canvas");
+    s.canvas = &c.add_component<Canvas>();
+    s.outer_group = &c.add_component<CanvasGroup>();
+    s.outer_group->alpha = 0.5f;
+    Object& a = rect(c, "A", {-200, 100}, {200, 100});
+    s.panel = &a.add_component<Image>();
+    Object& b = rect(a, "B", {0, 0}, {-20, -20}, Vec2(0.0f), Vec2(1.0f));
+    s.inner = &b.add_component<Image>();
+    Object& g = rect(c, "G", {200, 100}, {100, 100});
+    s.group = &g.add_component<CanvasGroup>();
+    s.group->alpha = 0.5f;
+    Object& f = rect(g, "C", {0, 0}, {50, 50});
+    s.faded = &f.add_component<Image>();
+    Object& sl = rect(c, "Slider", {0, -150}, {300, 20});
+    s.slider = &sl.add_component<Slider>();
+    Object& fill = rect(sl, "Fill", {0, 0}, {0, 0}, Vec2(0.0f), Vec2(1.0f));
+    fill.add_component<Image>();
+    s.slider->fill_rect = Ref<RectTransform>(fill.get_component<RectTransform>());
+    s.slider->set_value(0.25f);
+    Object& l = rect(c, "Label", {0, -250}, {300, 40});
+    s.label = &l.add_component<Text>();
+    s.label->text = "STILL";
+    Object& h = rect(c, "Hidden", {0, 0}, {40, 40});
+    s.hidden = h.get_component<RectTransform>();
+    h.set_active(false);
+    return s;
+}
+
+TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
+    log::set_console(false);
+    const StillCase cases[] = {
+        {"anchored_position", [](StillCanvas& s) { s.panel->rect_transform().anchored_position = Vec2(-150, 120); }},
+        {"anchor_min of a stretched child", [](StillCanvas& s) { s.inner->rect_transform().anchor_min = Vec2(0.5f, 0.0f); }},
+        {"pivot", [](StillCanvas& s) { s.panel->rect_transform().pivot = Vec2(0.0f, 1.0f); }},
+        {"size_delta, the stretched child following",
+         [](StillCanvas& s) { s.panel->rect_transform().size_delta = Vec2(300, 140); }},
+        // The query refreshes the rectangle itself and moves no transform (the pivot is its centre).
+        {"size_delta, then a query before the frame",
+         [](StillCanvas& s) {
+             s.panel->rect_transform().size_delta = Vec2(300, 140);
+             (void)s.panel->rect_transform().rect();
+         }},
+        {"set_size", [](StillCanvas& s) { s.panel->rect_transform().set_size(Vec2(80, 60)); }},
+        {"transform moved", [](StillCanvas& s) { s.faded->transform().set_local_position(Vec3(700, 300, 0)); }},
+        {"transform scaled", [](StillCanvas& s) { s.panel->transform().set_local_scale(Vec3(2, 1, 1)); }},
+        {"re-parented", [](StillCanvas& s) { s.faded->transform().set_parent(&s.panel->transform(), false); }},
+        {"object switched off", [](StillCanvas& s) { s.inner->object().set_active(false); }},
+        {"graphic disabled", [](StillCanvas& s) { s.faded->set_enabled(false); }},
+        {"colour alpha", [](StillCanvas& s) { s.faded->color.w = 0.2f; }},
+        {"fade finished", [](StillCanvas& s) { s.faded->cross_fade_alpha(0.0f, 0.01f, true); }},
+        {"raycast target", [](StillCanvas& s) { s.panel->raycast_target = false; }},
+        {"group alpha", [](StillCanvas& s) { s.group->alpha = 0.9f; }},
+        {"group blocks raycasts", [](StillCanvas& s) { s.group->blocks_raycasts = false; }},
+        {"group ignores the groups above", [](StillCanvas& s) { s.group->ignore_parent_groups = true; }},
+        {"group above the node", [](StillCanvas& s) { s.outer_group->alpha = 1.0f; }},
+        {"slider value written as a field", [](StillCanvas& s) { s.slider->value = 0.75f; }},
+        {"screen size", [](StillCanvas& s) { s.world->system<InputSystem>().set_screen_size(1920, 1080); }},
+        {"canvas scale mode",
+         [](StillCanvas& s) {
+             s.canvas->scale_mode = "constant_pixel_size";
+             s.canvas->scale_factor_constant = 0.5f;
+         }},
+        {"canvas reference resolution", [](StillCanvas& s) { s.canvas->reference_resolution = Vec2(640, 360); }},
+        // The layout keeps the place of a transform moved directly, drawn or not.
+        {"hidden object's transform moved",
+         [](StillCanvas& s) { s.hidden->transform().set_local_position(Vec3(50, 60, 0)); },
+         [](StillCanvas& s) { EXPECT_EQ(s.hidden->anchored_position, Vec2(50, 60)); }},
+        // Texts are read when drawn; the replay finds them on screen.
+        {"text", [](StillCanvas& s) { s.label->text = "MOVED ON"; },
+         [](StillCanvas& s) {
+             auto at = s.world->system<UISystem>().find_visible_text("MOVED ON");
+             ASSERT_TRUE(at.has_value());
+             EXPECT_NEAR(at->x, 640.0f, 1e-3f);
+             EXPECT_NEAR(at->y, 110.0f, 1e-3f);
+         }},
+        {"new graphic", [](StillCanvas& s) { s.panel->object().add_component<Text>().text = "NEW"; }},
+        {"canvas sort order under a second canvas",
+         [](StillCanvas& s) { s.canvas->sort_order = 1; }},
+    };
+    // Busy: something outside the UI moves every frame, as in a level.
+    for (int run = 0; run < 2 * static_cast<int>(std::size(cases)); ++run) {
+        const bool busy = run % 2 != 0;
+        const StillCase& c = cases[run / 2];
+        SCOPED_TRACE(std::string(c.name) + (busy ? ", busy" : ", quiet"));
+        World w;
+        StillCanvas s = build_still(w);
+        Object& other = w.create_object("Other");
+        other.add_component<Canvas>().sort_order = 0;
+        Object& oi = w.create_object("OtherImage", &other.transform());
+        oi.add_component<RectTransform>().size_delta = Vec2(10, 10);
+        oi.add_component<Image>();
+        Object& walker = w.create_object("Walker");
+        auto frame = [&] {
+            if (busy) walker.transform().translate(Vec3(0.1f, 0.0f, 0.0f));
+            w.step(1.0f / 60.0f);
+        };
+        for (int i = 0; i < 4; ++i) frame();
+        const auto before = w.system<RenderSystem>().last_frame().ui;
+        c.change(s);
+        for (int i = 0; i < 2; ++i) {
+            frame();
+            const auto kept = w.system<RenderSystem>().last_frame().ui;
+            const auto want = w.system<UISystem>().draw_list();
+            ASSERT_EQ(kept.size(), want.size()) << "frame " << i;
+            bool same_as_before = kept.size() == before.size();
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(kept[k].graphic, want[k].graphic) << "item " << k;
+                EXPECT_EQ(kept[k].canvas, want[k].canvas) << "item " << k;
+                EXPECT_FLOAT_EQ(kept[k].alpha, want[k].alpha) << "item " << k;
+                EXPECT_EQ(kept[k].raycastable, want[k].raycastable) << "item " << k;
+                for (int j = 0; j < 4; ++j) {
+                    EXPECT_NEAR(kept[k].corners[j].x, want[k].corners[j].x, 1e-3f) << "item " << k << " corner " << j;
+                    EXPECT_NEAR(kept[k].corners[j].y, want[k].corners[j].y, 1e-3f) << "item " << k << " corner " << j;
+                }
+                if (same_as_before) {
+                    const auto& b = before[k];
+                    same_as_before = b.graphic == kept[k].graphic && b.canvas == kept[k].canvas &&
+                                     b.alpha == kept[k].alpha && b.raycastable == kept[k].raycastable &&
+                                     b.corners == kept[k].corners;
+                }
+            }
+            if (c.check)
+                c.check(s);
+            else if (i == 0)
+                EXPECT_FALSE(same_as_before) << "the change does not show";
+        }
+    }
+}
+
+// A button moved by a field write on a still canvas takes the next tap at its new place.
+TEST_F(DrawListTest, ATapFindsAButtonMovedOnAStillCanvas) {
+    Object& c = world->create_object("Canvas");
+    c.add_component<Canvas>();
+    Image& a = image(c.transform(), "A", {0, 0}, {100, 100});
+    int clicks = 0;
+    a.object().add_component<Button>().on_click.add_listener([&](const Value&) { ++clicks; });
+    step(3);
+    a.rect_transform().anchored_position = Vec2(300, 0);
+    auto& in = world->system<InputSystem>();
+    in.touch_down(0, Vec2(640, 360));
+    step();
+    in.touch_up(0);
+    step();
+    EXPECT_EQ(clicks, 0) << "the old place";
+    in.touch_down(0, Vec2(940, 360));
+    step();
+    in.touch_up(0);
+    step();
+    EXPECT_EQ(clicks, 1) << "the new place";
 }
 
 }  // namespace
