@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Window start: wall time from launching the game to the end of a one-frame windowed run (the menu's
-# first frame presented, then the exit), N runs with a fresh store each, median and minimum in ms.
-# The headless start is timed the same way. Needs a display; without one it runs itself under
-# xvfb-run -a (one X server for every run, its start not counted).
+# Window start: from launching the game to its "first frame presented" log line (the menu's first
+# frame swapped to the screen), and to the end of that one-frame run (its exit included); N runs,
+# a fresh store each, median and minimum in ms. The headless start is timed the same way. Needs a
+# display; without one it runs itself under xvfb-run -a (one X server for every run, its start
+# not counted).
 #   bench/window_start.sh [RUNS] [GAME]      (defaults: 21, build/default/apps/candlelight/candlelight)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,26 +12,44 @@ game="${2:-$root/build/default/apps/candlelight/candlelight}"
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a "$0" "$runs" "$game"
 fi
-store="$(mktemp -d)"
-trap 'rm -rf "$store"' EXIT
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
 
-# Prints "median MS min MS" over the runs of the game with the given arguments.
+# Microseconds since $1 (an $EPOCHREALTIME).
+since() {
+  local now=$EPOCHREALTIME
+  echo $(( ${now/./} - ${1/./} ))
+}
+
+# "median min" in ms of the numbers (µs) in file $1.
+summary() {
+  sort -n "$1" | awk '{t[NR] = $1} END {printf "median %6.1f  min %6.1f", t[int((NR + 1) / 2)] / 1000, t[1] / 1000}'
+}
+
+# One line per mode: to the first frame and to the end of the run, over the runs.
 time_runs() {
-  local times=() t0 t1 i
+  local label=$1 i t0 first
+  shift
+  : >"$tmp/first"
+  : >"$tmp/whole"
   for ((i = 0; i < runs; ++i)); do
-    rm -f "$store/s.sqlite3"
+    rm -f "$tmp/s.sqlite3"
     t0=$EPOCHREALTIME
-    if ! "$game" --frames 1 --store "$store/s.sqlite3" "$@" >/dev/null 2>&1; then
-      echo "the game failed: $game --frames 1 $*" >&2
+    # The log line is timed as it arrives through the pipe.
+    first=$("$game" --frames 1 --store "$tmp/s.sqlite3" "$@" 2>&1 >/dev/null |
+      while IFS= read -r line; do
+        case $line in *"first frame "*) since "$t0" ;; esac
+      done)
+    since "$t0" >>"$tmp/whole"
+    if [ -z "$first" ]; then
+      echo "no first frame from: $game --frames 1 $*" >&2
       exit 1
     fi
-    t1=$EPOCHREALTIME
-    times+=("$(( (${t1/./} - ${t0/./}) / 100 ))")  # tenths of a millisecond
+    echo "$first" >>"$tmp/first"
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1} END {
-    printf "median %.1f ms  min %.1f ms  max %.1f ms  (%d runs)\n", t[int((NR + 1) / 2)] / 10, t[1] / 10, t[NR] / 10, NR }'
+  printf '%-9s first frame: %s   whole run: %s   (%d runs)\n' "$label" "$(summary "$tmp/first")" "$(summary "$tmp/whole")" "$runs"
 }
 
 echo "load: $(uptime | sed 's/.*load average: //')"
-echo "window:   $(time_runs)"
-echo "headless: $(time_runs --headless)"
+time_runs window
+time_runs headless --headless

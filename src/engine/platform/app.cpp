@@ -309,8 +309,10 @@ int run_app(int argc, char** argv, bool end_process) {
             screenshot_failed = true;
             break;
         }
+        if (window) window->swap();
+        // What bench/window_start.sh times the start by.
+        if (frames == 1) log::debug("first frame {}", window ? "presented" : "done");
         if (window) {
-            window->swap();
             int fps = target_frame_rate();
             bool last_frame = opt.frames && frames >= *opt.frames;
             if (fps > 0 && !last_frame) std::this_thread::sleep_until(frame_start + std::chrono::duration<double>(1.0 / fps));
