@@ -6,6 +6,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <future>
+#include <mutex>
+#include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -190,10 +194,57 @@ bool OpenALBackend::playing(Voice id) const {
     return state != AL_STOPPED;
 }
 
+namespace {
+
+struct Opened {
+    std::unique_ptr<OpenALBackend> al;
+    std::string why;
+};
+
+Opened open_device() {
+    Opened o;
+    o.al = OpenALBackend::open(&o.why);
+    return o;
+}
+
+std::mutex g_prefetch_mutex;
+std::future<Opened> g_prefetch;
+
+std::optional<Opened> take_prefetched() {
+    std::future<Opened> f;
+    {
+        std::lock_guard lock(g_prefetch_mutex);
+        f = std::move(g_prefetch);
+    }
+    if (!f.valid()) return std::nullopt;
+    return f.get();
+}
+
+}  // namespace
+
+void prefetch_audio() {
+    std::lock_guard lock(g_prefetch_mutex);
+    if (g_prefetch.valid()) return;
+    try {
+        g_prefetch = std::async(std::launch::async, open_device);
+    } catch (const std::system_error&) {
+        // No thread to be had: the device opens when the world asks for it.
+    }
+}
+
+void drop_prefetched_audio() { take_prefetched(); }
+
+bool audio_prefetched() {
+    std::lock_guard lock(g_prefetch_mutex);
+    return g_prefetch.valid();
+}
+
 std::unique_ptr<AudioBackend> open_audio_backend(bool headless) {
     if (headless) return std::make_unique<RecordingBackend>();
-    std::string why;
-    if (auto al = OpenALBackend::open(&why)) {
+    std::optional<Opened> opened = take_prefetched();
+    if (!opened) opened = open_device();
+    std::string& why = opened->why;
+    if (auto al = std::move(opened->al)) {
         log::info("audio: OpenAL device \"{}\" opened", al->device_name());
         return al;
     }

@@ -33,4 +33,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Opening the device takes a while (the sound server, the sound library's configuration): begun
+// here on a thread of its own, it overlaps other start-up work. The next open_audio_backend(false)
+// waits for it and takes the device; drop_prefetched_audio() closes one nobody took.
+void prefetch_audio();
+void drop_prefetched_audio();
+// True while a prefetched device waits to be taken.
+bool audio_prefetched();
+
 }  // namespace engine

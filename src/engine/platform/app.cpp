@@ -1,6 +1,7 @@
 #include "engine/platform/app.h"
 #include "engine/platform/ad_cover.h"
 
+#include "engine/audio/openal_backend.h"
 #include "engine/render/render_system.h"
 
 #include "engine/core/log.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -193,7 +195,7 @@ LocalAdService& ad_service() {
     return service;
 }
 
-int run_app(int argc, char** argv) {
+int run_app(int argc, char** argv, bool end_process) {
     Options opt;
     if (std::string err = parse_options(argc, argv, opt); !err.empty()) {
         std::fprintf(stderr, "candlelight: %s\n%s", err.c_str(), kUsage);
@@ -224,16 +226,20 @@ int run_app(int argc, char** argv) {
     g_stop_signal = 0;
     StopSignals stop_signals;
 
-    Store store(opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store));
+    std::optional<Store> store_holder;
+    Store& store = store_holder.emplace(opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store));
     Store::set_current(&store);
     struct Uninstall {
-        Store* s;
         ~Uninstall() { Store::set_current(nullptr); }
-    } uninstall{&store};
+    } uninstall;
     auto finish = [&](int code) {
         store.save();
         return code;
     };
+    // A device being opened for a world that never came is closed before the process ends.
+    struct DropAudio {
+        ~DropAudio() { drop_prefetched_audio(); }
+    } drop_audio;
 
     WorldConfig cfg;
     cfg.headless = opt.headless;
@@ -243,7 +249,7 @@ int run_app(int argc, char** argv) {
     std::unique_ptr<Window> window;
     if (!cfg.headless) {
         std::string why;
-        window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why);
+        window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why, prefetch_audio);
         if (!window) {
             std::fprintf(stderr,
                          "candlelight: cannot open a window (%s).\n"
@@ -260,7 +266,8 @@ int run_app(int argc, char** argv) {
         ~BrowserOff() { set_browser_enabled(false); }
     } browser_off;
 
-    World world(cfg);
+    std::optional<World> world_holder;
+    World& world = world_holder.emplace(cfg);
     AdCover::create(world, ad_service());
     std::optional<SdlInput> sdl_input;
     if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
@@ -302,10 +309,13 @@ int run_app(int argc, char** argv) {
             screenshot_failed = true;
             break;
         }
+        if (window) window->swap();
+        // What bench/window_start.sh times the start by.
+        if (frames == 1) log::debug("first frame {}", window ? "presented" : "done");
         if (window) {
-            window->swap();
             int fps = target_frame_rate();
-            if (fps > 0) std::this_thread::sleep_until(frame_start + std::chrono::duration<double>(1.0 / fps));
+            bool last_frame = opt.frames && frames >= *opt.frames;
+            if (fps > 0 && !last_frame) std::this_thread::sleep_until(frame_start + std::chrono::duration<double>(1.0 / fps));
         }
     }
     if (opt.screenshot_frame && frames < *opt.screenshot_frame)
@@ -317,6 +327,16 @@ int run_app(int argc, char** argv) {
         code = 128 + sig;
     }
     log::info("run ended after {} frames, exit code {}", frames, code);
+    if (window && end_process) {
+        // The scene's teardown may still write to the store, so it goes first and the store is
+        // saved and closed after it; the window, the GL context and the driver's threads go with
+        // the process, which spares tearing them down one by one.
+        sdl_input.reset();
+        world_holder.reset();
+        store_holder.reset();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return finish(code);
 }
 

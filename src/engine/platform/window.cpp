@@ -5,14 +5,46 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <vector>
+
 namespace engine {
 
-std::unique_ptr<Window> Window::open(int width, int height, const char* title, std::string* error) {
+namespace {
+
+// Set while the video layer starts, when the user has not set them, and taken away again so
+// programs started later (the browser) see the environment as it was. Unset, the X input method
+// parses the locale's whole compose table and libdbus looks for a session bus; the game reads no
+// typed text.
+class QuickVideoStart {
+public:
+    QuickVideoStart() {
+        for (const char* const* kv : kVars)
+            if (!std::getenv(kv[0]) && setenv(kv[0], kv[1], 0) == 0) set_.push_back(kv[0]);
+    }
+    ~QuickVideoStart() {
+        for (const char* name : set_) unsetenv(name);
+    }
+
+private:
+    static constexpr const char* kVars[][2] = {{"XCOMPOSEFILE", "/dev/null"}, {"DBUS_SESSION_BUS_ADDRESS", "disabled"}};
+    std::vector<const char*> set_;
+};
+
+bool start_video() {
+    QuickVideoStart quick;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::open(int width, int height, const char* title, std::string* error,
+                                     const std::function<void()>& video_up) {
     auto fail = [&](const char* what) -> std::unique_ptr<Window> {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return nullptr;
     };
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot initialise SDL video");
+    if (!start_video()) return fail("cannot initialise SDL video");
     // With no display SDL falls back to drivers that show nothing; only take those when asked for.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -22,6 +54,8 @@ std::unique_ptr<Window> Window::open(int width, int height, const char* title, s
         if (error) *error = std::string("no display (SDL found only its \"") + driver + "\" video driver)";
         return nullptr;
     }
+
+    if (video_up) video_up();
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -1,5 +1,6 @@
 #pragma once
 // The game window: SDL2 with an OpenGL 3.3 core context (functions through libepoxy).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,10 @@ namespace engine {
 class Window {
 public:
     // Null when no window or context can be made (no display, no GL 3.3); `error` then says why.
-    static std::unique_ptr<Window> open(int width, int height, const char* title, std::string* error);
+    // `video_up` runs once the display is reached, before the GL driver loads (the slow part): work
+    // started there on a thread overlaps it.
+    static std::unique_ptr<Window> open(int width, int height, const char* title, std::string* error,
+                                        const std::function<void()>& video_up = {});
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/render/backend.h"
 #include "engine/render/font.h"
+#include "engine/render/mipmap.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -606,9 +607,7 @@ GLuint GLBackend::texture(const Texture* t) {
     std::size_t stride = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&rows[(h - 1 - y) * stride], &t->pixels()[y * stride], stride);
     glBindTexture(GL_TEXTURE_2D, g.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    upload_mipmapped(w, h, rows.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -363,6 +363,41 @@ TEST_F(WindowedExecutableTest, AScreenshotThatCannotBeWrittenExitsNonZero) {
     EXPECT_GT(fs::file_size(dir / "shot.png"), 0u);
 }
 
+// The executable ends a windowed run itself once the store is closed: what the run wrote and
+// what it printed last are all there.
+TEST_F(WindowedExecutableTest, AnEndedRunHasSavedItsStoreAndPrintedItsLastLine) {
+    struct Case {
+        const char* script;
+        int code;
+    } cases[] = {{"0.5 click-text \"ACCEPT\"\n1 quit\n", 0}, {"0.5 click-text \"ACCEPT\"\n1 expect-scene nivel-9\n", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(store);
+        std::string file = write("run.replay", c.script);
+        Ran r = run_game(dir, {"--frames", "600", "--store", store, "--replay", file});
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find("exit code " + std::to_string(c.code)), std::string::npos) << r.output;
+        Store saved(store);
+        EXPECT_EQ(saved.get_int("concentimiento", -1), 1);
+    }
+}
+
+// The video layer starts with a few variables of its own set; afterwards the environment is as
+// it was, for programs the game starts (the browser).
+TEST_F(WindowedExecutableTest, TheWindowLeavesTheEnvironmentAsItWas) {
+    const char* compose = std::getenv("XCOMPOSEFILE");
+    std::string compose_before = compose ? compose : "";
+    ::unsetenv("XCOMPOSEFILE");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    EXPECT_EQ(run({"--frames", "2", "--store", store}), 0);
+    EXPECT_TRUE(log::contains("run ended after 2 frames"));
+    EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr);
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/nonexistent/bus");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (compose) ::setenv("XCOMPOSEFILE", compose_before.c_str(), 1);
+}
+
 TEST_F(ExecutableTest, WithoutADisplayItSuggestsHeadless) {
     Ran r = run_game(dir, {"--frames", "5", "--store", store}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(r.code, 1) << r.output;

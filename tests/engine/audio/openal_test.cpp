@@ -113,4 +113,31 @@ TEST_F(OpenALNull, SourcesRunOnOpenALThroughTheSystem) {
     EXPECT_TRUE(audio().recorded().empty());
 }
 
+// The window opens the device ahead on a thread of its own; the next windowed world takes it.
+TEST_F(OpenALNull, APrefetchedDeviceIsTakenByTheNextWindowedOpenOnly) {
+    al.reset();
+    prefetch_audio();
+    prefetch_audio();  // one already on its way: nothing more is started
+    EXPECT_TRUE(audio_prefetched());
+    EXPECT_EQ(open_audio_backend(true)->name(), "recording");  // headless leaves it waiting
+    EXPECT_TRUE(audio_prefetched());
+    log::clear_captured();
+    auto b = open_audio_backend(false);
+    EXPECT_FALSE(audio_prefetched());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->name(), "openal");
+    EXPECT_TRUE(log::contains("OpenAL device", log::Level::info));
+    VoiceParams p;
+    p.gain = 0;
+    auto v = b->play(tone(1), p, 0);
+    EXPECT_TRUE(b->playing(v));
+    b->stop(v);
+    b.reset();
+
+    prefetch_audio();
+    drop_prefetched_audio();
+    EXPECT_FALSE(audio_prefetched());
+    EXPECT_EQ(open_audio_backend(false)->name(), "openal");  // opened afresh
+}
+
 }  // namespace
