@@ -10,6 +10,7 @@
 #include "engine/render/backend.h"
 #include "engine/render/mesh.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,14 +71,18 @@ public:
     // lights that reach its bounds, nearest first; at most the quality level's number.
     std::vector<Light*> lights_for(const Renderer& r) const;
 
+    // Headless runs nobody looks at: frames are no longer gathered for the backend (last_frame()
+    // stays as it was), only visibility is still worked out and told.
+    void skip_frame_data(bool skip = true) { skip_frame_data_ = skip; }
+
 private:
-    std::vector<Light*> lights_for(const Bounds& b, const std::vector<Light*>& all) const;
     void simulate_particles();
     void update_visibility();
     void build_frame();
 
     std::unique_ptr<RenderBackend> backend_;
     bool gl_ = false;
+    bool skip_frame_data_ = false;
     int width_ = 0, height_ = 0;
     FrameData frame_;
     std::uint64_t ui_version_ = ~std::uint64_t{0};
@@ -98,8 +103,20 @@ private:
         const Mesh* mesh = nullptr;
         std::uint64_t mesh_version = 0;
         Bounds bounds;
+        // The world matrix the bounds came from (mesh renderers with a mesh), exact while no
+        // transform has been written since `model_writes`.
+        bool has_model = false;
+        std::uint64_t model_writes = 0;
+        glm::mat4 model{1.0f};
+        // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
+        std::uint64_t hit_pass = 0;
+        bool hit = false;
     };
     std::vector<BoundsCache> bounds_;  // parallel to renderers_
+    // The camera the frame is drawn from and its frustum, as update_visibility saw them.
+    const Camera* frame_camera_ = nullptr;
+    std::uint64_t frame_camera_pass_ = 0;
+    std::array<Vec4, 6> frame_planes_{};
     std::vector<Ref<Renderer>> leaving_;  // switched off while visible, told at the next render
     std::vector<Ref<Light>> lights_;
     std::vector<Ref<ParticleSystem>> particles_;
