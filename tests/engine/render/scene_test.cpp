@@ -273,6 +273,70 @@ TEST_F(RenderSceneTest, RenderersGetTheNearestLightsUpToTheQualityLimit) {
     EXPECT_EQ(world->system<RenderSystem>().lights_for(r), std::vector<Light*>{points[0]});
 }
 
+TEST_F(RenderSceneTest, LightsOfEqualRankKeepTheOrderTheyCameIn) {
+    auto& box = world->create_object("Box");
+    auto& r = box.add_component<MeshRenderer>();
+    r.mesh = Mesh::primitive("box");
+    auto light = [&](const char* name, LightType type, Vec3 at, float intensity) -> Light& {
+        auto& o = world->create_object(name);
+        o.transform().set_position(at);
+        auto& l = o.add_component<Light>();
+        l.type = type;
+        l.intensity = intensity;
+        l.range = 20;
+        return l;
+    };
+    Light& dim_sun = light("DimSun", LightType::directional, Vec3(0), 0.5f);
+    Light& sun_a = light("SunA", LightType::directional, Vec3(0), 1.0f);
+    Light& east = light("East", LightType::point, Vec3(3, 0, 0), 1.0f);
+    light("Off", LightType::point, Vec3(0.5f, 0, 0), 0.0f);  // no light: never picked
+    Light& west = light("West", LightType::spot, Vec3(-3, 0, 0), 1.0f);
+    Light& sun_b = light("SunB", LightType::directional, Vec3(0), 1.0f);
+    Light& near = light("Near", LightType::point, Vec3(0, 2, 0), 1.0f);
+
+    struct Case {
+        int level;
+        std::vector<Light*> want;
+    } cases[] = {
+        {0, {&sun_a}},
+        {1, {&sun_a, &sun_b}},
+        {3, {&sun_a, &sun_b, &dim_sun, &near}},
+        {5, {&sun_a, &sun_b, &dim_sun, &near, &east, &west}},
+    };
+    for (const Case& c : cases) {
+        Quality::set_level(c.level);
+        EXPECT_EQ(rs().lights_for(r), c.want) << c.level;
+    }
+    // The frame's draw carries the same lights, as indices into its light list.
+    auto& cam = world->create_object("Main Camera");
+    cam.set_tag("MainCamera");
+    cam.transform().set_position(Vec3(0, 0, -10));
+    cam.add_component<Camera>();
+    Quality::set_level(3);
+    step();
+    const FrameData& f = rs().last_frame();
+    ASSERT_EQ(f.opaque.size(), 1u);
+    ASSERT_EQ(f.opaque[0].light_count, 4);
+    std::vector<Light*> all = rs().lights();
+    std::vector<Light*> drawn;
+    for (int i = 0; i < f.opaque[0].light_count; ++i) drawn.push_back(all[static_cast<std::size_t>(f.opaque[0].lights[i])]);
+    EXPECT_EQ(drawn, (std::vector<Light*>{&sun_a, &sun_b, &dim_sun, &near}));
+}
+
+TEST_F(RenderSceneTest, HeadlessRunsCanSkipGatheringFrames) {
+    ASSERT_TRUE(load(kScene));
+    RenderSystem& r = rs();
+    r.skip_frame_data();
+    step(2);
+    EXPECT_TRUE(r.last_frame().opaque.empty());
+    EXPECT_FALSE(r.last_frame().has_camera);
+    EXPECT_TRUE(renderer("Wall").is_visible());  // visibility is still told
+    EXPECT_EQ(static_cast<NullBackend&>(r.backend()).frames, 2);
+    r.skip_frame_data(false);
+    step();
+    EXPECT_EQ(r.last_frame().opaque.size(), 1u);
+}
+
 TEST_F(RenderSceneTest, LightsFallOffWithRangeAndCone) {
     auto& o = world->create_object("Spot");
     o.transform().set_position(Vec3(0, 0, 0));
