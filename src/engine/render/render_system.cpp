@@ -245,31 +245,31 @@ const Bounds& RenderSystem::bounds_of(std::size_t i) {
     c.pass = pass_;
     MeshRenderer* mr = c.mesh_renderer;
     const Transform& t = renderers_[i].get()->transform();
-    // A root mesh renderer whose pose and mesh are as they were keeps its bounds.
-    if (mr && mr->mesh && !t.parent()) {
-        if (c.mesh == mr->mesh.get() && c.mesh_version == mr->mesh->version() && c.position == t.local_position() &&
-            c.rotation == t.local_rotation() && c.scale == t.local_scale()) {
-            c.model_writes = Transform::writes();
+    // A mesh renderer whose transform has not moved (or a root one written back to the same pose),
+    // with the mesh as it was, keeps its bounds.
+    if (mr && mr->mesh) {
+        const Mesh* mesh = mr->mesh.get();
+        bool same_mesh = c.mesh == mesh && c.mesh_version == mesh->version();
+        if (same_mesh && c.pose_version == t.pose_version()) return c.bounds;
+        bool root = !t.parent();
+        if (same_mesh && c.root && root && c.position == t.local_position() && c.rotation == t.local_rotation() &&
+            c.scale == t.local_scale()) {
+            c.pose_version = t.pose_version();
             return c.bounds;
         }
-        c.mesh = mr->mesh.get();
-        c.mesh_version = mr->mesh->version();
+        c.mesh = mesh;
+        c.mesh_version = mesh->version();
+        c.root = root;
         c.position = t.local_position();
         c.rotation = t.local_rotation();
         c.scale = t.local_scale();
-    } else {
-        c.mesh = nullptr;
+        // As MeshRenderer::bounds().
+        c.bounds = mesh->bounds().transformed(t.local_to_world());
+        c.pose_version = t.pose_version();
+        return c.bounds;
     }
-    if (mr && mr->mesh) {
-        // As MeshRenderer::bounds(), keeping the matrix for the draw.
-        c.model = t.local_to_world();
-        c.bounds = mr->mesh->bounds().transformed(c.model);
-        c.has_model = true;
-        c.model_writes = Transform::writes();
-    } else {
-        c.bounds = renderers_[i].get()->bounds();
-        c.has_model = false;
-    }
+    c.mesh = nullptr;
+    c.bounds = renderers_[i].get()->bounds();
     return c.bounds;
 }
 
@@ -456,7 +456,7 @@ void RenderSystem::build_frame() {
             DrawMesh d;
             d.mesh = r->mesh.get();
             d.material = r->shared_material() ? r->shared_material().get() : &default_material();
-            d.model = c.has_model && c.model_writes == Transform::writes() ? c.model : r->transform().local_to_world();
+            d.model = r->transform().local_to_world();
             if (d.material->lit) {
                 d.light_count = pick_lights(b, picks, d.lights.data());
                 LightmapSample lm = LightmapSettings::for_renderer(*r);

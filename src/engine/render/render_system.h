@@ -88,7 +88,7 @@ private:
     std::uint64_t ui_version_ = ~std::uint64_t{0};
     std::vector<Ref<Camera>> cameras_;
     void compact_renderers();
-    // The bounds of the renderer in slot i this frame, computed again only when it moved.
+    // The bounds of the renderer in slot i this pass, computed again only when it or its mesh changed.
     const Bounds& bounds_of(std::size_t i);
     std::vector<Ref<Renderer>> renderers_;  // registration order, with empty slots
     std::size_t renderer_holes_ = 0;
@@ -103,11 +103,8 @@ private:
         const Mesh* mesh = nullptr;
         std::uint64_t mesh_version = 0;
         Bounds bounds;
-        // The world matrix the bounds came from (mesh renderers with a mesh), exact while no
-        // transform has been written since `model_writes`.
-        bool has_model = false;
-        std::uint64_t model_writes = 0;
-        glm::mat4 model{1.0f};
+        std::uint64_t pose_version = 0;
+        bool root = false;
         // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
         std::uint64_t hit_pass = 0;
         bool hit = false;
