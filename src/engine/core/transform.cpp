@@ -48,8 +48,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::set_position(const Vec3& p) {
-    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
-    moved();
+    assign(local_position_, parent_ ? parent_->inverse_transform_point(p) : p);
 }
 
 Quat Transform::rotation() const {
@@ -57,8 +56,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::set_rotation(const Quat& q) {
-    local_rotation_ = quat::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-    moved();
+    assign(local_rotation_, quat::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q));
 }
 
 Vec3 Transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
@@ -94,8 +92,7 @@ void Transform::translate(const Vec3& d, Space relative_to) {
 void Transform::rotate(const Vec3& euler, Space relative_to) {
     Quat q = quat::euler(euler);
     if (relative_to == Space::self) {
-        local_rotation_ = quat::normalize(local_rotation_ * q);
-        moved();
+        assign(local_rotation_, quat::normalize(local_rotation_ * q));
     } else {
         set_rotation(q * rotation());
     }
@@ -104,8 +101,7 @@ void Transform::rotate(const Vec3& euler, Space relative_to) {
 void Transform::rotate(const Vec3& axis, float degrees, Space relative_to) {
     Quat q = quat::angle_axis(degrees, axis);
     if (relative_to == Space::self) {
-        local_rotation_ = quat::normalize(local_rotation_ * q);
-        moved();
+        assign(local_rotation_, quat::normalize(local_rotation_ * q));
     } else {
         set_rotation(q * rotation());
     }
@@ -139,8 +135,7 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
         set_rotation(r);
         Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3(1.0f);
         auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
-        local_scale_ = Vec3(div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z));
-        moved();
+        assign(local_scale_, Vec3(div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)));
     }
     object_.refresh_active(parent_ ? parent_->object().active_in_hierarchy() : true);
 }

@@ -5,6 +5,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,23 +33,19 @@ public:
     // Local (relative to the parent).
     const Vec3& local_position() const { return local_position_; }
     void set_local_position(const Vec3& p) {
-        local_position_ = p;
-        moved();
+        assign(local_position_, p);
     }
     const Quat& local_rotation() const { return local_rotation_; }
     void set_local_rotation(const Quat& q) {
-        local_rotation_ = quat::normalize(q);
-        moved();
+        assign(local_rotation_, quat::normalize(q));
     }
     const Vec3& local_scale() const { return local_scale_; }
     void set_local_scale(const Vec3& s) {
-        local_scale_ = s;
-        moved();
+        assign(local_scale_, s);
     }
     Vec3 local_euler_angles() const { return quat::to_euler(local_rotation_); }
     void set_local_euler_angles(const Vec3& e) {
-        local_rotation_ = quat::euler(e);
-        moved();
+        assign(local_rotation_, quat::euler(e));
     }
 
     // World.
@@ -118,6 +115,16 @@ private:
     friend class Object;
     friend class World;
     void remove_child(Transform* c);
+    // A write of the very value it holds (bit for bit) counts as a write but moves nothing.
+    template <class T>
+    void assign(T& field, const T& value) {
+        if (std::memcmp(&field, &value, sizeof(T)) == 0) {
+            ++detail::transform_writes;
+            return;
+        }
+        field = value;
+        moved();
+    }
     void moved() {
         ++detail::transform_writes;
         ++pose_version_;
