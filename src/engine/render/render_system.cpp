@@ -116,6 +116,40 @@ int pick_lights(const Bounds& b, const std::vector<LightPick>& all, int* out) {
     return n;
 }
 
+// Frustum::intersects with each plane's nearest-corner choice made once, starting from the plane
+// that turned the box away last time (usually the one that does again). Planes are tested with
+// the same arithmetic, so the answer is the same.
+class CullPlanes {
+public:
+    explicit CullPlanes(const Frustum& f) {
+        for (int k = 0; k < 6; ++k) {
+            const Vec4& pl = f.planes[static_cast<std::size_t>(k)];
+            planes_[k] = pl;
+            pick_[k][0] = pl.x >= 0 ? 3 : 0;
+            pick_[k][1] = pl.y >= 0 ? 4 : 1;
+            pick_[k][2] = pl.z >= 0 ? 5 : 2;
+        }
+    }
+    bool intersects(const Bounds& b, std::uint8_t& first) const {
+        const float c[6] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};
+        if (outside(c, first)) return false;
+        for (int k = 0; k < 6; ++k)
+            if (k != first && outside(c, k)) {
+                first = static_cast<std::uint8_t>(k);
+                return false;
+            }
+        return true;
+    }
+
+private:
+    bool outside(const float* c, int k) const {
+        const Vec4& pl = planes_[k];
+        return pl.x * c[pick_[k][0]] + pl.y * c[pick_[k][1]] + pl.z * c[pick_[k][2]] + pl.w < 0;
+    }
+    Vec4 planes_[6];
+    std::uint8_t pick_[6][3];
+};
+
 bool g_owns_measurer = false;
 bool g_owns_hook = false;
 
@@ -335,6 +369,8 @@ void RenderSystem::update_visibility() {
     struct View {
         Frustum frustum;
         LayerMask mask;
+        CullPlanes cull;
+        View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
     };
     std::vector<Camera*> cams = cameras();
     // The frame is drawn from this camera: its view is tested first and what it found kept, so
@@ -344,10 +380,10 @@ void RenderSystem::update_visibility() {
     std::vector<View> views;
     views.reserve(cams.size());
     for (Camera* c : cams)
-        if (c == frame_cam) views.push_back({c->frustum(), c->culling_mask});
+        if (c == frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
     bool keep_hits = !views.empty();
     for (Camera* c : cams)
-        if (c != frame_cam) views.push_back({c->frustum(), c->culling_mask});
+        if (c != frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
     frame_camera_ = keep_hits ? frame_cam : nullptr;
     frame_camera_pass_ = pass_;
     if (keep_hits) frame_planes_ = views.front().frustum.planes;
@@ -372,7 +408,8 @@ void RenderSystem::update_visibility() {
             int layer = r->object().layer();
             for (std::size_t v = 0; v < views.size(); ++v) {
                 if (!views[v].mask.contains(layer)) continue;
-                bool hit = views[v].frustum.intersects(b);
+                std::uint8_t other_first = 0;
+                bool hit = views[v].cull.intersects(b, v == 0 ? bounds_[i].first_plane : other_first);
                 if (v == 0 && keep_hits) {
                     bounds_[i].hit = hit;
                     bounds_[i].hit_pass = pass_;

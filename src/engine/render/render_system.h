@@ -108,6 +108,7 @@ private:
         // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
         std::uint64_t hit_pass = 0;
         bool hit = false;
+        std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
     };
     std::vector<BoundsCache> bounds_;  // parallel to renderers_
     // The camera the frame is drawn from and its frustum, as update_visibility saw them.

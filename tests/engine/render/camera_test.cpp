@@ -266,4 +266,33 @@ TEST_F(CameraTest, TheFrameSeesWhatVisibilityHandlersMoved) {
     }
 }
 
+TEST_F(CameraTest, VisibilityAgreesWithTheFrustumAsTheCameraSweeps) {
+    Camera& cam = make_camera();
+    cam.far_clip = 40.0f;
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 300; ++i) {
+        // A spread of boxes around the camera: near, far, behind, above, beyond the far plane.
+        auto& o = world->create_object("Box" + std::to_string(i));
+        float a = static_cast<float>(i) * 2.399963f;
+        float d = 1.0f + static_cast<float>(i % 50);
+        o.transform().set_position(Vec3(std::cos(a) * d, static_cast<float>(i % 7) - 3.0f, std::sin(a) * d));
+        o.transform().set_local_scale(Vec3(0.5f + static_cast<float>(i % 4)));
+        auto& r = o.add_component<MeshRenderer>();
+        r.mesh = Mesh::primitive("box");
+        boxes.push_back(&r);
+    }
+    for (int frame = 0; frame < 24; ++frame) {
+        cam.transform().set_euler_angles(Vec3(static_cast<float>(frame % 5) * 10.0f - 20.0f, frame * 15.0f, 0.0f));
+        step();
+        Frustum f = cam.frustum();
+        int seen = 0;
+        for (MeshRenderer* r : boxes) {
+            ASSERT_EQ(r->is_visible(), f.intersects(r->bounds())) << r->object().name() << " frame " << frame;
+            seen += r->is_visible();
+        }
+        EXPECT_GT(seen, 0);
+        EXPECT_LT(seen, static_cast<int>(boxes.size()));
+    }
+}
+
 }  // namespace
