@@ -226,6 +226,33 @@ TEST_F(RenderSceneTest, MaterialFilesAreSharedByEveryRendererNamingThem) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(RenderSceneTest, AMeshStillLoadedIsFoundAgainAndAFreedOneIsReadAfresh) {
+    auto dir = std::filesystem::temp_directory_path() / ("render_meshes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "meshes");
+    auto write = [&](const char* obj) { std::ofstream(dir / "meshes" / "piece.obj") << obj; };
+    const char* triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const char* quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+    write(triangle);
+    std::string why;
+    auto first = Mesh::find(dir, "meshes/piece.obj", &why);
+    ASSERT_NE(first, nullptr) << why;
+    EXPECT_EQ(first->indices.size(), 3u);
+    write(quad);
+    // Asked again by the same name or another path to the same file: the loaded one.
+    EXPECT_EQ(Mesh::find(dir, "meshes/piece.obj", &why), first);
+    EXPECT_EQ(Mesh::find(dir, "meshes/../meshes/piece.obj", &why), first);
+    // Once nothing holds it, the file is read again.
+    first.reset();
+    auto second = Mesh::find(dir, "meshes/piece.obj", &why);
+    ASSERT_NE(second, nullptr) << why;
+    EXPECT_EQ(second->indices.size(), 6u);
+    second.reset();
+    std::filesystem::remove(dir / "meshes" / "piece.obj");
+    EXPECT_EQ(Mesh::find(dir, "meshes/piece.obj", &why), nullptr);
+    EXPECT_NE(why.find("cannot read mesh file"), std::string::npos) << why;
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(RenderSceneTest, QualityLevelsClamp) {
     struct Case {
         int set, level, lights;
