@@ -150,6 +150,20 @@ private:
     std::uint8_t pick_[6][3];
 };
 
+// A stable sort of the draws by distance done on (distance, index) keys: each draw is copied
+// once instead of being moved about by the sort.
+template <class Before>
+void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
+                std::vector<std::pair<float, std::uint32_t>>& keys, Before before) {
+    keys.clear();
+    for (std::size_t i = 0; i < draws.size(); ++i) keys.emplace_back(draws[i].distance, static_cast<std::uint32_t>(i));
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    scratch.clear();
+    scratch.reserve(draws.size());
+    for (const auto& k : keys) scratch.push_back(draws[k.second]);
+    draws.swap(scratch);
+}
+
 bool g_owns_measurer = false;
 bool g_owns_hook = false;
 
@@ -505,10 +519,8 @@ void RenderSystem::build_frame() {
             (d.material->blend == BlendMode::opaque ? f.opaque : f.see_through).push_back(d);
         }
         // Opaque front to back, so the depth test throws away what is hidden before it is shaded.
-        std::stable_sort(f.opaque.begin(), f.opaque.end(),
-                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance < b.distance; });
-        std::stable_sort(f.see_through.begin(), f.see_through.end(),
-                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance > b.distance; });
+        sort_draws(f.opaque, scratch_draws_, draw_keys_, [](float a, float b) { return a < b; });
+        sort_draws(f.see_through, scratch_draws_, draw_keys_, [](float a, float b) { return a > b; });
 
         for (ParticleSystem* p : live(particles_)) {
             if (p->particles().empty() || !cam->culling_mask.contains(p->object().layer())) continue;

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -115,6 +116,8 @@ private:
     const Camera* frame_camera_ = nullptr;
     std::uint64_t frame_camera_pass_ = 0;
     std::array<Vec4, 6> frame_planes_{};
+    std::vector<DrawMesh> scratch_draws_;                  // reused by the sort of each frame's draws
+    std::vector<std::pair<float, std::uint32_t>> draw_keys_;
     std::vector<Ref<Renderer>> leaving_;  // switched off while visible, told at the next render
     std::vector<Ref<Light>> lights_;
     std::vector<Ref<ParticleSystem>> particles_;

@@ -350,6 +350,44 @@ TEST_F(RenderSceneTest, LightsOfEqualRankKeepTheOrderTheyCameIn) {
     EXPECT_EQ(drawn, (std::vector<Light*>{&sun_a, &sun_b, &dim_sun, &near}));
 }
 
+TEST_F(RenderSceneTest, OpaqueDrawsGoFrontToBackAndSeeThroughOnesBackToFront) {
+    auto& cam = world->create_object("Main Camera");
+    cam.set_tag("MainCamera");
+    cam.add_component<Camera>();
+    auto glass = std::make_shared<Material>();
+    glass->blend = BlendMode::transparent;
+    // Distances ahead of the camera, in the order the renderers are made; equal ones keep that order.
+    struct Case {
+        const char* name;
+        float x, z;
+        bool see_through;
+    } cases[] = {{"o8", 0, 8, false}, {"g3", 1, 3, true},   {"o2", 0, 2, false},
+                 {"o5a", 1, 5, false}, {"g9", 0, 9, true},   {"o5b", -1, 5, false},
+                 {"g3b", -1, 3, true}, {"o1", 0, 1, false},  {"g6", 0, 6, true}};
+    for (const Case& c : cases) {
+        auto& o = world->create_object(c.name);
+        o.transform().set_position(Vec3(c.x, 0, c.z));
+        auto& r = o.add_component<MeshRenderer>();
+        r.mesh = Mesh::primitive("box");
+        if (c.see_through) r.set_shared_material(glass);
+    }
+    step();
+    auto names = [&](const std::vector<DrawMesh>& draws) {
+        std::vector<std::string> out;
+        for (const DrawMesh& d : draws)
+            for (MeshRenderer* r : world->find_objects_of_type<MeshRenderer>())
+                if (r->transform().local_to_world() == d.model) {
+                    out.push_back(r->object().name());
+                    break;
+                }
+        return out;
+    };
+    const FrameData& f = rs().last_frame();
+    EXPECT_EQ(names(f.opaque), (std::vector<std::string>{"o1", "o2", "o5a", "o5b", "o8"}));
+    EXPECT_EQ(names(f.see_through), (std::vector<std::string>{"g9", "g6", "g3", "g3b"}));
+    for (std::size_t i = 1; i < f.opaque.size(); ++i) EXPECT_LE(f.opaque[i - 1].distance, f.opaque[i].distance);
+}
+
 TEST_F(RenderSceneTest, HeadlessRunsCanSkipGatheringFrames) {
     ASSERT_TRUE(load(kScene));
     RenderSystem& r = rs();
