@@ -4,6 +4,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/render/environment.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/store/store.h"
 #include "engine/ui/canvas.h"
@@ -41,9 +42,10 @@ struct GameRun {
     std::unique_ptr<World> world;
 };
 
-void scene_frames(benchmark::State& state, const char* scene, int checkpoint = 0) {
+void scene_frames(benchmark::State& state, const char* scene, int checkpoint = 0, bool gather = true) {
     GameRun run;
     run.store->set_int("juego", checkpoint);
+    run.world->system<RenderSystem>().skip_frame_data(!gather);
     if (!run.world->scenes().load_scene_now(scene)) {
         state.SkipWithError("the scene does not load");
         return;
@@ -79,6 +81,14 @@ BENCHMARK(BM_FrameNivel1)->Unit(benchmark::kMicrosecond);
 // Level 1 at checkpoint 1: on foot beside the parked car, the tutorial's walking step.
 void BM_FrameNivel1Parked(benchmark::State& state) { scene_frames(state, "nivel-1", 1); }
 BENCHMARK(BM_FrameNivel1Parked)->Unit(benchmark::kMicrosecond);
+
+// As the headless game runs them: no frame gathered for a backend that draws nothing.
+void BM_FrameMenuHeadlessApp(benchmark::State& state) { scene_frames(state, "menu", 0, false); }
+BENCHMARK(BM_FrameMenuHeadlessApp)->Unit(benchmark::kMicrosecond);
+void BM_FrameNivel1HeadlessApp(benchmark::State& state) { scene_frames(state, "nivel-1", 0, false); }
+BENCHMARK(BM_FrameNivel1HeadlessApp)->Unit(benchmark::kMicrosecond);
+void BM_FrameNivel1ParkedHeadlessApp(benchmark::State& state) { scene_frames(state, "nivel-1", 1, false); }
+BENCHMARK(BM_FrameNivel1ParkedHeadlessApp)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadNivel1(benchmark::State& state) { scene_load(state, "nivel-1"); }
 BENCHMARK(BM_LoadNivel1)->Unit(benchmark::kMillisecond);

@@ -606,10 +606,17 @@ void Animator::apply_tracks() {
 }
 
 void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler) {
+    // Most animated objects take no root motion: find that out without gathering anything.
+    auto receives = [](const std::unique_ptr<Component>& c) {
+        if (!c->alive()) return false;
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        return b && b->is_active_and_enabled() && b->wants_animator_move();
+    };
+    const auto& components = object().components();
+    if (!apply_root_motion && std::none_of(components.begin(), components.end(), receives)) return;
     std::vector<Behaviour*> receivers;
-    for (Behaviour* b : object().get_components<Behaviour>())
-        if (b->is_active_and_enabled() && b->wants_animator_move()) receivers.push_back(b);
-    if (receivers.empty() && !apply_root_motion) return;
+    for (const auto& c : components)
+        if (receives(c)) receivers.push_back(static_cast<Behaviour*>(c.get()));
     Transform& tr = transform();
     const Quat r = tr.rotation();
     const Vec3 dp = r * local_pos;

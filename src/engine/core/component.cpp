@@ -32,10 +32,6 @@ void Component::set_enabled(bool e) {
     }
 }
 
-bool Component::is_active_and_enabled() const {
-    return enabled_ && object_ && alive() && object_->active_in_hierarchy();
-}
-
 bool Component::invoke(std::string_view method, const Value& arg) {
     if (const MethodInfo* m = type_ ? type_->find_method(method) : nullptr) {
         m->call(*this, arg);

@@ -37,7 +37,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool e);
-    bool is_active_and_enabled() const;
+    inline bool is_active_and_enabled() const;  // defined in object.h
     // The frame loop's check, kept cheap: destroyed objects read inactive.
     bool runnable() const;
     bool awoken() const { return awoken_; }

@@ -143,6 +143,10 @@ private:
 };
 
 template <class T> T* Component::get_component() const { return object_->get_component<T>(); }
+// Inline: every system asks this of every component it walks, every frame.
+inline bool Component::is_active_and_enabled() const {
+    return enabled_ && object_ && alive() && object_->active_in_hierarchy();
+}
 inline bool Component::runnable() const { return enabled_ && object_->active_in_hierarchy_ && !destroy_pending_; }
 
 template <class T> T* Object::get_component_in_children(bool include_inactive) const {

@@ -21,9 +21,24 @@ glm::mat4 Transform::local_matrix() const {
     return glm::scale(m, local_scale_);
 }
 
-glm::mat4 Transform::local_to_world() const {
-    return parent_ ? parent_->local_to_world() * local_matrix() : local_matrix();
+const glm::mat4& Transform::world_matrix() const {
+    if (!world_ok_) {
+        world_ = parent_ ? parent_->world_matrix() * local_matrix() : local_matrix();
+        world_ok_ = true;
+    }
+    return world_;
 }
+
+void Transform::parent_moved() {
+    world_ok_ = false;
+    for (Transform* c : children_)
+        if (c->world_ok_) {
+            ++c->pose_version_;
+            c->parent_moved();
+        }
+}
+
+glm::mat4 Transform::local_to_world() const { return world_matrix(); }
 
 glm::mat4 Transform::world_to_local() const { return glm::inverse(local_to_world()); }
 
@@ -33,8 +48,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::set_position(const Vec3& p) {
-    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
-    ++detail::transform_writes;
+    assign(local_position_, parent_ ? parent_->inverse_transform_point(p) : p);
 }
 
 Quat Transform::rotation() const {
@@ -42,8 +56,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::set_rotation(const Quat& q) {
-    local_rotation_ = quat::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-    ++detail::transform_writes;
+    assign(local_rotation_, quat::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q));
 }
 
 Vec3 Transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
@@ -79,8 +92,7 @@ void Transform::translate(const Vec3& d, Space relative_to) {
 void Transform::rotate(const Vec3& euler, Space relative_to) {
     Quat q = quat::euler(euler);
     if (relative_to == Space::self) {
-        local_rotation_ = quat::normalize(local_rotation_ * q);
-        ++detail::transform_writes;
+        assign(local_rotation_, quat::normalize(local_rotation_ * q));
     } else {
         set_rotation(q * rotation());
     }
@@ -89,8 +101,7 @@ void Transform::rotate(const Vec3& euler, Space relative_to) {
 void Transform::rotate(const Vec3& axis, float degrees, Space relative_to) {
     Quat q = quat::angle_axis(degrees, axis);
     if (relative_to == Space::self) {
-        local_rotation_ = quat::normalize(local_rotation_ * q);
-        ++detail::transform_writes;
+        assign(local_rotation_, quat::normalize(local_rotation_ * q));
     } else {
         set_rotation(q * rotation());
     }
@@ -117,14 +128,14 @@ void Transform::set_parent(Transform* parent, bool world_position_stays) {
     if (parent_) parent_->remove_child(this);
     parent_ = parent;
     touch_structure();
-    ++detail::transform_writes;
+    moved();
     if (parent_) parent_->children_.push_back(this);
     if (world_position_stays) {
         set_position(p);
         set_rotation(r);
         Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3(1.0f);
         auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
-        local_scale_ = Vec3(div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z));
+        assign(local_scale_, Vec3(div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)));
     }
     object_.refresh_active(parent_ ? parent_->object().active_in_hierarchy() : true);
 }

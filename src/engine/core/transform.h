@@ -5,6 +5,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,23 +33,19 @@ public:
     // Local (relative to the parent).
     const Vec3& local_position() const { return local_position_; }
     void set_local_position(const Vec3& p) {
-        local_position_ = p;
-        ++detail::transform_writes;
+        assign(local_position_, p);
     }
     const Quat& local_rotation() const { return local_rotation_; }
     void set_local_rotation(const Quat& q) {
-        local_rotation_ = quat::normalize(q);
-        ++detail::transform_writes;
+        assign(local_rotation_, quat::normalize(q));
     }
     const Vec3& local_scale() const { return local_scale_; }
     void set_local_scale(const Vec3& s) {
-        local_scale_ = s;
-        ++detail::transform_writes;
+        assign(local_scale_, s);
     }
     Vec3 local_euler_angles() const { return quat::to_euler(local_rotation_); }
     void set_local_euler_angles(const Vec3& e) {
-        local_rotation_ = quat::euler(e);
-        ++detail::transform_writes;
+        assign(local_rotation_, quat::euler(e));
     }
 
     // World.
@@ -90,6 +87,12 @@ public:
     // Counts every write to any transform (pose or parent), so that systems mirroring poses
     // elsewhere can tell at a glance that nothing moved.
     static std::uint64_t writes() { return detail::transform_writes; }
+    // Changes whenever this transform's world pose may have changed: a write to it or to one of
+    // its parents, or a new parent. Equal readings mean the same local_to_world().
+    std::uint64_t pose_version() const {
+        if (!world_ok_) world_matrix();
+        return pose_version_;
+    }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
@@ -112,6 +115,25 @@ private:
     friend class Object;
     friend class World;
     void remove_child(Transform* c);
+    // A write of the very value it holds (bit for bit) counts as a write but moves nothing.
+    template <class T>
+    void assign(T& field, const T& value) {
+        if (std::memcmp(&field, &value, sizeof(T)) == 0) {
+            ++detail::transform_writes;
+            return;
+        }
+        field = value;
+        moved();
+    }
+    void moved() {
+        ++detail::transform_writes;
+        ++pose_version_;
+        if (world_ok_) parent_moved();
+    }
+    // The world matrix is kept until this or a parent moves. A transform whose matrix is out of
+    // date has every child's out of date too, so the walk down stops at the first one.
+    void parent_moved();
+    const glm::mat4& world_matrix() const;
 
     Object& object_;
     Vec3 local_position_{0.0f};
@@ -119,6 +141,9 @@ private:
     Vec3 local_scale_{1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    std::uint64_t pose_version_ = 0;
+    mutable bool world_ok_ = false;
+    mutable glm::mat4 world_{1.0f};
 };
 
 }  // namespace engine

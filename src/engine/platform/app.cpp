@@ -273,6 +273,7 @@ int run_app(int argc, char** argv, bool end_process) {
     if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
     if (window && !world.system<RenderSystem>().attach_gl_context(window->width(), window->height()))
         std::fprintf(stderr, "candlelight: OpenGL 3.3 is not available; the window stays dark\n");
+    if (!window) world.system<RenderSystem>().skip_frame_data();  // nothing draws them
     int drawn_w = cfg.screen_width, drawn_h = cfg.screen_height;
 
     if (!world.scenes().load_scene_now(opt.scene)) {

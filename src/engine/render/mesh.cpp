@@ -333,13 +333,29 @@ std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::strin
         if (error) *error = "unknown mesh \"" + std::string(name_or_path) + "\" (a primitive name or an .obj path)";
         return nullptr;
     }
+    // A scene names the same few meshes hundreds of times: one still loaded is found again by the
+    // name it was asked for, without looking on disk.
+    std::string asked = assets.string();
+    asked += '\n';
+    asked += generated_assets().string();
+    asked += '\n';
+    asked += name_or_path;
+    static std::map<std::string, std::weak_ptr<Mesh>, std::less<>> by_name;
+    {
+        std::lock_guard lock(g_mutex);
+        if (auto it = by_name.find(asked); it != by_name.end())
+            if (auto m = it->second.lock()) return m;
+    }
     file = find_asset(assets, file);
     std::string key = file.lexically_normal().string();
     static std::map<std::string, std::weak_ptr<Mesh>> cache;
     {
         std::lock_guard lock(g_mutex);
         if (auto it = cache.find(key); it != cache.end())
-            if (auto m = it->second.lock()) return m;
+            if (auto m = it->second.lock()) {
+                by_name[asked] = m;
+                return m;
+            }
     }
     std::ifstream f(file, std::ios::binary);
     if (!f) {
@@ -356,6 +372,7 @@ std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::strin
     }
     std::lock_guard lock(g_mutex);
     cache[key] = m;
+    by_name[asked] = m;
     return m;
 }
 

@@ -67,6 +67,103 @@ void tell_visibility(Object& o, bool visible) {
     }
 }
 
+// What choosing a renderer's lights needs of each light, read once a frame.
+struct LightPick {
+    LightType type;
+    float intensity;
+    float range;
+    Vec3 position;
+};
+
+struct Ranked {
+    int index;
+    float key;
+};
+
+// Keeps the `max` lowest keys seen so far in order, a later one after an equal earlier one (as a
+// stable sort would leave them).
+void insert_ranked(Ranked* slots, int& n, int max, Ranked c) {
+    int at = n;
+    while (at > 0 && c.key < slots[at - 1].key) --at;
+    if (at >= max) return;
+    if (n < max) ++n;
+    for (int j = n - 1; j > at; --j) slots[j] = slots[j - 1];
+    slots[at] = c;
+}
+
+// Indices into `all` of the lights a box is drawn with: directional lights by intensity, then
+// point and spot lights that reach it, nearest first; at most the quality level's number. A
+// handful of slots filled in order: no sort and no allocation per renderer.
+int pick_lights(const Bounds& b, const std::vector<LightPick>& all, int* out) {
+    int max = std::min(Quality::current().max_lights, kMaxLightsPerDraw);
+    if (max <= 0) return 0;
+    Vec3 centre = b.center();
+    Ranked dir[kMaxLightsPerDraw], local[kMaxLightsPerDraw];
+    int ndir = 0, nlocal = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const LightPick& l = all[i];
+        if (l.intensity <= 0.0f) continue;
+        if (l.type == LightType::directional) {
+            insert_ranked(dir, ndir, max, {static_cast<int>(i), -l.intensity});
+        } else {
+            if (b.sqr_distance(l.position) >= l.range * l.range) continue;
+            insert_ranked(local, nlocal, max, {static_cast<int>(i), vec::distance(l.position, centre)});
+        }
+    }
+    int n = 0;
+    for (int i = 0; i < ndir; ++i) out[n++] = dir[i].index;
+    for (int i = 0; i < nlocal && n < max; ++i) out[n++] = local[i].index;
+    return n;
+}
+
+// Frustum::intersects with each plane's nearest-corner choice made once, starting from the plane
+// that turned the box away last time (usually the one that does again). Planes are tested with
+// the same arithmetic, so the answer is the same.
+class CullPlanes {
+public:
+    explicit CullPlanes(const Frustum& f) {
+        for (int k = 0; k < 6; ++k) {
+            const Vec4& pl = f.planes[static_cast<std::size_t>(k)];
+            planes_[k] = pl;
+            pick_[k][0] = pl.x >= 0 ? 3 : 0;
+            pick_[k][1] = pl.y >= 0 ? 4 : 1;
+            pick_[k][2] = pl.z >= 0 ? 5 : 2;
+        }
+    }
+    bool intersects(const Bounds& b, std::uint8_t& first) const {
+        const float c[6] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};
+        if (outside(c, first)) return false;
+        for (int k = 0; k < 6; ++k)
+            if (k != first && outside(c, k)) {
+                first = static_cast<std::uint8_t>(k);
+                return false;
+            }
+        return true;
+    }
+
+private:
+    bool outside(const float* c, int k) const {
+        const Vec4& pl = planes_[k];
+        return pl.x * c[pick_[k][0]] + pl.y * c[pick_[k][1]] + pl.z * c[pick_[k][2]] + pl.w < 0;
+    }
+    Vec4 planes_[6];
+    std::uint8_t pick_[6][3];
+};
+
+// A stable sort of the draws by distance done on (distance, index) keys: each draw is copied
+// once instead of being moved about by the sort.
+template <class Before>
+void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
+                std::vector<std::pair<float, std::uint32_t>>& keys, Before before) {
+    keys.clear();
+    for (std::size_t i = 0; i < draws.size(); ++i) keys.emplace_back(draws[i].distance, static_cast<std::uint32_t>(i));
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    scratch.clear();
+    scratch.reserve(draws.size());
+    for (const auto& k : keys) scratch.push_back(draws[k.second]);
+    draws.swap(scratch);
+}
+
 bool g_owns_measurer = false;
 bool g_owns_hook = false;
 
@@ -151,7 +248,7 @@ void RenderSystem::render() {
 
 void RenderSystem::draw_frame() {
     if (!in_render_) ++pass_;  // drawn on request: bounds are taken afresh
-    build_frame();
+    if (!skip_frame_data_) build_frame();
     backend_->draw(frame_);
 }
 
@@ -185,7 +282,9 @@ void RenderSystem::add(Renderer& r) {
     if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) return;
     r.slot_ = static_cast<int>(renderers_.size());
     renderers_.emplace_back(&r);
-    bounds_.push_back(BoundsCache{dynamic_cast<MeshRenderer*>(&r)});
+    BoundsCache c;
+    c.mesh_renderer = dynamic_cast<MeshRenderer*>(&r);
+    bounds_.push_back(c);
 }
 
 const Bounds& RenderSystem::bounds_of(std::size_t i) {
@@ -194,19 +293,30 @@ const Bounds& RenderSystem::bounds_of(std::size_t i) {
     c.pass = pass_;
     MeshRenderer* mr = c.mesh_renderer;
     const Transform& t = renderers_[i].get()->transform();
-    // A root mesh renderer whose pose and mesh are as they were keeps its bounds.
-    if (mr && mr->mesh && !t.parent()) {
-        if (c.mesh == mr->mesh.get() && c.mesh_version == mr->mesh->version() && c.position == t.local_position() &&
-            c.rotation == t.local_rotation() && c.scale == t.local_scale())
+    // A mesh renderer whose transform has not moved (or a root one written back to the same pose),
+    // with the mesh as it was, keeps its bounds.
+    if (mr && mr->mesh) {
+        const Mesh* mesh = mr->mesh.get();
+        bool same_mesh = c.mesh == mesh && c.mesh_version == mesh->version();
+        if (same_mesh && c.pose_version == t.pose_version()) return c.bounds;
+        bool root = !t.parent();
+        if (same_mesh && c.root && root && c.position == t.local_position() && c.rotation == t.local_rotation() &&
+            c.scale == t.local_scale()) {
+            c.pose_version = t.pose_version();
             return c.bounds;
-        c.mesh = mr->mesh.get();
-        c.mesh_version = mr->mesh->version();
+        }
+        c.mesh = mesh;
+        c.mesh_version = mesh->version();
+        c.root = root;
         c.position = t.local_position();
         c.rotation = t.local_rotation();
         c.scale = t.local_scale();
-    } else {
-        c.mesh = nullptr;
+        // As MeshRenderer::bounds().
+        c.bounds = mesh->bounds().transformed(t.local_to_world());
+        c.pose_version = t.pose_version();
+        return c.bounds;
     }
+    c.mesh = nullptr;
     c.bounds = renderers_[i].get()->bounds();
     return c.bounds;
 }
@@ -252,34 +362,15 @@ Camera* RenderSystem::main_camera() const {
 
 std::vector<Light*> RenderSystem::lights() const { return live(lights_); }
 
-std::vector<Light*> RenderSystem::lights_for(const Renderer& r) const { return lights_for(r.bounds(), lights()); }
-
-std::vector<Light*> RenderSystem::lights_for(const Bounds& b, const std::vector<Light*>& all) const {
-    Vec3 centre = b.center();
-    struct Candidate {
-        Light* light;
-        float key;
-    };
-    std::vector<Candidate> dir, local;
-    for (Light* l : all) {
-        if (l->intensity <= 0.0f) continue;
-        if (l->type == LightType::directional) {
-            dir.push_back({l, -l->intensity});
-        } else {
-            Vec3 p = l->transform().position();
-            if (b.sqr_distance(p) >= l->range * l->range) continue;
-            local.push_back({l, vec::distance(p, centre)});
-        }
-    }
-    auto by_key = [](const Candidate& a, const Candidate& c) { return a.key < c.key; };
-    std::stable_sort(dir.begin(), dir.end(), by_key);
-    std::stable_sort(local.begin(), local.end(), by_key);
+std::vector<Light*> RenderSystem::lights_for(const Renderer& r) const {
+    std::vector<Light*> all = lights();
+    std::vector<LightPick> picks;
+    picks.reserve(all.size());
+    for (Light* l : all) picks.push_back({l->type, l->intensity, l->range, l->transform().position()});
+    std::array<int, kMaxLightsPerDraw> chosen{};
+    int n = pick_lights(r.bounds(), picks, chosen.data());
     std::vector<Light*> out;
-    int max = std::min(Quality::current().max_lights, kMaxLightsPerDraw);
-    for (auto& c : dir)
-        if (static_cast<int>(out.size()) < max) out.push_back(c.light);
-    for (auto& c : local)
-        if (static_cast<int>(out.size()) < max) out.push_back(c.light);
+    for (int i = 0; i < n; ++i) out.push_back(all[static_cast<std::size_t>(chosen[i])]);
     return out;
 }
 
@@ -292,9 +383,24 @@ void RenderSystem::update_visibility() {
     struct View {
         Frustum frustum;
         LayerMask mask;
+        CullPlanes cull;
+        View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
     };
+    std::vector<Camera*> cams = cameras();
+    // The frame is drawn from this camera: its view is tested first and what it found kept, so
+    // build_frame need not test every renderer again. The answer is the same in any order.
+    Camera* frame_cam = main_camera();
+    if (!frame_cam && !cams.empty()) frame_cam = cams.back();
     std::vector<View> views;
-    for (Camera* c : cameras()) views.push_back({c->frustum(), c->culling_mask});
+    views.reserve(cams.size());
+    for (Camera* c : cams)
+        if (c == frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
+    bool keep_hits = !views.empty();
+    for (Camera* c : cams)
+        if (c != frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
+    frame_camera_ = keep_hits ? frame_cam : nullptr;
+    frame_camera_pass_ = pass_;
+    if (keep_hits) frame_planes_ = views.front().frustum.planes;
     std::vector<Ref<Renderer>> leaving;
     leaving.swap(leaving_);
     for (auto& ref : leaving) {
@@ -314,11 +420,19 @@ void RenderSystem::update_visibility() {
         if (!views.empty()) {
             const Bounds& b = bounds_of(i);
             int layer = r->object().layer();
-            for (const View& v : views)
-                if (v.mask.contains(layer) && v.frustum.intersects(b)) {
+            for (std::size_t v = 0; v < views.size(); ++v) {
+                if (!views[v].mask.contains(layer)) continue;
+                std::uint8_t other_first = 0;
+                bool hit = views[v].cull.intersects(b, v == 0 ? bounds_[i].first_plane : other_first);
+                if (v == 0 && keep_hits) {
+                    bounds_[i].hit = hit;
+                    bounds_[i].hit_pass = pass_;
+                }
+                if (hit) {
                     seen = true;
                     break;
                 }
+            }
         }
         if (seen != r->visible_) {
             r->visible_ = seen;
@@ -364,9 +478,14 @@ void RenderSystem::build_frame() {
         f.viewport = cam->pixel_rect();
         f.clear_color = cam->clear_color;
         Frustum frustum = cam->frustum();
+        // What update_visibility found for this camera holds while it has not moved since.
+        bool reuse_hits = cam == frame_camera_ && frame_camera_pass_ == pass_ && frustum.planes == frame_planes_;
 
         std::vector<Light*> lights = this->lights();
+        std::vector<LightPick> picks;
+        picks.reserve(lights.size());
         for (Light* l : lights) {
+            picks.push_back({l->type, l->intensity, l->range, l->transform().position()});
             DrawLight d;
             d.type = l->type;
             d.position = l->transform().position();
@@ -376,9 +495,6 @@ void RenderSystem::build_frame() {
             d.spot_angle = l->spot_angle;
             f.lights.push_back(d);
         }
-        auto light_index = [&](Light* l) {
-            return static_cast<int>(std::find(lights.begin(), lights.end(), l) - lights.begin());
-        };
 
         for (std::size_t i = 0; i < renderers_.size(); ++i) {
             if (!renderers_[i]) continue;
@@ -386,13 +502,14 @@ void RenderSystem::build_frame() {
             if (!r || !r->mesh || !r->is_active_and_enabled()) continue;
             if (!cam->culling_mask.contains(r->object().layer())) continue;
             const Bounds& b = bounds_of(i);
-            if (!frustum.intersects(b)) continue;
+            const BoundsCache& c = bounds_[i];
+            if (!(reuse_hits && c.hit_pass == pass_ ? c.hit : frustum.intersects(b))) continue;
             DrawMesh d;
             d.mesh = r->mesh.get();
             d.material = r->shared_material() ? r->shared_material().get() : &default_material();
             d.model = r->transform().local_to_world();
             if (d.material->lit) {
-                for (Light* l : lights_for(b, lights)) d.lights[d.light_count++] = light_index(l);
+                d.light_count = pick_lights(b, picks, d.lights.data());
                 LightmapSample lm = LightmapSettings::for_renderer(*r);
                 d.lightmap_tint = lm.tint;
                 d.lightmap = lm.texture.get();
@@ -402,10 +519,8 @@ void RenderSystem::build_frame() {
             (d.material->blend == BlendMode::opaque ? f.opaque : f.see_through).push_back(d);
         }
         // Opaque front to back, so the depth test throws away what is hidden before it is shaded.
-        std::stable_sort(f.opaque.begin(), f.opaque.end(),
-                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance < b.distance; });
-        std::stable_sort(f.see_through.begin(), f.see_through.end(),
-                         [](const DrawMesh& a, const DrawMesh& b) { return a.distance > b.distance; });
+        sort_draws(f.opaque, scratch_draws_, draw_keys_, [](float a, float b) { return a < b; });
+        sort_draws(f.see_through, scratch_draws_, draw_keys_, [](float a, float b) { return a > b; });
 
         for (ParticleSystem* p : live(particles_)) {
             if (p->particles().empty() || !cam->culling_mask.contains(p->object().layer())) continue;

@@ -10,8 +10,10 @@
 #include "engine/render/backend.h"
 #include "engine/render/mesh.h"
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -70,20 +72,24 @@ public:
     // lights that reach its bounds, nearest first; at most the quality level's number.
     std::vector<Light*> lights_for(const Renderer& r) const;
 
+    // Headless runs nobody looks at: frames are no longer gathered for the backend (last_frame()
+    // stays as it was), only visibility is still worked out and told.
+    void skip_frame_data(bool skip = true) { skip_frame_data_ = skip; }
+
 private:
-    std::vector<Light*> lights_for(const Bounds& b, const std::vector<Light*>& all) const;
     void simulate_particles();
     void update_visibility();
     void build_frame();
 
     std::unique_ptr<RenderBackend> backend_;
     bool gl_ = false;
+    bool skip_frame_data_ = false;
     int width_ = 0, height_ = 0;
     FrameData frame_;
     std::uint64_t ui_version_ = ~std::uint64_t{0};
     std::vector<Ref<Camera>> cameras_;
     void compact_renderers();
-    // The bounds of the renderer in slot i this frame, computed again only when it moved.
+    // The bounds of the renderer in slot i this pass, computed again only when it or its mesh changed.
     const Bounds& bounds_of(std::size_t i);
     std::vector<Ref<Renderer>> renderers_;  // registration order, with empty slots
     std::size_t renderer_holes_ = 0;
@@ -98,8 +104,20 @@ private:
         const Mesh* mesh = nullptr;
         std::uint64_t mesh_version = 0;
         Bounds bounds;
+        std::uint64_t pose_version = 0;
+        bool root = false;
+        // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
+        std::uint64_t hit_pass = 0;
+        bool hit = false;
+        std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
     };
     std::vector<BoundsCache> bounds_;  // parallel to renderers_
+    // The camera the frame is drawn from and its frustum, as update_visibility saw them.
+    const Camera* frame_camera_ = nullptr;
+    std::uint64_t frame_camera_pass_ = 0;
+    std::array<Vec4, 6> frame_planes_{};
+    std::vector<DrawMesh> scratch_draws_;                  // reused by the sort of each frame's draws
+    std::vector<std::pair<float, std::uint32_t>> draw_keys_;
     std::vector<Ref<Renderer>> leaving_;  // switched off while visible, told at the next render
     std::vector<Ref<Light>> lights_;
     std::vector<Ref<ParticleSystem>> particles_;

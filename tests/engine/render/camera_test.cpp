@@ -223,4 +223,76 @@ TEST_F(CameraTest, FrustumCullsByLayerMask) {
     EXPECT_EQ(world->system<RenderSystem>().last_frame().opaque.size(), 1u);
 }
 
+// Moves things about as soon as the box comes into view, before the frame is gathered.
+struct MoveOnSight : Behaviour {
+    Transform* target = nullptr;
+    Vec3 position{0.0f}, euler{0.0f};
+    void on_became_visible() override {
+        target->set_position(position);
+        target->set_euler_angles(euler);
+    }
+};
+
+TEST_F(CameraTest, TheFrameSeesWhatVisibilityHandlersMoved) {
+    struct Case {
+        const char* what;
+        bool move_camera;
+        Vec3 position, euler;
+        std::size_t drawn;
+    } cases[] = {
+        {"the box steps aside", false, {2, 0, 10}, {0, 0, 0}, 1},
+        {"the camera turns away", true, {0, 0, 0}, {0, 180, 0}, 0},
+        {"the camera steps back", true, {0, 0, -5}, {0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.reset();
+        world = std::make_unique<World>();
+        Camera& cam = make_camera();
+        auto& box = world->create_object("Box");
+        box.transform().set_position(Vec3(0, 0, 10));
+        box.add_component<MeshRenderer>().mesh = Mesh::primitive("box");
+        auto& m = box.add_component<MoveOnSight>();
+        m.target = c.move_camera ? &cam.transform() : &box.transform();
+        m.position = c.position;
+        m.euler = c.euler;
+        step();
+        const FrameData& f = world->system<RenderSystem>().last_frame();
+        ASSERT_EQ(f.opaque.size(), c.drawn);
+        EXPECT_EQ(f.camera_position, cam.transform().position());
+        if (c.drawn) {
+            EXPECT_EQ(f.opaque[0].model, box.transform().local_to_world());
+        }
+    }
+}
+
+TEST_F(CameraTest, VisibilityAgreesWithTheFrustumAsTheCameraSweeps) {
+    Camera& cam = make_camera();
+    cam.far_clip = 40.0f;
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 300; ++i) {
+        // A spread of boxes around the camera: near, far, behind, above, beyond the far plane.
+        auto& o = world->create_object("Box" + std::to_string(i));
+        float a = static_cast<float>(i) * 2.399963f;
+        float d = 1.0f + static_cast<float>(i % 50);
+        o.transform().set_position(Vec3(std::cos(a) * d, static_cast<float>(i % 7) - 3.0f, std::sin(a) * d));
+        o.transform().set_local_scale(Vec3(0.5f + static_cast<float>(i % 4)));
+        auto& r = o.add_component<MeshRenderer>();
+        r.mesh = Mesh::primitive("box");
+        boxes.push_back(&r);
+    }
+    for (int frame = 0; frame < 24; ++frame) {
+        cam.transform().set_euler_angles(Vec3(static_cast<float>(frame % 5) * 10.0f - 20.0f, frame * 15.0f, 0.0f));
+        step();
+        Frustum f = cam.frustum();
+        int seen = 0;
+        for (MeshRenderer* r : boxes) {
+            ASSERT_EQ(r->is_visible(), f.intersects(r->bounds())) << r->object().name() << " frame " << frame;
+            seen += r->is_visible();
+        }
+        EXPECT_GT(seen, 0);
+        EXPECT_LT(seen, static_cast<int>(boxes.size()));
+    }
+}
+
 }  // namespace

@@ -226,6 +226,33 @@ TEST_F(RenderSceneTest, MaterialFilesAreSharedByEveryRendererNamingThem) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(RenderSceneTest, AMeshStillLoadedIsFoundAgainAndAFreedOneIsReadAfresh) {
+    auto dir = std::filesystem::temp_directory_path() / ("render_meshes_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "meshes");
+    auto write = [&](const char* obj) { std::ofstream(dir / "meshes" / "piece.obj") << obj; };
+    const char* triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const char* quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+    write(triangle);
+    std::string why;
+    auto first = Mesh::find(dir, "meshes/piece.obj", &why);
+    ASSERT_NE(first, nullptr) << why;
+    EXPECT_EQ(first->indices.size(), 3u);
+    write(quad);
+    // Asked again by the same name or another path to the same file: the loaded one.
+    EXPECT_EQ(Mesh::find(dir, "meshes/piece.obj", &why), first);
+    EXPECT_EQ(Mesh::find(dir, "meshes/../meshes/piece.obj", &why), first);
+    // Once nothing holds it, the file is read again.
+    first.reset();
+    auto second = Mesh::find(dir, "meshes/piece.obj", &why);
+    ASSERT_NE(second, nullptr) << why;
+    EXPECT_EQ(second->indices.size(), 6u);
+    second.reset();
+    std::filesystem::remove(dir / "meshes" / "piece.obj");
+    EXPECT_EQ(Mesh::find(dir, "meshes/piece.obj", &why), nullptr);
+    EXPECT_NE(why.find("cannot read mesh file"), std::string::npos) << why;
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(RenderSceneTest, QualityLevelsClamp) {
     struct Case {
         int set, level, lights;
@@ -271,6 +298,108 @@ TEST_F(RenderSceneTest, RenderersGetTheNearestLightsUpToTheQualityLimit) {
     sun.set_enabled(false);
     Quality::set_level(0);
     EXPECT_EQ(world->system<RenderSystem>().lights_for(r), std::vector<Light*>{points[0]});
+}
+
+TEST_F(RenderSceneTest, LightsOfEqualRankKeepTheOrderTheyCameIn) {
+    auto& box = world->create_object("Box");
+    auto& r = box.add_component<MeshRenderer>();
+    r.mesh = Mesh::primitive("box");
+    auto light = [&](const char* name, LightType type, Vec3 at, float intensity) -> Light& {
+        auto& o = world->create_object(name);
+        o.transform().set_position(at);
+        auto& l = o.add_component<Light>();
+        l.type = type;
+        l.intensity = intensity;
+        l.range = 20;
+        return l;
+    };
+    Light& dim_sun = light("DimSun", LightType::directional, Vec3(0), 0.5f);
+    Light& sun_a = light("SunA", LightType::directional, Vec3(0), 1.0f);
+    Light& east = light("East", LightType::point, Vec3(3, 0, 0), 1.0f);
+    light("Off", LightType::point, Vec3(0.5f, 0, 0), 0.0f);  // no light: never picked
+    Light& west = light("West", LightType::spot, Vec3(-3, 0, 0), 1.0f);
+    Light& sun_b = light("SunB", LightType::directional, Vec3(0), 1.0f);
+    Light& near = light("Near", LightType::point, Vec3(0, 2, 0), 1.0f);
+
+    struct Case {
+        int level;
+        std::vector<Light*> want;
+    } cases[] = {
+        {0, {&sun_a}},
+        {1, {&sun_a, &sun_b}},
+        {3, {&sun_a, &sun_b, &dim_sun, &near}},
+        {5, {&sun_a, &sun_b, &dim_sun, &near, &east, &west}},
+    };
+    for (const Case& c : cases) {
+        Quality::set_level(c.level);
+        EXPECT_EQ(rs().lights_for(r), c.want) << c.level;
+    }
+    // The frame's draw carries the same lights, as indices into its light list.
+    auto& cam = world->create_object("Main Camera");
+    cam.set_tag("MainCamera");
+    cam.transform().set_position(Vec3(0, 0, -10));
+    cam.add_component<Camera>();
+    Quality::set_level(3);
+    step();
+    const FrameData& f = rs().last_frame();
+    ASSERT_EQ(f.opaque.size(), 1u);
+    ASSERT_EQ(f.opaque[0].light_count, 4);
+    std::vector<Light*> all = rs().lights();
+    std::vector<Light*> drawn;
+    for (int i = 0; i < f.opaque[0].light_count; ++i) drawn.push_back(all[static_cast<std::size_t>(f.opaque[0].lights[i])]);
+    EXPECT_EQ(drawn, (std::vector<Light*>{&sun_a, &sun_b, &dim_sun, &near}));
+}
+
+TEST_F(RenderSceneTest, OpaqueDrawsGoFrontToBackAndSeeThroughOnesBackToFront) {
+    auto& cam = world->create_object("Main Camera");
+    cam.set_tag("MainCamera");
+    cam.add_component<Camera>();
+    auto glass = std::make_shared<Material>();
+    glass->blend = BlendMode::transparent;
+    // Distances ahead of the camera, in the order the renderers are made; equal ones keep that order.
+    struct Case {
+        const char* name;
+        float x, z;
+        bool see_through;
+    } cases[] = {{"o8", 0, 8, false}, {"g3", 1, 3, true},   {"o2", 0, 2, false},
+                 {"o5a", 1, 5, false}, {"g9", 0, 9, true},   {"o5b", -1, 5, false},
+                 {"g3b", -1, 3, true}, {"o1", 0, 1, false},  {"g6", 0, 6, true}};
+    for (const Case& c : cases) {
+        auto& o = world->create_object(c.name);
+        o.transform().set_position(Vec3(c.x, 0, c.z));
+        auto& r = o.add_component<MeshRenderer>();
+        r.mesh = Mesh::primitive("box");
+        if (c.see_through) r.set_shared_material(glass);
+    }
+    step();
+    auto names = [&](const std::vector<DrawMesh>& draws) {
+        std::vector<std::string> out;
+        for (const DrawMesh& d : draws)
+            for (MeshRenderer* r : world->find_objects_of_type<MeshRenderer>())
+                if (r->transform().local_to_world() == d.model) {
+                    out.push_back(r->object().name());
+                    break;
+                }
+        return out;
+    };
+    const FrameData& f = rs().last_frame();
+    EXPECT_EQ(names(f.opaque), (std::vector<std::string>{"o1", "o2", "o5a", "o5b", "o8"}));
+    EXPECT_EQ(names(f.see_through), (std::vector<std::string>{"g9", "g6", "g3", "g3b"}));
+    for (std::size_t i = 1; i < f.opaque.size(); ++i) EXPECT_LE(f.opaque[i - 1].distance, f.opaque[i].distance);
+}
+
+TEST_F(RenderSceneTest, HeadlessRunsCanSkipGatheringFrames) {
+    ASSERT_TRUE(load(kScene));
+    RenderSystem& r = rs();
+    r.skip_frame_data();
+    step(2);
+    EXPECT_TRUE(r.last_frame().opaque.empty());
+    EXPECT_FALSE(r.last_frame().has_camera);
+    EXPECT_TRUE(renderer("Wall").is_visible());  // visibility is still told
+    EXPECT_EQ(static_cast<NullBackend&>(r.backend()).frames, 2);
+    r.skip_frame_data(false);
+    step();
+    EXPECT_EQ(r.last_frame().opaque.size(), 1u);
 }
 
 TEST_F(RenderSceneTest, LightsFallOffWithRangeAndCone) {
