@@ -4,6 +4,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/physics/broadphase.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -161,7 +162,7 @@ struct Impl {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics;
     OverlapFilter filter;
@@ -224,6 +225,7 @@ struct Impl {
     void sync();
     void sync_hot();
     void sync_for_query() {
+        broadphase.flush();
         if (!auto_sync) return;
         if (world.frame() != synced_frame) {
             synced_frame = world.frame();

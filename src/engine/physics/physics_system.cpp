@@ -68,6 +68,11 @@ Impl::Impl(PhysicsSystem& s)
     // Static colliders get their bounds refreshed when they move, not every step.
     dynamics.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    broadphase.pairs_possible = [this] {
+        for (const auto& b : bodies)
+            if (b->in_world && b->dynamic()) return true;
+        return false;
+    };
     dynamics.setGravity(bt(gravity));
 }
 
@@ -221,7 +226,9 @@ void Impl::add_standalone(ColliderRecord& r) {
     obj->setWorldTransform(collider_pose(r));
     // The controller keeps bodies that touch it awake; the rest only move when we move them.
     obj->setActivationState(r.controller ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    broadphase.defer_next = !r.controller && !r.attached;
     dynamics.addCollisionObject(obj.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    broadphase.defer_next = false;
     r.object = std::move(obj);
     r.child = -1;
 }
@@ -787,8 +794,12 @@ namespace {
 int layer_from_json(const Json& j) { return json_layer(j); }
 }  // namespace
 
+// The static colliders of a scene join the broadphase tree together once its objects are awake.
+void PhysicsSystem::scene_loading(Scene&) { impl_->broadphase.begin_batch(); }
+
 void PhysicsSystem::scene_loaded(Scene& s) {
     auto& im = *impl_;
+    im.broadphase.end_batch();
     im.collides.fill(0xFFFFFFFFu);
     Vec3 g(0.0f, -9.81f, 0.0f);
     im.hit_triggers = true;
