@@ -106,7 +106,8 @@ struct ColliderRecord {
     Vec3 built_scale{1.0f};
 
     std::unique_ptr<btCollisionObject> object;   // standalone; null while a compound child
-    BodyRecord* attached = nullptr;              // the body it moves with
+    BodyRecord* attached = nullptr;              // the body it moves with (see Impl::attach)
+    std::size_t rider_slot = 0;                  // index in attached->riders
     int child = -1;                              // index in attached->compound when a child
     PoseWatch watch;
     bool hot = false;                            // watched at every query (see Impl::sync_for_query)
@@ -124,8 +125,10 @@ struct BodyRecord {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRecord*> children;
+    std::vector<ColliderRecord*> riders;  // every collider attached to it, in no order
     PoseWatch watch;
     bool in_world = false;
+    std::size_t slot = 0;  // index in Impl::bodies
 
     bool dynamic() const { return !rb->is_kinematic(); }
 };
@@ -180,7 +183,8 @@ struct Impl {
     std::uint64_t synced_structure = 0;
     bool any_blind = true;
     void compact_colliders();
-    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order; empty slots left by removals
+    std::size_t body_holes = 0;
     std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved
     std::uint64_t next_id = 1;
     // Changes whenever a collider or body moves or changes shape outside a controller's own move.
@@ -261,6 +265,7 @@ struct Impl {
 
 private:
     void make_hot(ColliderRecord& r);
+    void attach(ColliderRecord& c, BodyRecord* b);  // keeps the body's list of riders
     void sync_body(BodyRecord& b);
     void sync_record(ColliderRecord& r);
     BodyRecord* nearest_body(const Object& o, const BodyRecord* skip = nullptr) const;
