@@ -111,6 +111,7 @@ struct ColliderRecord {
     int child = -1;                              // index in attached->compound when a child
     PoseWatch watch;
     bool hot = false;                            // watched at every query (see Impl::sync_for_query)
+    std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
 
@@ -128,6 +129,7 @@ struct BodyRecord {
     std::vector<ColliderRecord*> riders;  // every collider attached to it, in no order
     PoseWatch watch;
     bool in_world = false;
+    bool counted = false;  // in Impl::dynamic_in_world: dynamic when it last joined the world
     std::size_t slot = 0;  // index in Impl::bodies
 
     bool dynamic() const { return !rb->is_kinematic(); }
@@ -185,7 +187,9 @@ struct Impl {
     void compact_colliders();
     std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order; empty slots left by removals
     std::size_t body_holes = 0;
-    std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved
+    int dynamic_in_world = 0;  // bodies in the world that were dynamic when they joined it
+    std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved; holes
+    std::size_t hot_holes = 0;
     std::uint64_t next_id = 1;
     // Changes whenever a collider or body moves or changes shape outside a controller's own move.
     std::uint64_t moved_stamp = 1;
@@ -266,6 +270,7 @@ struct Impl {
 private:
     void make_hot(ColliderRecord& r);
     void attach(ColliderRecord& c, BodyRecord* b);  // keeps the body's list of riders
+    void leave_world(BodyRecord& b);
     void sync_body(BodyRecord& b);
     void sync_record(ColliderRecord& r);
     BodyRecord* nearest_body(const Object& o, const BodyRecord* skip = nullptr) const;

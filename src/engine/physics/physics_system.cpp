@@ -68,11 +68,7 @@ Impl::Impl(PhysicsSystem& s)
     // Static colliders get their bounds refreshed when they move, not every step.
     dynamics.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-    broadphase.pairs_possible = [this] {
-        for (const auto& b : bodies)
-            if (b && b->in_world && b->dynamic()) return true;
-        return false;
-    };
+    broadphase.pairs_possible = [this] { return dynamic_in_world > 0; };
     dynamics.setGravity(bt(gravity));
 }
 
@@ -293,7 +289,15 @@ void Impl::remove_collider(Collider& c) {
     extract(*r);
     attach(*r, nullptr);
     c.record_ = nullptr;
-    if (r->hot) std::erase(hot, r);
+    if (r->hot) {
+        // As below: the hot list keeps its order, its holes closed up now and then.
+        hot[r->hot_slot] = nullptr;
+        if (++hot_holes > 64 && hot_holes * 2 > hot.size()) {
+            std::erase(hot, nullptr);
+            for (std::size_t i = 0; i < hot.size(); ++i) hot[i]->hot_slot = i;
+            hot_holes = 0;
+        }
+    }
     ++moved_stamp;
     // The slot is emptied, and the list closed up once it is half holes: removing stays constant
     // time and a scene of thousands unloads in linear time.
@@ -377,7 +381,7 @@ void Impl::remove_body(Rigidbody& rb) {
     rb.velocity_ = from_bt(b->body->getLinearVelocity());
     rb.angular_velocity_ = from_bt(b->body->getAngularVelocity());
     if (b->in_world) dynamics.removeRigidBody(b->body.get());
-    b->in_world = false;
+    leave_world(*b);
     rb.record_ = nullptr;
     // Its riders in registration order, as they were attached.
     std::vector<ColliderRecord*> riders;
@@ -472,7 +476,7 @@ void Impl::rebuild_body(BodyRecord& b) {
     ++moved_stamp;
     if (b.in_world) {
         dynamics.removeRigidBody(b.body.get());
-        b.in_world = false;
+        leave_world(b);
     }
     auto compound = std::make_unique<btCompoundShape>();
     btTransform inv = body_pose(b).inverse();
@@ -487,7 +491,15 @@ void Impl::rebuild_body(BodyRecord& b) {
     dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     apply_body_properties(b);  // adding resets gravity to the world's
     b.in_world = true;
+    b.counted = b.dynamic();
+    if (b.counted) ++dynamic_in_world;
     b.body->activate(true);
+}
+
+void Impl::leave_world(BodyRecord& b) {
+    b.in_world = false;
+    if (b.counted) --dynamic_in_world;
+    b.counted = false;
 }
 
 // ---- transforms -----------------------------------------------------------------------------
@@ -506,6 +518,7 @@ void Impl::place(ColliderRecord& r) {
 void Impl::make_hot(ColliderRecord& r) {
     if (r.hot) return;
     r.hot = true;
+    r.hot_slot = hot.size();
     hot.push_back(&r);
 }
 
@@ -571,7 +584,8 @@ void Impl::sync() {
 void Impl::sync_hot() {
     for (auto& b : bodies)
         if (b) sync_body(*b);
-    for (ColliderRecord* r : hot) sync_record(*r);
+    for (ColliderRecord* r : hot)
+        if (r) sync_record(*r);
 }
 
 void Impl::writeback() {
