@@ -248,4 +248,46 @@ void BM_UnloadBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// Loading n crates, each a box collider on a kinematic rigidbody, and the first frame.
+std::string crates_json(int n) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ",";
+        s += R"({"name": "Crate", "position": [)" + std::to_string((i % 100) * 2) + ", 0.5, " +
+             std::to_string((i / 100) * 2) +
+             R"(], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "fields": {"is_kinematic": true}}]})";
+    }
+    return s + "]}";
+}
+
+void BM_LoadBodies(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::string json = crates_json(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        w.scenes().load_scene_from_string("crates", json);
+        w.step(kStep);
+        state.PauseTiming();
+        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
+        w.step(kStep);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_UnloadBodies(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::string json = crates_json(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.scenes().load_scene_from_string("crates", json);
+        w.step(kStep);
+        state.ResumeTiming();
+        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
+        w.step(kStep);
+    }
+}
+BENCHMARK(BM_UnloadBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

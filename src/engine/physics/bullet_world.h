@@ -4,6 +4,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/physics/broadphase.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -105,10 +106,12 @@ struct ColliderRecord {
     Vec3 built_scale{1.0f};
 
     std::unique_ptr<btCollisionObject> object;   // standalone; null while a compound child
-    BodyRecord* attached = nullptr;              // the body it moves with
+    BodyRecord* attached = nullptr;              // the body it moves with (see Impl::attach)
+    std::size_t rider_slot = 0;                  // index in attached->riders
     int child = -1;                              // index in attached->compound when a child
     PoseWatch watch;
     bool hot = false;                            // watched at every query (see Impl::sync_for_query)
+    std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
 
@@ -123,8 +126,11 @@ struct BodyRecord {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRecord*> children;
+    std::vector<ColliderRecord*> riders;  // every collider attached to it, in no order
     PoseWatch watch;
     bool in_world = false;
+    bool counted = false;  // in Impl::dynamic_in_world: dynamic when it last joined the world
+    std::size_t slot = 0;  // index in Impl::bodies
 
     bool dynamic() const { return !rb->is_kinematic(); }
 };
@@ -161,7 +167,7 @@ struct Impl {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics;
     OverlapFilter filter;
@@ -179,8 +185,11 @@ struct Impl {
     std::uint64_t synced_structure = 0;
     bool any_blind = true;
     void compact_colliders();
-    std::vector<std::unique_ptr<BodyRecord>> bodies;
-    std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved
+    std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order; empty slots left by removals
+    std::size_t body_holes = 0;
+    int dynamic_in_world = 0;  // bodies in the world that were dynamic when they joined it
+    std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved; holes
+    std::size_t hot_holes = 0;
     std::uint64_t next_id = 1;
     // Changes whenever a collider or body moves or changes shape outside a controller's own move.
     std::uint64_t moved_stamp = 1;
@@ -224,6 +233,7 @@ struct Impl {
     void sync();
     void sync_hot();
     void sync_for_query() {
+        broadphase.flush();
         if (!auto_sync) return;
         if (world.frame() != synced_frame) {
             synced_frame = world.frame();
@@ -259,6 +269,8 @@ struct Impl {
 
 private:
     void make_hot(ColliderRecord& r);
+    void attach(ColliderRecord& c, BodyRecord* b);  // keeps the body's list of riders
+    void leave_world(BodyRecord& b);
     void sync_body(BodyRecord& b);
     void sync_record(ColliderRecord& r);
     BodyRecord* nearest_body(const Object& o, const BodyRecord* skip = nullptr) const;

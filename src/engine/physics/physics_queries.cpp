@@ -203,8 +203,9 @@ bool ray_shape(const btCollisionShape* shape, const btTransform& tr, const btVec
 // Walks both broadphase trees along the ray, nearer branches first; `leaf` gets each object whose
 // bounds the ray meets before `limit()`, which it may lower as it finds hits.
 template <class Leaf, class Limit>
-void walk(const btDbvtBroadphase& broadphase, std::vector<Impl::WalkEntry>& stack, const btVector3& from,
+void walk(const Broadphase& broadphase, std::vector<Impl::WalkEntry>& stack, const btVector3& from,
           const btVector3& dir, Limit&& limit, Leaf&& leaf) {
+    const_cast<Broadphase&>(broadphase).flush();  // colliders still waiting to join the tree
     btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
                   dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
     unsigned signs[3] = {inv.x() < 0, inv.y() < 0, inv.z() < 0};
@@ -718,6 +719,7 @@ void Impl::contacts(btCollisionObject& probe, const QueryFilter& f,
 float Impl::world_extent(const Vec3& origin, const Vec3& dir, float pad) const {
     if (colliders.size() == collider_holes) return -1.0f;
     btVector3 lo, hi;
+    const_cast<Broadphase&>(broadphase).flush();
     broadphase.getBroadphaseAabb(lo, hi);
     Vec3 mn = from_bt(lo) - Vec3(pad + 0.01f), mx = from_bt(hi) + Vec3(pad + 0.01f);
     float t0 = 0.0f, t1 = mathf::infinity;

@@ -68,6 +68,7 @@ Impl::Impl(PhysicsSystem& s)
     // Static colliders get their bounds refreshed when they move, not every step.
     dynamics.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    broadphase.pairs_possible = [this] { return dynamic_in_world > 0; };
     dynamics.setGravity(bt(gravity));
 }
 
@@ -80,6 +81,7 @@ Impl::~Impl() {
         r->collider->record_ = nullptr;
     }
     for (auto& b : bodies) {
+        if (!b) continue;
         if (b->in_world) dynamics.removeRigidBody(b->body.get());
         b->rb->record_ = nullptr;
     }
@@ -91,7 +93,7 @@ void Impl::apply_layer_matrix() {
     // Re-adding a body drops its cached pairs, so the new matrix holds from the next step; a body
     // asleep on what it may now pass through must wake to notice.
     for (auto& b : bodies) {
-        if (!b->in_world) continue;
+        if (!b || !b->in_world) continue;
         dynamics.removeRigidBody(b->body.get());
         dynamics.addRigidBody(b->body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         apply_body_properties(*b);
@@ -103,7 +105,7 @@ void Impl::set_gravity(const Vec3& g) {
     gravity = g;
     dynamics.setGravity(bt(g));
     for (auto& b : bodies)
-        if (b->rb->use_gravity() && b->dynamic()) {
+        if (b && b->rb->use_gravity() && b->dynamic()) {
             b->body->setGravity(bt(g));
             b->body->activate(true);
         }
@@ -221,7 +223,9 @@ void Impl::add_standalone(ColliderRecord& r) {
     obj->setWorldTransform(collider_pose(r));
     // The controller keeps bodies that touch it awake; the rest only move when we move them.
     obj->setActivationState(r.controller ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    broadphase.defer_next = !r.controller && !r.attached;
     dynamics.addCollisionObject(obj.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    broadphase.defer_next = false;
     r.object = std::move(obj);
     r.child = -1;
 }
@@ -270,7 +274,7 @@ void Impl::add_collider(Collider& c) {
     c.record_ = r.get();
     build_shape(*r);
     r->watch.capture(c.transform());
-    r->attached = r->controller ? nullptr : nearest_body(c.object());
+    attach(*r, r->controller ? nullptr : nearest_body(c.object()));
     ColliderRecord& ref = *r;
     ref.slot = colliders.size();
     colliders.push_back(std::move(r));
@@ -283,8 +287,17 @@ void Impl::remove_collider(Collider& c) {
     ColliderRecord* r = c.record_;
     if (!r) return;
     extract(*r);
+    attach(*r, nullptr);
     c.record_ = nullptr;
-    if (r->hot) std::erase(hot, r);
+    if (r->hot) {
+        // As below: the hot list keeps its order, its holes closed up now and then.
+        hot[r->hot_slot] = nullptr;
+        if (++hot_holes > 64 && hot_holes * 2 > hot.size()) {
+            std::erase(hot, nullptr);
+            for (std::size_t i = 0; i < hot.size(); ++i) hot[i]->hot_slot = i;
+            hot_holes = 0;
+        }
+    }
     ++moved_stamp;
     // The slot is emptied, and the list closed up once it is half holes: removing stays constant
     // time and a scene of thousands unloads in linear time.
@@ -329,17 +342,29 @@ void Impl::add_body(Rigidbody& rb) {
     b->watch.capture(rb.transform());
     rb.record_ = b.get();
     BodyRecord& ref = *b;
+    ref.slot = bodies.size();
     bodies.push_back(std::move(b));
 
-    // Colliders below it that now move with it.
-    for (auto& c : colliders) {
-        if (!c || c->controller || c->attached == &ref) continue;
+    // Colliders below it that now move with it, in registration order. Only its own subtree can
+    // hold them: a scene of many bodies does not look at every collider for each.
+    std::vector<ColliderRecord*> below;
+    std::vector<const Transform*> open{&rb.transform()};
+    while (!open.empty()) {
+        const Transform* t = open.back();
+        open.pop_back();
+        for (Collider* c : t->object().get_components<Collider>())
+            if (c->record_) below.push_back(c->record_);
+        open.insert(open.end(), t->children().begin(), t->children().end());
+    }
+    std::sort(below.begin(), below.end(), [](const ColliderRecord* a, const ColliderRecord* b) { return a->slot < b->slot; });
+    for (ColliderRecord* c : below) {
+        if (c->controller || c->attached == &ref) continue;
         if (nearest_body(c->collider->object()) != &ref) continue;
         extract(*c);
-        c->attached = &ref;
+        attach(*c, &ref);
         make_hot(*c);
         if (!c->shape) continue;
-        if (!c->trigger && c->kind != ShapeKind::mesh) ref.children.push_back(c.get());
+        if (!c->trigger && c->kind != ShapeKind::mesh) ref.children.push_back(c);
         else add_standalone(*c);
     }
     rebuild_body(ref);
@@ -356,11 +381,12 @@ void Impl::remove_body(Rigidbody& rb) {
     rb.velocity_ = from_bt(b->body->getLinearVelocity());
     rb.angular_velocity_ = from_bt(b->body->getAngularVelocity());
     if (b->in_world) dynamics.removeRigidBody(b->body.get());
-    b->in_world = false;
+    leave_world(*b);
     rb.record_ = nullptr;
+    // Its riders in registration order, as they were attached.
     std::vector<ColliderRecord*> riders;
-    for (auto& c : colliders)
-        if (c && c->attached == b) riders.push_back(c.get());
+    riders.swap(b->riders);
+    std::sort(riders.begin(), riders.end(), [](const ColliderRecord* x, const ColliderRecord* y) { return x->slot < y->slot; });
     for (ColliderRecord* c : riders) {
         if (c->object) {
             dynamics.removeCollisionObject(c->object.get());
@@ -370,10 +396,36 @@ void Impl::remove_body(Rigidbody& rb) {
     }
     b->children.clear();
     for (ColliderRecord* c : riders) {
-        c->attached = nearest_body(c->collider->object(), b);
+        c->attached = nullptr;  // b's list is gone already
+        attach(*c, nearest_body(c->collider->object(), b));
         insert(*c);
     }
-    std::erase_if(bodies, [b](const std::unique_ptr<BodyRecord>& p) { return p.get() == b; });
+    // As with colliders: an empty slot, the list closed up once it is half holes.
+    bodies[b->slot].reset();
+    if (++body_holes > 64 && body_holes * 2 > bodies.size()) {
+        std::size_t n = 0;
+        for (auto& p : bodies)
+            if (p) {
+                p->slot = n;
+                bodies[n++] = std::move(p);
+            }
+        bodies.resize(n);
+        body_holes = 0;
+    }
+}
+
+void Impl::attach(ColliderRecord& c, BodyRecord* b) {
+    if (c.attached) {
+        auto& list = c.attached->riders;
+        list[c.rider_slot] = list.back();
+        list[c.rider_slot]->rider_slot = c.rider_slot;
+        list.pop_back();
+    }
+    c.attached = b;
+    if (b) {
+        c.rider_slot = b->riders.size();
+        b->riders.push_back(&c);
+    }
 }
 
 void Impl::body_changed(BodyRecord& b) { rebuild_body(b); }
@@ -424,7 +476,7 @@ void Impl::rebuild_body(BodyRecord& b) {
     ++moved_stamp;
     if (b.in_world) {
         dynamics.removeRigidBody(b.body.get());
-        b.in_world = false;
+        leave_world(b);
     }
     auto compound = std::make_unique<btCompoundShape>();
     btTransform inv = body_pose(b).inverse();
@@ -439,7 +491,15 @@ void Impl::rebuild_body(BodyRecord& b) {
     dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     apply_body_properties(b);  // adding resets gravity to the world's
     b.in_world = true;
+    b.counted = b.dynamic();
+    if (b.counted) ++dynamic_in_world;
     b.body->activate(true);
+}
+
+void Impl::leave_world(BodyRecord& b) {
+    b.in_world = false;
+    if (b.counted) --dynamic_in_world;
+    b.counted = false;
 }
 
 // ---- transforms -----------------------------------------------------------------------------
@@ -458,6 +518,7 @@ void Impl::place(ColliderRecord& r) {
 void Impl::make_hot(ColliderRecord& r) {
     if (r.hot) return;
     r.hot = true;
+    r.hot_slot = hot.size();
     hot.push_back(&r);
 }
 
@@ -506,7 +567,8 @@ void Impl::sync_record(ColliderRecord& r) {
 }
 
 void Impl::sync() {
-    for (auto& b : bodies) sync_body(*b);
+    for (auto& b : bodies)
+        if (b) sync_body(*b);
     if (!any_blind && synced_writes == Transform::writes() && synced_structure == structure_version()) return;
     bool blind = false;
     for (auto& r : colliders)
@@ -520,12 +582,15 @@ void Impl::sync() {
 }
 
 void Impl::sync_hot() {
-    for (auto& b : bodies) sync_body(*b);
-    for (ColliderRecord* r : hot) sync_record(*r);
+    for (auto& b : bodies)
+        if (b) sync_body(*b);
+    for (ColliderRecord* r : hot)
+        if (r) sync_record(*r);
 }
 
 void Impl::writeback() {
     for (auto& bp : bodies) {
+        if (!bp) continue;
         BodyRecord& b = *bp;
         if (!b.in_world || !b.dynamic() || !b.body->isActive()) continue;
         const btTransform& tr = b.body->getWorldTransform();
@@ -539,7 +604,7 @@ void Impl::writeback() {
 
 void Impl::fixed_step(float dt) {
     sync();
-    if (!bodies.empty()) {
+    if (bodies.size() > body_holes) {
         dynamics.stepSimulation(dt, 0, dt);
         ++moved_stamp;
         writeback();
@@ -646,7 +711,7 @@ void Impl::update_triggers() {
         }
     if (any_trigger)
         for (const auto& b : bodies)
-            if (b->in_world && !b->children.empty()) {
+            if (b && b->in_world && !b->children.empty()) {
                 rigid.push_back(box_of(*b->body));
                 rigid.back().object = b->body.get();
             }
@@ -787,8 +852,12 @@ namespace {
 int layer_from_json(const Json& j) { return json_layer(j); }
 }  // namespace
 
+// The static colliders of a scene join the broadphase tree together once its objects are awake.
+void PhysicsSystem::scene_loading(Scene&) { impl_->broadphase.begin_batch(); }
+
 void PhysicsSystem::scene_loaded(Scene& s) {
     auto& im = *impl_;
+    im.broadphase.end_batch();
     im.collides.fill(0xFFFFFFFFu);
     Vec3 g(0.0f, -9.81f, 0.0f);
     im.hit_triggers = true;

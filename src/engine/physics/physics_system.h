@@ -23,6 +23,7 @@ public:
     ~PhysicsSystem() override;
 
     void fixed_step(float dt) override;
+    void scene_loading(Scene& s) override;
     // Reads the scene's "physics" settings: {"gravity": [x, y, z], "ignore": [[layer, layer], ...],
     // "queries_hit_triggers": bool}; layers by name or number. Missing keys get the defaults.
     void scene_loaded(Scene& s) override;

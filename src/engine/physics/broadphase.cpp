@@ -1,0 +1,106 @@
+#include "engine/physics/broadphase.h"
+
+#include <new>
+
+namespace engine::physics_detail {
+
+namespace {
+
+std::size_t reversed(std::size_t k, unsigned bits) {
+    std::size_t r = 0;
+    for (unsigned b = 0; b < bits; ++b, k >>= 1) r = (r << 1) | (k & 1u);
+    return r;
+}
+
+// What the broadphase's own insertion does for a new proxy: every proxy whose bounds meet it
+// offered to the pair cache (and counted, as the cache's cleanup reads the count).
+struct NewPairs : btDbvt::ICollide {
+    NewPairs(btDbvtBroadphase& b, btDbvtProxy* p) : bp(b), proxy(p) {}
+    btDbvtBroadphase& bp;
+    btDbvtProxy* proxy;
+    void Process(const btDbvtNode* n) override {
+        if (n == proxy->leaf) return;
+        bp.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), proxy);
+        ++bp.m_newpairs;
+    }
+};
+
+}  // namespace
+
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& lo, const btVector3& hi, int shape, void* user, int group,
+                                           int mask, btDispatcher* dispatcher) {
+    if (!batching_ || !defer_next) {
+        flush();
+        return btDbvtBroadphase::createProxy(lo, hi, shape, user, group, mask, dispatcher);
+    }
+    // As the base class makes it (its id and stage now, so pairs and the move to the fixed tree
+    // come out as before), short of the leaf.
+    auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, user, group, mask);
+    proxy->stage = m_stageCurrent;
+    proxy->m_uniqueId = ++m_gid;
+    proxy->leaf = nullptr;
+    btDbvtProxy*& list = m_stageRoots[m_stageCurrent];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = list;
+    if (list) list->links[0] = proxy;
+    list = proxy;
+    waiting_.push_back(proxy);
+    return proxy;
+}
+
+void Broadphase::flush() {
+    if (waiting_.empty()) return;
+    std::vector<btDbvtProxy*> list;
+    list.swap(waiting_);
+    // File order is mostly spatial order; taken with the bits of the index reversed, each stretch
+    // of insertions spreads over the whole room and the tree stays shallow.
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < list.size()) ++bits;
+    for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
+        std::size_t i = reversed(k, bits);
+        if (i >= list.size()) continue;
+        btDbvtProxy* p = list[i];
+        p->leaf = m_sets[DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    }
+    // Pairs in creation order. Between two static colliders the filter keeps none: without a
+    // dynamic body nothing could be found.
+    if (m_deferedcollide || !pairs_possible || !pairs_possible()) return;
+    for (btDbvtProxy* p : list) {
+        NewPairs found(*this, p);
+        m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, p->leaf->volume, found);
+        m_sets[FIXED_SET].collideTV(m_sets[FIXED_SET].m_root, p->leaf->volume, found);
+    }
+}
+
+void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    flush();
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) {
+    flush();
+    btDbvtBroadphase::setAabb(proxy, lo, hi, dispatcher);
+}
+
+void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb, const btVector3& lo,
+                         const btVector3& hi) {
+    flush();
+    btDbvtBroadphase::rayTest(from, to, cb, lo, hi);
+}
+
+void Broadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
+    flush();
+    btDbvtBroadphase::aabbTest(lo, hi, cb);
+}
+
+void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    flush();
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void Broadphase::resetPool(btDispatcher* dispatcher) {
+    flush();
+    btDbvtBroadphase::resetPool(dispatcher);
+}
+
+}  // namespace engine::physics_detail

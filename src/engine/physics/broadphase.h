@@ -1,0 +1,44 @@
+#pragma once
+// Inside the physics module only: the physics world's broadphase. While a scene loads, static
+// colliders take their place at once (id, stage, world order) but join the tree together at the
+// end: added one by one in file order, a room's colliders make a tree about as deep as a list and
+// every later insertion walks all of it.
+#include <btBulletCollisionCommon.h>
+
+#include <functional>
+#include <vector>
+
+namespace engine::physics_detail {
+
+class Broadphase : public btDbvtBroadphase {
+public:
+    // Whether a pair with a static collider could pass the overlap filter (a dynamic body exists).
+    std::function<bool()> pairs_possible;
+
+    void begin_batch() { batching_ = true; }
+    void end_batch() {
+        flush();
+        batching_ = false;
+    }
+    // Set around the addition of a static collider: only those wait for the tree.
+    bool defer_next = false;
+    bool waiting() const { return !waiting_.empty(); }
+    // The waiting proxies into the tree; every other use of the tree calls this first.
+    void flush();
+
+    btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shape, void* user, int group, int mask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb, const btVector3& lo,
+                 const btVector3& hi) override;
+    void aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void resetPool(btDispatcher* dispatcher) override;
+
+private:
+    bool batching_ = false;
+    std::vector<btDbvtProxy*> waiting_;  // in creation order
+};
+
+}  // namespace engine::physics_detail
