@@ -216,35 +216,39 @@ void BM_FrameStaticBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameStaticBoxes)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// Loading n boxes (the JSON text parsed, the objects built and awoken, and the first frame that
-// starts them), and unloading them again (loading an empty scene and the frame that frees them).
-void BM_LoadBoxes(benchmark::State& state) {
+// Loading a scene (the JSON text parsed, the objects built and awoken, and the first frame that
+// starts them) with the unload between loads untimed, or unloading it (loading an empty scene and
+// the frame that frees the objects) with the loads untimed.
+void load_unload(benchmark::State& state, const char* name, const std::string& json, bool time_load) {
     log::set_console(false);
     World w;
-    std::string json = boxes_json(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        w.scenes().load_scene_from_string("boxes", json);
+    auto load = [&] {
+        w.scenes().load_scene_from_string(name, json);
         w.step(kStep);
-        state.PauseTiming();
+    };
+    auto unload = [&] {
         w.scenes().load_scene_from_string("empty", R"({"objects": []})");
         w.step(kStep);
-        state.ResumeTiming();
+    };
+    for (auto _ : state) {
+        if (!time_load) state.PauseTiming();
+        load();
+        if (time_load)
+            state.PauseTiming();
+        else
+            state.ResumeTiming();
+        unload();
+        if (time_load) state.ResumeTiming();
     }
+}
+
+void BM_LoadBoxes(benchmark::State& state) {
+    load_unload(state, "boxes", boxes_json(static_cast<int>(state.range(0))), true);
 }
 BENCHMARK(BM_LoadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_UnloadBoxes(benchmark::State& state) {
-    log::set_console(false);
-    World w;
-    std::string json = boxes_json(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.scenes().load_scene_from_string("boxes", json);
-        w.step(kStep);
-        state.ResumeTiming();
-        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
-        w.step(kStep);
-    }
+    load_unload(state, "boxes", boxes_json(static_cast<int>(state.range(0))), false);
 }
 BENCHMARK(BM_UnloadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
@@ -261,32 +265,12 @@ std::string crates_json(int n) {
 }
 
 void BM_LoadBodies(benchmark::State& state) {
-    log::set_console(false);
-    World w;
-    std::string json = crates_json(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        w.scenes().load_scene_from_string("crates", json);
-        w.step(kStep);
-        state.PauseTiming();
-        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
-        w.step(kStep);
-        state.ResumeTiming();
-    }
+    load_unload(state, "crates", crates_json(static_cast<int>(state.range(0))), true);
 }
 BENCHMARK(BM_LoadBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_UnloadBodies(benchmark::State& state) {
-    log::set_console(false);
-    World w;
-    std::string json = crates_json(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.scenes().load_scene_from_string("crates", json);
-        w.step(kStep);
-        state.ResumeTiming();
-        w.scenes().load_scene_from_string("empty", R"({"objects": []})");
-        w.step(kStep);
-    }
+    load_unload(state, "crates", crates_json(static_cast<int>(state.range(0))), false);
 }
 BENCHMARK(BM_UnloadBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
