@@ -205,7 +205,8 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
 
 namespace {
 
-bool obj_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// Space, or \t \n \v \f \r (9 to 13).
+bool obj_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void skip_space(std::string_view& s) {
     std::size_t i = 0;
