@@ -79,6 +79,7 @@ int json_layer(const Json& j) {
 }
 
 bool json_deeper_than(const Json& j, int limit) {
+    if (!j.is_structured()) return false;  // most values: no walk, no allocation
     // Iterative: the value being checked may be far deeper than the stack would allow.
     std::vector<std::pair<const Json*, int>> stack{{&j, 1}};
     while (!stack.empty()) {

@@ -39,8 +39,12 @@ std::vector<const TypeInfo*> Registry::all() const {
 }
 
 const TypeInfo* TypeInfo::base_type() const {
+    if (const TypeInfo* b = base_found_.load(std::memory_order_relaxed)) return b;
     if (base == typeid(void)) return nullptr;
-    return Registry::get().find(base);
+    // Not kept while the base is not registered yet (registration order across files is open).
+    const TypeInfo* b = Registry::get().find(base);
+    if (b) base_found_.store(b, std::memory_order_relaxed);
+    return b;
 }
 
 const FieldInfo* TypeInfo::find_field(std::string_view n) const {

@@ -7,6 +7,7 @@
 #include "engine/reflect/value.h"
 #include "engine/routine/routine.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,10 @@ struct TypeInfo {
     const MethodInfo* find_method(std::string_view n) const;
     const RoutineInfo* find_routine(std::string_view n) const;
     bool is_a(const TypeInfo& other) const;
+
+private:
+    // The base once found: asked for on every field and check at load, and by is_a at run time.
+    mutable std::atomic<const TypeInfo*> base_found_{nullptr};
 };
 
 class Registry {

@@ -8,8 +8,6 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <tuple>
-#include <unordered_map>
 
 namespace engine {
 
@@ -207,7 +205,8 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
 
 namespace {
 
-bool obj_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// Space, or \t \n \v \f \r (9 to 13).
+bool obj_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void skip_space(std::string_view& s) {
     std::size_t i = 0;
@@ -225,6 +224,26 @@ std::string_view next_word(std::string_view& s) {
     return w;
 }
 
+// Mesh files are mostly numbers like "-0.2200": a few digits, a point, no exponent. When the digits
+// make a whole number w <= 2^24 with f of them after the point, w and 10^f (f <= 9) are both exact
+// floats and one correctly rounded division gives exactly what from_chars would. Anything else
+// (more digits, an exponent, no digit at all) returns nullptr and goes to from_chars.
+const char* short_decimal(const char* p, const char* end, float& out) {
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint32_t w = 0;
+    int digits = 0, after_point = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) w = w * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (p != end && *p == '.')
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++digits, ++after_point)
+            w = w * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (digits == 0 || digits > 9 || w > (1u << 24) || (p != end && (*p == 'e' || *p == 'E'))) return nullptr;
+    float v = static_cast<float>(w) / kPow10[after_point];
+    out = negative ? -v : v;
+    return p;
+}
+
 // A number as a stream reads it: leading space skipped, a sign, digits or a point first (no "inf"
 // or "nan"), and it stops at the first character that cannot continue it.
 bool next_float(std::string_view& s, float& out) {
@@ -232,19 +251,37 @@ bool next_float(std::string_view& s, float& out) {
     std::size_t at = !s.empty() && s[0] == '+' ? 1 : 0;  // from_chars takes no plus
     std::size_t digits = at == 0 && !s.empty() && s[0] == '-' ? 1 : at;
     if (digits >= s.size() || !((s[digits] >= '0' && s[digits] <= '9') || s[digits] == '.')) return false;
+    if (const char* end = short_decimal(s.data() + at, s.data() + s.size(), out)) {
+        s.remove_prefix(static_cast<std::size_t>(end - s.data()));
+        return true;
+    }
     auto r = std::from_chars(s.data() + at, s.data() + s.size(), out);
     if (r.ec != std::errc()) return false;
     s.remove_prefix(static_cast<std::size_t>(r.ptr - s.data()));
     return true;
 }
 
-struct CornerHash {
-    std::size_t operator()(const std::tuple<int, int, int>& k) const {
-        auto [a, b, c] = k;
-        std::uint64_t h = static_cast<std::uint32_t>(a);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(b);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(c);
-        return static_cast<std::size_t>(h ^ (h >> 29));
+// The corners already made, chained per position: a face corner is looked up among the few that
+// share its position instead of hashing every corner.
+struct CornerTable {
+    static constexpr std::uint32_t none = ~0u;
+    struct Corner {
+        int uv, normal;
+        std::uint32_t next;
+    };
+    std::vector<std::uint32_t> head;  // per position, the newest corner on it
+    std::vector<Corner> corners;      // per mesh vertex
+
+    // The vertex of (position, uv, normal), or `none` and `chain` set for add().
+    std::uint32_t find(int pos, int uv, int normal) {
+        if (static_cast<std::size_t>(pos) >= head.size()) head.resize(static_cast<std::size_t>(pos) + 1, none);
+        for (std::uint32_t c = head[pos]; c != none; c = corners[c].next)
+            if (corners[c].uv == uv && corners[c].normal == normal) return c;
+        return none;
+    }
+    void add(int pos, int uv, int normal) {
+        corners.push_back({uv, normal, head[pos]});
+        head[pos] = static_cast<std::uint32_t>(corners.size() - 1);
     }
 };
 
@@ -253,7 +290,7 @@ struct CornerHash {
 std::shared_ptr<Mesh> Mesh::parse_obj(std::string_view text, std::string name, std::string* error) {
     std::vector<Vec3> v, vn;
     std::vector<Vec2> vt;
-    std::unordered_map<std::tuple<int, int, int>, std::uint32_t, CornerHash> seen;
+    CornerTable seen;
     auto mesh = std::make_shared<Mesh>();
     mesh->name = std::move(name);
     bool any_missing_normal = false;
@@ -299,20 +336,20 @@ std::shared_ptr<Mesh> Mesh::parse_obj(std::string_view text, std::string name, s
                     c = c.substr(slash + 1);
                 }
                 int iv, it, in_;
-                std::string cs(corner);
-                if (!obj_index(parts[0], v.size(), iv) || iv < 0) return fail("bad face vertex \"" + cs + "\"");
-                if (!obj_index(parts[1], vt.size(), it)) return fail("bad face uv \"" + cs + "\"");
-                if (!obj_index(parts[2], vn.size(), in_)) return fail("bad face normal \"" + cs + "\"");
-                auto key = std::make_tuple(iv, it, in_);
-                auto found = seen.find(key);
-                if (found == seen.end()) {
+                auto bad = [&](const char* what) { return fail(std::string(what) + " \"" + std::string(corner) + "\""); };
+                if (!obj_index(parts[0], v.size(), iv) || iv < 0) return bad("bad face vertex");
+                if (!obj_index(parts[1], vt.size(), it)) return bad("bad face uv");
+                if (!obj_index(parts[2], vn.size(), in_)) return bad("bad face normal");
+                std::uint32_t found = seen.find(iv, it, in_);
+                if (found == CornerTable::none) {
                     mesh->positions.push_back(v[iv]);
                     mesh->uvs.push_back(it >= 0 ? vt[it] : Vec2(0.0f));
                     mesh->normals.push_back(in_ >= 0 ? vn[in_] : Vec3(0.0f));
                     if (in_ < 0) any_missing_normal = true;
-                    found = seen.emplace(key, static_cast<std::uint32_t>(mesh->positions.size() - 1)).first;
+                    found = static_cast<std::uint32_t>(mesh->positions.size() - 1);
+                    seen.add(iv, it, in_);
                 }
-                poly.push_back(found->second);
+                poly.push_back(found);
             }
             if (poly.size() < 3) return fail("a face needs at least three corners");
             for (std::size_t k = 1; k + 1 < poly.size(); ++k)
@@ -362,10 +399,22 @@ std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::strin
         if (error) *error = "cannot read mesh file " + key;
         return nullptr;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
+    // Read in one go: the size first, then the bytes.
+    std::string text;
+    f.seekg(0, std::ios::end);
+    if (auto size = f.tellg(); size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        f.seekg(0, std::ios::beg);
+        f.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(f.gcount()));
+    } else if (size < 0) {  // not seekable: as a stream
+        f.clear();
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        text = std::move(ss).str();
+    }
     std::string why;
-    auto m = parse_obj(ss.str(), file.stem().string(), &why);
+    auto m = parse_obj(text, file.stem().string(), &why);
     if (!m) {
         if (error) *error = key + ": " + why;
         return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/scene/scene_manager.h"
 
 #include <charconv>
+#include <deque>
 #include <unordered_map>
 
 namespace engine {
@@ -58,9 +59,19 @@ struct Pending {
     Object* object;
     Component* component;
     const Json* fields;
-    std::string object_label;
-    std::string type;
+    const std::string* object_label;  // in `labels`, shared by the object's components
+    const std::string* type;          // the registered name
 };
+
+// The keys an object entry may have, each read from the slot of its index.
+enum ObjectKey { kId, kName, kTag, kLayer, kActive, kPosition, kRotation, kScale, kComponents, kChildren, kStatic, kKeys };
+constexpr std::string_view kObjectKeys[kKeys] = {"id",       "name",     "tag",   "layer",      "active",  "position",
+                                                 "rotation", "scale",    "components", "children", "static"};
+int object_key(std::string_view k) {
+    for (int i = 0; i < kKeys; ++i)
+        if (k == kObjectKeys[i]) return i;
+    return -1;
+}
 }  // namespace
 
 bool SceneLoader::build(const Json& doc, Scene* scene) {
@@ -97,6 +108,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     }
     std::vector<Pending> pending;
     std::vector<Pending> checked;  // every component, for the configuration checks
+    std::deque<std::string> labels;  // the objects' labels for errors, kept in place
 
     // Pass 1: objects and components, depth-first in file order. A wrong type is an error like
     // any other: every reader checks what it reads, and anything that still throws is caught
@@ -108,28 +120,28 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             ctx.error("an object entry must be a JSON object, got " + json_kind(j));
             return;
         }
+        // One walk over the keys finds every known one.
+        const Json* slot[kKeys] = {};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (int k = object_key(it.key()); k >= 0) slot[k] = &it.value();
         std::string name = "Object";
         std::string id;
         bool named_ok = true;
-        if (auto it = j.find("name"); it != j.end()) {
-            if (it->is_string()) name = it->get<std::string>();
+        if (const Json* v = slot[kName]) {
+            if (v->is_string()) name = v->get<std::string>();
             else named_ok = false;
         }
-        if (auto it = j.find("id"); it != j.end() && it->is_string()) id = it->get<std::string>();
+        if (const Json* v = slot[kId]; v && v->is_string()) id = v->get<std::string>();
         ctx.object = "\"" + name + "\"" + (id.empty() ? std::string() : " (id \"" + id + "\")");
-        if (!named_ok) ctx.error("\"name\" must be a string, got " + json_show(j["name"]));
-        if (j.contains("id") && !j["id"].is_string()) ctx.error("\"id\" must be a string, got " + json_show(j["id"]));
+        if (!named_ok) ctx.error("\"name\" must be a string, got " + json_show(*slot[kName]));
+        if (slot[kId] && !slot[kId]->is_string()) ctx.error("\"id\" must be a string, got " + json_show(*slot[kId]));
         if (depth > max_json_depth) {
             ctx.error("objects nest deeper than " + std::to_string(max_json_depth) + " levels");
             return;
         }
-        static const char* known[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
-                                      "components", "children", "static"};
         bool too_deep = false;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            bool ok = false;
-            for (const char* k : known) ok = ok || it.key() == k;
-            if (!ok) ctx.error("unknown object key \"" + it.key() + "\"");
+            if (object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
             // Children are walked level by level below; every other value must stay shallow.
             if (it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
                 ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
@@ -149,50 +161,48 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             else
                 ctx.ids[id] = &o;
         }
-        auto key = [&](const char* k) -> const Json* {
-            auto it = j.find(k);
-            return it == j.end() ? nullptr : &*it;
-        };
+        auto key = [&](ObjectKey k) { return slot[k]; };
         // The value readers name no key of their own: the field slot carries it.
         auto with_key = [&](const char* k, auto&& read) {
             ctx.field = k;
             read();
             ctx.field.clear();
         };
-        if (const Json* t = key("tag")) {
+        if (const Json* t = key(kTag)) {
             if (t->is_string()) o.set_tag(t->get<std::string>());
             else ctx.error("\"tag\" must be a string, got " + json_show(*t));
         }
-        if (const Json* l = key("layer")) {
+        if (const Json* l = key(kLayer)) {
             int li = json_layer(*l);
             if (li >= 0) o.set_layer(li);
             else if (l->is_number()) ctx.error("\"layer\" " + json_show(*l) + " is not a whole number in 0..31");
             else if (l->is_string()) ctx.error("unknown layer " + json_show(*l));
             else ctx.error("\"layer\" must be a layer name or number, got " + json_kind(*l));
         }
-        if (const Json* a = key("active")) {
+        if (const Json* a = key(kActive)) {
             if (a->is_boolean()) o.active_self_ = a->get<bool>();
             else ctx.error("\"active\" must be a bool, got " + json_show(*a));
         }
-        if (const Json* v = key("static"); v && !v->is_boolean())
+        if (const Json* v = key(kStatic); v && !v->is_boolean())
             ctx.error("\"static\" must be a bool, got " + json_show(*v));
-        if (const Json* v = key("position")) with_key("position", [&] {
+        if (const Json* v = key(kPosition)) with_key("position", [&] {
             Vec3 p(0.0f);
             if (Codec<Vec3>::load(p, *v, ctx)) o.transform_.set_local_position(p);
         });
-        if (const Json* v = key("rotation")) with_key("rotation", [&] {
+        if (const Json* v = key(kRotation)) with_key("rotation", [&] {
             Quat q(1, 0, 0, 0);
             if (Codec<Quat>::load(q, *v, ctx)) o.transform_.set_local_rotation(q);
         });
-        if (const Json* v = key("scale")) with_key("scale", [&] {
+        if (const Json* v = key(kScale)) with_key("scale", [&] {
             Vec3 sc(1.0f);
             if (v->is_number()) sc = Vec3(v->get<float>());
             else if (!Codec<Vec3>::load(sc, *v, ctx)) sc = Vec3(1.0f);
             o.transform_.set_local_scale(sc);
         });
+        const std::string* label = &labels.emplace_back(ctx.object);
         bool parent_active = parent ? parent->object().active_in_hierarchy_ : true;
         o.active_in_hierarchy_ = o.active_self_ && parent_active;
-        if (const Json* cs = key("components")) {
+        if (const Json* cs = key(kComponents)) {
             if (!cs->is_array()) ctx.error("\"components\" must be an array, got " + json_kind(*cs));
             else
                 for (const Json& c : *cs) {
@@ -223,12 +233,12 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         else ctx.error("\"enabled\" must be a bool, got " + json_show(*en));
                     }
                     o.attach(std::move(comp), t);
-                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({&o, raw, &*f, ctx.object, type});
-                    checked.push_back({&o, raw, nullptr, ctx.object, type});
+                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({&o, raw, &*f, label, &t->name});
+                    checked.push_back({&o, raw, nullptr, label, &t->name});
                 }
             ctx.component.clear();
         }
-        if (const Json* ch = key("children")) {
+        if (const Json* ch = key(kChildren)) {
             if (!ch->is_array()) ctx.error("\"children\" must be an array, got " + json_kind(*ch));
             else
                 for (const Json& c : *ch) make(c, &o.transform_, depth + 1);
@@ -246,8 +256,8 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
 
     // Pass 2: fields, now that every id is known.
     for (Pending& p : pending) {
-        ctx.object = p.object_label;
-        ctx.component = p.type;
+        ctx.object = *p.object_label;
+        ctx.component = *p.type;
         ctx.field.clear();
         if (!p.fields->is_object()) {
             ctx.error("\"fields\" must be an object, got " + json_kind(*p.fields));
@@ -270,8 +280,8 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             if (!t->check) continue;
             std::string why = t->check(*p.component);
             if (!why.empty()) {
-                ctx.object = p.object_label;
-                ctx.component = p.type;
+                ctx.object = *p.object_label;
+                ctx.component = *p.type;
                 ctx.error(why);
             }
             break;
