@@ -224,26 +224,6 @@ std::string_view next_word(std::string_view& s) {
     return w;
 }
 
-// Mesh files are mostly numbers like "-0.2200": a few digits, a point, no exponent. When the digits
-// make a whole number w <= 2^24 with f of them after the point, w and 10^f (f <= 9) are both exact
-// floats and one correctly rounded division gives exactly what from_chars would. Anything else
-// (more digits, an exponent, no digit at all) returns nullptr and goes to from_chars.
-const char* short_decimal(const char* p, const char* end, float& out) {
-    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-    bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    std::uint32_t w = 0;
-    int digits = 0, after_point = 0;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) w = w * 10 + static_cast<std::uint32_t>(*p - '0');
-    if (p != end && *p == '.')
-        for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++digits, ++after_point)
-            w = w * 10 + static_cast<std::uint32_t>(*p - '0');
-    if (digits == 0 || digits > 9 || w > (1u << 24) || (p != end && (*p == 'e' || *p == 'E'))) return nullptr;
-    float v = static_cast<float>(w) / kPow10[after_point];
-    out = negative ? -v : v;
-    return p;
-}
-
 // A number as a stream reads it: leading space skipped, a sign, digits or a point first (no "inf"
 // or "nan"), and it stops at the first character that cannot continue it.
 bool next_float(std::string_view& s, float& out) {
@@ -251,10 +231,6 @@ bool next_float(std::string_view& s, float& out) {
     std::size_t at = !s.empty() && s[0] == '+' ? 1 : 0;  // from_chars takes no plus
     std::size_t digits = at == 0 && !s.empty() && s[0] == '-' ? 1 : at;
     if (digits >= s.size() || !((s[digits] >= '0' && s[digits] <= '9') || s[digits] == '.')) return false;
-    if (const char* end = short_decimal(s.data() + at, s.data() + s.size(), out)) {
-        s.remove_prefix(static_cast<std::size_t>(end - s.data()));
-        return true;
-    }
     auto r = std::from_chars(s.data() + at, s.data() + s.size(), out);
     if (r.ec != std::errc()) return false;
     s.remove_prefix(static_cast<std::size_t>(r.ptr - s.data()));

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -86,48 +84,6 @@ TEST(ObjFiles, CornersAndNumbersAreReadExactly) {
             for (std::size_t i = 0; i < c.want.normals.size(); ++i) EXPECT_EQ(m->normals[i], c.want.normals[i]) << "normal " << i;
         }
     }
-}
-
-// Every number form, short and long, with and without exponents and trailing text: a coordinate
-// is read as std::from_chars reads it, bit for bit, or the line is refused as from_chars refuses it.
-TEST(ObjFiles, CoordinatesMatchTheStandardLibrary) {
-    std::mt19937 rng(14);
-    auto digits = [&](int n) {
-        std::string d;
-        for (int i = 0; i < n; ++i) d += static_cast<char>('0' + rng() % 10);
-        return d;
-    };
-    const char* tails[] = {"", "", "", "x", ".", "e", "E+", "/", ",5"};
-    std::vector<std::string> numbers = {"0", "-0", "-0.0", ".5", "-.5", "1.", "-1.", ".", "-", "16777216", "16777217",
-                                        "0.000000001", "999999999", "1e-45", "3.4028235e38", "0.1", "0.30000001"};
-    for (int i = 0; i < 6000; ++i) {
-        std::string n;
-        int sign = static_cast<int>(rng() % 4);
-        if (sign == 1) n += '-';
-        if (sign == 2) n += '+';
-        n += digits(static_cast<int>(rng() % 10));
-        if (rng() % 4 != 0) n += '.' + digits(static_cast<int>(rng() % 12));
-        if (rng() % 6 == 0) n += std::string(rng() % 2 ? "e" : "E") + (rng() % 2 ? "-" : "") + digits(1 + rng() % 2);
-        n += tails[rng() % std::size(tails)];
-        numbers.push_back(n);
-    }
-    int read = 0;
-    for (const std::string& n : numbers) {
-        SCOPED_TRACE(n);
-        // The reference: a leading plus skipped, a digit or a point first, then from_chars.
-        std::size_t at = !n.empty() && n[0] == '+' ? 1 : 0;
-        std::size_t first = at == 0 && !n.empty() && n[0] == '-' ? 1 : at;
-        float want = 0.0f;
-        bool ok = first < n.size() && ((n[first] >= '0' && n[first] <= '9') || n[first] == '.') &&
-                  std::from_chars(n.data() + at, n.data() + n.size(), want).ec == std::errc();
-        std::string err;
-        auto m = Mesh::parse_obj("v 0 1 " + n + "\nv 1 0 0\nv 0 0 0\nf 1 2 3\n", "n", &err);
-        ASSERT_EQ(m != nullptr, ok) << err;
-        if (!m) continue;
-        ++read;
-        EXPECT_TRUE(same_bits(m->positions[0].z, want)) << m->positions[0].z << " vs " << want;
-    }
-    EXPECT_GT(read, 4000);  // most of the table is numbers, not refusals
 }
 
 TEST(ObjFiles, BadTextNamesTheLineAndTheCorner) {
