@@ -141,6 +141,10 @@ struct ColliderRecord {
     std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
+    // Standalone objects: counts every pose given to it; the trigger test keeps its bounds by it.
+    std::uint64_t placed = 0;
+    std::uint64_t bounds_placed = ~std::uint64_t{0};
+    btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
 };

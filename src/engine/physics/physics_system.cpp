@@ -230,6 +230,7 @@ void Impl::add_standalone(ColliderRecord& r) {
     broadphase.defer_next = false;
     r.object = std::move(obj);
     r.child = -1;
+    ++r.placed;
     ++contact_stamp;
 }
 
@@ -529,6 +530,7 @@ void Impl::place(ColliderRecord& r) {
     if (r.object) {
         btTransform pose = collider_pose(r);
         if (!same_pose(pose, r.object->getWorldTransform())) ++contact_stamp;
+        ++r.placed;
         r.object->setWorldTransform(pose);
         dynamics.updateSingleAabb(r.object.get());
     } else if (r.attached && r.child >= 0) {
@@ -742,6 +744,24 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
                 rigid.push_back(box_of(*b->body));
                 rigid.back().object = b->body.get();
             }
+    // All of the rigid side in one box: a trigger outside it meets none of theirs. (A NaN bound
+    // would fall out of the box while every test against it passes: no box then.)
+    Bounds all;
+    bool whole = !rigid.empty();
+    if (whole) {
+        all.lo = rigid[0].lo;
+        all.hi = rigid[0].hi;
+    }
+    for (const Bounds& b : rigid) {
+        for (int k = 0; k < 3; ++k)
+            if (b.lo[k] != b.lo[k] || b.hi[k] != b.hi[k]) whole = false;
+        all.lo.setMin(b.lo);
+        all.hi.setMax(b.hi);
+    }
+    auto apart = [](const Bounds& t, const Bounds& b) {
+        return t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
+               t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z();
+    };
     for (std::size_t i = 0; i < colliders.size() && any_trigger; ++i) {
         if (!colliders[i]) continue;
         ColliderRecord& r = *colliders[i];
@@ -751,13 +771,21 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
             dynamics.contactTest(r.object.get(), cb);
             continue;
         }
-        // Only the rigid side can touch it: test those pairs alone, as the world test would.
-        Bounds t = box_of(*r.object);
+        // Only the rigid side can touch it: test those pairs alone, as the world test would. Its
+        // bounds are kept from one placement to the next.
+        if (r.bounds_placed != r.placed) {
+            Bounds b = box_of(*r.object);
+            r.bounds_lo = b.lo;
+            r.bounds_hi = b.hi;
+            r.bounds_placed = r.placed;
+        }
+        Bounds t;
+        t.lo = r.bounds_lo;
+        t.hi = r.bounds_hi;
+        if (rigid.empty() || (whole && apart(t, all))) continue;
         for (const Bounds& b : rigid) {
             if (b.object == r.object.get()) continue;
-            if (t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
-                t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z())
-                continue;
+            if (apart(t, b)) continue;
             if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
             dynamics.contactPairTest(r.object.get(), b.object, cb);
         }
