@@ -274,4 +274,39 @@ void BM_UnloadBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+
+// A still room of 400 static boxes and 80 trigger zones, a controller standing among them and a
+// kinematic body beside it carrying 8 trigger sensors that touch a box and each other: a frame in
+// which nothing moves, physics stepped and every overlap still reported as a stay.
+std::string still_triggers_json() {
+    std::string s = R"({"objects": [)";
+    auto at = [](float x, float y, float z) { return std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z); };
+    for (int i = 0; i < 400; ++i)
+        s += R"({"name": "Box", "position": [)" + at(float(i % 20) * 2.0f, -0.5f, float(i / 20) * 2.0f) +
+             R"(], "static": true, "components": [{"type": "BoxCollider", "fields": {"size": [2, 1, 2]}}]},)";
+    for (int i = 0; i < 80; ++i)
+        s += R"({"name": "Zone", "position": [)" + at(float(i % 10) * 4.0f, 1.0f, float(i / 10) * 5.0f) +
+             R"(], "components": [{"type": "BoxCollider", "fields": {"size": [3, 2, 3], "is_trigger": true}}]},)";
+    s += R"({"name": "Player", "position": [1, 0.1, 1], "components": [{"type": "CharacterController"}]},)";
+    s += R"({"name": "Sensors", "position": [6, 0.5, 6], "components": [{"type": "Rigidbody", "fields": {"is_kinematic": true, "use_gravity": false}}], "children": [)";
+    for (int i = 0; i < 8; ++i) {
+        float a = float(i) * 0.785398f;
+        s += std::string(i ? "," : "") + R"({"name": "Sensor", "position": [)" + at(0.4f * std::cos(a), 0.0f, 0.4f * std::sin(a)) +
+             R"(], "components": [{"type": "BoxCollider", "fields": {"size": [0.3, 1.2, 0.3], "is_trigger": true}}]})";
+    }
+    return s + "]}]}";
+}
+
+void BM_FrameStillTriggers(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    if (!w.scenes().load_scene_from_string("still", still_triggers_json())) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    for (int i = 0; i < 10; ++i) w.step(kStep);
+    for (auto _ : state) w.step(kStep);
+}
+BENCHMARK(BM_FrameStillTriggers)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -46,10 +46,12 @@ struct Handle {
 inline const Handle* handle_of(const btCollisionObject* o) { return static_cast<const Handle*>(o->getUserPointer()); }
 
 // Local poses of a transform and its ancestors at the last capture: "did it move" without
-// computing world matrices. Reads only live parent links, never stale pointers.
+// computing world matrices. Reads only live parent links, never stale pointers. The transform's
+// pose version answers first: while it reads the same, nothing in the chain was written.
 class PoseWatch {
 public:
     bool changed(const Transform& t) const {
+        if (trusted_ && t.pose_version() == version_) return false;
         const Transform* cur = &t;
         for (int i = 0; i < count_; ++i) {
             const Link& l = links_[i];
@@ -60,7 +62,21 @@ public:
         }
         return cur != nullptr || count_ < 0;
     }
+    // As changed(), and when the pose was written back to what it was, the version is taken so
+    // the next look is short again.
+    bool moved(const Transform& t) {
+        if (!changed(t)) {
+            if (count_ >= 0 && !has_nan_) {
+                version_ = t.pose_version();
+                trusted_ = true;
+            }
+            return false;
+        }
+        return true;
+    }
     void capture(const Transform& t) {
+        trusted_ = false;
+        has_nan_ = false;
         int n = 0;
         for (const Transform* cur = &t; cur; cur = cur->parent()) {
             if (n == max_depth) {
@@ -68,12 +84,20 @@ public:
                 return;
             }
             links_[n++] = {cur, cur->local_position(), cur->local_rotation(), cur->local_scale()};
+            // A NaN never equals itself, so the comparison reads it as moved every time: the
+            // version must not say otherwise.
+            const Link& l = links_[n - 1];
+            if (l.p != l.p || l.r != l.r || l.s != l.s) has_nan_ = true;
         }
         count_ = n;
+        version_ = t.pose_version();
+        trusted_ = !has_nan_;
     }
-    void reset() { count_ = -1; }
     // Too deep to watch: it reads as moved at every look.
     bool blind() const { return count_ < 0; }
+    // The pose version that answers "not moved" without a look at the links; no_version when none does.
+    static constexpr std::uint64_t no_version = ~std::uint64_t{0};
+    std::uint64_t trusted_version() const { return trusted_ ? version_ : no_version; }
 
 private:
     struct Link {
@@ -85,6 +109,9 @@ private:
     static constexpr int max_depth = 6;
     Link links_[max_depth];
     int count_ = -1;
+    std::uint64_t version_ = 0;
+    bool trusted_ = false;  // version_ was read with the links as they are
+    bool has_nan_ = false;  // a NaN in the links: the version is never trusted
 };
 
 enum class ShapeKind { box, sphere, capsule, mesh, controller };
@@ -114,6 +141,10 @@ struct ColliderRecord {
     std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
+    // Standalone objects: counts every pose given to it; the trigger test keeps its bounds by it.
+    std::uint64_t placed = 0;
+    std::uint64_t bounds_placed = ~std::uint64_t{0};
+    btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
 };
@@ -179,6 +210,14 @@ struct Impl {
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // registration order; empty slots left by removals
     std::size_t collider_holes = 0;
+    // Beside each slot of colliders: its transform and the pose version at which it was last seen
+    // where the physics world has it (PoseWatch::no_version: look at it every time). A full sync
+    // passes over these; only a changed version sends it to sync_record.
+    struct Seen {
+        const Transform* t = nullptr;
+        std::uint64_t version = PoseWatch::no_version;
+    };
+    std::vector<Seen> seen;
     // What a full sync last saw: with no transform written and nothing relayered since (and no
     // collider too deep to watch), the next full sync has nothing to find among the colliders.
     std::uint64_t synced_writes = ~std::uint64_t{0};
@@ -193,6 +232,10 @@ struct Impl {
     std::uint64_t next_id = 1;
     // Changes whenever a collider or body moves or changes shape outside a controller's own move.
     std::uint64_t moved_stamp = 1;
+    void bump() {
+        ++moved_stamp;
+        ++contact_stamp;
+    }
     long synced_frame = -1;
 
     // Trigger overlaps reported at the last fixed step, sorted by (a_id, b_id).
@@ -203,6 +246,24 @@ struct Impl {
         Collider* tomb_b = nullptr;
     };
     std::vector<Pair> pairs;
+    // What the last trigger test found, sorted by ids, and the contact stamp it was made at.
+    struct TriggerHit {
+        std::uint64_t a, b;
+        ColliderRecord* ra;
+        ColliderRecord* rb;
+        bool operator<(const TriggerHit& o) const { return a != o.a ? a < o.a : b < o.b; }
+        bool operator==(const TriggerHit& o) const { return a == o.a && b == o.b; }
+    };
+    std::vector<TriggerHit> trigger_hits;
+    std::uint64_t trigger_hits_stamp = 0;
+    // Changes whenever anything a trigger test reads may have changed: a pose or shape in the
+    // physics world, what takes part in it, layers, the layer matrix, trigger flags, riders.
+    std::uint64_t contact_stamp = 1;
+    struct Bounds {
+        btVector3 lo, hi;
+        btCollisionObject* object = nullptr;
+    };
+    std::vector<Bounds> rigid_bounds;  // scratch of the trigger test
     // Stand-ins for destroyed colliders, so the surviving side still gets its exit.
     struct Tomb {
         const Collider* source = nullptr;
@@ -225,11 +286,10 @@ struct Impl {
     void remove_body(Rigidbody& rb);
     void body_changed(BodyRecord& b);
 
-    // Transforms to Bullet. A full sync compares every collider's transform with the last one
-    // seen; the fixed step and the first query of each frame do one. Later queries in the frame
-    // check only bodies and the hot colliders: controllers, bodies' parts and riders, and every
-    // collider that has been seen moving before. (Telling a write to a never-moved static
-    // collider apart without a look at every one would need a change stamp on Transform.)
+    // Transforms to Bullet. A full sync compares every collider's pose version with the last one
+    // seen (and its transform only when that changed); the fixed step and the first query of each
+    // frame do one. Later queries in the frame check only bodies and the hot colliders:
+    // controllers, bodies' parts and riders, and every collider that has been seen moving before.
     void sync();
     void sync_hot();
     void sync_for_query() {
@@ -284,6 +344,7 @@ private:
     void apply_body_properties(BodyRecord& b);
     void writeback();
     void update_triggers();
+    void find_trigger_hits(std::vector<TriggerHit>& found);
     Collider* tomb_for(Collider& c);
 };
 

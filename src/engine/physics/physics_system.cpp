@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -90,6 +91,7 @@ Impl::~Impl() {
 // ---- settings -------------------------------------------------------------------------------
 
 void Impl::apply_layer_matrix() {
+    ++contact_stamp;
     // Re-adding a body drops its cached pairs, so the new matrix holds from the next step; a body
     // asleep on what it may now pass through must wake to notice.
     for (auto& b : bodies) {
@@ -228,6 +230,8 @@ void Impl::add_standalone(ColliderRecord& r) {
     broadphase.defer_next = false;
     r.object = std::move(obj);
     r.child = -1;
+    ++r.placed;
+    ++contact_stamp;
 }
 
 void Impl::insert(ColliderRecord& r) {
@@ -242,6 +246,7 @@ void Impl::insert(ColliderRecord& r) {
 }
 
 void Impl::extract(ColliderRecord& r) {
+    ++contact_stamp;
     if (r.object) {
         dynamics.removeCollisionObject(r.object.get());
         r.object.reset();
@@ -278,9 +283,10 @@ void Impl::add_collider(Collider& c) {
     ColliderRecord& ref = *r;
     ref.slot = colliders.size();
     colliders.push_back(std::move(r));
+    seen.push_back({&c.transform(), PoseWatch::no_version});
     if (ref.controller || ref.attached) make_hot(ref);
     insert(ref);
-    ++moved_stamp;
+    bump();
 }
 
 void Impl::remove_collider(Collider& c) {
@@ -298,26 +304,29 @@ void Impl::remove_collider(Collider& c) {
             hot_holes = 0;
         }
     }
-    ++moved_stamp;
+    bump();
     // The slot is emptied, and the list closed up once it is half holes: removing stays constant
     // time and a scene of thousands unloads in linear time.
+    seen[r->slot] = Seen{};
     colliders[r->slot].reset();
     if (++collider_holes > 64 && collider_holes * 2 > colliders.size()) compact_colliders();
 }
 
 void Impl::compact_colliders() {
     std::size_t n = 0;
-    for (auto& p : colliders)
-        if (p) {
+    for (std::size_t i = 0; i < colliders.size(); ++i)
+        if (auto& p = colliders[i]) {
+            seen[n] = seen[i];
             p->slot = n;
             colliders[n++] = std::move(p);
         }
     colliders.resize(n);
+    seen.resize(n);
     collider_holes = 0;
 }
 
 void Impl::collider_changed(ColliderRecord& r) {
-    ++moved_stamp;
+    bump();
     extract(r);
     r.trigger = !r.controller && r.collider->is_trigger();
     build_shape(r);
@@ -378,6 +387,7 @@ void Impl::add_body(Rigidbody& rb) {
 void Impl::remove_body(Rigidbody& rb) {
     BodyRecord* b = rb.record_;
     if (!b) return;
+    ++contact_stamp;
     rb.velocity_ = from_bt(b->body->getLinearVelocity());
     rb.angular_velocity_ = from_bt(b->body->getAngularVelocity());
     if (b->in_world) dynamics.removeRigidBody(b->body.get());
@@ -415,6 +425,7 @@ void Impl::remove_body(Rigidbody& rb) {
 }
 
 void Impl::attach(ColliderRecord& c, BodyRecord* b) {
+    ++contact_stamp;  // riders are on the rigid side
     if (c.attached) {
         auto& list = c.attached->riders;
         list[c.rider_slot] = list.back();
@@ -473,7 +484,7 @@ void Impl::apply_body_properties(BodyRecord& b) {
 }
 
 void Impl::rebuild_body(BodyRecord& b) {
-    ++moved_stamp;
+    bump();
     if (b.in_world) {
         dynamics.removeRigidBody(b.body.get());
         leave_world(b);
@@ -504,12 +515,27 @@ void Impl::leave_world(BodyRecord& b) {
 
 // ---- transforms -----------------------------------------------------------------------------
 
+namespace {
+
+// Bit for bit: a pose written again as it was changes no contact.
+bool same_pose(const btTransform& a, const btTransform& b) {
+    auto same = [](const btVector3& x, const btVector3& y) { return std::memcmp(x.m_floats, y.m_floats, 3 * sizeof(btScalar)) == 0; };
+    return same(a.getOrigin(), b.getOrigin()) && same(a.getBasis()[0], b.getBasis()[0]) &&
+           same(a.getBasis()[1], b.getBasis()[1]) && same(a.getBasis()[2], b.getBasis()[2]);
+}
+
+}  // namespace
+
 void Impl::place(ColliderRecord& r) {
     if (r.object) {
-        r.object->setWorldTransform(collider_pose(r));
+        btTransform pose = collider_pose(r);
+        if (!same_pose(pose, r.object->getWorldTransform())) ++contact_stamp;
+        ++r.placed;
+        r.object->setWorldTransform(pose);
         dynamics.updateSingleAabb(r.object.get());
     } else if (r.attached && r.child >= 0) {
         btTransform rel = body_pose(*r.attached).inverse() * collider_pose(r);
+        if (!same_pose(rel, r.attached->compound->getChildTransform(r.child))) ++contact_stamp;
         r.attached->compound->updateChildTransform(r.child, rel, true);
         if (r.attached->in_world) dynamics.updateSingleAabb(r.attached->body.get());
     }
@@ -531,10 +557,10 @@ void Impl::sync_body(BodyRecord& b) {
             dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
             apply_body_properties(b);
         }
-        ++moved_stamp;
+        bump();
     }
     const Transform& t = b.rb->transform();
-    if (!b.watch.changed(t)) return;
+    if (!b.watch.moved(t)) return;
     b.watch.capture(t);
     // A write to the transform is a teleport.
     btTransform pose = body_pose(b);
@@ -544,7 +570,7 @@ void Impl::sync_body(BodyRecord& b) {
         b.body->activate(true);
     }
     if (b.in_world) dynamics.updateSingleAabb(b.body.get());
-    ++moved_stamp;
+    bump();
 }
 
 void Impl::sync_record(ColliderRecord& r) {
@@ -555,13 +581,13 @@ void Impl::sync_record(ColliderRecord& r) {
             dynamics.removeCollisionObject(r.object.get());
             dynamics.addCollisionObject(r.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         }
-        ++moved_stamp;
+        bump();
     }
     const Transform& t = r.collider->transform();
-    if (!r.watch.changed(t)) return;
+    if (!r.watch.moved(t)) return;
     r.watch.capture(t);
     make_hot(r);
-    ++moved_stamp;
+    bump();
     if (t.lossy_scale() != r.built_scale) collider_changed(r);
     else place(r);
 }
@@ -569,13 +595,19 @@ void Impl::sync_record(ColliderRecord& r) {
 void Impl::sync() {
     for (auto& b : bodies)
         if (b) sync_body(*b);
-    if (!any_blind && synced_writes == Transform::writes() && synced_structure == structure_version()) return;
+    bool same_structure = synced_structure == structure_version();
+    if (!any_blind && synced_writes == Transform::writes() && same_structure) return;
     bool blind = false;
-    for (auto& r : colliders)
-        if (r) {
-            sync_record(*r);
-            blind = blind || r->watch.blind();
-        }
+    // With no change of structure (layers included) since the last full sync, a collider whose
+    // pose version reads as then has nothing to sync.
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        Seen& s = seen[i];
+        if (!s.t || (same_structure && s.t->pose_version() == s.version)) continue;
+        ColliderRecord& r = *colliders[i];
+        sync_record(r);
+        blind = blind || r.watch.blind();
+        s.version = r.watch.trusted_version();
+    }
     any_blind = blind;
     synced_writes = Transform::writes();
     synced_structure = structure_version();
@@ -607,6 +639,12 @@ void Impl::fixed_step(float dt) {
     if (bodies.size() > body_holes) {
         dynamics.stepSimulation(dt, 0, dt);
         ++moved_stamp;
+        // Only dynamic bodies move in a step; kinematic ones stay where they were put.
+        for (const auto& b : bodies)
+            if (b && b->in_world && b->dynamic()) {
+                ++contact_stamp;
+                break;
+            }
         writeback();
         sync();  // colliders riding on bodies without being part of them (triggers, meshes)
     }
@@ -617,13 +655,7 @@ void Impl::fixed_step(float dt) {
 
 namespace {
 
-struct Found {
-    std::uint64_t a, b;
-    ColliderRecord* ra;
-    ColliderRecord* rb;
-    bool operator<(const Found& o) const { return a != o.a ? a < o.a : b < o.b; }
-    bool operator==(const Found& o) const { return a == o.a && b == o.b; }
-};
+using Found = Impl::TriggerHit;
 
 struct TriggerCallback : btCollisionWorld::ContactResultCallback {
     TriggerCallback(const Impl& i, ColliderRecord& s, std::vector<Found>& o) : impl(i), self(s), out(o) {}
@@ -685,21 +717,18 @@ void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e) 
 
 }  // namespace
 
-void Impl::update_triggers() {
-    std::vector<Found> found;
+void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
+    found.clear();
     // A trigger only reports what is on the rigid side (controllers, bodies and what rides on
     // them) unless it is there itself; a box that meets none of theirs has nothing to report, and
     // most triggers sit still far from the few things that move.
-    struct Box {
-        btVector3 lo, hi;
-        btCollisionObject* object = nullptr;
-    };
     auto box_of = [](const btCollisionObject& o) {
-        Box b;
+        Bounds b;
         o.getCollisionShape()->getAabb(o.getWorldTransform(), b.lo, b.hi);
         return b;
     };
-    std::vector<Box> rigid;
+    std::vector<Bounds>& rigid = rigid_bounds;
+    rigid.clear();
     bool any_trigger = false;
     for (const auto& p : colliders)
         if (p && p->object) {
@@ -715,6 +744,24 @@ void Impl::update_triggers() {
                 rigid.push_back(box_of(*b->body));
                 rigid.back().object = b->body.get();
             }
+    // All of the rigid side in one box: a trigger outside it meets none of theirs. (A NaN bound
+    // would fall out of the box while every test against it passes: no box then.)
+    Bounds all;
+    bool whole = !rigid.empty();
+    if (whole) {
+        all.lo = rigid[0].lo;
+        all.hi = rigid[0].hi;
+    }
+    for (const Bounds& b : rigid) {
+        for (int k = 0; k < 3; ++k)
+            if (b.lo[k] != b.lo[k] || b.hi[k] != b.hi[k]) whole = false;
+        all.lo.setMin(b.lo);
+        all.hi.setMax(b.hi);
+    }
+    auto apart = [](const Bounds& t, const Bounds& b) {
+        return t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
+               t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z();
+    };
     for (std::size_t i = 0; i < colliders.size() && any_trigger; ++i) {
         if (!colliders[i]) continue;
         ColliderRecord& r = *colliders[i];
@@ -724,19 +771,37 @@ void Impl::update_triggers() {
             dynamics.contactTest(r.object.get(), cb);
             continue;
         }
-        // Only the rigid side can touch it: test those pairs alone, as the world test would.
-        Box t = box_of(*r.object);
-        for (const Box& b : rigid) {
+        // Only the rigid side can touch it: test those pairs alone, as the world test would. Its
+        // bounds are kept from one placement to the next.
+        if (r.bounds_placed != r.placed) {
+            Bounds b = box_of(*r.object);
+            r.bounds_lo = b.lo;
+            r.bounds_hi = b.hi;
+            r.bounds_placed = r.placed;
+        }
+        Bounds t;
+        t.lo = r.bounds_lo;
+        t.hi = r.bounds_hi;
+        if (rigid.empty() || (whole && apart(t, all))) continue;
+        for (const Bounds& b : rigid) {
             if (b.object == r.object.get()) continue;
-            if (t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
-                t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z())
-                continue;
+            if (apart(t, b)) continue;
             if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
             dynamics.contactPairTest(r.object.get(), b.object, cb);
         }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+}
+
+void Impl::update_triggers() {
+    // The overlaps depend only on poses, shapes, who takes part, layers and triggers: with none of
+    // them changed since the last test, they are the ones it found, and only the stays are told.
+    if (trigger_hits_stamp != contact_stamp) {
+        find_trigger_hits(trigger_hits);
+        trigger_hits_stamp = contact_stamp;
+    }
+    const std::vector<TriggerHit>& found = trigger_hits;
 
     struct Side {
         Collider* collider;  // what the other side is told about
