@@ -189,6 +189,24 @@ private:
     const struct Impl& impl_;
 };
 
+// Empties a record's slot; once the list is half holes it is closed up, in order (`moved(from, to)`
+// hears of each record that changes slot), so removing stays constant time and a scene of thousands
+// unloads in linear time.
+template <class R, class Moved>
+void free_slot(std::vector<std::unique_ptr<R>>& list, std::size_t& holes, std::size_t slot, Moved moved) {
+    list[slot].reset();
+    if (++holes <= 64 || holes * 2 <= list.size()) return;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (auto& p = list[i]) {
+            moved(i, n);
+            p->slot = n;
+            list[n++] = std::move(p);
+        }
+    list.resize(n);
+    holes = 0;
+}
+
 struct Impl {
     explicit Impl(PhysicsSystem& s);
     ~Impl();
@@ -223,7 +241,6 @@ struct Impl {
     std::uint64_t synced_writes = ~std::uint64_t{0};
     std::uint64_t synced_structure = 0;
     bool any_blind = true;
-    void compact_colliders();
     std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order; empty slots left by removals
     std::size_t body_holes = 0;
     int dynamic_in_world = 0;  // bodies in the world that were dynamic when they joined it

@@ -305,24 +305,9 @@ void Impl::remove_collider(Collider& c) {
         }
     }
     bump();
-    // The slot is emptied, and the list closed up once it is half holes: removing stays constant
-    // time and a scene of thousands unloads in linear time.
     seen[r->slot] = Seen{};
-    colliders[r->slot].reset();
-    if (++collider_holes > 64 && collider_holes * 2 > colliders.size()) compact_colliders();
-}
-
-void Impl::compact_colliders() {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < colliders.size(); ++i)
-        if (auto& p = colliders[i]) {
-            seen[n] = seen[i];
-            p->slot = n;
-            colliders[n++] = std::move(p);
-        }
-    colliders.resize(n);
-    seen.resize(n);
-    collider_holes = 0;
+    free_slot(colliders, collider_holes, r->slot, [&](std::size_t from, std::size_t to) { seen[to] = seen[from]; });
+    seen.resize(colliders.size());
 }
 
 void Impl::collider_changed(ColliderRecord& r) {
@@ -410,18 +395,7 @@ void Impl::remove_body(Rigidbody& rb) {
         attach(*c, nearest_body(c->collider->object(), b));
         insert(*c);
     }
-    // As with colliders: an empty slot, the list closed up once it is half holes.
-    bodies[b->slot].reset();
-    if (++body_holes > 64 && body_holes * 2 > bodies.size()) {
-        std::size_t n = 0;
-        for (auto& p : bodies)
-            if (p) {
-                p->slot = n;
-                bodies[n++] = std::move(p);
-            }
-        bodies.resize(n);
-        body_holes = 0;
-    }
+    free_slot(bodies, body_holes, b->slot, [](std::size_t, std::size_t) {});
 }
 
 void Impl::attach(ColliderRecord& c, BodyRecord* b) {
