@@ -5,6 +5,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "support/world_fixture.h"
+#include "trigger_log.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,14 +16,7 @@ using namespace engine;
 
 namespace {
 
-// Appends "Receiver:kind:Other" to a log the test owns, so destroyed receivers can be checked too.
-struct TriggerLog : Behaviour {
-    std::vector<std::string>* log = nullptr;
-    void note(const char* kind, Collider& other) { log->push_back(object().name() + ":" + kind + ":" + other.object().name()); }
-    void on_trigger_enter(Collider& other) override { note("enter", other); }
-    void on_trigger_stay(Collider& other) override { note("stay", other); }
-    void on_trigger_exit(Collider& other) override { note("exit", other); }
-};
+using test::TriggerLog;
 
 class TriggerTest : public test::WorldTest {
 protected:
