@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/scene/scene_manager.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,29 @@ protected:
         step(frames, dt);
     }
     bool load(const std::string& json) { return world->scenes().load_scene_from_string("test", json); }
+
+    // A press and release of the primary button at screen point `at`, a frame each.
+    void tap_at(engine::Vec2 at) {
+        auto& in = world->system<engine::InputSystem>();
+        in.mouse_move(at);
+        in.mouse_button_event(0, true);
+        step();
+        in.mouse_button_event(0, false);
+        step();
+    }
+    // A drag of the primary button to the left over a few frames (the grab's escape).
+    void swipe_left() {
+        auto& in = world->system<engine::InputSystem>();
+        in.mouse_move({900, 360});
+        in.mouse_button_event(0, true);
+        step();
+        for (int k = 1; k <= 4; ++k) {
+            in.mouse_move({900.0f - 120.0f * k, 360});
+            step();
+        }
+        in.mouse_button_event(0, false);
+        step();
+    }
 
     std::unique_ptr<engine::World> world;
 };

@@ -85,11 +85,7 @@ protected:
     void tap_on(const std::string& target) {
         engine::Camera* c = get("camara").get_component<engine::Camera>();
         engine::Vec3 s = c->world_to_screen_point(get(target).transform().position());
-        input().mouse_move({s.x, s.y});
-        input().mouse_button_event(0, true);
-        step();
-        input().mouse_button_event(0, false);
-        step();
+        tap_at({s.x, s.y});
     }
     // Opens a closed door by looking at it and pressing E (an open one is left as it is).
     bool open_door(const std::string& leaf) {
@@ -104,24 +100,8 @@ protected:
     bool click_text(const std::string& s) {
         auto where = engine::ui_text_locator() ? engine::ui_text_locator()(s) : std::nullopt;
         if (!where) return false;
-        input().mouse_move(*where);
-        input().mouse_button_event(0, true);
-        step();
-        input().mouse_button_event(0, false);
-        step();
+        tap_at(*where);
         return true;
-    }
-    // A drag of the mouse to the left over a few frames (the grab's escape).
-    void swipe_left() {
-        input().mouse_move({900, 360});
-        input().mouse_button_event(0, true);
-        step();
-        for (int k = 1; k <= 4; ++k) {
-            input().mouse_move({900.0f - 120.0f * k, 360});
-            step();
-        }
-        input().mouse_button_event(0, false);
-        step();
     }
     void key(const std::string& k, float hold = 0.1f) {
         input().key_event(k, true);

@@ -41,18 +41,6 @@ protected:
         ASSERT_TRUE(g->ejecutandose);
         ASSERT_GE(seconds_until([&] { return g->ventana >= 0.0f; }, 12.0f), 0.0f);
     }
-    // A drag of the mouse to the left over a few frames.
-    void swipe_left() {
-        input().mouse_move({900, 360});
-        input().mouse_button_event(0, true);
-        step();
-        for (int k = 1; k <= 4; ++k) {
-            input().mouse_move({900.0f - 120.0f * k, 360});
-            step();
-        }
-        input().mouse_button_event(0, false);
-        step();
-    }
     game::cinematica* g = nullptr;
 };
 

@@ -41,11 +41,7 @@ protected:
     void tap_on(const std::string& target) {
         engine::Camera* c = get("camara").get_component<engine::Camera>();
         engine::Vec3 s = c->world_to_screen_point(get(target).transform().position());
-        input().mouse_move({s.x, s.y});
-        input().mouse_button_event(0, true);
-        step();
-        input().mouse_button_event(0, false);
-        step();
+        tap_at({s.x, s.y});
     }
     engine::Animator* animator(const std::string& name) { return get(name).get_component<engine::Animator>(); }
     float alpha(const std::string& image) { return comp<engine::Image>(image).color.w; }
