@@ -89,6 +89,10 @@ void BM_FrameNivel1HeadlessApp(benchmark::State& state) { scene_frames(state, "n
 BENCHMARK(BM_FrameNivel1HeadlessApp)->Unit(benchmark::kMicrosecond);
 void BM_FrameNivel1ParkedHeadlessApp(benchmark::State& state) { scene_frames(state, "nivel-1", 1, false); }
 BENCHMARK(BM_FrameNivel1ParkedHeadlessApp)->Unit(benchmark::kMicrosecond);
+// The same frames a fixed number of times (the ride's first ten seconds, or ten on foot), for
+// instruction counts that compare run to run under callgrind.
+BENCHMARK(BM_FrameNivel1HeadlessApp)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_FrameNivel1ParkedHeadlessApp)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_LoadNivel1(benchmark::State& state) { scene_load(state, "nivel-1"); }
 BENCHMARK(BM_LoadNivel1)->Unit(benchmark::kMillisecond);
