@@ -26,6 +26,10 @@ std::map<std::string, std::weak_ptr<Texture>>& cache() {
     static std::map<std::string, std::weak_ptr<Texture>> c;
     return c;
 }
+std::map<std::string, std::weak_ptr<Texture>, std::less<>>& by_name() {
+    static std::map<std::string, std::weak_ptr<Texture>, std::less<>> c;
+    return c;
+}
 std::set<std::string>& warned() {
     static std::set<std::string> w;
     return w;
@@ -54,11 +58,26 @@ std::shared_ptr<Texture> Texture::load(std::string_view path) {
 }
 
 std::shared_ptr<Texture> Texture::load(const std::filesystem::path& assets, std::string_view path) {
+    // A scene names the same few textures hundreds of times: one still loaded is found again by the
+    // name it was asked for, without looking on disk.
+    std::string asked = assets.string();
+    asked += '\n';
+    asked += generated_assets().string();
+    asked += '\n';
+    asked += path;
+    {
+        std::lock_guard lock(g_mutex);
+        if (auto it = by_name().find(asked); it != by_name().end())
+            if (auto t = it->second.lock()) return t;
+    }
     std::filesystem::path file = resolve(assets, path);
     std::string key = file.lexically_normal().string();
     std::lock_guard lock(g_mutex);
     if (auto it = cache().find(key); it != cache().end())
-        if (auto t = it->second.lock()) return t;
+        if (auto t = it->second.lock()) {
+            by_name()[asked] = t;
+            return t;
+        }
 
     auto tex = std::make_shared<Texture>();
     tex->name_ = std::filesystem::path(path).stem().string();
@@ -73,6 +92,7 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& assets, std:
         tex->pixels_ = {255, 255, 255, 255};
     }
     cache()[key] = tex;
+    by_name()[asked] = tex;
     return tex;
 }
 
@@ -117,6 +137,7 @@ std::shared_ptr<Texture> Texture::solid(std::string name, const Color& c) {
 void Texture::clear_cache() {
     std::lock_guard lock(g_mutex);
     cache().clear();
+    by_name().clear();
     warned().clear();
 }
 

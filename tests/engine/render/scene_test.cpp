@@ -9,9 +9,11 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
@@ -250,6 +252,34 @@ TEST_F(RenderSceneTest, AMeshStillLoadedIsFoundAgainAndAFreedOneIsReadAfresh) {
     std::filesystem::remove(dir / "meshes" / "piece.obj");
     EXPECT_EQ(Mesh::find(dir, "meshes/piece.obj", &why), nullptr);
     EXPECT_NE(why.find("cannot read mesh file"), std::string::npos) << why;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(RenderSceneTest, ATextureStillLoadedIsFoundAgainAndAFreedOneIsReadAfresh) {
+    auto dir = std::filesystem::temp_directory_path() / ("render_textures_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "textures");
+    auto write = [&](int w) {
+        std::vector<unsigned char> px(static_cast<std::size_t>(w) * 4, 200);
+        ASSERT_TRUE(stbi_write_png((dir / "textures" / "wall.png").c_str(), w, 1, 4, px.data(), w * 4));
+    };
+    write(2);
+    auto first = Texture::load(dir, "wall");
+    EXPECT_EQ(first->width(), 2);
+    // Asked again by the same name, with its extension, or after the file went: the loaded one.
+    std::filesystem::remove(dir / "textures" / "wall.png");
+    EXPECT_EQ(Texture::load(dir, "wall"), first);
+    write(4);
+    EXPECT_EQ(Texture::load(dir, "wall.png"), first);
+    EXPECT_EQ(first->width(), 2);
+    // Once nothing holds it, the file is read again, and a name that finds no file gets white.
+    first.reset();
+    auto second = Texture::load(dir, "wall");
+    EXPECT_EQ(second->width(), 4);
+    second.reset();
+    std::filesystem::remove(dir / "textures" / "wall.png");
+    auto missing = Texture::load(dir, "wall");
+    EXPECT_EQ(missing->width(), 1);
+    EXPECT_TRUE(log::contains("cannot read"));
     std::filesystem::remove_all(dir);
 }
 
