@@ -4,6 +4,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/physics/box_contact.h"
 #include "engine/physics/broadphase.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
@@ -32,6 +33,9 @@ inline Quat quat_of(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.
 
 struct BodyRecord;
 struct ColliderRecord;
+
+// A box shape where the world has it, for box_contact().
+BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 
 // Appends a capsule along local `axis` (a sphere when half_cylinder is 0), outward winding.
 void append_capsule(std::vector<Vec3>& v, std::vector<int>& idx, const Vec3& centre, const Quat& rot, int axis,

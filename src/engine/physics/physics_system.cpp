@@ -670,6 +670,35 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// What the world's contact test does for a trigger on the rigid side (every collider whose bounds
+// meet its own, through the same callback), short of Bullet's narrow phase for a box pair that
+// box_contact() finds plainly apart: Bullet would find them apart too.
+struct TriggerProbe : btBroadphaseAabbCallback {
+    TriggerProbe(btCollisionWorld& w, btCollisionObject& s, TriggerCallback& c) : world(w), self(s), cb(c) {
+        if (s.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            box = true;
+            pose = box_pose(*static_cast<const btBoxShape*>(s.getCollisionShape()), s.getWorldTransform());
+        }
+    }
+    btCollisionWorld& world;
+    btCollisionObject& self;
+    TriggerCallback& cb;
+    bool box = false;
+    BoxPose pose;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o == &self || !cb.needsCollision(o->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (box && shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            box_contact(pose, box_pose(*static_cast<const btBoxShape*>(shape), o->getWorldTransform())) ==
+                BoxContact::apart)
+            return true;
+        world.contactPairTest(&self, o, cb);
+        return true;
+    }
+};
+
 enum class TriggerEvent { enter, stay, exit };
 
 // `receiver` hears about `other`; `self` is its collider when that still takes part (its body's
@@ -742,7 +771,10 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
         if (!r.trigger || !r.object) continue;
         TriggerCallback cb(*this, r, found);
         if (r.rigid_side()) {
-            dynamics.contactTest(r.object.get(), cb);
+            btVector3 lo, hi;
+            r.object->getCollisionShape()->getAabb(r.object->getWorldTransform(), lo, hi);
+            TriggerProbe probe(dynamics, *r.object, cb);
+            broadphase.aabbTest(lo, hi, probe);
             continue;
         }
         // Only the rigid side can touch it: test those pairs alone, as the world test would. Its
