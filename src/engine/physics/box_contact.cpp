@@ -2,6 +2,11 @@
 
 #include "engine/physics/bullet_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
 #include <cmath>
 
 namespace engine::physics_detail {
@@ -61,6 +66,128 @@ BoxContact box_contact(const BoxPose& a, const BoxPose& b) {
 
 namespace {
 
+// A box as Bullet's penetration test sees it, its margin included, offered as a shape without one:
+// the same support points, computed by the same Bullet code.
+class Rounded : public btConvexInternalShape {
+public:
+    explicit Rounded(const btConvexShape& s) : s_(s) { m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE; }
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& v) const override {
+        return s_.localGetSupportVertexNonVirtual(v);
+    }
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* v, btVector3* out, int n) const override {
+        for (int i = 0; i < n; ++i) out[i] = s_.localGetSupportVertexNonVirtual(v[i]);
+    }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "Rounded"; }
+    int getNumPreferredPenetrationDirections() const override { return 0; }
+    void getPreferredPenetrationDirection(int, btVector3& v) const override { v.setValue(0, 0, 0); }
+
+private:
+    const btConvexShape& s_;
+};
+
+// Bullet's GJK-EPA penetration solver as the pair detector uses it, short of EPA where only the
+// sign of the result is read. Penetration() is a GJK with margins and, when that finds the origin
+// inside, an EPA that never fails: its depth becomes the contact distance (at most zero) unless the
+// detector had a distance of its own to compare with (method 1), and then it runs in full.
+class PenetrationSign : public btConvexPenetrationDepthSolver {
+public:
+    const btGjkPairDetector* detector = nullptr;
+    btGjkEpaPenetrationDepthSolver full;
+
+    bool calcPenDepth(btSimplexSolverInterface& simplex, const btConvexShape* a, const btConvexShape* b,
+                      const btTransform& ta, const btTransform& tb, btVector3& v, btVector3& wa, btVector3& wb,
+                      btIDebugDraw* draw) override {
+        if (detector->m_lastUsedMethod == 1) return full.calcPenDepth(simplex, a, b, ta, tb, v, wa, wb, draw);
+        btVector3 guesses[] = {
+            btVector3(tb.getOrigin() - ta.getOrigin()).safeNormalize(),
+            btVector3(ta.getOrigin() - tb.getOrigin()).safeNormalize(),
+            btVector3(0, 0, 1),
+            btVector3(0, 1, 0),
+            btVector3(1, 0, 0),
+            btVector3(1, 1, 0),
+            btVector3(1, 1, 1),
+            btVector3(0, 1, 1),
+            btVector3(1, 0, 1),
+        };
+        Rounded ra(*a), rb(*b);
+        for (const btVector3& guess : guesses) {
+            simplex.reset();
+            btGjkEpaSolver2::sResults results;
+            // Penetration(guess) starts its GJK from -guess.
+            if (!btGjkEpaSolver2::Distance(&ra, ta, &rb, tb, -guess, results) &&
+                results.status == btGjkEpaSolver2::sResults::Penetrating) {
+                v.setValue(1, 0, 0);
+                wa = wb = ta.getOrigin();
+                return true;
+            }
+            if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, results)) {
+                wa = results.witnesses[0];
+                wb = results.witnesses[1];
+                v = results.normal;
+                return false;
+            }
+        }
+        wa.setValue(0, 0, 0);
+        wb.setValue(0, 0, 0);
+        v.setValue(0, 0, 0);
+        return false;
+    }
+};
+
+struct Touch : btDiscreteCollisionDetectorInterface::Result {
+    bool touching = false;
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (!(depth > 0.0f)) touching = true;
+    }
+};
+
+bool finite(const btTransform& t) {
+    const btMatrix3x3& m = t.getBasis();
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(m[i][k])) return false;
+    return std::isfinite(t.getOrigin().x()) && std::isfinite(t.getOrigin().y()) && std::isfinite(t.getOrigin().z());
+}
+
+}  // namespace
+
+bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided) {
+    decided = false;
+    const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
+    const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
+    if (box_contact(box_pose(*sa, a.getWorldTransform()), box_pose(*sb, b.getWorldTransform())) == BoxContact::apart) {
+        decided = true;
+        return false;
+    }
+    if (!finite(a.getWorldTransform()) || !finite(b.getWorldTransform())) return false;
+    // As the convex algorithm runs it for a box pair (no polyhedral features, no SAT) in a contact
+    // test: its manifold's breaking threshold and no extra distance.
+    btDispatcher& dispatcher = *world.getDispatcher();
+    btPersistentManifold* manifold = dispatcher.getNewManifold(&a, &b);
+    btScalar breaking = manifold->getContactBreakingThreshold();
+    dispatcher.releaseManifold(manifold);
+    btGjkPairDetector::ClosestPointInput input;
+    btVoronoiSimplexSolver simplex;
+    PenetrationSign depth;
+    btGjkPairDetector detector(sa, sb, &simplex, &depth);
+    depth.detector = &detector;
+    detector.setMinkowskiA(sa);
+    detector.setMinkowskiB(sb);
+    input.m_maximumDistanceSquared = sa->getMargin() + sb->getMargin() + breaking + btScalar(0);
+    input.m_maximumDistanceSquared *= input.m_maximumDistanceSquared;
+    input.m_transformA = a.getWorldTransform();
+    input.m_transformB = b.getWorldTransform();
+    Touch touch;
+    detector.getClosestPoints(input, touch, world.getDispatchInfo().m_debugDraw);
+    decided = true;
+    return touch.touching;
+}
+
+namespace {
+
 struct Decision : btCollisionWorld::ContactResultCallback {
     bool touching = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
@@ -99,6 +226,7 @@ std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& case
         world.addCollisionObject(&ob);
         BoxContactCheck r;
         r.quick = box_contact(box_pose(sa, oa.getWorldTransform()), box_pose(sb, ob.getWorldTransform()));
+        r.touching = boxes_touch(world, oa, ob, r.decided);
         Decision cb;
         world.contactPairTest(&oa, &ob, cb);
         r.bullet_touching = cb.touching;

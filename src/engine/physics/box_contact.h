@@ -1,8 +1,9 @@
 #pragma once
-// Box against box, for the trigger test: a pair plainly apart is told without Bullet's narrow phase.
-// Everything else is left to Bullet, so the answer is always Bullet's. (Plainly overlapping pairs
-// are not told here: for boxes of a few centimetres Bullet's GJK can end on a degenerate simplex
-// and call them apart.)
+// Box against box, for the trigger test, which only asks "touching or not": a pair plainly apart
+// is told without Bullet's narrow phase, and the rest (boxes_touch() in bullet_world.h) by Bullet's
+// own GJK with the penetration depth left out. Plainly overlapping boxes are not told from their
+// geometry: for boxes of a few centimetres Bullet's GJK can end on a degenerate simplex and call
+// them apart, and the answer must stay Bullet's.
 #include "engine/core/mathf.h"
 
 #include <vector>
@@ -22,8 +23,8 @@ struct BoxPose {
 // apart: the rounded boxes are more than a clearance apart, so Bullet finds a positive distance.
 BoxContact box_contact(const BoxPose& a, const BoxPose& b);
 
-// For tests: box_contact() and Bullet's own decision for the same pairs of boxes (full half
-// extents, world rotation and centre), as the trigger test asks it.
+// For tests: box_contact(), boxes_touch() and Bullet's own contact test for the same pairs of boxes
+// (full half extents, world rotation and centre).
 struct BoxCase {
     Vec3 centre_a{0.0f}, half_a{0.5f};
     Quat rot_a{1, 0, 0, 0};
@@ -32,6 +33,8 @@ struct BoxCase {
 };
 struct BoxContactCheck {
     BoxContact quick = BoxContact::unsure;
+    bool decided = false;   // boxes_touch() answered
+    bool touching = false;  // its answer
     bool bullet_touching = false;
 };
 std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases);

@@ -656,44 +656,46 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = self_first ? w1 : w0;
         int index = self_first ? i1 : i0;
         if (index < 0) index = other->m_index;
-        ColliderRecord* o = impl.record_of(other->getCollisionObject(), index);
-        if (!o) return 0;
+        touching(other->getCollisionObject(), index);
+        return 0;
+    }
+    // `other` (its compound child `index`, or -1) touches this trigger.
+    void touching(const btCollisionObject* other, int index) {
+        ColliderRecord* o = impl.record_of(other, index);
+        if (!o) return;
         if (o->attached && !o->object) {
             // A body's part: its own layer decides.
-            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer())) return 0;
+            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer())) return;
         } else if (!qualifies(*o)) {
-            return 0;
+            return;
         }
         if (self.id < o->id) out.push_back({self.id, o->id, &self, o});
         else out.push_back({o->id, self.id, o, &self});
-        return 0;
     }
 };
 
-// What the world's contact test does for a trigger on the rigid side (every collider whose bounds
-// meet its own, through the same callback), short of Bullet's narrow phase for a box pair that
-// box_contact() finds plainly apart: Bullet would find them apart too.
+// What the world's contact test does for a trigger on the rigid side: every collider whose bounds
+// meet its own, through the same callback. A pair of boxes is decided by boxes_touch(), as Bullet
+// would decide it, without the penetration depth nobody reads.
 struct TriggerProbe : btBroadphaseAabbCallback {
-    TriggerProbe(btCollisionWorld& w, btCollisionObject& s, TriggerCallback& c) : world(w), self(s), cb(c) {
-        if (s.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            box = true;
-            pose = box_pose(*static_cast<const btBoxShape*>(s.getCollisionShape()), s.getWorldTransform());
-        }
-    }
+    TriggerProbe(btCollisionWorld& w, btCollisionObject& s, TriggerCallback& c)
+        : world(w), self(s), cb(c), box(s.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {}
     btCollisionWorld& world;
     btCollisionObject& self;
     TriggerCallback& cb;
-    bool box = false;
-    BoxPose pose;
+    bool box;
 
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o == &self || !cb.needsCollision(o->getBroadphaseHandle())) return true;
-        const btCollisionShape* shape = o->getCollisionShape();
-        if (box && shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
-            box_contact(pose, box_pose(*static_cast<const btBoxShape*>(shape), o->getWorldTransform())) ==
-                BoxContact::apart)
-            return true;
+        if (box && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            bool decided = false;
+            bool touching = boxes_touch(world, self, *o, decided);
+            if (decided) {
+                if (touching) cb.touching(o, -1);
+                return true;
+            }
+        }
         world.contactPairTest(&self, o, cb);
         return true;
     }

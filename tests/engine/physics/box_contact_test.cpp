@@ -1,9 +1,12 @@
-// The quick box-against-box decision of the trigger test: a pair it calls apart must be apart for
-// Bullet's own narrow phase too, near the boundary, at every size and far from the origin.
+// The box-against-box decisions of the trigger test: a pair the quick test calls apart must be apart
+// for Bullet's own contact test too, and boxes_touch() must answer as that test does, near the
+// boundary, at every size (small boxes meet Bullet's degenerate cases) and far from the origin.
+// BOX_CONTACT_PAIRS sets the pairs of each mix for a longer run.
 #include "engine/physics/box_contact.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using engine::Quat;
@@ -62,6 +65,7 @@ struct Mix {
 };
 
 TEST(BoxContact, RandomPairsAgreeWithBullet) {
+    const int N = std::getenv("BOX_CONTACT_PAIRS") ? std::atoi(std::getenv("BOX_CONTACT_PAIRS")) : 20000;
     const Mix mixes[] = {
         {"room", 0.005f, 1.5f, 1.0f, 200.0f, 3},
         {"small", 0.004f, 0.05f, 0.7f, 50.0f, 2},
@@ -73,7 +77,7 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
     for (const Mix& m : mixes) {
         std::uniform_real_distribution<float> size(m.min_size, m.max_size);
         std::vector<BoxCase> cases;
-        for (int n = 0; n < 20000; ++n) {
+        for (int n = 0; n < N; ++n) {
             BoxCase c;
             c.rot_a = glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
             c.rot_b = n % m.aligned_every == 0 ? c.rot_a : glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
@@ -85,16 +89,20 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
             cases.push_back(c);
         }
         auto got = check_box_contacts(cases);
-        int apart = 0, touching = 0, wrong = 0;
+        int apart = 0, touching = 0, wrong = 0, decided = 0, differ = 0;
         for (const auto& r : got) {
             apart += r.quick == BoxContact::apart;
             touching += r.bullet_touching;
             wrong += r.quick == BoxContact::apart && r.bullet_touching;
+            decided += r.decided;
+            differ += r.decided && r.touching != r.bullet_touching;
         }
         EXPECT_EQ(wrong, 0) << m.name;
+        EXPECT_EQ(differ, 0) << m.name;
+        EXPECT_EQ(decided, N) << m.name;
         // Both answers are common in every mix, and the quick test settles most of the apart ones.
-        EXPECT_GT(touching, 1000) << m.name;
-        EXPECT_GT(apart, (20000 - touching) / 2) << m.name;
+        EXPECT_GT(touching, N / 20) << m.name;
+        EXPECT_GT(apart, (N - touching) / 2) << m.name;
     }
 }
 
