@@ -46,12 +46,17 @@ BoxContact box_contact(const BoxPose& a, const BoxPose& b) {
     // Bullet's distance is that of the cores less both margins; a gap wider than the margins and
     // the clearance along any axis is a positive distance, however its GJK ends.
     double apart_by = double(a.margin) + double(b.margin) + clear;
+    // Along every axis the cores overlap by more than the clearance: they overlap at least that
+    // deep (the least overlap of two boxes over all directions is along one of these axes).
+    bool deep = true;
     auto separates = [&](const D3& L, double len) {
         double ra = ea[0] * std::fabs(glm::dot(L, A[0])) + ea[1] * std::fabs(glm::dot(L, A[1])) +
                     ea[2] * std::fabs(glm::dot(L, A[2]));
         double rb = eb[0] * std::fabs(glm::dot(L, B[0])) + eb[1] * std::fabs(glm::dot(L, B[1])) +
                     eb[2] * std::fabs(glm::dot(L, B[2]));
-        return std::fabs(glm::dot(L, d)) - ra - rb > apart_by * len;
+        double gap = std::fabs(glm::dot(L, d)) - ra - rb;
+        if (!(gap < -clear * len)) deep = false;
+        return gap > apart_by * len;
     };
     for (int k = 0; k < 3; ++k)
         if (separates(A[k], glm::length(A[k])) || separates(B[k], glm::length(B[k]))) return BoxContact::apart;
@@ -59,9 +64,11 @@ BoxContact box_contact(const BoxPose& a, const BoxPose& b) {
         for (int j = 0; j < 3; ++j) {
             D3 L = glm::cross(A[i], B[j]);
             double len = glm::length(L);
-            if (len > 1e-6 && separates(L, len)) return BoxContact::apart;
+            // Parallel edges make no axis; nearly parallel ones still do.
+            if (len > 1e-6 ? separates(L, len) : false) return BoxContact::apart;
+            if (len <= 1e-6 && len > 1e-12) separates(L, len);
         }
-    return BoxContact::unsure;
+    return deep ? BoxContact::deep : BoxContact::unsure;
 }
 
 namespace {
@@ -88,17 +95,21 @@ private:
 
 // Bullet's GJK-EPA penetration solver as the pair detector uses it, short of EPA where only the
 // sign of the result is read. Penetration() is a GJK with margins and, when that finds the origin
-// inside, an EPA that never fails: its depth becomes the contact distance (at most zero) unless the
-// detector had a distance of its own to compare with (method 1), and then it runs in full.
+// inside, an EPA that never fails, whose depth becomes the contact distance: zero or less. When the
+// detector had a distance of its own (method 1) it keeps the smaller, and may then take the gap
+// along its own normal instead; with the cores overlapping deep that gap is negative too, so the
+// answer is "touching" either way. Otherwise EPA runs in full.
 class PenetrationSign : public btConvexPenetrationDepthSolver {
 public:
     const btGjkPairDetector* detector = nullptr;
+    bool deep = false;  // box_contact() found the cores overlapping deep
     btGjkEpaPenetrationDepthSolver full;
 
     bool calcPenDepth(btSimplexSolverInterface& simplex, const btConvexShape* a, const btConvexShape* b,
                       const btTransform& ta, const btTransform& tb, btVector3& v, btVector3& wa, btVector3& wb,
                       btIDebugDraw* draw) override {
-        if (detector->m_lastUsedMethod == 1) return full.calcPenDepth(simplex, a, b, ta, tb, v, wa, wb, draw);
+        bool own_distance = detector->m_lastUsedMethod == 1;
+        if (own_distance && !deep) return full.calcPenDepth(simplex, a, b, ta, tb, v, wa, wb, draw);
         btVector3 guesses[] = {
             btVector3(tb.getOrigin() - ta.getOrigin()).safeNormalize(),
             btVector3(ta.getOrigin() - tb.getOrigin()).safeNormalize(),
@@ -158,7 +169,8 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
     decided = false;
     const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
-    if (box_contact(box_pose(*sa, a.getWorldTransform()), box_pose(*sb, b.getWorldTransform())) == BoxContact::apart) {
+    BoxContact quick = box_contact(box_pose(*sa, a.getWorldTransform()), box_pose(*sb, b.getWorldTransform()));
+    if (quick == BoxContact::apart) {
         decided = true;
         return false;
     }
@@ -174,6 +186,7 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
     PenetrationSign depth;
     btGjkPairDetector detector(sa, sb, &simplex, &depth);
     depth.detector = &detector;
+    depth.deep = quick == BoxContact::deep;
     detector.setMinkowskiA(sa);
     detector.setMinkowskiB(sb);
     input.m_maximumDistanceSquared = sa->getMargin() + sb->getMargin() + breaking + btScalar(0);

@@ -10,7 +10,7 @@
 
 namespace engine::physics_detail {
 
-enum class BoxContact { apart, unsure };
+enum class BoxContact { apart, deep, unsure };
 
 // A box as Bullet holds it: a core box (half extents without the margin) rounded by the margin.
 struct BoxPose {
@@ -20,7 +20,8 @@ struct BoxPose {
     float margin = 0.0f;
 };
 
-// apart: the rounded boxes are more than a clearance apart, so Bullet finds a positive distance.
+// apart: the rounded boxes are more than a clearance apart, so Bullet finds a positive distance;
+// deep: the cores overlap by more than that clearance along every direction.
 BoxContact box_contact(const BoxPose& a, const BoxPose& b);
 
 // For tests: box_contact(), boxes_touch() and Bullet's own contact test for the same pairs of boxes

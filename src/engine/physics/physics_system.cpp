@@ -751,7 +751,7 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
             }
     // All of the rigid side in one box: a trigger outside it meets none of theirs. (A NaN bound
     // would fall out of the box while every test against it passes: no box then.)
-    Bounds all;
+    Bounds all{btVector3(0, 0, 0), btVector3(0, 0, 0)};
     bool whole = !rigid.empty();
     if (whole) {
         all.lo = rigid[0].lo;

@@ -49,7 +49,9 @@ TEST(BoxContact, CasesNearTheBoundary) {
     auto got = check_box_contacts(pairs);
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].quick == BoxContact::apart, cases[i].apart) << cases[i].name;
-        if (got[i].quick == BoxContact::apart) EXPECT_FALSE(got[i].bullet_touching) << cases[i].name;
+        if (got[i].quick == BoxContact::apart) {
+            EXPECT_FALSE(got[i].bullet_touching) << cases[i].name;
+        }
     }
     EXPECT_TRUE(got[2].bullet_touching);
     EXPECT_TRUE(got[4].bullet_touching);
