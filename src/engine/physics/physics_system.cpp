@@ -70,6 +70,12 @@ Impl::Impl(PhysicsSystem& s)
     dynamics.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     broadphase.pairs_possible = [this] { return dynamic_in_world > 0; };
+    broadphase.pairs_possible_now = [this] {
+        if (dynamic_in_world > 0) return true;
+        for (const auto& b : bodies)
+            if (b && b->in_world && b->dynamic()) return true;
+        return false;
+    };
     dynamics.setGravity(bt(gravity));
 }
 
