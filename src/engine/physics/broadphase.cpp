@@ -79,7 +79,14 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) {
     flush();
+    // A proxy that moved out of its leaf is offered to the pair cache with every proxy it now
+    // meets; with no dynamic body the filter keeps none of them (and the cache is empty), so that
+    // walk of both trees is left out. It only counts the pairs it offers, and that count is read
+    // only to clean up a cache holding pairs, which every later pair raises it above.
+    bool skip = !m_deferedcollide && pairs_possible_now && m_paircache->getNumOverlappingPairs() == 0 && !pairs_possible_now();
+    if (skip) m_deferedcollide = true;
     btDbvtBroadphase::setAabb(proxy, lo, hi, dispatcher);
+    if (skip) m_deferedcollide = false;
 }
 
 void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb, const btVector3& lo,

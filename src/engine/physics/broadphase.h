@@ -14,6 +14,8 @@ class Broadphase : public btDbvtBroadphase {
 public:
     // Whether a pair with a static collider could pass the overlap filter (a dynamic body exists).
     std::function<bool()> pairs_possible;
+    // Whether any pair could pass it now: a body in the world is dynamic at this moment.
+    std::function<bool()> pairs_possible_now;
 
     void begin_batch() { batching_ = true; }
     void end_batch() {

@@ -4,6 +4,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/physics/box_contact.h"
 #include "engine/physics/broadphase.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
@@ -32,6 +33,13 @@ inline Quat quat_of(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.
 
 struct BodyRecord;
 struct ColliderRecord;
+
+// A box shape where the world has it, for box_contact().
+BoxPose box_pose(const btBoxShape& s, const btTransform& t);
+// Whether Bullet's contact test of two standalone boxes reports them touching (a contact at a
+// distance of zero or less), without its penetration depth where only the sign is read. `decided`
+// is false when the pair is left to Bullet's own test.
+bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided);
 
 // Appends a capsule along local `axis` (a sphere when half_cylinder is 0), outward winding.
 void append_capsule(std::vector<Vec3>& v, std::vector<int>& idx, const Vec3& centre, const Quat& rot, int axis,

@@ -70,6 +70,12 @@ Impl::Impl(PhysicsSystem& s)
     dynamics.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     broadphase.pairs_possible = [this] { return dynamic_in_world > 0; };
+    broadphase.pairs_possible_now = [this] {
+        if (dynamic_in_world > 0) return true;
+        for (const auto& b : bodies)
+            if (b && b->in_world && b->dynamic()) return true;
+        return false;
+    };
     dynamics.setGravity(bt(gravity));
 }
 
@@ -656,17 +662,48 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
         const btCollisionObjectWrapper* other = self_first ? w1 : w0;
         int index = self_first ? i1 : i0;
         if (index < 0) index = other->m_index;
-        ColliderRecord* o = impl.record_of(other->getCollisionObject(), index);
-        if (!o) return 0;
+        touching(other->getCollisionObject(), index);
+        return 0;
+    }
+    // `other` (its compound child `index`, or -1) touches this trigger.
+    void touching(const btCollisionObject* other, int index) {
+        ColliderRecord* o = impl.record_of(other, index);
+        if (!o) return;
         if (o->attached && !o->object) {
             // A body's part: its own layer decides.
-            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer())) return 0;
+            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer())) return;
         } else if (!qualifies(*o)) {
-            return 0;
+            return;
         }
         if (self.id < o->id) out.push_back({self.id, o->id, &self, o});
         else out.push_back({o->id, self.id, o, &self});
-        return 0;
+    }
+};
+
+// What the world's contact test does for a trigger on the rigid side: every collider whose bounds
+// meet its own, through the same callback. A pair of boxes is decided by boxes_touch(), as Bullet
+// would decide it, without the penetration depth nobody reads.
+struct TriggerProbe : btBroadphaseAabbCallback {
+    TriggerProbe(btCollisionWorld& w, btCollisionObject& s, TriggerCallback& c)
+        : world(w), self(s), cb(c), box(s.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {}
+    btCollisionWorld& world;
+    btCollisionObject& self;
+    TriggerCallback& cb;
+    bool box;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o == &self || !cb.needsCollision(o->getBroadphaseHandle())) return true;
+        if (box && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            bool decided = false;
+            bool touching = boxes_touch(world, self, *o, decided);
+            if (decided) {
+                if (touching) cb.touching(o, -1);
+                return true;
+            }
+        }
+        world.contactPairTest(&self, o, cb);
+        return true;
     }
 };
 
@@ -720,7 +757,7 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
             }
     // All of the rigid side in one box: a trigger outside it meets none of theirs. (A NaN bound
     // would fall out of the box while every test against it passes: no box then.)
-    Bounds all;
+    Bounds all{btVector3(0, 0, 0), btVector3(0, 0, 0)};
     bool whole = !rigid.empty();
     if (whole) {
         all.lo = rigid[0].lo;
@@ -742,7 +779,10 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
         if (!r.trigger || !r.object) continue;
         TriggerCallback cb(*this, r, found);
         if (r.rigid_side()) {
-            dynamics.contactTest(r.object.get(), cb);
+            btVector3 lo, hi;
+            r.object->getCollisionShape()->getAabb(r.object->getWorldTransform(), lo, hi);
+            TriggerProbe probe(dynamics, *r.object, cb);
+            broadphase.aabbTest(lo, hi, probe);
             continue;
         }
         // Only the rigid side can touch it: test those pairs alone, as the world test would. Its

@@ -168,6 +168,28 @@ TEST_F(RigidbodyTest, KinematicBodiesFollowTheirTransformAndCarryOthers) {
     EXPECT_NEAR(load.transform().position().y, 2.5f, 0.05f);  // carried up
 }
 
+// While nothing in the world is dynamic, a moving kinematic body meets only what cannot pair with
+// it; a crate that comes later must still find it where it went, and one turned dynamic must too.
+TEST_F(RigidbodyTest, BodiesThatComeLaterMeetAKinematicBodyThatMovedAlone) {
+    floor_box();
+    auto& lift = crate({-6, 0.5f, 0});
+    lift.set_is_kinematic(true);
+    lift.object().get_component<BoxCollider>()->set_size({4, 1, 4});
+    auto& sleeper = crate({6, 3.0f, 0});
+    sleeper.set_is_kinematic(true);
+    for (int i = 0; i < 60; ++i) {  // across the floor and up, out of its broadphase leaf many times
+        lift.move_position(lift.transform().position() + Vec3(0.1f, 0.01f, 0));
+        fixed();
+    }
+    EXPECT_NEAR(lift.transform().position().x, 0.0f, 1e-4f);
+    auto& load = crate({0, 3.0f, 0});
+    sleeper.transform().set_position({1, 3.0f, 0});
+    sleeper.set_is_kinematic(false);
+    fixed(150);
+    EXPECT_NEAR(load.transform().position().y, 2.1f, 0.05f);  // on the lift, not the floor
+    EXPECT_NEAR(sleeper.transform().position().y, 2.1f, 0.05f);
+}
+
 TEST_F(RigidbodyTest, WritingTheTransformTeleportsTheBody) {
     floor_box();
     auto& rb = crate({0, 5, 0});

@@ -1,0 +1,253 @@
+#include "engine/physics/box_contact.h"
+
+#include "engine/physics/bullet_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <cmath>
+
+namespace engine::physics_detail {
+
+namespace {
+
+using D3 = glm::dvec3;
+
+// Bullet works in single precision on these poses: its supports, transforms and GJK steps are
+// off by well under a tenth of a millimetre at the sizes and distances of a level. Pairs closer
+// than this to the boundary are left to Bullet.
+double clearance(const BoxPose& a, const BoxPose& b) {
+    double reach = glm::length(D3(a.centre)) + glm::length(D3(b.centre));
+    for (int k = 0; k < 3; ++k) reach += std::fabs(double(a.core[k])) + std::fabs(double(b.core[k]));
+    return 2e-3 + 1e-5 * reach;
+}
+
+}  // namespace
+
+// The separating axis test of the two cores (the 15 axes of box against box). An axis needs no
+// normalising: a projection radius of a box along L is the sum of its half extents times |L.axis|,
+// which holds for any L (and for the very slightly skewed axes Bullet's float matrices have).
+BoxContact box_contact(const BoxPose& a, const BoxPose& b) {
+    for (int k = 0; k < 3; ++k)
+        if (!(a.core[k] >= 0.0f) || !(b.core[k] >= 0.0f)) return BoxContact::unsure;  // NaN too
+    double clear = clearance(a, b);
+    if (!std::isfinite(clear) || !(a.margin >= 0.0f) || !(b.margin >= 0.0f)) return BoxContact::unsure;
+    D3 A[3], B[3];
+    double ea[3], eb[3];
+    for (int k = 0; k < 3; ++k) {
+        A[k] = D3(a.axis[k]);
+        B[k] = D3(b.axis[k]);
+        ea[k] = a.core[k];
+        eb[k] = b.core[k];
+    }
+    D3 d = D3(b.centre) - D3(a.centre);
+    // Bullet's distance is that of the cores less both margins; a gap wider than the margins and
+    // the clearance along any axis is a positive distance, however its GJK ends.
+    double apart_by = double(a.margin) + double(b.margin) + clear;
+    // Along every axis the cores overlap by more than the clearance: they overlap at least that
+    // deep (the least overlap of two boxes over all directions is along one of these axes).
+    bool deep = true;
+    auto separates = [&](const D3& L, double len) {
+        double ra = ea[0] * std::fabs(glm::dot(L, A[0])) + ea[1] * std::fabs(glm::dot(L, A[1])) +
+                    ea[2] * std::fabs(glm::dot(L, A[2]));
+        double rb = eb[0] * std::fabs(glm::dot(L, B[0])) + eb[1] * std::fabs(glm::dot(L, B[1])) +
+                    eb[2] * std::fabs(glm::dot(L, B[2]));
+        double gap = std::fabs(glm::dot(L, d)) - ra - rb;
+        if (!(gap < -clear * len)) deep = false;
+        return gap > apart_by * len;
+    };
+    for (int k = 0; k < 3; ++k)
+        if (separates(A[k], glm::length(A[k])) || separates(B[k], glm::length(B[k]))) return BoxContact::apart;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            D3 L = glm::cross(A[i], B[j]);
+            double len = glm::length(L);
+            // Parallel edges make no axis; nearly parallel ones still do.
+            if (len > 1e-6 ? separates(L, len) : false) return BoxContact::apart;
+            if (len <= 1e-6 && len > 1e-12) separates(L, len);
+        }
+    return deep ? BoxContact::deep : BoxContact::unsure;
+}
+
+namespace {
+
+// A box as Bullet's penetration test sees it, its margin included, offered as a shape without one:
+// the same support points, computed by the same Bullet code.
+class Rounded : public btConvexInternalShape {
+public:
+    explicit Rounded(const btConvexShape& s) : s_(s) { m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE; }
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& v) const override {
+        return s_.localGetSupportVertexNonVirtual(v);
+    }
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* v, btVector3* out, int n) const override {
+        for (int i = 0; i < n; ++i) out[i] = s_.localGetSupportVertexNonVirtual(v[i]);
+    }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "Rounded"; }
+    int getNumPreferredPenetrationDirections() const override { return 0; }
+    void getPreferredPenetrationDirection(int, btVector3& v) const override { v.setValue(0, 0, 0); }
+
+private:
+    const btConvexShape& s_;
+};
+
+// Bullet's GJK-EPA penetration solver as the pair detector uses it, short of EPA where only the
+// sign of the result is read. Penetration() is a GJK with margins and, when that finds the origin
+// inside, an EPA that never fails, whose depth becomes the contact distance: zero or less. When the
+// detector had a distance of its own (method 1) it keeps the smaller, and may then take the gap
+// along its own normal instead; with the cores overlapping deep that gap is negative too, so the
+// answer is "touching" either way. Otherwise EPA runs in full.
+class PenetrationSign : public btConvexPenetrationDepthSolver {
+public:
+    const btGjkPairDetector* detector = nullptr;
+    bool deep = false;  // box_contact() found the cores overlapping deep
+    btGjkEpaPenetrationDepthSolver full;
+
+    bool calcPenDepth(btSimplexSolverInterface& simplex, const btConvexShape* a, const btConvexShape* b,
+                      const btTransform& ta, const btTransform& tb, btVector3& v, btVector3& wa, btVector3& wb,
+                      btIDebugDraw* draw) override {
+        bool own_distance = detector->m_lastUsedMethod == 1;
+        if (own_distance && !deep) return full.calcPenDepth(simplex, a, b, ta, tb, v, wa, wb, draw);
+        btVector3 guesses[] = {
+            btVector3(tb.getOrigin() - ta.getOrigin()).safeNormalize(),
+            btVector3(ta.getOrigin() - tb.getOrigin()).safeNormalize(),
+            btVector3(0, 0, 1),
+            btVector3(0, 1, 0),
+            btVector3(1, 0, 0),
+            btVector3(1, 1, 0),
+            btVector3(1, 1, 1),
+            btVector3(0, 1, 1),
+            btVector3(1, 0, 1),
+        };
+        Rounded ra(*a), rb(*b);
+        for (const btVector3& guess : guesses) {
+            simplex.reset();
+            btGjkEpaSolver2::sResults results;
+            // Penetration(guess) starts its GJK from -guess.
+            if (!btGjkEpaSolver2::Distance(&ra, ta, &rb, tb, -guess, results) &&
+                results.status == btGjkEpaSolver2::sResults::Penetrating) {
+                v.setValue(1, 0, 0);
+                wa = wb = ta.getOrigin();
+                return true;
+            }
+            if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, results)) {
+                wa = results.witnesses[0];
+                wb = results.witnesses[1];
+                v = results.normal;
+                return false;
+            }
+        }
+        wa.setValue(0, 0, 0);
+        wb.setValue(0, 0, 0);
+        v.setValue(0, 0, 0);
+        return false;
+    }
+};
+
+struct Touch : btDiscreteCollisionDetectorInterface::Result {
+    bool touching = false;
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (!(depth > 0.0f)) touching = true;
+    }
+};
+
+bool finite(const btTransform& t) {
+    const btMatrix3x3& m = t.getBasis();
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(m[i][k])) return false;
+    return std::isfinite(t.getOrigin().x()) && std::isfinite(t.getOrigin().y()) && std::isfinite(t.getOrigin().z());
+}
+
+}  // namespace
+
+bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided) {
+    decided = false;
+    const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
+    const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
+    BoxContact quick = box_contact(box_pose(*sa, a.getWorldTransform()), box_pose(*sb, b.getWorldTransform()));
+    if (quick == BoxContact::apart) {
+        decided = true;
+        return false;
+    }
+    if (!finite(a.getWorldTransform()) || !finite(b.getWorldTransform())) return false;
+    // As the convex algorithm runs it for a box pair (no polyhedral features, no SAT) in a contact
+    // test: its manifold's breaking threshold and no extra distance.
+    btDispatcher& dispatcher = *world.getDispatcher();
+    btPersistentManifold* manifold = dispatcher.getNewManifold(&a, &b);
+    btScalar breaking = manifold->getContactBreakingThreshold();
+    dispatcher.releaseManifold(manifold);
+    btGjkPairDetector::ClosestPointInput input;
+    btVoronoiSimplexSolver simplex;
+    PenetrationSign depth;
+    btGjkPairDetector detector(sa, sb, &simplex, &depth);
+    depth.detector = &detector;
+    depth.deep = quick == BoxContact::deep;
+    detector.setMinkowskiA(sa);
+    detector.setMinkowskiB(sb);
+    input.m_maximumDistanceSquared = sa->getMargin() + sb->getMargin() + breaking + btScalar(0);
+    input.m_maximumDistanceSquared *= input.m_maximumDistanceSquared;
+    input.m_transformA = a.getWorldTransform();
+    input.m_transformB = b.getWorldTransform();
+    Touch touch;
+    detector.getClosestPoints(input, touch, world.getDispatchInfo().m_debugDraw);
+    decided = true;
+    return touch.touching;
+}
+
+namespace {
+
+struct Decision : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (!(cp.getDistance() > 0.0f)) touching = true;
+        return 0;
+    }
+};
+
+}  // namespace
+
+BoxPose box_pose(const btBoxShape& s, const btTransform& t) {
+    BoxPose p;
+    p.centre = from_bt(t.getOrigin());
+    for (int k = 0; k < 3; ++k) p.axis[k] = from_bt(t.getBasis().getColumn(k));
+    p.core = from_bt(s.getHalfExtentsWithoutMargin());
+    p.margin = s.getMargin();
+    return p;
+}
+
+std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &config);
+    std::vector<BoxContactCheck> out;
+    out.reserve(cases.size());
+    for (const BoxCase& c : cases) {
+        btBoxShape sa(bt(c.half_a)), sb(bt(c.half_b));
+        btCollisionObject oa, ob;
+        oa.setCollisionShape(&sa);
+        ob.setCollisionShape(&sb);
+        oa.setWorldTransform(btTransform(bt(c.rot_a), bt(c.centre_a)));
+        ob.setWorldTransform(btTransform(bt(c.rot_b), bt(c.centre_b)));
+        world.addCollisionObject(&oa);
+        world.addCollisionObject(&ob);
+        BoxContactCheck r;
+        r.quick = box_contact(box_pose(sa, oa.getWorldTransform()), box_pose(sb, ob.getWorldTransform()));
+        r.touching = boxes_touch(world, oa, ob, r.decided);
+        Decision cb;
+        world.contactPairTest(&oa, &ob, cb);
+        r.bullet_touching = cb.touching;
+        world.removeCollisionObject(&oa);
+        world.removeCollisionObject(&ob);
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,43 @@
+#pragma once
+// Box against box, for the trigger test, which only asks "touching or not": a pair plainly apart
+// is told without Bullet's narrow phase, and the rest (boxes_touch() in bullet_world.h) by Bullet's
+// own GJK with the penetration depth left out. Plainly overlapping boxes are not told from their
+// geometry: for boxes of a few centimetres Bullet's GJK can end on a degenerate simplex and call
+// them apart, and the answer must stay Bullet's.
+#include "engine/core/mathf.h"
+
+#include <vector>
+
+namespace engine::physics_detail {
+
+enum class BoxContact { apart, deep, unsure };
+
+// A box as Bullet holds it: a core box (half extents without the margin) rounded by the margin.
+struct BoxPose {
+    Vec3 centre{0.0f};
+    Vec3 axis[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit, orthogonal
+    Vec3 core{0.5f};
+    float margin = 0.0f;
+};
+
+// apart: the rounded boxes are more than a clearance apart, so Bullet finds a positive distance;
+// deep: the cores overlap by more than that clearance along every direction.
+BoxContact box_contact(const BoxPose& a, const BoxPose& b);
+
+// For tests: box_contact(), boxes_touch() and Bullet's own contact test for the same pairs of boxes
+// (full half extents, world rotation and centre).
+struct BoxCase {
+    Vec3 centre_a{0.0f}, half_a{0.5f};
+    Quat rot_a{1, 0, 0, 0};
+    Vec3 centre_b{0.0f}, half_b{0.5f};
+    Quat rot_b{1, 0, 0, 0};
+};
+struct BoxContactCheck {
+    BoxContact quick = BoxContact::unsure;
+    bool decided = false;   // boxes_touch() answered
+    bool touching = false;  // its answer
+    bool bullet_touching = false;
+};
+std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases);
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,111 @@
+// The box-against-box decisions of the trigger test: a pair the quick test calls apart must be apart
+// for Bullet's own contact test too, and boxes_touch() must answer as that test does, near the
+// boundary, at every size (small boxes meet Bullet's degenerate cases) and far from the origin.
+// BOX_CONTACT_PAIRS sets the pairs of each mix for a longer run.
+#include "engine/physics/box_contact.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+using engine::Quat;
+using engine::Vec3;
+using engine::physics_detail::BoxCase;
+using engine::physics_detail::BoxContact;
+using engine::physics_detail::check_box_contacts;
+
+namespace {
+
+Quat about(const Vec3& axis, float degrees) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+
+TEST(BoxContact, CasesNearTheBoundary) {
+    struct Case {
+        const char* name;
+        BoxCase pair;
+        bool apart;  // what the quick test must say
+    };
+    const Vec3 unit(0.5f);
+    const Quat none(1, 0, 0, 0);
+    const Vec3 far(812.0f, 3.0f, -655.0f);
+    const Case cases[] = {
+        {"faces 1 cm apart", {Vec3(0), unit, none, Vec3(1.01f, 0, 0), unit, none}, true},
+        {"faces 1 mm apart", {Vec3(0), unit, none, Vec3(1.001f, 0, 0), unit, none}, false},
+        {"faces touching", {Vec3(0), unit, none, Vec3(1.0f, 0, 0), unit, none}, false},
+        {"overlapping", {Vec3(0), unit, none, Vec3(0.6f, 0.2f, 0), unit, none}, false},
+        {"one inside the other", {Vec3(0), Vec3(2.0f), none, Vec3(0.3f, 0, 0), Vec3(0.05f), none}, false},
+        // Edge on edge: only a cross axis separates them.
+        {"crossed edges 2 cm apart",
+         {Vec3(0), unit, about(Vec3(0, 0, 1), 45), Vec3(0, 0.7071f + 0.7071f + 0.02f, 0), unit,
+          about(Vec3(1, 0, 0), 45)},
+         true},
+        {"corner into face", {Vec3(0), unit, about(Vec3(-1, 0, 1), 54.7356f), Vec3(0, 1.3f, 0), unit, none}, false},
+        {"far out, 1 cm apart", {far, unit, none, far + Vec3(0, 0, 1.01f), unit, none}, false},
+        {"far out, 5 cm apart", {far, unit, none, far + Vec3(0, 0, 1.05f), unit, none}, true},
+        {"thin plates 1 cm apart", {Vec3(0), Vec3(1, 0.002f, 1), none, Vec3(0, 0.014f, 0), Vec3(1, 0.002f, 1), none}, true},
+    };
+    std::vector<BoxCase> pairs;
+    for (const Case& c : cases) pairs.push_back(c.pair);
+    auto got = check_box_contacts(pairs);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].quick == BoxContact::apart, cases[i].apart) << cases[i].name;
+        if (got[i].quick == BoxContact::apart) {
+            EXPECT_FALSE(got[i].bullet_touching) << cases[i].name;
+        }
+    }
+    EXPECT_TRUE(got[2].bullet_touching);
+    EXPECT_TRUE(got[4].bullet_touching);
+    EXPECT_TRUE(got[6].bullet_touching);
+}
+
+struct Mix {
+    const char* name;
+    float min_size, max_size;  // half extents
+    float spread;              // of the offset, times the sum of both half diagonals
+    float world;               // how far from the origin the pair sits
+    int aligned_every;         // every n-th pair shares one rotation (parallel edges)
+};
+
+TEST(BoxContact, RandomPairsAgreeWithBullet) {
+    const int N = std::getenv("BOX_CONTACT_PAIRS") ? std::atoi(std::getenv("BOX_CONTACT_PAIRS")) : 20000;
+    const Mix mixes[] = {
+        {"room", 0.005f, 1.5f, 1.0f, 200.0f, 3},
+        {"small", 0.004f, 0.05f, 0.7f, 50.0f, 2},
+        {"flat", 0.003f, 2.0f, 0.8f, 500.0f, 4},
+        {"far", 0.05f, 1.0f, 1.0f, 3000.0f, 3},
+    };
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (const Mix& m : mixes) {
+        std::uniform_real_distribution<float> size(m.min_size, m.max_size);
+        std::vector<BoxCase> cases;
+        for (int n = 0; n < N; ++n) {
+            BoxCase c;
+            c.rot_a = glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
+            c.rot_b = n % m.aligned_every == 0 ? c.rot_a : glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
+            c.half_a = Vec3(size(rng), size(rng), size(rng));
+            c.half_b = Vec3(size(rng), size(rng), size(rng));
+            c.centre_a = Vec3(u(rng), u(rng) * 0.1f, u(rng)) * m.world;
+            float reach = (glm::length(c.half_a) + glm::length(c.half_b)) * m.spread;
+            c.centre_b = c.centre_a + Vec3(u(rng), u(rng), u(rng)) * reach;
+            cases.push_back(c);
+        }
+        auto got = check_box_contacts(cases);
+        int apart = 0, touching = 0, wrong = 0, decided = 0, differ = 0;
+        for (const auto& r : got) {
+            apart += r.quick == BoxContact::apart;
+            touching += r.bullet_touching;
+            wrong += r.quick == BoxContact::apart && r.bullet_touching;
+            decided += r.decided;
+            differ += r.decided && r.touching != r.bullet_touching;
+        }
+        EXPECT_EQ(wrong, 0) << m.name;
+        EXPECT_EQ(differ, 0) << m.name;
+        EXPECT_EQ(decided, N) << m.name;
+        // Both answers are common in every mix, and the quick test settles most of the apart ones.
+        EXPECT_GT(touching, N / 20) << m.name;
+        EXPECT_GT(apart, (N - touching) / 2) << m.name;
+    }
+}
+
+}  // namespace
