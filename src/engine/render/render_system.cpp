@@ -282,42 +282,52 @@ void RenderSystem::add(Renderer& r) {
     if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) return;
     r.slot_ = static_cast<int>(renderers_.size());
     renderers_.emplace_back(&r);
-    BoundsCache c;
+    Slot c;
     c.mesh_renderer = dynamic_cast<MeshRenderer*>(&r);
-    bounds_.push_back(c);
+    c.transform = &r.transform();
+    c.visible = r.visible_;
+    slots_.push_back(c);
+    poses_.emplace_back();
+    structure_seen_ = 0;  // its flags are read at the next walk
 }
 
 const Bounds& RenderSystem::bounds_of(std::size_t i) {
-    BoundsCache& c = bounds_[i];
+    Slot& c = slots_[i];
     if (c.pass == pass_) return c.bounds;
     c.pass = pass_;
-    MeshRenderer* mr = c.mesh_renderer;
-    const Transform& t = renderers_[i].get()->transform();
-    // A mesh renderer whose transform has not moved (or a root one written back to the same pose),
-    // with the mesh as it was, keeps its bounds.
-    if (mr && mr->mesh) {
-        const Mesh* mesh = mr->mesh.get();
-        bool same_mesh = c.mesh == mesh && c.mesh_version == mesh->version();
-        if (same_mesh && c.pose_version == t.pose_version()) return c.bounds;
-        bool root = !t.parent();
-        if (same_mesh && c.root && root && c.position == t.local_position() && c.rotation == t.local_rotation() &&
-            c.scale == t.local_scale()) {
-            c.pose_version = t.pose_version();
-            return c.bounds;
+    // A mesh renderer whose transform has not moved, with the mesh as it was, keeps its bounds.
+    if (MeshRenderer* mr = c.mesh_renderer)
+        if (const Mesh* mesh = mr->mesh.get()) {
+            if (c.mesh == mesh && c.mesh_version == mesh->version() && c.pose_version == c.transform->pose_version())
+                return c.bounds;
+            return remake_bounds(i, mesh);
         }
-        c.mesh = mesh;
-        c.mesh_version = mesh->version();
-        c.root = root;
-        c.position = t.local_position();
-        c.rotation = t.local_rotation();
-        c.scale = t.local_scale();
-        // As MeshRenderer::bounds().
-        c.bounds = mesh->bounds().transformed(t.local_to_world());
+    c.mesh = nullptr;
+    c.bounds = renderers_[i].get()->bounds();
+    return c.bounds;
+}
+
+const Bounds& RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
+    Slot& c = slots_[i];
+    Pose& p = poses_[i];
+    const Transform& t = *c.transform;
+    bool same_mesh = c.mesh == mesh && c.mesh_version == mesh->version();
+    bool root = !t.parent();
+    // A root one written back to the same pose keeps them too.
+    if (same_mesh && c.root && root && p.position == t.local_position() && p.rotation == t.local_rotation() &&
+        p.scale == t.local_scale()) {
         c.pose_version = t.pose_version();
         return c.bounds;
     }
-    c.mesh = nullptr;
-    c.bounds = renderers_[i].get()->bounds();
+    c.mesh = mesh;
+    c.mesh_version = mesh->version();
+    c.root = root;
+    p.position = t.local_position();
+    p.rotation = t.local_rotation();
+    p.scale = t.local_scale();
+    // As MeshRenderer::bounds().
+    c.bounds = mesh->bounds().transformed(t.local_to_world());
+    c.pose_version = t.pose_version();
     return c.bounds;
 }
 
@@ -326,11 +336,13 @@ void RenderSystem::compact_renderers() {
     for (std::size_t i = 0; i < renderers_.size(); ++i)
         if (Renderer* r = renderers_[i].get()) {
             r->slot_ = static_cast<int>(n);
-            bounds_[n] = bounds_[i];
+            slots_[n] = slots_[i];
+            poses_[n] = poses_[i];
             renderers_[n++] = renderers_[i];
         }
     renderers_.resize(n);
-    bounds_.resize(n);
+    slots_.resize(n);
+    poses_.resize(n);
     renderer_holes_ = 0;
 }
 
@@ -339,6 +351,7 @@ void RenderSystem::remove(Renderer& r) {
     // unloads in linear time.
     if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) {
         renderers_[r.slot_].reset();
+        slots_[r.slot_].live = false;
         r.slot_ = -1;
         if (++renderer_holes_ > 64 && renderer_holes_ * 2 > renderers_.size() && !walking_) compact_renderers();
     }
@@ -407,26 +420,37 @@ void RenderSystem::update_visibility() {
         Renderer* r = ref.get();
         if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
         r->visible_ = false;
+        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
+            slots_[r->slot_].visible = false;
         tell_visibility(r->object(), false);
     }
     // By index over the count at the start: renderers enabled by a handler wait for the next
     // frame, and the list is not closed up while this runs.
     ++walking_;
     std::size_t count = renderers_.size();
+    // Whether a renderer is on and its layer change only with the structure: read again after a
+    // change (a handler's too), kept otherwise.
+    std::uint64_t structure = structure_version();
+    bool reread = structure != structure_seen_;
+    structure_seen_ = structure;
     for (std::size_t i = 0; i < count; ++i) {
-        Renderer* r = renderers_[i].get();
-        if (!r || (views.empty() && !r->visible_) || !r->is_active_and_enabled()) continue;  // nothing to tell
+        Slot& s = slots_[i];
+        if (reread) {
+            Renderer* r = renderers_[i].get();
+            s.live = r && r->is_active_and_enabled();
+            if (s.live) s.layer = r->object().layer();
+        }
+        if (!s.live || (views.empty() && !s.visible)) continue;  // nothing to tell
         bool seen = false;
         if (!views.empty()) {
             const Bounds& b = bounds_of(i);
-            int layer = r->object().layer();
             for (std::size_t v = 0; v < views.size(); ++v) {
-                if (!views[v].mask.contains(layer)) continue;
+                if (!views[v].mask.contains(s.layer)) continue;
                 std::uint8_t other_first = 0;
-                bool hit = views[v].cull.intersects(b, v == 0 ? bounds_[i].first_plane : other_first);
+                bool hit = views[v].cull.intersects(b, v == 0 ? s.first_plane : other_first);
                 if (v == 0 && keep_hits) {
-                    bounds_[i].hit = hit;
-                    bounds_[i].hit_pass = pass_;
+                    s.hit = hit;
+                    s.hit_pass = pass_;
                 }
                 if (hit) {
                     seen = true;
@@ -434,9 +458,12 @@ void RenderSystem::update_visibility() {
                 }
             }
         }
-        if (seen != r->visible_) {
+        if (seen != s.visible) {
+            Renderer* r = renderers_[i].get();
+            s.visible = seen;
             r->visible_ = seen;
             tell_visibility(r->object(), seen);
+            if (structure_version() != structure) reread = true;
         }
     }
     --walking_;
@@ -498,11 +525,11 @@ void RenderSystem::build_frame() {
 
         for (std::size_t i = 0; i < renderers_.size(); ++i) {
             if (!renderers_[i]) continue;
-            MeshRenderer* r = bounds_[i].mesh_renderer;
+            MeshRenderer* r = slots_[i].mesh_renderer;
             if (!r || !r->mesh || !r->is_active_and_enabled()) continue;
             if (!cam->culling_mask.contains(r->object().layer())) continue;
             const Bounds& b = bounds_of(i);
-            const BoundsCache& c = bounds_[i];
+            const Slot& c = slots_[i];
             if (!(reuse_hits && c.hit_pass == pass_ ? c.hit : frustum.intersects(b))) continue;
             DrawMesh d;
             d.mesh = r->mesh.get();
