@@ -79,6 +79,11 @@ public:
 private:
     void simulate_particles();
     void update_visibility();
+    struct View;
+    bool sees(std::size_t i, const std::vector<View>& views, bool keep_hits);
+    void classify(const View& view, int v);
+    void build_tree();
+    void drop_tree();
     void build_frame();
 
     std::unique_ptr<RenderBackend> backend_;
@@ -91,7 +96,8 @@ private:
     void compact_renderers();
     // The bounds of the renderer in slot i this pass, computed again only when it or its mesh changed.
     const Bounds& bounds_of(std::size_t i);
-    const Bounds& remake_bounds(std::size_t i, const Mesh* mesh);
+    void remake_bounds(std::size_t i, const Mesh* mesh);
+    void set_bounds(std::size_t i, const Bounds& b);
     std::vector<Ref<Renderer>> renderers_;  // registration order, with empty slots
     std::size_t renderer_holes_ = 0;
     int walking_ = 0;
@@ -117,6 +123,10 @@ private:
         bool hit = false;
         bool root = false;
         std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
+        bool in_tree = false;          // its bounds are those the tree was built with
+        std::uint8_t still = 0;        // passes its bounds have stayed the same (to 255)
+        std::uint8_t hits = 0;         // bit v: touches the frustum of view v, in pass `hits_pass`
+        std::uint64_t hits_pass = 0;
     };
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
     struct Pose {
@@ -126,6 +136,18 @@ private:
     std::vector<Slot> slots_;  // parallel to renderers_
     std::vector<Pose> poses_;  // parallel to renderers_
     std::uint64_t structure_seen_ = 0;  // structure_version() when live and layer were last read
+    // Renderers whose bounds stay put, in a bounding-volume tree: a node wholly outside or inside a
+    // frustum answers for all of them at once. Built again once enough have joined or left.
+    struct TreeNode {
+        Bounds box;
+        std::uint32_t first = 0, count = 0;  // its renderers: tree_slots_[first, first + count)
+        std::uint32_t right = 0;             // the second child (the first follows it); 0: a leaf
+    };
+    std::vector<TreeNode> tree_;
+    std::vector<std::uint32_t> tree_slots_;
+    std::size_t tree_members_ = 0, tree_left_ = 0;
+    std::uint64_t tree_pass_ = 0;  // when it was last built
+    float tree_reach_ = 0.0f;      // the largest coordinate of a box in it
     // The camera the frame is drawn from and its frustum, as update_visibility saw them.
     const Camera* frame_camera_ = nullptr;
     std::uint64_t frame_camera_pass_ = 0;
