@@ -686,10 +686,10 @@ void RenderSystem::update_visibility() {
         tell_visibility(r->object(), seen);
         if (structure_version() != structure) reread = true;
     };
-    // The tree answers for up to eight views, all at once before anything can change; a renderer
-    // whose bounds have changed since is tested box by box. Once a handler has run, what it may have
-    // changed (a pose, a mesh, a layer, a renderer switched off) shows from there on, renderer by
-    // renderer.
+    // The tree answers for up to eight views at once, from the bounds its renderers had. Each
+    // renderer's bounds are still taken when its turn comes, so what a handler of an earlier one
+    // changed (a pose, a mesh) shows: one whose bounds are not those any more leaves the tree and
+    // is tested box by box. A layer changed, or a renderer switched off, is read again as above.
     bool use_tree = !views.empty() && views.size() <= 8;
     if (use_tree)
         for (std::size_t v = 0; v < views.size(); ++v) classify(views[v], static_cast<int>(v));
@@ -699,16 +699,14 @@ void RenderSystem::update_visibility() {
         for (std::size_t v = 0; v < views.size() && v < 8; ++v)
             if (views[v].mask.contains(l)) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
     std::size_t waiting = 0;
-    bool told = false;
     for (std::size_t i = 0; i < count; ++i) {
         Slot& s = slots_[i];
         if (reread) read_flags(s, i);
         if (!s.live || (views.empty() && !s.visible)) continue;  // nothing to tell
         bool seen = false;
         if (!views.empty()) {
-            if (told) s.pass = 0;  // taken again now
             const Bounds& b = bounds_of(i);
-            if (s.in_tree && use_tree && !told) {
+            if (s.in_tree && use_tree) {
                 std::uint8_t layer = layer_views[s.layer];
                 auto hits = static_cast<std::uint8_t>((s.hits_pass == pass_ ? s.hits : 0) & layer);
                 if (keep_hits && (layer & 1u)) {
@@ -722,10 +720,7 @@ void RenderSystem::update_visibility() {
                 if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
         }
-        if (seen != s.visible) {
-            tell(i, seen);
-            told = true;
-        }
+        if (seen != s.visible) tell(i, seen);
     }
     --walking_;
     // Built again (for the next walk) once enough settled renderers wait outside it, or have left it.
