@@ -18,6 +18,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -141,6 +145,8 @@ public:
         return true;
     }
 
+    const Vec4& plane(int k) const { return planes_[k]; }
+
 private:
     bool outside(const float* c, int k) const {
         const Vec4& pl = planes_[k];
@@ -148,6 +154,67 @@ private:
     }
     Vec4 planes_[6];
     std::uint8_t pick_[6][3];
+};
+
+// A frustum's planes as the tree's nodes test them, each taken `margin` further out: a node whose
+// far corner lies behind a plane has every box in it behind too, and one whose near corner lies in
+// front has every box in it in front. The margin is far beyond what rounding can move these sums
+// (or those of a box's own test), so a node never decides a box otherwise than the box's test
+// would. Each plane's normal split into its positive and negative parts picks the corners without
+// branches: one of each pair of products is exactly zero.
+struct NodePlanes {
+    static constexpr int kLanes = 8;  // six planes and two that everything is in front of
+    alignas(16) float pos[3][kLanes], neg[3][kLanes], w[kLanes], behind[kLanes], front[kLanes];
+
+    // False when the planes are not all unit-sized and finite with a bounded offset: then sums
+    // could overflow and the nodes are not used.
+    bool set(const Frustum& f, float reach) {
+        for (int k = 0; k < kLanes; ++k) {
+            Vec4 pl = k < 6 ? f.planes[static_cast<std::size_t>(k)] : Vec4(0, 0, 0, 1);
+            float ax = std::fabs(pl.x), ay = std::fabs(pl.y), az = std::fabs(pl.z), aw = std::fabs(pl.w);
+            if (!(ax <= 2.0f && ay <= 2.0f && az <= 2.0f && aw <= 1e18f)) return false;
+            for (int a = 0; a < 3; ++a) {
+                pos[a][k] = std::max(pl[a], 0.0f);
+                neg[a][k] = std::min(pl[a], 0.0f);
+            }
+            w[k] = pl.w;
+            float margin = k < 6 ? 1e-5f * (reach * (ax + ay + az) + aw) + 1e-30f : 0.0f;
+            behind[k] = -margin;
+            front[k] = margin;
+        }
+        return true;
+    }
+    // Bit k of `out`: the box is wholly behind plane k; of `in`: wholly in front of it.
+    void classify(const Bounds& b, unsigned& out, unsigned& in) const {
+#if defined(__SSE2__)
+        __m128 lox = _mm_set1_ps(b.min.x), loy = _mm_set1_ps(b.min.y), loz = _mm_set1_ps(b.min.z);
+        __m128 hix = _mm_set1_ps(b.max.x), hiy = _mm_set1_ps(b.max.y), hiz = _mm_set1_ps(b.max.z);
+        out = in = 0;
+        for (int o = 0; o < kLanes; o += 4) {
+            __m128 px = _mm_load_ps(&pos[0][o]), py = _mm_load_ps(&pos[1][o]), pz = _mm_load_ps(&pos[2][o]);
+            __m128 nx = _mm_load_ps(&neg[0][o]), ny = _mm_load_ps(&neg[1][o]), nz = _mm_load_ps(&neg[2][o]);
+            __m128 wv = _mm_load_ps(&w[o]);
+            __m128 far = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, hix), _mm_mul_ps(nx, lox)),
+                                               _mm_add_ps(_mm_mul_ps(py, hiy), _mm_mul_ps(ny, loy))),
+                                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(pz, hiz), _mm_mul_ps(nz, loz)), wv));
+            __m128 near = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, lox), _mm_mul_ps(nx, hix)),
+                                                _mm_add_ps(_mm_mul_ps(py, loy), _mm_mul_ps(ny, hiy))),
+                                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(pz, loz), _mm_mul_ps(nz, hiz)), wv));
+            out |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(far, _mm_load_ps(&behind[o])))) << o;
+            in |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(near, _mm_load_ps(&front[o])))) << o;
+        }
+#else
+        out = in = 0;
+        for (int k = 0; k < kLanes; ++k) {
+            float far = ((pos[0][k] * b.max.x + neg[0][k] * b.min.x) + (pos[1][k] * b.max.y + neg[1][k] * b.min.y)) +
+                        ((pos[2][k] * b.max.z + neg[2][k] * b.min.z) + w[k]);
+            float near = ((pos[0][k] * b.min.x + neg[0][k] * b.max.x) + (pos[1][k] * b.min.y + neg[1][k] * b.max.y)) +
+                         ((pos[2][k] * b.min.z + neg[2][k] * b.max.z) + w[k]);
+            out |= static_cast<unsigned>(far < behind[k]) << k;
+            in |= static_cast<unsigned>(near >= front[k]) << k;
+        }
+#endif
+    }
 };
 
 // A stable sort of the draws by distance done on (distance, index) keys: each draw is copied
@@ -162,6 +229,19 @@ void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
     scratch.reserve(draws.size());
     for (const auto& k : keys) scratch.push_back(draws[k.second]);
     draws.swap(scratch);
+}
+
+// Renderers join the tree once their bounds have held this many passes.
+constexpr std::uint8_t kSettled = 16;
+constexpr std::uint32_t kLeafSize = 4;
+// Boxes further out than this, inside out or not finite stay out of the tree, so that a node's
+// test can neither overflow nor meet a NaN.
+constexpr float kTreeReach = 1e15f;
+
+bool fits_tree(const Bounds& b) {
+    for (int a = 0; a < 3; ++a)
+        if (!(b.min[a] <= b.max[a] && b.min[a] >= -kTreeReach && b.max[a] <= kTreeReach)) return false;
+    return true;
 }
 
 bool g_owns_measurer = false;
@@ -282,55 +362,83 @@ void RenderSystem::add(Renderer& r) {
     if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) return;
     r.slot_ = static_cast<int>(renderers_.size());
     renderers_.emplace_back(&r);
-    BoundsCache c;
+    Slot c;
     c.mesh_renderer = dynamic_cast<MeshRenderer*>(&r);
-    bounds_.push_back(c);
+    c.transform = &r.transform();
+    c.visible = r.visible_;
+    slots_.push_back(c);
+    poses_.emplace_back();
+    structure_seen_ = 0;  // its flags are read at the next walk
 }
 
-const Bounds& RenderSystem::bounds_of(std::size_t i) {
-    BoundsCache& c = bounds_[i];
-    if (c.pass == pass_) return c.bounds;
-    c.pass = pass_;
-    MeshRenderer* mr = c.mesh_renderer;
-    const Transform& t = renderers_[i].get()->transform();
-    // A mesh renderer whose transform has not moved (or a root one written back to the same pose),
-    // with the mesh as it was, keeps its bounds.
-    if (mr && mr->mesh) {
-        const Mesh* mesh = mr->mesh.get();
-        bool same_mesh = c.mesh == mesh && c.mesh_version == mesh->version();
-        if (same_mesh && c.pose_version == t.pose_version()) return c.bounds;
-        bool root = !t.parent();
-        if (same_mesh && c.root && root && c.position == t.local_position() && c.rotation == t.local_rotation() &&
-            c.scale == t.local_scale()) {
-            c.pose_version = t.pose_version();
-            return c.bounds;
-        }
-        c.mesh = mesh;
-        c.mesh_version = mesh->version();
-        c.root = root;
-        c.position = t.local_position();
-        c.rotation = t.local_rotation();
-        c.scale = t.local_scale();
-        // As MeshRenderer::bounds().
-        c.bounds = mesh->bounds().transformed(t.local_to_world());
-        c.pose_version = t.pose_version();
-        return c.bounds;
+// Inline: every walk asks it of every renderer.
+inline const Bounds& RenderSystem::bounds_of(std::size_t i) {
+    Slot& c = slots_[i];
+    if (c.pass != pass_) {
+        c.pass = pass_;
+        // A mesh renderer whose transform has not moved, with the mesh as it was, keeps its bounds.
+        MeshRenderer* mr = c.mesh_renderer;
+        const Mesh* mesh = mr ? mr->mesh.get() : nullptr;
+        if (!mesh || c.mesh != mesh || c.mesh_version != mesh->version() || c.pose_version != c.transform->pose_version())
+            remake_bounds(i, mesh);
     }
-    c.mesh = nullptr;
-    c.bounds = renderers_[i].get()->bounds();
     return c.bounds;
 }
 
+void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
+    Slot& c = slots_[i];
+    if (!mesh) {
+        c.mesh = nullptr;
+        set_bounds(i, renderers_[i].get()->bounds());
+        return;
+    }
+    Pose& p = poses_[i];
+    const Transform& t = *c.transform;
+    bool same_mesh = c.mesh == mesh && c.mesh_version == mesh->version();
+    if (same_mesh && c.pose_version == t.pose_version()) return;
+    bool root = !t.parent();
+    // A root one written back to the same pose keeps them too.
+    if (same_mesh && c.root && root && p.position == t.local_position() && p.rotation == t.local_rotation() &&
+        p.scale == t.local_scale()) {
+        c.pose_version = t.pose_version();
+        return;
+    }
+    c.mesh = mesh;
+    c.mesh_version = mesh->version();
+    c.root = root;
+    p.position = t.local_position();
+    p.rotation = t.local_rotation();
+    p.scale = t.local_scale();
+    // As MeshRenderer::bounds().
+    set_bounds(i, mesh->bounds().transformed(t.local_to_world()));
+    c.pose_version = t.pose_version();
+}
+
+void RenderSystem::set_bounds(std::size_t i, const Bounds& b) {
+    Slot& c = slots_[i];
+    if (!(c.bounds.min == b.min && c.bounds.max == b.max)) {
+        c.still = 0;
+        if (c.in_tree) {
+            c.in_tree = false;  // answered box by box until the tree is built again
+            ++tree_left_;
+        }
+    }
+    c.bounds = b;
+}
+
 void RenderSystem::compact_renderers() {
+    drop_tree();  // it holds slot numbers
     std::size_t n = 0;
     for (std::size_t i = 0; i < renderers_.size(); ++i)
         if (Renderer* r = renderers_[i].get()) {
             r->slot_ = static_cast<int>(n);
-            bounds_[n] = bounds_[i];
+            slots_[n] = slots_[i];
+            poses_[n] = poses_[i];
             renderers_[n++] = renderers_[i];
         }
     renderers_.resize(n);
-    bounds_.resize(n);
+    slots_.resize(n);
+    poses_.resize(n);
     renderer_holes_ = 0;
 }
 
@@ -339,6 +447,12 @@ void RenderSystem::remove(Renderer& r) {
     // unloads in linear time.
     if (r.slot_ >= 0 && static_cast<std::size_t>(r.slot_) < renderers_.size() && renderers_[r.slot_].get() == &r) {
         renderers_[r.slot_].reset();
+        Slot& s = slots_[r.slot_];
+        s.live = false;
+        if (s.in_tree) {
+            s.in_tree = false;
+            ++tree_left_;
+        }
         r.slot_ = -1;
         if (++renderer_holes_ > 64 && renderer_holes_ * 2 > renderers_.size() && !walking_) compact_renderers();
     }
@@ -379,13 +493,150 @@ void RenderSystem::simulate_particles() {
     for (ParticleSystem* p : live(particles_)) p->simulate(dt);
 }
 
-void RenderSystem::update_visibility() {
-    struct View {
-        Frustum frustum;
-        LayerMask mask;
-        CullPlanes cull;
-        View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
+struct RenderSystem::View {
+    Frustum frustum;
+    LayerMask mask;
+    CullPlanes cull;
+    View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
+};
+
+// Renderer by renderer, as the frame camera's view first: whether any view that has its layer sees it.
+bool RenderSystem::sees(std::size_t i, const std::vector<View>& views, bool keep_hits) {
+    Slot& s = slots_[i];
+    const Bounds& b = bounds_of(i);
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        if (!views[v].mask.contains(s.layer)) continue;
+        std::uint8_t other_first = 0;
+        bool hit = views[v].cull.intersects(b, v == 0 ? s.first_plane : other_first);
+        if (v == 0 && keep_hits) {
+            s.hit = hit;
+            s.hit_pass = pass_;
+        }
+        if (hit) return true;
+    }
+    return false;
+}
+
+void RenderSystem::drop_tree() {
+    for (std::uint32_t i : tree_slots_)
+        if (i < slots_.size()) slots_[i].in_tree = false;
+    tree_.clear();
+    tree_slots_.clear();
+    tree_members_ = tree_left_ = 0;
+}
+
+void RenderSystem::build_tree() {
+    drop_tree();
+    tree_pass_ = pass_;
+    float reach = 0.0f;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        if (!s.live || s.still < kSettled || !fits_tree(s.bounds)) continue;
+        tree_slots_.push_back(static_cast<std::uint32_t>(i));
+        s.in_tree = true;
+        for (int a = 0; a < 3; ++a) reach = std::max({reach, -s.bounds.min[a], s.bounds.max[a]});
+    }
+    tree_members_ = tree_slots_.size();
+    tree_reach_ = reach;
+    if (tree_slots_.empty()) return;
+    tree_.reserve(2 * tree_slots_.size() / kLeafSize + 2);
+    // Halves at the median of the centres along their widest spread, depth first.
+    auto centre = [&](std::uint32_t i, int a) { return slots_[i].bounds.min[a] + slots_[i].bounds.max[a]; };
+    struct Todo {
+        std::uint32_t first, count, parent;
     };
+    std::vector<Todo> todo{{0, static_cast<std::uint32_t>(tree_slots_.size()), ~0u}};
+    while (!todo.empty()) {
+        Todo t = todo.back();
+        todo.pop_back();
+        auto index = static_cast<std::uint32_t>(tree_.size());
+        if (t.parent != ~0u) tree_[t.parent].right = index;
+        TreeNode n;
+        n.first = t.first;
+        n.count = t.count;
+        const Bounds& b0 = slots_[tree_slots_[t.first]].bounds;
+        n.box = b0;
+        Vec3 lo(centre(tree_slots_[t.first], 0), centre(tree_slots_[t.first], 1), centre(tree_slots_[t.first], 2)), hi = lo;
+        for (std::uint32_t k = t.first; k < t.first + t.count; ++k) {
+            const Bounds& b = slots_[tree_slots_[k]].bounds;
+            n.box.min = glm::min(n.box.min, b.min);
+            n.box.max = glm::max(n.box.max, b.max);
+            Vec3 c(centre(tree_slots_[k], 0), centre(tree_slots_[k], 1), centre(tree_slots_[k], 2));
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
+        }
+        tree_.push_back(n);
+        if (t.count <= kLeafSize) continue;
+        Vec3 spread = hi - lo;
+        int a = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+        std::uint32_t half = t.count / 2;
+        auto* base = tree_slots_.data() + t.first;
+        std::nth_element(base, base + half, base + t.count, [&](std::uint32_t x, std::uint32_t y) {
+            float cx = centre(x, a), cy = centre(y, a);
+            return cx < cy || (cx == cy && x < y);
+        });
+        // The first half next (it follows its parent), the second once that is done.
+        todo.push_back({t.first + half, t.count - half, index});
+        todo.push_back({t.first, half, ~0u});
+    }
+}
+
+// Sets bit v of the hits of every renderer in the tree whose bounds touch the view's frustum (its
+// hits of an earlier walk are cleared first). Nodes wholly behind a plane, or wholly in front of
+// every plane, settle their renderers at once; the rest are tested box by box.
+void RenderSystem::classify(const View& view, int v) {
+    if (tree_.empty()) return;
+    auto bit = static_cast<std::uint8_t>(1u << v);
+    auto mark = [&](Slot& s, bool hit) {
+        if (s.hits_pass != pass_) {
+            s.hits_pass = pass_;
+            s.hits = 0;
+        }
+        if (hit) s.hits = static_cast<std::uint8_t>(s.hits | bit);
+    };
+    auto test_boxes = [&](const TreeNode& n) {
+        for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+            Slot& s = slots_[tree_slots_[k]];
+            if (!s.in_tree) continue;
+            std::uint8_t other_first = 0;
+            mark(s, view.cull.intersects(s.bounds, v == 0 ? s.first_plane : other_first));
+        }
+    };
+    NodePlanes planes;
+    if (!planes.set(view.frustum, tree_reach_)) {
+        for (const TreeNode& n : tree_)
+            if (n.right == 0) test_boxes(n);
+        return;
+    }
+    struct Item {
+        std::uint32_t node;
+        unsigned cuts;  // bit k: plane k may cut the node
+    };
+    Item stack[64];
+    int top = 0;
+    stack[top++] = {0, 0x3fu};
+    while (top > 0) {
+        Item it = stack[--top];
+        const TreeNode& n = tree_[it.node];
+        unsigned out, in;
+        planes.classify(n.box, out, in);
+        if (out & it.cuts) continue;
+        it.cuts &= ~in;
+        if (it.cuts == 0) {
+            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+                Slot& s = slots_[tree_slots_[k]];
+                if (s.in_tree) mark(s, true);
+            }
+        } else if (n.right == 0 || top + 2 > 64) {
+            test_boxes(n);
+        } else {
+            stack[top++] = {n.right, it.cuts};
+            stack[top++] = {it.node + 1, it.cuts};
+        }
+    }
+}
+
+void RenderSystem::update_visibility() {
     std::vector<Camera*> cams = cameras();
     // The frame is drawn from this camera: its view is tested first and what it found kept, so
     // build_frame need not test every renderer again. The answer is the same in any order.
@@ -407,39 +658,75 @@ void RenderSystem::update_visibility() {
         Renderer* r = ref.get();
         if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
         r->visible_ = false;
+        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
+            slots_[r->slot_].visible = false;
         tell_visibility(r->object(), false);
     }
     // By index over the count at the start: renderers enabled by a handler wait for the next
     // frame, and the list is not closed up while this runs.
     ++walking_;
     std::size_t count = renderers_.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // Whether a renderer is on and its layer change only with the structure: read again after a
+    // change (a handler's too), kept otherwise.
+    std::uint64_t structure = structure_version();
+    bool reread = structure != structure_seen_;
+    structure_seen_ = structure;
+    auto read_flags = [&](Slot& s, std::size_t i) {
         Renderer* r = renderers_[i].get();
-        if (!r || (views.empty() && !r->visible_) || !r->is_active_and_enabled()) continue;  // nothing to tell
+        s.live = r && r->is_active_and_enabled();
+        if (s.live) {
+            int layer = r->object().layer();
+            s.layer = layer >= 0 && layer < 32 ? layer : 32;
+        }
+    };
+    auto tell = [&](std::size_t i, bool seen) {
+        Renderer* r = renderers_[i].get();
+        slots_[i].visible = seen;
+        r->visible_ = seen;
+        tell_visibility(r->object(), seen);
+        if (structure_version() != structure) reread = true;
+    };
+    // The tree answers for up to eight views at once, from the bounds its renderers had. Each
+    // renderer's bounds are still taken when its turn comes, so what a handler of an earlier one
+    // changed (a pose, a mesh) shows: one whose bounds are not those any more leaves the tree and
+    // is tested box by box. A layer changed, or a renderer switched off, is read again as above.
+    bool use_tree = !views.empty() && views.size() <= 8;
+    if (use_tree)
+        for (std::size_t v = 0; v < views.size(); ++v) classify(views[v], static_cast<int>(v));
+    // Bit v: view v has the layer (none for a layer out of range, kept as 32).
+    std::uint8_t layer_views[33] = {};
+    for (int l = 0; l < 32; ++l)
+        for (std::size_t v = 0; v < views.size() && v < 8; ++v)
+            if (views[v].mask.contains(l)) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    std::size_t waiting = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot& s = slots_[i];
+        if (reread) read_flags(s, i);
+        if (!s.live || (views.empty() && !s.visible)) continue;  // nothing to tell
         bool seen = false;
         if (!views.empty()) {
             const Bounds& b = bounds_of(i);
-            int layer = r->object().layer();
-            for (std::size_t v = 0; v < views.size(); ++v) {
-                if (!views[v].mask.contains(layer)) continue;
-                std::uint8_t other_first = 0;
-                bool hit = views[v].cull.intersects(b, v == 0 ? bounds_[i].first_plane : other_first);
-                if (v == 0 && keep_hits) {
-                    bounds_[i].hit = hit;
-                    bounds_[i].hit_pass = pass_;
+            if (s.in_tree && use_tree) {
+                std::uint8_t layer = layer_views[s.layer];
+                auto hits = static_cast<std::uint8_t>((s.hits_pass == pass_ ? s.hits : 0) & layer);
+                if (keep_hits && (layer & 1u)) {
+                    s.hit = hits & 1u;
+                    s.hit_pass = pass_;
                 }
-                if (hit) {
-                    seen = true;
-                    break;
-                }
+                seen = hits != 0;
+            } else {
+                seen = sees(i, views, keep_hits);
+                if (s.still < 255) ++s.still;
+                if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
         }
-        if (seen != r->visible_) {
-            r->visible_ = seen;
-            tell_visibility(r->object(), seen);
-        }
+        if (seen != s.visible) tell(i, seen);
     }
     --walking_;
+    // Built again (for the next walk) once enough settled renderers wait outside it, or have left it.
+    if (use_tree && (waiting > 0 || tree_left_ > 0) && (waiting + tree_left_) * 4 >= tree_members_ + 16 &&
+        pass_ - tree_pass_ >= kSettled && !walking_)
+        build_tree();
 }
 
 void RenderSystem::build_frame() {
@@ -498,11 +785,11 @@ void RenderSystem::build_frame() {
 
         for (std::size_t i = 0; i < renderers_.size(); ++i) {
             if (!renderers_[i]) continue;
-            MeshRenderer* r = bounds_[i].mesh_renderer;
+            MeshRenderer* r = slots_[i].mesh_renderer;
             if (!r || !r->mesh || !r->is_active_and_enabled()) continue;
             if (!cam->culling_mask.contains(r->object().layer())) continue;
             const Bounds& b = bounds_of(i);
-            const BoundsCache& c = bounds_[i];
+            const Slot& c = slots_[i];
             if (!(reuse_hits && c.hit_pass == pass_ ? c.hit : frustum.intersects(b))) continue;
             DrawMesh d;
             d.mesh = r->mesh.get();

@@ -79,6 +79,11 @@ public:
 private:
     void simulate_particles();
     void update_visibility();
+    struct View;
+    bool sees(std::size_t i, const std::vector<View>& views, bool keep_hits);
+    void classify(const View& view, int v);
+    void build_tree();
+    void drop_tree();
     void build_frame();
 
     std::unique_ptr<RenderBackend> backend_;
@@ -91,27 +96,58 @@ private:
     void compact_renderers();
     // The bounds of the renderer in slot i this pass, computed again only when it or its mesh changed.
     const Bounds& bounds_of(std::size_t i);
+    void remake_bounds(std::size_t i, const Mesh* mesh);
+    void set_bounds(std::size_t i, const Bounds& b);
     std::vector<Ref<Renderer>> renderers_;  // registration order, with empty slots
     std::size_t renderer_holes_ = 0;
     int walking_ = 0;
     std::uint64_t pass_ = 0;  // bounds are taken once per pass (a render, or a draw on request)
     bool in_render_ = false;  // loops over renderers_ running: compaction waits
-    struct BoundsCache {
+    // What each pass reads of a renderer, packed parallel to renderers_ so that the walk over
+    // thousands of them does not go through renderer, object and transform for each.
+    struct Slot {
+        Bounds bounds;
+        const Transform* transform = nullptr;
         MeshRenderer* mesh_renderer = nullptr;  // the same renderer, when it is one
-        std::uint64_t pass = 0;
-        Vec3 position{0.0f}, scale{0.0f};
-        Quat rotation{0, 0, 0, 0};
         const Mesh* mesh = nullptr;
         std::uint64_t mesh_version = 0;
-        Bounds bounds;
         std::uint64_t pose_version = 0;
-        bool root = false;
+        std::uint64_t pass = 0;
         // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
         std::uint64_t hit_pass = 0;
+        // Registered, active and enabled, and its object's layer, as read at the last change of
+        // structure (nothing else changes them).
+        int layer = 0;
+        bool live = false;
+        bool visible = false;  // the renderer's own flag, mirrored
         bool hit = false;
+        bool root = false;
         std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
+        bool in_tree = false;          // its bounds are those the tree was built with
+        std::uint8_t still = 0;        // passes its bounds have stayed the same (to 255)
+        std::uint8_t hits = 0;         // bit v: touches the frustum of view v, in pass `hits_pass`
+        std::uint64_t hits_pass = 0;
     };
-    std::vector<BoundsCache> bounds_;  // parallel to renderers_
+    // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
+    struct Pose {
+        Vec3 position{0.0f}, scale{0.0f};
+        Quat rotation{0, 0, 0, 0};
+    };
+    std::vector<Slot> slots_;  // parallel to renderers_
+    std::vector<Pose> poses_;  // parallel to renderers_
+    std::uint64_t structure_seen_ = 0;  // structure_version() when live and layer were last read
+    // Renderers whose bounds stay put, in a bounding-volume tree: a node wholly outside or inside a
+    // frustum answers for all of them at once. Built again once enough have joined or left.
+    struct TreeNode {
+        Bounds box;
+        std::uint32_t first = 0, count = 0;  // its renderers: tree_slots_[first, first + count)
+        std::uint32_t right = 0;             // the second child (the first follows it); 0: a leaf
+    };
+    std::vector<TreeNode> tree_;
+    std::vector<std::uint32_t> tree_slots_;
+    std::size_t tree_members_ = 0, tree_left_ = 0;
+    std::uint64_t tree_pass_ = 0;  // when it was last built
+    float tree_reach_ = 0.0f;      // the largest coordinate of a box in it
     // The camera the frame is drawn from and its frustum, as update_visibility saw them.
     const Camera* frame_camera_ = nullptr;
     std::uint64_t frame_camera_pass_ = 0;

@@ -1,0 +1,180 @@
+// Visibility of many renderers that mostly stay put: every frame each one's is_visible() must be
+// what its own bounds against every camera say, however the render system groups them.
+#include "engine/core/object.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "support/world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class VisibilityTest : public test::WorldTest {
+protected:
+    Camera& make_camera(const char* name, Vec3 pos, bool main) {
+        auto& o = world->create_object(name);
+        if (main) o.set_tag("MainCamera");
+        o.transform().set_position(pos);
+        return o.add_component<Camera>();
+    }
+    MeshRenderer& make_box(const std::string& name, Vec3 pos, Vec3 scale, int layer = 0) {
+        auto& o = world->create_object(name);
+        o.set_layer(layer);
+        o.transform().set_position(pos);
+        o.transform().set_local_scale(scale);
+        auto& r = o.add_component<MeshRenderer>();
+        r.mesh = Mesh::primitive("box");
+        return r;
+    }
+    // In view of any enabled camera that draws its layer, by its own bounds.
+    bool expected(const MeshRenderer& r) {
+        if (!r.is_active_and_enabled()) return false;
+        for (Camera* c : world->system<RenderSystem>().cameras())
+            if (c->culling_mask.contains(r.object().layer()) && c->frustum().intersects(r.bounds())) return true;
+        return false;
+    }
+};
+
+std::shared_ptr<Mesh> block(float half) {
+    auto m = std::make_shared<Mesh>();
+    m->positions = {Vec3(-half), Vec3(half)};
+    m->changed();
+    return m;
+}
+
+TEST_F(VisibilityTest, EveryRendererAgreesWithItsBoundsWhileTheSceneSettlesAndChanges) {
+    Camera& a = make_camera("Main Camera", Vec3(0.0f), true);
+    a.far_clip = 30.0f;
+    Camera& b = make_camera("Second", Vec3(5, 0, 0), false);
+    b.culling_mask = LayerMask::of(1);
+    b.culling_mask.bits |= LayerMask::of(3).bits;
+    b.far_clip = 20.0f;
+    b.set_enabled(false);
+    std::vector<MeshRenderer*> boxes;
+    // A lattice of boxes of many sizes around the cameras, on three layers.
+    for (int x = -4; x <= 4; ++x)
+        for (int y = -2; y <= 2; ++y)
+            for (int z = -4; z <= 4; ++z) {
+                int k = static_cast<int>(boxes.size());
+                Vec3 scale(0.2f + static_cast<float>(k % 5) * 0.7f, 0.2f + static_cast<float>(k % 3), 0.5f + static_cast<float>(k % 7) * 0.3f);
+                boxes.push_back(&make_box("Box" + std::to_string(k), Vec3(x * 3.0f, y * 3.0f, z * 3.0f), scale, k % 3));
+            }
+    // Boxes with a corner on the main camera, where every side plane passes, and flat ones.
+    for (int c = 0; c < 8; ++c) {
+        Vec3 p((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f);
+        boxes.push_back(&make_box("Corner" + std::to_string(c), p, Vec3(1.0f)));
+        boxes.push_back(&make_box("Flat" + std::to_string(c), p * 8.0f, Vec3(2.0f, 0.0f, 2.0f)));
+    }
+    auto grown = block(6.0f);
+    int seen_total = 0, hidden_total = 0;
+    for (int frame = 0; frame < 140; ++frame) {
+        a.transform().set_euler_angles(Vec3(std::sin(frame * 0.1f) * 40.0f, frame * 7.0f, 0.0f));
+        b.transform().set_euler_angles(Vec3(0.0f, -frame * 5.0f, 0.0f));
+        if (frame == 30) b.set_enabled(true);
+        if (frame == 100) b.set_enabled(false);
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            Transform& t = boxes[k]->transform();
+            // Some start moving after they have settled, and stop again.
+            if (k % 17 == 0 && frame >= 40 && frame < 70)
+                t.set_position(t.position() + Vec3(std::sin(frame * 0.3f) * 0.4f, 0.0f, 0.3f));
+            if (k % 23 == 0 && frame == 55) boxes[k]->mesh = grown;
+            if (k % 19 == 0 && frame == 65) boxes[k]->object().set_layer(3);
+            if (k % 29 == 0 && frame == 80) boxes[k]->set_enabled(false);
+            if (k % 29 == 0 && frame == 85) boxes[k]->set_enabled(true);
+            if (k % 31 == 0 && frame == 90) boxes[k]->object().set_active(false);
+            if (k % 31 == 0 && frame == 95) boxes[k]->object().set_active(true);
+        }
+        if (frame == 75) {
+            grown->positions = {Vec3(-1.0f), Vec3(12.0f)};  // edited in place
+            grown->changed();
+        }
+        step();
+        for (MeshRenderer* r : boxes) {
+            ASSERT_EQ(r->is_visible(), expected(*r)) << r->object().name() << " frame " << frame;
+            (r->is_visible() ? seen_total : hidden_total)++;
+        }
+    }
+    EXPECT_GT(seen_total, 1000);
+    EXPECT_GT(hidden_total, 1000);
+}
+
+// Changes something about the second box as soon as the first comes into view.
+struct ChangeOnSight : Behaviour {
+    std::function<void()> change;
+    void on_became_visible() override {
+        if (change) change();
+    }
+};
+
+struct Told : Behaviour {
+    int visible = 0, invisible = 0;
+    void on_became_visible() override { ++visible; }
+    void on_became_invisible() override { ++invisible; }
+};
+
+TEST_F(VisibilityTest, WhatAHandlerChangesShowsInLaterRenderersTheSameFrame) {
+    struct Case {
+        const char* what;
+        Vec3 start;
+        bool visible;  // the second box, the frame the first comes into view
+    } cases[] = {
+        {"moved into view", {100, 0, 0}, true},
+        {"moved out of view", {1, 0, 12}, false},
+        {"put on a layer the camera leaves out", {1, 0, 12}, false},
+        {"given a mesh that reaches the view", {40, 0, 12}, true},
+        {"its mesh edited to reach the view", {40, 0, 12}, true},
+        {"switched off", {1, 0, 12}, false},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        world.reset();
+        world = std::make_unique<World>();
+        Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
+        cam.transform().set_euler_angles(Vec3(0, 180, 0));
+        cam.culling_mask.bits &= ~LayerMask::of(5).bits;
+        MeshRenderer& first = make_box("First", Vec3(0, 0, 10), Vec3(1.0f));
+        auto& own = first.object().add_component<ChangeOnSight>();
+        MeshRenderer& second = make_box("Second", c.start, Vec3(1.0f));
+        auto& told = second.object().add_component<Told>();
+        auto mesh = block(0.5f);
+        second.mesh = mesh;
+        // Enough settled company for the render system to group them.
+        for (int k = 0; k < 40; ++k) make_box("Filler" + std::to_string(k), Vec3(k * 2.0f - 40.0f, -5, 30), Vec3(1.0f));
+        switch (n) {
+            case 0: own.change = [&] { second.transform().set_position(Vec3(0, 0, 12)); }; break;
+            case 1: own.change = [&] { second.transform().set_position(Vec3(100, 0, 0)); }; break;
+            case 2: own.change = [&] { second.object().set_layer(5); }; break;
+            case 3: own.change = [&] { second.mesh = block(45.0f); }; break;
+            case 4:
+                own.change = [&] {
+                    mesh->positions = {Vec3(-45.0f), Vec3(45.0f)};
+                    mesh->changed();
+                };
+                break;
+            default: own.change = [&] { second.set_enabled(false); }; break;
+        }
+        step(40);
+        ASSERT_FALSE(first.is_visible());
+        ASSERT_FALSE(second.is_visible());
+        cam.transform().set_euler_angles(Vec3(0.0f));
+        step();
+        EXPECT_TRUE(first.is_visible());
+        EXPECT_EQ(second.is_visible(), c.visible);
+        EXPECT_EQ(told.visible, c.visible ? 1 : 0);
+        if (second.enabled()) {
+            EXPECT_EQ(second.is_visible(), expected(second));
+        }
+    }
+}
+
+}  // namespace
