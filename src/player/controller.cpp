@@ -49,7 +49,7 @@ engine::CharacterController* controlador::capsula() const {
 }
 
 bool controlador::en_estado(const std::string& state) const {
-    return animador && animador->get_current_state_info(0).is_name(state);
+    return animador && animador->current_state_is(0, state);
 }
 
 bool controlador::listo() {
@@ -379,7 +379,7 @@ engine::Routine controlador::Deslizarse() {
 }
 
 void controlador::on_animator_move(const Vec3& delta_position, const engine::Quat& delta_rotation) {
-    if (!animador || !animador->get_current_state_info(0).is_tag("root")) return;
+    if (!animador || !animador->current_state_tagged(0, "root")) return;
     engine::Transform& tr = transform();
     tr.set_position(tr.position() + delta_position);
     if (conRotacion) tr.set_rotation(delta_rotation * tr.rotation());

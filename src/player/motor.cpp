@@ -112,7 +112,7 @@ void motor::mover(float dt) {
     }
 
     // 3. Posture.
-    bool deslizando = an.get_current_state_info(0).is_name(deslizarse);
+    bool deslizando = an.current_state_is(0, deslizarse);
     if ((bt.run || !bt.crouch) && !ctl.estaRotando && !deslizando && !ctl.mascara) {
         postura(centerCharacter, heightCharacter);
         velocidadAdelante = 2.1f;

@@ -73,7 +73,7 @@ Routine Empujar::Acercarse() {
     if (hand_was_used) co_await wait_seconds(0.1f);
     auto at_rest = [&control] {
         controlador* k = control.get();
-        return !k || !k->animador || k->animador->get_current_state_info(0).is_name(k->Reposo);
+        return !k || !k->animador || k->animador->current_state_is(0, k->Reposo);
     };
     while (!at_rest()) co_await next_frame();
     start_routine(Push(ang), "Push");

@@ -353,6 +353,32 @@ AnimatorStateInfo Animator::get_current_state_info(int layer) const {
     return info(layer, layers_[layer].current);
 }
 
+const AnimState* Animator::current_state(int layer) const {
+    if (layer < 0 || layer >= layer_count()) {
+        warn_once("layer:" + std::to_string(layer), "get_current_state_info: no layer " + std::to_string(layer));
+        return nullptr;
+    }
+    const AnimLayer& l = controller_->layers[layer];
+    const int i = layers_[layer].current.state;
+    if (i < 0 || i >= static_cast<int>(l.states.size()) || l.states[i].name.empty()) return nullptr;
+    return &l.states[i];
+}
+
+bool Animator::current_state_is(int layer, std::string_view state) const {
+    const AnimState* s = current_state(layer);
+    if (!s) return false;
+    if (state == s->name) return true;
+    // "Layer.State"
+    const std::string& ln = controller_->layers[layer].name;
+    return state.size() == ln.size() + 1 + s->name.size() && state.starts_with(ln) && state[ln.size()] == '.' &&
+           state.ends_with(s->name);
+}
+
+bool Animator::current_state_tagged(int layer, std::string_view tag) const {
+    const AnimState* s = current_state(layer);
+    return s && !s->tag.empty() && tag == s->tag;
+}
+
 AnimatorStateInfo Animator::get_next_state_info(int layer) const {
     if (layer < 0 || layer >= layer_count()) {
         warn_once("layer:" + std::to_string(layer), "get_next_state_info: no layer " + std::to_string(layer));
@@ -402,6 +428,18 @@ float Animator::state_rate(const AnimState& s) const {
     return s.speed * m;
 }
 
+namespace {
+// static_cast<int>(std::lround(x)) without the library call, for the thresholds that fit.
+int rounded(float x) {
+    if (!(std::fabs(x) < 1.0e9f)) return static_cast<int>(std::lround(x));
+    long i = static_cast<long>(x);          // towards zero
+    float frac = x - static_cast<float>(i);  // exact at these magnitudes
+    if (frac >= 0.5f) ++i;
+    else if (frac <= -0.5f) --i;
+    return static_cast<int>(i);
+}
+}  // namespace
+
 bool Animator::condition_holds(const AnimCondition& c) const {
     const ParamValue& p = params_[c.parameter];
     bool is_int = controller_->parameters[c.parameter].type == AnimParamType::int_;
@@ -409,8 +447,8 @@ bool Animator::condition_holds(const AnimCondition& c) const {
     switch (c.mode) {
         case AnimConditionMode::greater: return v > c.threshold;
         case AnimConditionMode::less: return v < c.threshold;
-        case AnimConditionMode::equals: return p.i == static_cast<int>(std::lround(c.threshold));
-        case AnimConditionMode::not_equals: return p.i != static_cast<int>(std::lround(c.threshold));
+        case AnimConditionMode::equals: return p.i == rounded(c.threshold);
+        case AnimConditionMode::not_equals: return p.i != rounded(c.threshold);
         case AnimConditionMode::if_true:
         case AnimConditionMode::trigger: return p.b;
         case AnimConditionMode::if_false: return !p.b;
@@ -606,17 +644,27 @@ void Animator::apply_tracks() {
 }
 
 void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler) {
+    // Any change to components, enabling or activation bumps the structure version, so the
+    // behaviours found last time are the ones a fresh look would find.
+    const Object& o = object();
+    if (behaviours_version_ != structure_version()) {
+        behaviours_.clear();
+        for (const auto& c : o.components())
+            if (c->alive())
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
+        behaviours_version_ = structure_version();
+    }
     // Most animated objects take no root motion: find that out without gathering anything.
-    auto receives = [](const std::unique_ptr<Component>& c) {
-        if (!c->alive()) return false;
-        auto* b = dynamic_cast<Behaviour*>(c.get());
-        return b && b->is_active_and_enabled() && b->wants_animator_move();
+    auto receives = [](const Behaviour* b) {
+        return b->alive() && b->is_active_and_enabled() && b->wants_animator_move();
     };
-    const auto& components = object().components();
-    if (!apply_root_motion && std::none_of(components.begin(), components.end(), receives)) return;
+    if (!apply_root_motion && std::none_of(behaviours_.begin(), behaviours_.end(), receives)) return;
+    // A receiver's handler may come back here through another animator: work on our own list.
     std::vector<Behaviour*> receivers;
-    for (const auto& c : components)
-        if (receives(c)) receivers.push_back(static_cast<Behaviour*>(c.get()));
+    receivers.swap(receivers_);
+    receivers.clear();
+    for (Behaviour* b : behaviours_)
+        if (receives(b)) receivers.push_back(b);
     Transform& tr = transform();
     const Quat r = tr.rotation();
     const Vec3 dp = r * local_pos;
@@ -624,10 +672,11 @@ void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler)
     if (receivers.empty()) {
         tr.set_position(tr.position() + dp);
         tr.set_rotation(dq * r);
-        return;
+    } else {
+        for (Behaviour* b : receivers)
+            if (b->alive()) b->on_animator_move(dp, dq);
     }
-    for (Behaviour* b : receivers)
-        if (b->alive()) b->on_animator_move(dp, dq);
+    receivers_.swap(receivers);
 }
 
 void Animator::dispatch(const std::vector<Pending>& events) {
@@ -672,23 +721,45 @@ void Animator::evaluate(float scaled_delta, float unscaled_delta) {
 
 // --- system ---------------------------------------------------------------------------------
 
+void AnimSystem::keep_snapshot() {
+    if (running_ && !snapshot_taken_) {
+        snapshot_ = animators_;
+        snapshot_taken_ = true;
+    }
+}
+
 void AnimSystem::add(Animator& a) {
     for (auto& r : animators_)
         if (r.get() == &a) return;
+    keep_snapshot();
     animators_.emplace_back(&a);
 }
 
 void AnimSystem::remove(Animator& a) {
+    auto it = std::find_if(animators_.begin(), animators_.end(), [&](const Ref<Animator>& r) { return r.get() == &a; });
+    if (it == animators_.end()) return;
+    keep_snapshot();
     std::erase_if(animators_, [&](const Ref<Animator>& r) { return r.get() == &a; });
 }
 
 void AnimSystem::animation(float) {
     const float scaled = Time::delta();
     const float unscaled = Time::unscaled_delta();
-    const auto snapshot = animators_;
-    for (const Ref<Animator>& r : snapshot)
+    // Animators run as the list stood when the frame began: one added by an event waits for the
+    // next frame. The list is copied only if it changes on the way.
+    const std::size_t n = animators_.size();
+    running_ = true;
+    snapshot_taken_ = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Ref<Animator>& r = snapshot_taken_ ? snapshot_[i] : animators_[i];
         if (Animator* a = r.get())
             if (a->is_active_and_enabled()) a->evaluate(scaled, unscaled);
+    }
+    running_ = false;
+    if (snapshot_taken_) {
+        snapshot_.clear();
+        snapshot_taken_ = false;
+    }
     std::erase_if(animators_, [](const Ref<Animator>& r) { return r.empty(); });
 }
 

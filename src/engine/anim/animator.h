@@ -22,6 +22,7 @@
 #include "engine/core/system.h"
 #include "engine/reflect/codec.h"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <set>
@@ -89,6 +90,9 @@ public:
     void cross_fade(std::string_view state, float duration, int layer = -1,
                     float normalized_time = -std::numeric_limits<float>::infinity());
     AnimatorStateInfo get_current_state_info(int layer) const;
+    // get_current_state_info(layer).is_name(state) / .is_tag(tag), without building the info.
+    bool current_state_is(int layer, std::string_view state) const;
+    bool current_state_tagged(int layer, std::string_view tag) const;
     AnimatorStateInfo get_next_state_info(int layer) const;
     bool is_in_transition(int layer) const;
     // 0..1 progress of the running blend, 0 when none runs.
@@ -161,6 +165,8 @@ private:
     void apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler);
     void dispatch(const std::vector<Pending>& events);
     AnimatorStateInfo info(int layer, const Slot& slot) const;
+    // The state current on `layer`, nullptr (warned as get_current_state_info does) when none.
+    const AnimState* current_state(int layer) const;
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<ParamValue> params_;
@@ -168,6 +174,11 @@ private:
     std::vector<Binding> bindings_;
     bool bindings_ready_ = false;
     mutable std::set<std::string, std::less<>> warned_;
+    // The object's live behaviours, gathered again whenever components, enabling or activation
+    // change anywhere (structure_version), so that root motion needs no cast each frame.
+    std::vector<Behaviour*> behaviours_;
+    std::uint64_t behaviours_version_ = 0;
+    std::vector<Behaviour*> receivers_;  // reused each frame
 };
 
 class AnimSystem : public System {
@@ -182,6 +193,10 @@ public:
 
 private:
     std::vector<Ref<Animator>> animators_;
+    // The list as the running frame began, copied only when add or remove changes it mid-frame.
+    std::vector<Ref<Animator>> snapshot_;
+    bool running_ = false, snapshot_taken_ = false;
+    void keep_snapshot();
     std::vector<std::pair<std::string, std::shared_ptr<const AnimatorController>>> cache_;
 };
 

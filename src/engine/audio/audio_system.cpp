@@ -64,10 +64,11 @@ void AudioSystem::remove(AudioSource& s) {
 
 void AudioSystem::compact_sources() const {
     std::size_t n = 0;
-    for (auto& r : sources_)
-        if (AudioSource* s = r.get()) {
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        if (AudioSource* s = sources_[i].get()) {
             s->slot_ = static_cast<int>(n);
-            sources_[n++] = r;
+            if (i != n) sources_[n] = std::move(sources_[i]);
+            ++n;
         }
     sources_.resize(n);
     source_holes_ = 0;
@@ -99,8 +100,11 @@ AudioSystem::ListenerPose AudioSystem::listener_pose() const {
 }
 
 VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop) const {
+    return params(s, scale, loop, listener_pose());
+}
+
+VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop, const ListenerPose& l) const {
     VoiceParams p;
-    ListenerPose l = listener_pose();
     Vec3 rel = quat::inverse(l.rotation) * (s.transform().position() - l.position);
     float d = vec::magnitude(rel);
     p.gain = s.gain_at(d) * scale;
@@ -130,12 +134,14 @@ void AudioSystem::note(AudioEvent e, const AudioSource& s, const AudioClip* clip
     backend_->note(r);
 }
 
-void AudioSystem::refresh(AudioSource& s) {
-    if (s.voice_) backend_->update(s.voice_, params(s, 1.0f, s.loop));
-    for (auto& shot : s.shots_) backend_->update(shot.voice, params(s, shot.scale, false));
+void AudioSystem::refresh(AudioSource& s, const ListenerPose& l) {
+    if (s.voice_) backend_->update(s.voice_, params(s, 1.0f, s.loop, l));
+    for (auto& shot : s.shots_) backend_->update(shot.voice, params(s, shot.scale, false, l));
 }
 
-void AudioSystem::apply_listener_pause() {
+void AudioSystem::apply_listener_pause() { apply_listener_pause(listener_pose()); }
+
+void AudioSystem::apply_listener_pause(const ListenerPose& l) {
     bool pause = AudioListener::pause();
     for (auto& r : sources_) {
         AudioSource* s = r.get();
@@ -143,31 +149,32 @@ void AudioSystem::apply_listener_pause() {
         bool hold = pause && !s->ignore_listener_pause;
         if (hold == s->held_) continue;
         s->held_ = hold;
-        refresh(*s);
+        refresh(*s, l);
         if (s->paused_) continue;  // already silent by its own pause
         AudioEvent e = hold ? AudioEvent::pause : AudioEvent::resume;
-        if (s->voice_) note(e, *s, s->clip_.get(), params(*s, 1.0f, s->loop));
-        for (auto& shot : s->shots_) note(e, *s, shot.clip.get(), params(*s, shot.scale, false));
+        if (s->voice_) note(e, *s, s->clip_.get(), params(*s, 1.0f, s->loop, l));
+        for (auto& shot : s->shots_) note(e, *s, shot.clip.get(), params(*s, shot.scale, false, l));
     }
 }
 
 void AudioSystem::end_frame() {
     compact_sources();
     std::erase_if(listeners_, [](const Ref<AudioListener>& r) { return !r; });
-    apply_listener_pause();  // picks up sources whose ignore_listener_pause changed
-    for (auto& r : sources_) refresh(*r.get());
+    const ListenerPose l = listener_pose();
+    apply_listener_pause(l);  // picks up sources whose ignore_listener_pause changed
+    for (auto& r : sources_) refresh(*r.get(), l);
     backend_->advance(Time::unscaled_delta());
     for (auto& r : sources_) {
         AudioSource& s = *r.get();
         if (s.voice_ && !backend_->playing(s.voice_)) {
-            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop));
+            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop, l));
             backend_->stop(s.voice_);
             s.voice_ = 0;
             s.paused_ = false;
         }
         std::erase_if(s.shots_, [&](const AudioSource::Shot& shot) {
             if (backend_->playing(shot.voice)) return false;
-            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false));
+            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false, l));
             backend_->stop(shot.voice);
             return true;
         });

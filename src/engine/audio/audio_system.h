@@ -57,7 +57,10 @@ public:
     void apply_listener_pause();
 
 private:
-    void refresh(AudioSource& s);
+    // With the listener's pose taken once: nothing moves while the frame's voices are updated.
+    VoiceParams params(const AudioSource& s, float scale, bool loop, const ListenerPose& l) const;
+    void refresh(AudioSource& s, const ListenerPose& l);
+    void apply_listener_pause(const ListenerPose& l);
 
     std::unique_ptr<AudioBackend> backend_;
     RecordingBackend* recording_ = nullptr;

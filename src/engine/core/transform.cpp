@@ -31,9 +31,10 @@ const glm::mat4& Transform::world_matrix() const {
 
 void Transform::parent_moved() {
     world_ok_ = false;
+    kept_ = 0;
     for (Transform* c : children_)
-        if (c->world_ok_) {
-            ++c->pose_version_;
+        if (c->world_ok_ || c->kept_) {
+            if (c->world_ok_) ++c->pose_version_;
             c->parent_moved();
         }
 }
@@ -44,7 +45,12 @@ glm::mat4 Transform::world_to_local() const { return glm::inverse(local_to_world
 
 Vec3 Transform::position() const {
     if (!parent_) return local_position_;
-    return parent_->transform_point(local_position_);
+    if (!(kept_ & kept_position)) {
+        world_position_ = parent_->transform_point(local_position_);
+        mark_parents();
+        kept_ |= kept_position;
+    }
+    return world_position_;
 }
 
 void Transform::set_position(const Vec3& p) {
@@ -52,7 +58,13 @@ void Transform::set_position(const Vec3& p) {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? quat::normalize(parent_->rotation() * local_rotation_) : local_rotation_;
+    if (!parent_) return local_rotation_;
+    if (!(kept_ & kept_rotation)) {
+        world_rotation_ = quat::normalize(parent_->rotation() * local_rotation_);
+        mark_parents();
+        kept_ |= kept_rotation;
+    }
+    return world_rotation_;
 }
 
 void Transform::set_rotation(const Quat& q) {

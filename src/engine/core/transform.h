@@ -128,12 +128,17 @@ private:
     void moved() {
         ++detail::transform_writes;
         ++pose_version_;
-        if (world_ok_) parent_moved();
+        if (world_ok_ || kept_) parent_moved();
     }
-    // The world matrix is kept until this or a parent moves. A transform whose matrix is out of
-    // date has every child's out of date too, so the walk down stops at the first one.
+    // The world matrix, rotation and position are kept until this or a parent moves. A transform
+    // that keeps none of them has no child keeping any either, so the walk down stops at the
+    // first one (kept_mark says only that a descendant keeps something).
     void parent_moved();
     const glm::mat4& world_matrix() const;
+    void mark_parents() const {
+        for (const Transform* t = parent_; t && !t->world_ok_ && !t->kept_; t = t->parent_) t->kept_ = kept_mark;
+    }
+    static constexpr std::uint8_t kept_rotation = 1, kept_position = 2, kept_mark = 4;
 
     Object& object_;
     Vec3 local_position_{0.0f};
@@ -143,7 +148,11 @@ private:
     std::vector<Transform*> children_;
     std::uint64_t pose_version_ = 0;
     mutable bool world_ok_ = false;
+    mutable std::uint8_t kept_ = 0;  // kept_* bits
     mutable glm::mat4 world_{1.0f};
+    // The world rotation and position exactly as the walk up the parents computes them.
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable Vec3 world_position_{0.0f};
 };
 
 }  // namespace engine

@@ -104,3 +104,73 @@ TEST_F(WorldTest, KeptWorldMatricesFollowEveryMoveAboveThem) {
         EXPECT_EQ(a.transform().local_to_world(), fresh_world(a.transform()));
     }
 }
+
+namespace {
+// The world rotation and position worked out afresh, the way the kept ones are made.
+Quat fresh_rotation(const Transform& t) {
+    return t.parent() ? quat::normalize(fresh_rotation(*t.parent()) * t.local_rotation()) : t.local_rotation();
+}
+Vec3 fresh_position(const Transform& t) {
+    return t.parent() ? t.parent()->transform_point(t.local_position()) : t.local_position();
+}
+}  // namespace
+
+// Reads of only the rotation or only the position (never the matrix) leave values kept along the
+// chain; every move above or on them must drop them, whichever of them was read last.
+TEST_F(WorldTest, KeptWorldRotationsAndPositionsFollowEveryMoveAboveThem) {
+    auto& root = world->create_object("root");
+    auto& a = world->create_object("a", &root.transform());
+    auto& b = world->create_object("b", &a.transform());
+    auto& leaf = world->create_object("leaf", &b.transform());
+    auto& other = world->create_object("other");
+    a.transform().set_local_position({0, 1, 0});
+    b.transform().set_local_rotation(quat::euler({10, 0, 5}));
+    leaf.transform().set_local_position({0, 0, 2});
+    Transform& r = root.transform();
+    Transform& m = a.transform();
+    Transform& t = leaf.transform();
+    Transform* chain[] = {&r, &m, &b.transform(), &t};
+
+    enum Read { leaf_rotation, leaf_position, middle_rotation, middle_position, nothing };
+    struct Case {
+        const char* what;
+        Read before;
+        std::function<void()> act;
+    } cases[] = {
+        {"the root moves under a kept leaf rotation", leaf_rotation, [&] { r.set_local_position({1, 2, 3}); }},
+        {"the root turns under a kept leaf rotation", leaf_rotation, [&] { r.set_local_rotation(quat::euler({0, 30, 0})); }},
+        {"the root turns under a kept leaf position", leaf_position, [&] { r.set_local_rotation(quat::euler({0, 50, 0})); }},
+        {"the root grows under a kept leaf position", leaf_position, [&] { r.set_local_scale(Vec3(2.0f)); }},
+        {"the middle moves under a kept middle position", middle_position, [&] { m.set_local_position({3, 0, 0}); }},
+        {"the root turns with only the middle kept", middle_rotation, [&] { r.rotate(Vec3(1, 0, 0), 20.0f, Space::world); }},
+        {"the middle turns with only the middle kept", middle_rotation, [&] { m.set_rotation(quat::euler({0, 0, 40})); }},
+        {"the leaf moves itself", leaf_position, [&] { t.set_position({4, 4, 4}); }},
+        {"the leaf turns itself", leaf_rotation, [&] { t.set_rotation(quat::euler({0, 90, 0})); }},
+        {"the root moves twice unread", leaf_rotation, [&] {
+             r.set_position({5, 0, 0});
+             r.set_position({6, 0, 0});
+         }},
+        {"the middle goes under another", leaf_position, [&] { m.set_parent(&other.transform(), false); }},
+        {"the new parent turns", leaf_rotation, [&] { other.transform().set_local_euler_angles({0, 0, 60}); }},
+        {"the new parent moves", leaf_position, [&] { other.transform().set_local_position({0, -4, 0}); }},
+        {"the old root moves and the leaf stays", leaf_position, [&] { r.set_local_position({7, 7, 7}); }},
+        {"the middle comes back keeping its pose", leaf_rotation, [&] { m.set_parent(&r); }},
+        {"the root moves after", nothing, [&] { r.set_local_euler_angles({10, 20, 30}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        switch (c.before) {
+            case leaf_rotation: ASSERT_EQ(t.rotation(), fresh_rotation(t)); break;
+            case leaf_position: ASSERT_EQ(t.position(), fresh_position(t)); break;
+            case middle_rotation: ASSERT_EQ(m.rotation(), fresh_rotation(m)); break;
+            case middle_position: ASSERT_EQ(m.position(), fresh_position(m)); break;
+            case nothing: break;
+        }
+        c.act();
+        // Bit for bit: replays compare what follows from these.
+        for (Transform* x : chain) {
+            EXPECT_EQ(x->rotation(), fresh_rotation(*x)) << x->object().name();
+            EXPECT_EQ(x->position(), fresh_position(*x)) << x->object().name();
+        }
+    }
+}
