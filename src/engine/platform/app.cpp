@@ -3,6 +3,7 @@
 
 #include "engine/audio/openal_backend.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -255,10 +256,24 @@ private:
         log::hold_lines(&scene_lines_);
         try {
             scene_loaded_ = world_->scenes().load_scene_now(scene_);
+            if (scene_loaded_) decode_textures(*world_);
         } catch (...) {
             scene_error_ = std::current_exception();
         }
         log::hold_lines(nullptr);
+    }
+    // The first frame would decode them on the main thread: the pictures of the renderers that
+    // are on, decoded here instead while the window is still on its way.
+    static void decode_textures(const World& world) {
+        for (const auto& o : world.objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            for (const auto& c : o->components()) {
+                auto* r = dynamic_cast<const Renderer*>(c.get());
+                if (!r || !r->is_active_and_enabled()) continue;
+                const std::shared_ptr<Material>& m = r->shared_material();
+                if (m && m->texture) (void)m->texture->width();
+            }
+        }
     }
     static void write(std::vector<log::Line>& lines) {
         for (const log::Line& l : lines) log::write(l.level, l.text);
