@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -189,6 +190,49 @@ private:
     bool installed_ = false;
 };
 
+// Runs `work` on a thread (when `on_thread` and one can be had) with its log lines held; take()
+// waits for it, writes them and rethrows what it threw. Else take() runs it there and then.
+class HeldWork {
+public:
+    HeldWork(std::function<void()> work, bool on_thread) : work_(std::move(work)) {
+        if (!on_thread) return;
+        try {
+            thread_ = std::thread([this] {
+                log::hold_lines(&lines_);
+                try {
+                    work_();
+                } catch (...) {
+                    error_ = std::current_exception();
+                }
+                log::hold_lines(nullptr);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~HeldWork() {
+        if (thread_.joinable()) thread_.join();
+    }
+    HeldWork(const HeldWork&) = delete;
+    HeldWork& operator=(const HeldWork&) = delete;
+
+    void take() {
+        if (!thread_.joinable()) {
+            work_();
+            return;
+        }
+        thread_.join();
+        for (const log::Line& l : lines_) log::write(l.level, l.text);
+        lines_.clear();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    std::function<void()> work_;
+    std::thread thread_;
+    std::vector<log::Line> lines_;
+    std::exception_ptr error_;
+};
+
 // A windowed start spends most of its time bringing up the window and the GL driver; meanwhile
 // this builds the world (null renderer) and loads the start scene on a thread. Its log lines are
 // held and written where a start on one thread writes them: the world's after the window's line,
@@ -332,13 +376,23 @@ int run_app(int argc, char** argv, bool end_process) {
     StopSignals stop_signals;
 
     std::optional<Store> store_holder;
-    Store& store = store_holder.emplace(opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store));
-    Store::set_current(&store);
+    std::filesystem::path store_path = opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store);
+    // Windowed, the file opens on a thread while the video layer starts, and is taken before the
+    // window says anything; headless, here and now.
+    HeldWork open_store([&] { store_holder.emplace(store_path); }, !opt.headless);
+    bool store_taken = false;
+    auto take_store = [&] {
+        if (store_taken) return;
+        store_taken = true;
+        open_store.take();
+        Store::set_current(&*store_holder);
+    };
+    if (opt.headless) take_store();
     struct Uninstall {
         ~Uninstall() { Store::set_current(nullptr); }
     } uninstall;
     auto finish = [&](int code) {
-        store.save();
+        store_holder->save();
         return code;
     };
     // A device being opened for a world that never came is closed before the process ends.
@@ -358,11 +412,13 @@ int run_app(int argc, char** argv, bool end_process) {
     if (!cfg.headless) {
         std::string why;
         auto video_up = [&] {
+            take_store();
             prefetch_audio();  // first: the world's audio takes that device
             set_browser_enabled(true);
             early.start(cfg);
         };
         window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why, video_up);
+        take_store();  // no display reached
         if (!window) {
             early.discard();
             set_browser_enabled(false);

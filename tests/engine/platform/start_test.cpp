@@ -81,22 +81,36 @@ protected:
 TEST_F(WindowedStart, LogsInTheOrderOfAStartOnOneThread) {
     struct Case {
         const char* scene;
+        bool store_is_a_directory;  // the store says so before the window opens
         int code;
         std::vector<std::string> in_order;  // after the lines before it
         const char* never;
     };
     const Case cases[] = {
         {"menu",
+         false,
          0,
          {"window: ", "audio: ", "render: OpenGL backend", "scene \"menu\" loaded", "first frame presented",
           "run ended after 1 frames, exit code 0"},
          "no scene"},
-        {"nowhere", 1, {"window: ", "audio: ", "render: OpenGL backend", "scene: no scene \"nowhere\""}, "run ended"},
+        {"nowhere",
+         false,
+         1,
+         {"window: ", "audio: ", "render: OpenGL backend", "scene: no scene \"nowhere\""},
+         "run ended"},
+        {"menu",
+         true,
+         0,
+         {"is not a regular file", "window: ", "audio: ", "render: OpenGL backend", "scene \"menu\" loaded",
+          "run ended after 1 frames, exit code 0"},
+         "no scene"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scene);
+        SCOPED_TRACE(std::string(c.scene) + (c.store_is_a_directory ? ", the store a directory" : ""));
         log::clear_captured();
-        EXPECT_EQ(run({"--frames", "1", "--store", (dir / "s.sqlite3").string(), "--scene", c.scene}), c.code);
+        fs::path store = dir / "s.sqlite3";
+        if (c.store_is_a_directory) store = dir;
+        EXPECT_EQ(run({"--frames", "1", "--store", store.string(), "--scene", c.scene}), c.code);
         std::string all;
         for (const auto& l : log::captured()) all += l.text + "\n";
         int at = 0;
