@@ -19,6 +19,8 @@ struct State {
     }
 };
 
+thread_local std::vector<Line>* t_held = nullptr;
+
 State& state() {
     static State s;
     return s;
@@ -27,6 +29,10 @@ State& state() {
 }  // namespace
 
 void write(Level level, std::string_view text) {
+    if (t_held) {
+        t_held->push_back({level, std::string(text)});
+        return;
+    }
     State& s = state();
     if (s.lines.size() >= 10000) s.lines.erase(s.lines.begin(), s.lines.begin() + 1000);
     s.lines.push_back({level, std::string(text)});
@@ -38,6 +44,8 @@ void write(Level level, std::string_view text) {
         case Level::error: s.logger->error("{}", text); break;
     }
 }
+
+void hold_lines(std::vector<Line>* into) { t_held = into; }
 
 const std::vector<Line>& captured() { return state().lines; }
 void clear_captured() { state().lines.clear(); }

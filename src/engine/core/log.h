@@ -17,6 +17,10 @@ struct Line {
 
 void write(Level level, std::string_view text);
 
+// While set, the lines this thread writes are kept in `into` instead (null: written again). For
+// work run on a thread ahead of time: its lines are written later, where they belong in the log.
+void hold_lines(std::vector<Line>* into);
+
 template <class... A> void debug(fmt::format_string<A...> f, A&&... a) { write(Level::debug, fmt::format(f, std::forward<A>(a)...)); }
 template <class... A> void info(fmt::format_string<A...> f, A&&... a) { write(Level::info, fmt::format(f, std::forward<A>(a)...)); }
 template <class... A> void warn(fmt::format_string<A...> f, A&&... a) { write(Level::warn, fmt::format(f, std::forward<A>(a)...)); }

@@ -3,6 +3,7 @@
 
 #include "engine/audio/openal_backend.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -27,11 +28,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -185,6 +190,150 @@ private:
     bool installed_ = false;
 };
 
+// Runs `work` on a thread (when `on_thread` and one can be had) with its log lines held; take()
+// waits for it, writes them and rethrows what it threw. Else take() runs it there and then.
+class HeldWork {
+public:
+    HeldWork(std::function<void()> work, bool on_thread) : work_(std::move(work)) {
+        if (!on_thread) return;
+        try {
+            thread_ = std::thread([this] {
+                log::hold_lines(&lines_);
+                try {
+                    work_();
+                } catch (...) {
+                    error_ = std::current_exception();
+                }
+                log::hold_lines(nullptr);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~HeldWork() {
+        if (thread_.joinable()) thread_.join();
+    }
+    HeldWork(const HeldWork&) = delete;
+    HeldWork& operator=(const HeldWork&) = delete;
+
+    void take() {
+        if (!thread_.joinable()) {
+            work_();
+            return;
+        }
+        thread_.join();
+        for (const log::Line& l : lines_) log::write(l.level, l.text);
+        lines_.clear();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    std::function<void()> work_;
+    std::thread thread_;
+    std::vector<log::Line> lines_;
+    std::exception_ptr error_;
+};
+
+// A windowed start spends most of its time bringing up the window and the GL driver; meanwhile
+// this builds the world (null renderer) and loads the start scene on a thread. Its log lines are
+// held and written where a start on one thread writes them: the world's after the window's line,
+// the scene's after the renderer's.
+class EarlyWorld {
+public:
+    EarlyWorld(std::optional<World>& world, const std::string& scene) : world_(world), scene_(scene) {}
+    ~EarlyWorld() { join(); }
+    EarlyWorld(const EarlyWorld&) = delete;
+    EarlyWorld& operator=(const EarlyWorld&) = delete;
+
+    // No thread to be had: the world is built afterwards, on this one.
+    void start(const WorldConfig& cfg) {
+        width_ = cfg.screen_width;
+        height_ = cfg.screen_height;
+        try {
+            thread_ = std::thread([this, cfg] { build(cfg); });
+            taken_ = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // The thread built the world (or tried to: see write_world_lines).
+    bool taken() const { return taken_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // After join(); rethrows what building the world threw.
+    void write_world_lines() {
+        write(world_lines_);
+        if (world_error_) std::rethrow_exception(world_error_);
+    }
+    // The scene's lines; true when it loaded. Rethrows what loading it threw.
+    bool write_scene_lines() {
+        write(scene_lines_);
+        if (scene_error_) std::rethrow_exception(scene_error_);
+        return scene_loaded_;
+    }
+    // Undoes it all unseen: the world goes, what it wrote to the log with it.
+    void discard() {
+        join();
+        std::vector<log::Line> dropped;
+        log::hold_lines(&dropped);
+        world_.reset();
+        log::hold_lines(nullptr);
+        world_lines_.clear();
+        scene_lines_.clear();
+        world_error_ = scene_error_ = nullptr;
+        scene_loaded_ = false;
+        taken_ = false;
+    }
+
+private:
+    void build(const WorldConfig& cfg) {
+        log::hold_lines(&world_lines_);
+        try {
+            AdCover::create(world_.emplace(cfg), ad_service());
+        } catch (...) {
+            world_error_ = std::current_exception();
+            log::hold_lines(nullptr);
+            return;
+        }
+        log::hold_lines(&scene_lines_);
+        try {
+            scene_loaded_ = world_->scenes().load_scene_now(scene_);
+            if (scene_loaded_) decode_textures(*world_);
+        } catch (...) {
+            scene_error_ = std::current_exception();
+        }
+        log::hold_lines(nullptr);
+    }
+    // The first frame would decode them on the main thread: the pictures of the renderers that
+    // are on, decoded here instead while the window is still on its way.
+    static void decode_textures(const World& world) {
+        for (const auto& o : world.objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            for (const auto& c : o->components()) {
+                auto* r = dynamic_cast<const Renderer*>(c.get());
+                if (!r || !r->is_active_and_enabled()) continue;
+                const std::shared_ptr<Material>& m = r->shared_material();
+                if (m && m->texture) (void)m->texture->width();
+            }
+        }
+    }
+    static void write(std::vector<log::Line>& lines) {
+        for (const log::Line& l : lines) log::write(l.level, l.text);
+        lines.clear();
+    }
+
+    std::optional<World>& world_;
+    const std::string& scene_;
+    std::thread thread_;
+    int width_ = 0, height_ = 0;
+    std::vector<log::Line> world_lines_, scene_lines_;
+    std::exception_ptr world_error_, scene_error_;
+    bool scene_loaded_ = false;
+    bool taken_ = false;
+};
+
 }  // namespace
 
 void set_target_frame_rate(int fps) { g_target_fps = fps; }
@@ -227,13 +376,23 @@ int run_app(int argc, char** argv, bool end_process) {
     StopSignals stop_signals;
 
     std::optional<Store> store_holder;
-    Store& store = store_holder.emplace(opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store));
-    Store::set_current(&store);
+    std::filesystem::path store_path = opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store);
+    // Windowed, the file opens on a thread while the video layer starts, and is taken before the
+    // window says anything; headless, here and now.
+    HeldWork open_store([&] { store_holder.emplace(store_path); }, !opt.headless);
+    bool store_taken = false;
+    auto take_store = [&] {
+        if (store_taken) return;
+        store_taken = true;
+        open_store.take();
+        Store::set_current(&*store_holder);
+    };
+    if (opt.headless) take_store();
     struct Uninstall {
         ~Uninstall() { Store::set_current(nullptr); }
     } uninstall;
     auto finish = [&](int code) {
-        store.save();
+        store_holder->save();
         return code;
     };
     // A device being opened for a world that never came is closed before the process ends.
@@ -246,11 +405,23 @@ int run_app(int argc, char** argv, bool end_process) {
     cfg.touch = opt.touch;
     cfg.assets = opt.assets;
 
+    // Built on the start thread in a windowed run, else below.
+    std::optional<World> world_holder;
+    EarlyWorld early(world_holder, opt.scene);
     std::unique_ptr<Window> window;
     if (!cfg.headless) {
         std::string why;
-        window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why, prefetch_audio);
+        auto video_up = [&] {
+            take_store();
+            prefetch_audio();  // first: the world's audio takes that device
+            set_browser_enabled(true);
+            early.start(cfg);
+        };
+        window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why, video_up);
+        take_store();  // no display reached
         if (!window) {
+            early.discard();
+            set_browser_enabled(false);
             std::fprintf(stderr,
                          "candlelight: cannot open a window (%s).\n"
                          "Without a display, run with --headless.\n",
@@ -260,15 +431,27 @@ int run_app(int argc, char** argv, bool end_process) {
         cfg.screen_width = window->width();
         cfg.screen_height = window->height();
         stop_signals.install();
+        early.join();
+        // Built for a size the window did not get: built again, the ordinary way.
+        if (early.taken() && (early.width() != cfg.screen_width || early.height() != cfg.screen_height)) early.discard();
     }
     set_browser_enabled(window != nullptr);
     struct BrowserOff {
         ~BrowserOff() { set_browser_enabled(false); }
     } browser_off;
+    // The world's GL objects go while the context is still there.
+    struct WorldFirst {
+        std::optional<World>& world;
+        ~WorldFirst() { world.reset(); }
+    } world_first{world_holder};
 
-    std::optional<World> world_holder;
-    World& world = world_holder.emplace(cfg);
-    AdCover::create(world, ad_service());
+    if (early.taken()) {
+        early.write_world_lines();
+    } else {
+        world_holder.emplace(cfg);
+        AdCover::create(*world_holder, ad_service());
+    }
+    World& world = *world_holder;
     std::optional<SdlInput> sdl_input;
     if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
     if (window && !world.system<RenderSystem>().attach_gl_context(window->width(), window->height()))
@@ -276,7 +459,8 @@ int run_app(int argc, char** argv, bool end_process) {
     if (!window) world.system<RenderSystem>().skip_frame_data();  // nothing draws them
     int drawn_w = cfg.screen_width, drawn_h = cfg.screen_height;
 
-    if (!world.scenes().load_scene_now(opt.scene)) {
+    bool loaded = early.taken() ? early.write_scene_lines() : world.scenes().load_scene_now(opt.scene);
+    if (!loaded) {
         std::fprintf(stderr, "candlelight: cannot load the start scene \"%s\" from %s\n", opt.scene.c_str(),
                      world.assets().string().c_str());
         return finish(1);

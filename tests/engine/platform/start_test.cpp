@@ -1,0 +1,129 @@
+// A windowed start builds the world and loads the start scene on a thread while the window opens;
+// what it logs must still read as a start on one thread: the window, the world, the renderer,
+// then the scene.
+#include "engine/core/log.h"
+#include "engine/input/replay.h"
+#include "engine/platform/app.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LogHold, AThreadsHeldLinesWaitForTheirTurn) {
+    log::set_console(false);
+    log::clear_captured();
+    std::vector<log::Line> held;
+    std::thread t([&] {
+        log::hold_lines(&held);
+        log::info("from the thread {}", 1);
+        log::warn("from the thread {}", 2);
+        log::hold_lines(nullptr);
+        log::info("from the thread, unheld");
+    });
+    t.join();
+    log::info("from the main thread");
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].text, "from the thread 1");
+    EXPECT_EQ(held[1].level, log::Level::warn);
+    ASSERT_EQ(log::captured().size(), 2u);
+    EXPECT_EQ(log::captured()[0].text, "from the thread, unheld");
+    EXPECT_EQ(log::captured()[1].text, "from the main thread");
+}
+
+class WindowedStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            if (std::getenv("CANDLELIGHT_REQUIRE_GL")) FAIL() << "no display";
+            GTEST_SKIP() << "no display; run under xvfb-run";
+        }
+        log::set_console(false);
+        log::clear_captured();
+        dir = fs::temp_directory_path() / ("candlelight_start_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        screenshot_hook() = nullptr;
+        fs::remove_all(dir);
+    }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "candlelight");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return run_app(static_cast<int>(args.size()), argv.data());
+    }
+
+    // Index of the first captured line at or after `from` containing `needle`, else -1.
+    static int find(const std::string& needle, int from = 0) {
+        const auto& lines = log::captured();
+        for (int i = from; i < static_cast<int>(lines.size()); ++i)
+            if (lines[i].text.find(needle) != std::string::npos) return i;
+        return -1;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(WindowedStart, LogsInTheOrderOfAStartOnOneThread) {
+    struct Case {
+        const char* scene;
+        bool store_is_a_directory;  // the store says so before the window opens
+        int code;
+        std::vector<std::string> in_order;  // after the lines before it
+        const char* never;
+    };
+    const Case cases[] = {
+        {"menu",
+         false,
+         0,
+         {"window: ", "audio: ", "render: OpenGL backend", "scene \"menu\" loaded", "first frame presented",
+          "run ended after 1 frames, exit code 0"},
+         "no scene"},
+        {"nowhere",
+         false,
+         1,
+         {"window: ", "audio: ", "render: OpenGL backend", "scene: no scene \"nowhere\""},
+         "run ended"},
+        {"menu",
+         true,
+         0,
+         {"is not a regular file", "window: ", "audio: ", "render: OpenGL backend", "scene \"menu\" loaded",
+          "run ended after 1 frames, exit code 0"},
+         "no scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + (c.store_is_a_directory ? ", the store a directory" : ""));
+        log::clear_captured();
+        fs::path store = dir / "s.sqlite3";
+        if (c.store_is_a_directory) store = dir;
+        EXPECT_EQ(run({"--frames", "1", "--store", store.string(), "--scene", c.scene}), c.code);
+        std::string all;
+        for (const auto& l : log::captured()) all += l.text + "\n";
+        int at = 0;
+        for (const std::string& line : c.in_order) {
+            int found = find(line, at);
+            ASSERT_GE(found, 0) << "\"" << line << "\" missing or out of order in:\n" << all;
+            at = found + 1;
+        }
+        EXPECT_LT(find(c.never), 0) << all;
+        // Each once: nothing built twice, nothing held back written twice.
+        for (const std::string& line : c.in_order) EXPECT_LT(find(line, find(line) + 1), 0) << line << "\n" << all;
+    }
+}
+
+}  // namespace
+}  // namespace engine
