@@ -1,5 +1,6 @@
 // Frames of a 300-box lit, fogged scene with a canvas at 1280x720 through the OpenGL backend
 // (llvmpipe under Xvfb). Needs a display: run as `xvfb-run -a build/default/bench/bench_render`.
+// Also, headless, the visibility of thousands of boxes that stay put while the camera turns.
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -115,5 +117,40 @@ void BM_Render300LitBoxesFogCanvas720p(benchmark::State& state) {
     world.reset();
 }
 BENCHMARK(BM_Render300LitBoxesFogCanvas720p)->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a level's render phase costs without drawing: 3000 boxes that never move, a few that
+// always do, and the camera turning every frame; no frame gathered.
+void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
+    log::set_console(false);
+    auto world = std::make_unique<World>();
+    world->system<RenderSystem>().skip_frame_data(true);
+    auto& cam = world->create_object("Main Camera");
+    cam.set_tag("MainCamera");
+    cam.add_component<Camera>().far_clip = 60.0f;
+    auto box = Mesh::primitive("box");
+    for (int i = 0; i < 3000; ++i) {
+        auto& o = world->create_object("Box" + std::to_string(i));
+        o.transform().set_position(Vec3((i % 60) * 2.0f - 60.0f, (i / 60 % 5) * 2.0f - 4.0f, (i / 300) * 6.0f - 30.0f));
+        o.add_component<MeshRenderer>().mesh = box;
+    }
+    std::vector<Transform*> moving;
+    for (int i = 0; i < 20; ++i) {
+        auto& o = world->create_object("Mover" + std::to_string(i));
+        o.add_component<MeshRenderer>().mesh = box;
+        moving.push_back(&o.transform());
+    }
+    int frame = 0;
+    auto step = [&] {
+        ++frame;
+        cam.transform().set_euler_angles(Vec3(10.0f, frame * 1.5f, 0.0f));
+        for (std::size_t i = 0; i < moving.size(); ++i)
+            moving[i]->set_position(Vec3(static_cast<float>(i) * 3.0f - 30.0f, 0.0f, static_cast<float>(frame % 40)));
+        world->step(1.0f / 60.0f);
+    };
+    for (int i = 0; i < 30; ++i) step();  // settled
+    for (auto _ : state) step();
+    world.reset();
+}
+BENCHMARK(BM_Visibility3000StillBoxesTurningCamera)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -723,9 +723,11 @@ void RenderSystem::update_visibility() {
         if (seen != s.visible) tell(i, seen);
     }
     --walking_;
-    // Built again (for the next walk) once enough settled renderers wait outside it, or have left it.
+    // Built again (for the next walk) once enough settled renderers wait outside it, or have left
+    // it; a big tree less often, so that renderers that keep settling and moving off cannot make
+    // the building cost more than the walks it saves.
     if (use_tree && (waiting > 0 || tree_left_ > 0) && (waiting + tree_left_) * 4 >= tree_members_ + 16 &&
-        pass_ - tree_pass_ >= kSettled && !walking_)
+        pass_ - tree_pass_ >= kSettled + tree_members_ / 16 && !walking_)
         build_tree();
 }
 

@@ -115,8 +115,9 @@ private:
         std::uint64_t pass = 0;
         // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
         std::uint64_t hit_pass = 0;
-        // Registered, active and enabled, and its object's layer, as read at the last change of
-        // structure (nothing else changes them).
+        std::uint64_t hits_pass = 0;  // the pass `hits` is of
+        // Registered, active and enabled, and its object's layer (32 when out of range), as read at
+        // the last change of structure: nothing else changes them.
         int layer = 0;
         bool live = false;
         bool visible = false;  // the renderer's own flag, mirrored
@@ -125,8 +126,7 @@ private:
         std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
         bool in_tree = false;          // its bounds are those the tree was built with
         std::uint8_t still = 0;        // passes its bounds have stayed the same (to 255)
-        std::uint8_t hits = 0;         // bit v: touches the frustum of view v, in pass `hits_pass`
-        std::uint64_t hits_pass = 0;
+        std::uint8_t hits = 0;         // bit v: touches the frustum of view v (the tree's answer)
     };
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
     struct Pose {
