@@ -175,8 +175,9 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
         return false;
     }
     if (!finite(a.getWorldTransform()) || !finite(b.getWorldTransform())) return false;
-    // As the convex algorithm runs it for a box pair (no polyhedral features, no SAT) in a contact
-    // test: its manifold's breaking threshold and no extra distance.
+    // As the default configuration's convex algorithm runs it for a box pair in a contact test:
+    // GJK-EPA, no polyhedral features or SAT, its manifold's breaking threshold, no extra distance.
+    if (sa->getConvexPolyhedron() || sb->getConvexPolyhedron() || world.getDispatchInfo().m_enableSatConvex) return false;
     btDispatcher& dispatcher = *world.getDispatcher();
     btPersistentManifold* manifold = dispatcher.getNewManifold(&a, &b);
     btScalar breaking = manifold->getContactBreakingThreshold();

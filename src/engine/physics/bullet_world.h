@@ -289,6 +289,9 @@ struct Impl {
         btCollisionObject* object = nullptr;
     };
     std::vector<Bounds> rigid_bounds;  // scratch of the trigger test
+    std::vector<btDbvtVolume> rigid_trigger_bounds;
+    std::vector<const btDbvtProxy*> trigger_leaves;
+    std::vector<ColliderRecord*> trigger_list;
     // Stand-ins for destroyed colliders, so the surviving side still gets its exit.
     struct Tomb {
         const Collider* source = nullptr;

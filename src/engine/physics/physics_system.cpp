@@ -740,15 +740,18 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
     };
     std::vector<Bounds>& rigid = rigid_bounds;
     rigid.clear();
-    bool any_trigger = false;
+    // The triggers in the world, in registration order (one pass over the colliders).
+    std::vector<ColliderRecord*>& triggers = trigger_list;
+    triggers.clear();
     for (const auto& p : colliders)
         if (p && p->object) {
             if (p->rigid_side()) {
                 rigid.push_back(box_of(*p->object));
                 rigid.back().object = p->object.get();
             }
-            any_trigger = any_trigger || p->trigger;
+            if (p->trigger) triggers.push_back(p.get());
         }
+    bool any_trigger = !triggers.empty();
     if (any_trigger)
         for (const auto& b : bodies)
             if (b && b->in_world && !b->children.empty()) {
@@ -773,16 +776,54 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
         return t.lo.x() > b.hi.x() || b.lo.x() > t.hi.x() || t.lo.y() > b.hi.y() || b.lo.y() > t.hi.y() ||
                t.lo.z() > b.hi.z() || b.lo.z() > t.hi.z();
     };
-    for (std::size_t i = 0; i < colliders.size() && any_trigger; ++i) {
-        if (!colliders[i]) continue;
-        ColliderRecord& r = *colliders[i];
-        if (!r.trigger || !r.object) continue;
+    // The triggers on the rigid side mostly ride together (a car's sensors): one walk of the
+    // broadphase over the box around them all finds every leaf the walk for each would reach, as
+    // the walk reaches exactly the leaves whose bounds meet the query.
+    struct Leaves : btBroadphaseAabbCallback {
+        std::vector<const btDbvtProxy*>* out;
+        bool process(const btBroadphaseProxy* p) override {
+            out->push_back(static_cast<const btDbvtProxy*>(p));
+            return true;
+        }
+    };
+    std::vector<btDbvtVolume>& rigid_triggers = rigid_trigger_bounds;
+    rigid_triggers.clear();
+    bool shared_walk = true;
+    for (const ColliderRecord* r : triggers) {
+        if (!r->rigid_side()) continue;
+        btVector3 lo, hi;
+        r->object->getCollisionShape()->getAabb(r->object->getWorldTransform(), lo, hi);
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) shared_walk = false;
+        rigid_triggers.push_back(btDbvtVolume::FromMM(lo, hi));
+    }
+    std::vector<const btDbvtProxy*>& leaves = trigger_leaves;
+    leaves.clear();
+    if (shared_walk && rigid_triggers.size() > 1) {
+        btVector3 lo = rigid_triggers[0].Mins(), hi = rigid_triggers[0].Maxs();
+        for (const btDbvtVolume& v : rigid_triggers) {
+            lo.setMin(v.Mins());
+            hi.setMax(v.Maxs());
+        }
+        Leaves walk;
+        walk.out = &leaves;
+        broadphase.aabbTest(lo, hi, walk);
+    } else {
+        shared_walk = false;
+    }
+    std::size_t rigid_index = 0;
+    for (ColliderRecord* trig : triggers) {
+        ColliderRecord& r = *trig;
         TriggerCallback cb(*this, r, found);
         if (r.rigid_side()) {
-            btVector3 lo, hi;
-            r.object->getCollisionShape()->getAabb(r.object->getWorldTransform(), lo, hi);
+            const btDbvtVolume& bounds = rigid_triggers[rigid_index++];
             TriggerProbe probe(dynamics, *r.object, cb);
-            broadphase.aabbTest(lo, hi, probe);
+            if (shared_walk) {
+                for (const btDbvtProxy* leaf : leaves)
+                    if (Intersect(leaf->leaf->volume, bounds)) probe.process(leaf);
+            } else {
+                broadphase.aabbTest(bounds.Mins(), bounds.Maxs(), probe);
+            }
             continue;
         }
         // Only the rigid side can touch it: test those pairs alone, as the world test would. Its
