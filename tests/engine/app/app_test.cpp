@@ -1,4 +1,5 @@
 #include "engine/platform/app.h"
+#include "support/run_app.h"
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -49,13 +50,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "candlelight");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        return run_app(static_cast<int>(args.size()), argv.data());
-    }
+    int run(std::vector<std::string> args) { return test_support::run_game(std::move(args)); }
 
     std::string write(const std::string& name, const std::string& text) {
         fs::path p = dir / name;

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/input/replay.h"
 #include "engine/platform/app.h"
+#include "support/run_app.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "candlelight");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        return run_app(static_cast<int>(args.size()), argv.data());
-    }
+    int run(std::vector<std::string> args) { return test_support::run_game(std::move(args)); }
 
     // Index of the first captured line at or after `from` containing `needle`, else -1.
     static int find(const std::string& needle, int from = 0) {
