@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -242,6 +246,32 @@ bool UISystem::as_left(const Node& n) {
                         same_bits(t.local_scale(), n.scale));
 }
 
+// RectTransform::fields_seen() of every rectangle, with one test at the end: the public fields and
+// what the last refresh took of them are two blocks of five Vec2.
+bool UISystem::fields_seen(const std::vector<RectTransform*>& rects) {
+#if defined(__SSE2__)
+    static_assert(sizeof(RectTransform::Fields) == 40);
+    __m128i differ = _mm_setzero_si128();
+    for (const RectTransform* r : rects) {
+        const char* now = reinterpret_cast<const char*>(&r->anchor_min);
+        const char* seen = reinterpret_cast<const char*>(&r->seen_);
+        std::int64_t now_tail, seen_tail;
+        std::memcpy(&now_tail, now + 32, sizeof(now_tail));
+        std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
+        __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen)));
+        __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16)));
+        differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(a, b), _mm_cvtsi64_si128(now_tail ^ seen_tail)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+#else
+    for (const RectTransform* r : rects)
+        if (!r->fields_seen()) return false;
+    return true;
+#endif
+}
+
 bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
     if (!f.noted || f.item_base != base) return false;
     Node* nodes = f.nodes.data();
@@ -263,8 +293,7 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
             w.pose = pose;
         }
     }
-    for (const RectTransform* r : f.rects)
-        if (!r->fields_seen()) return false;
+    if (!fields_seen(f.rects)) return false;
     for (const GroupSeen& g : f.groups)
         if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
             g.group->blocks_raycasts != g.blocks_raycasts)

@@ -193,6 +193,7 @@ private:
     // (at `base`) stand; those whose alpha or raycast flag alone changed are brought up to date.
     bool still(Flat& f, std::size_t base, bool& changed);
     static bool as_left(const Node& n);
+    static bool fields_seen(const std::vector<RectTransform*>& rects);
     static float group_alpha(const Flat& f, int node);
     // Records what still() compares with; false when a node is not as its pass left it.
     bool note(Flat& f, std::size_t base);
