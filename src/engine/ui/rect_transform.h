@@ -89,8 +89,8 @@ private:
     // As unchanged(), for a Transform nobody has written since the last refresh (so it still holds
     // what that refresh wrote or found).
     bool unchanged_in_place(const Rect& parent_rect) const { return unchanged(parent_rect, written_); }
-    // The public fields still hold what the last refresh took: one compare of the whole block, as
-    // the layout asks this of every rectangle every frame.
+    // The public fields still hold what the last refresh took: word by word with one test at the
+    // end, as the layout asks this of every rectangle every frame.
     bool fields_seen() const {
         auto differ = [](const Vec2& a, const Vec2& b) {
             std::uint64_t x, y;

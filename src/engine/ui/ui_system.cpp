@@ -174,7 +174,7 @@ void UISystem::build(Flat& f, Canvas* c) {
         f.nodes.push_back(n);
         const auto& comps = o.components();
         f.shapes.push_back({o.anchor(), static_cast<std::uint32_t>(comps.size()), o.active_in_hierarchy()});
-        for (const auto& comp : comps) f.components.push_back({comp.get(), comp->alive(), comp->enabled()});
+        for (const auto& comp : comps) f.components.push_back({comp.get(), comp->anchor(), comp->alive(), comp->enabled()});
         const auto& children = o.transform().children();
         for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
     };
@@ -212,7 +212,9 @@ bool UISystem::same_shape(const Flat& f) const {
         if (comps.size() != shape.components) return false;
         for (const auto& comp : comps) {
             const ComponentSeen& seen = f.components[ci++];
-            if (seen.component != comp.get() || seen.alive != comp->alive() || seen.enabled != comp->enabled()) return false;
+            if (seen.component != comp.get() || seen.anchor != comp->anchor() || seen.alive != comp->alive() ||
+                seen.enabled != comp->enabled())
+                return false;
         }
         const int index = static_cast<int>(k++);
         for (Transform* t : o.transform().children())

@@ -166,6 +166,7 @@ private:
     };
     struct ComponentSeen {
         const Component* component;
+        std::shared_ptr<Anchor> anchor;  // held, as the object's
         bool alive, enabled;
     };
     struct Flat {
