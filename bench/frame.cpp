@@ -198,6 +198,46 @@ void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCanvas200StaticWidgets)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The 200 labelled buttons, still, and a second canvas in front whose one bar moves every frame
+// (a HUD over a menu): only the second canvas should be laid out again.
+void BM_FrameCanvas200AndAMovingBar(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    auto& canvas = w.create_object("Canvas");
+    canvas.add_component<Canvas>();
+    for (int i = 0; i < 200; ++i) {
+        auto& b = w.create_object("Button" + std::to_string(i), &canvas.transform());
+        auto& rt = b.add_component<RectTransform>();
+        rt.anchor_min = rt.anchor_max = Vec2(0.0f, 1.0f);
+        rt.anchored_position = Vec2(70.0f + (i % 10) * 120.0f, -20.0f - (i / 10) * 34.0f);
+        rt.size_delta = Vec2(110, 30);
+        b.add_component<Image>().color = Color(0.1f, 0.1f, 0.1f, 0.7f);
+        b.add_component<Button>();
+        auto& l = w.create_object("Label", &b.transform());
+        auto& lrt = l.add_component<RectTransform>();
+        lrt.anchor_min = Vec2(0.0f);
+        lrt.anchor_max = Vec2(1.0f);
+        lrt.size_delta = Vec2(0.0f);
+        auto& t = l.add_component<Text>();
+        t.text = "OPTION " + std::to_string(i);
+        t.font_size = 18;
+        t.alignment = TextAnchor::middle_center;
+    }
+    auto& hud = w.create_object("Hud");
+    hud.add_component<Canvas>().sort_order = 1;
+    auto& bar = w.create_object("Bar", &hud.transform());
+    auto& bar_rect = bar.add_component<RectTransform>();
+    bar_rect.size_delta = Vec2(300, 12);
+    bar.add_component<Image>();
+    for (int i = 0; i < 3; ++i) w.step(kStep);
+    int frame = 0;
+    for (auto _ : state) {
+        bar_rect.anchored_position.x = static_cast<float>(frame++ % 100);
+        w.step(kStep);
+    }
+}
+BENCHMARK(BM_FrameCanvas200AndAMovingBar)->Unit(benchmark::kMicrosecond);
+
 std::string boxes_json(int n) {
     std::string s = R"({"objects": [)";
     s.reserve(static_cast<std::size_t>(n) * 200);

@@ -50,13 +50,27 @@ Canvas* Canvas::root_of(const Object& o) {
 }
 
 void Canvas::drive(RectTransform& rt) {
-    float s = scale_factor();
     Vec2 screen = screen_size(world());
+    Transform& t = transform();
+    const Driven& d = driven_;
+    if (d.valid && same_bits(screen, d.screen) && t.pose_version() == d.pose && t.parent() == d.parent &&
+        same_bits(reference_resolution, d.reference) && same_bits(match_width_or_height, d.match) &&
+        same_bits(scale_factor_constant, d.constant) && scale_mode == driven_mode_ && same_bits(rt.anchor_min, Vec2(0.0f)) &&
+        same_bits(rt.anchor_max, Vec2(0.0f)) && same_bits(rt.pivot, Vec2(0.5f)) && same_bits(rt.size_delta, d.size) &&
+        same_bits(rt.size_, d.size) && same_bits(rt.anchored_position, d.anchored)) {
+        // What the full drive below would find and leave.
+        rt.written_ = t.local_position();
+        rt.seen_.anchored_position = rt.anchored_position;
+        rt.synced_ = true;
+        rt.seen_valid_ = false;
+        return;
+    }
+    const std::uint64_t writes = Transform::writes();
+    float s = scale_factor();
     rt.anchor_min = rt.anchor_max = Vec2(0.0f);
     rt.pivot = Vec2(0.5f);
     rt.size_delta = rt.size_ = screen / s;
     rt.anchored_position = screen * 0.5f;
-    Transform& t = transform();
     // Overlay canvases ignore whatever 3D object they hang under.
     Vec3 centre(screen * 0.5f, 0.0f);
     if (t.position() != centre) t.set_position(centre);
@@ -67,9 +81,16 @@ void Canvas::drive(RectTransform& rt) {
     // Written only when it changes, so a still canvas leaves the transform write count alone.
     if (!same_bits(t.local_scale(), scale)) t.set_local_scale(scale);
     rt.written_ = t.local_position();
-    rt.last_anchored_ = rt.anchored_position;
+    rt.seen_.anchored_position = rt.anchored_position;
     rt.synced_ = true;
     rt.seen_valid_ = false;
+    // Only a drive that wrote nothing is sure to write nothing again from the same inputs.
+    driven_.valid = Transform::writes() == writes;
+    if (driven_.valid) {
+        driven_ = {t.pose_version(), t.parent(), screen, reference_resolution, match_width_or_height,
+                   scale_factor_constant, rt.size_, rt.anchored_position, true};
+        driven_mode_ = scale_mode;
+    }
 }
 
 void Canvas::awake() { ensure_rect(object()); }

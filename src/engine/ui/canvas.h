@@ -4,6 +4,7 @@
 #include "engine/core/mathf.h"
 #include "engine/ui/rect_transform.h"
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -38,6 +39,18 @@ public:
 private:
     friend class RectTransform;
     void drive(RectTransform& rt);
+    // What the last drive read, when it wrote no transform: the same again leaves everything as
+    // it is, so the next drive only looks (every query and every frame drives a root canvas).
+    struct Driven {
+        std::uint64_t pose = 0;  // the transform's pose_version()
+        const Transform* parent = nullptr;
+        Vec2 screen{0.0f}, reference{0.0f};
+        float match = 0.0f, constant = 0.0f;
+        Vec2 size{0.0f}, anchored{0.0f};  // what it gave the rectangle
+        bool valid = false;
+    };
+    Driven driven_;
+    std::string driven_mode_;
 };
 
 // Fades and switches a whole subtree; the groups of the ancestors combine.

@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace engine {
 
@@ -23,6 +24,19 @@ RectTransform& ensure_rect(Object& o) {
 
 void RectTransform::awake() { refresh(); }
 
+// fields_seen() compares the public fields as one block with seen_.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+void RectTransform::check_layout() {
+    static_assert(offsetof(RectTransform, anchor_max) == offsetof(RectTransform, anchor_min) + offsetof(Fields, anchor_max));
+    static_assert(offsetof(RectTransform, pivot) == offsetof(RectTransform, anchor_min) + offsetof(Fields, pivot));
+    static_assert(offsetof(RectTransform, anchored_position) ==
+                  offsetof(RectTransform, anchor_min) + offsetof(Fields, anchored_position));
+    static_assert(offsetof(RectTransform, size_delta) == offsetof(RectTransform, anchor_min) + offsetof(Fields, size_delta));
+    static_assert(sizeof(Fields) == 5 * sizeof(Vec2));
+}
+#pragma GCC diagnostic pop
+
 void RectTransform::refresh() {
     if (Canvas* c = object().get_component<Canvas>(); c && c->enabled() && c->is_root()) {
         c->drive(*this);
@@ -40,22 +54,22 @@ void RectTransform::refresh_from(const Rect& parent_rect) {
     if (unchanged(parent_rect, lp)) return;  // the same inputs give the same rectangle and position
     ++detail::rect_refreshes;
     seen_parent_ = parent_rect;
-    seen_anchor_min_ = anchor_min;
-    seen_anchor_max_ = anchor_max;
-    seen_pivot_ = pivot;
-    seen_size_delta_ = size_delta;
+    seen_.anchor_min = anchor_min;
+    seen_.anchor_max = anchor_max;
+    seen_.pivot = pivot;
+    seen_.size_delta = size_delta;
     seen_valid_ = true;
     Vec2 psize = parent_rect.size();
     size_ = psize * (anchor_max - anchor_min) + size_delta;
     Vec2 reference = parent_rect.min() + psize * (anchor_min + (anchor_max - anchor_min) * pivot);
 
     // Someone moved the Transform itself (a set_position, a re-parent): keep that place.
-    if (synced_ && anchored_position == last_anchored_ && (lp.x != written_.x || lp.y != written_.y))
+    if (synced_ && anchored_position == seen_.anchored_position && (lp.x != written_.x || lp.y != written_.y))
         anchored_position = Vec2(lp.x, lp.y) - reference;
     Vec3 want(reference + anchored_position, lp.z);
     if (want != lp) t.set_local_position(want);
     written_ = want;
-    last_anchored_ = anchored_position;
+    seen_.anchored_position = anchored_position;
     synced_ = true;
 }
 

@@ -83,29 +83,38 @@ private:
     void refresh_from(const Rect& parent_rect);
     // True when refresh_from(parent_rect) would change nothing, `local_position` being the Transform's.
     bool unchanged(const Rect& parent_rect, const Vec3& local_position) const {
-        return seen_valid_ && synced_ && same_bits(local_position, written_) && same_bits(anchored_position, last_anchored_) &&
-               same_bits(parent_rect, seen_parent_) && same_bits(anchor_min, seen_anchor_min_) &&
-               same_bits(anchor_max, seen_anchor_max_) && same_bits(pivot, seen_pivot_) &&
-               same_bits(size_delta, seen_size_delta_);
+        return seen_valid_ && synced_ && same_bits(local_position, written_) && fields_seen() &&
+               same_bits(parent_rect, seen_parent_);
     }
     // As unchanged(), for a Transform nobody has written since the last refresh (so it still holds
     // what that refresh wrote or found).
     bool unchanged_in_place(const Rect& parent_rect) const { return unchanged(parent_rect, written_); }
-    // The public fields still hold what the last refresh took.
+    // The public fields still hold what the last refresh took: word by word with one test at the
+    // end, as the layout asks this of every rectangle every frame.
     bool fields_seen() const {
-        return same_bits(anchored_position, last_anchored_) && same_bits(anchor_min, seen_anchor_min_) &&
-               same_bits(anchor_max, seen_anchor_max_) && same_bits(pivot, seen_pivot_) &&
-               same_bits(size_delta, seen_size_delta_);
+        auto differ = [](const Vec2& a, const Vec2& b) {
+            std::uint64_t x, y;
+            std::memcpy(&x, &a, sizeof(x));
+            std::memcpy(&y, &b, sizeof(y));
+            return x ^ y;
+        };
+        return (differ(anchor_min, seen_.anchor_min) | differ(anchor_max, seen_.anchor_max) | differ(pivot, seen_.pivot) |
+                differ(anchored_position, seen_.anchored_position) | differ(size_delta, seen_.size_delta)) == 0;
     }
     Rect local_rect() const { return Rect{-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y}; }
     Vec2 size_{100.0f, 100.0f};
-    // The inputs of the last refresh_from, to skip it when none changed.
+    // The public fields in the order they are declared in, as the last refresh_from took them
+    // (anchored_position as it left it), to skip it when none changed.
+    struct Fields {
+        Vec2 anchor_min{0.0f}, anchor_max{0.0f}, pivot{0.0f}, anchored_position{0.0f}, size_delta{0.0f};
+    };
+    Fields seen_;
+    static void check_layout();
+    // The rest of what the last refresh_from read.
     Rect seen_parent_;
-    Vec2 seen_anchor_min_{0.0f}, seen_anchor_max_{0.0f}, seen_pivot_{0.0f}, seen_size_delta_{0.0f};
     bool seen_valid_ = false;
     // What the last refresh wrote, to tell a move made through the Transform from one made here.
     Vec3 written_{0.0f};
-    Vec2 last_anchored_{0.0f};
     bool synced_ = false;
 };
 

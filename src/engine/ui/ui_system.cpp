@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -120,51 +124,104 @@ bool UISystem::flatten() {
     for (Canvas* c : cs) flat_sort_orders_.push_back(c->sort_order);
     if (flat_version_ == structure_version() && cs == flat_canvases_) return false;
     flat_version_ = structure_version();
+    bool reordered = cs != flat_canvases_;
     flat_canvases_ = cs;
+    // A canvas whose own part of the hierarchy is as it was keeps its flattened nodes and all it
+    // kept from its last pass; the others are built again.
+    std::vector<Flat> old = std::move(flats_);
     flats_.clear();
-    settled_ = false;
+    bool rebuilt = false;
     for (Canvas* c : cs) {
-        Flat& f = flats_.emplace_back();
-        f.canvas = c;
-        for (Transform* t = c->transform().parent(); t; t = t->parent())
-            if (auto* g = t->object().get_component<CanvasGroup>(); g && g->enabled()) f.above.push_back(g);
-        auto add = [&](auto& self, Object& o, int parent, bool parent_drawn) -> void {
-            if (!o.alive()) return;
-            Node n{};
-            n.object = &o;
-            n.rect = o.get_component<RectTransform>();
-            n.slider = o.get_component<Slider>();
-            n.parent = parent;
-            bool drawn = parent_drawn && usable(&o);
-            if (auto* nested = o.get_component<Canvas>(); drawn && nested && nested != c && !nested->enabled()) drawn = false;
-            n.drawn = drawn;
-            if (auto* g = o.get_component<CanvasGroup>(); g && g->enabled()) n.group = g;
-            n.group_up = parent < 0 ? -1 : f.nodes[parent].group ? parent : f.nodes[parent].group_up;
-            n.graphic_begin = static_cast<int>(f.graphics.size());
-            int index = static_cast<int>(f.nodes.size());
-            if (drawn)
-                for (auto& comp : o.components())
-                    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) {
-                        f.graphics.push_back(g);
-                        f.graphic_node.push_back(index);
-                    }
-            n.graphic_end = static_cast<int>(f.graphics.size());
-            // A graphic always has a rectangle (the draw list would add it otherwise).
-            if (n.graphic_end > n.graphic_begin && !n.rect) n.rect = &ensure_rect(o);
-            f.nodes.push_back(n);
-            const auto& children = o.transform().children();
-            for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
-        };
-        add(add, c->object(), -1, true);
-        for (std::size_t i = 0; i < f.nodes.size(); ++i) {
-            const Node& n = f.nodes[i];
-            if ((n.rect && i > 0) || n.slider) f.checks.push_back({i > 0 ? n.rect : nullptr, n.slider});
-            if (n.group) f.groups.push_back({n.group, 0.0f, false, false});
+        auto it = std::find_if(old.begin(), old.end(), [&](const Flat& f) { return f.canvas == c; });
+        if (it != old.end() && same_shape(*it)) {
+            flats_.push_back(std::move(*it));
+            it->canvas = nullptr;
+            continue;
         }
-        for (CanvasGroup* g : f.above) f.groups.push_back({g, 0.0f, false, false});
-        f.graphics_seen.resize(f.graphics.size());
+        build(flats_.emplace_back(), c);
+        rebuilt = true;
     }
-    return true;
+    return rebuilt || reordered;
+}
+
+void UISystem::build(Flat& f, Canvas* c) {
+    f.canvas = c;
+    for (Transform* t = c->transform().parent(); t; t = t->parent())
+        if (auto* g = t->object().get_component<CanvasGroup>(); g && g->enabled()) f.above.push_back(g);
+    auto add = [&](auto& self, Object& o, int parent, bool parent_drawn) -> void {
+        if (!o.alive()) return;
+        Node n{};
+        n.object = &o;
+        n.rect = o.get_component<RectTransform>();
+        n.slider = o.get_component<Slider>();
+        n.parent = parent;
+        bool drawn = parent_drawn && usable(&o);
+        if (auto* nested = o.get_component<Canvas>(); drawn && nested && nested != c && !nested->enabled()) drawn = false;
+        n.drawn = drawn;
+        if (auto* g = o.get_component<CanvasGroup>(); g && g->enabled()) n.group = g;
+        n.group_up = parent < 0 ? -1 : f.nodes[parent].group ? parent : f.nodes[parent].group_up;
+        n.graphic_begin = static_cast<int>(f.graphics.size());
+        int index = static_cast<int>(f.nodes.size());
+        if (drawn)
+            for (auto& comp : o.components())
+                if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) {
+                    f.graphics.push_back(g);
+                    f.graphic_node.push_back(index);
+                }
+        n.graphic_end = static_cast<int>(f.graphics.size());
+        // A graphic always has a rectangle (the draw list would add it otherwise).
+        if (n.graphic_end > n.graphic_begin && !n.rect) n.rect = &ensure_rect(o);
+        f.nodes.push_back(n);
+        const auto& comps = o.components();
+        f.shapes.push_back({o.anchor(), static_cast<std::uint32_t>(comps.size()), o.active_in_hierarchy()});
+        for (const auto& comp : comps) f.components.push_back({comp.get(), comp->anchor(), comp->alive(), comp->enabled()});
+        const auto& children = o.transform().children();
+        for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
+    };
+    add(add, c->object(), -1, true);
+    for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+        const Node& n = f.nodes[i];
+        if (n.rect && i > 0) f.rects.push_back(n.rect);
+        if (n.slider) f.sliders.push_back(n.slider);
+        if (i > 0 && (n.rect || n.drawn)) f.watch.push_back({&n.object->transform(), kNoPose, static_cast<int>(i)});
+        if (n.group) f.groups.push_back({n.group, 0.0f, false, false});
+    }
+    for (CanvasGroup* g : f.above) f.groups.push_back({g, 0.0f, false, false});
+    f.graphics_seen.resize(f.graphics.size());
+}
+
+// What build() would find again: the same objects in the same places, as active as they were, with
+// the same components as alive and enabled as they were (everything a node holds follows from those).
+bool UISystem::same_shape(const Flat& f) const {
+    std::size_t above = 0;
+    for (Transform* t = f.canvas->transform().parent(); t; t = t->parent())
+        if (auto* g = t->object().get_component<CanvasGroup>(); g && g->enabled()) {
+            if (above == f.above.size() || f.above[above] != g) return false;
+            ++above;
+        }
+    if (above != f.above.size()) return false;
+    std::size_t k = 0, ci = 0;
+    auto walk = [&](auto& self, const Object& o, int parent) -> bool {
+        if (!o.alive()) return true;  // skipped by the build too
+        if (k == f.nodes.size()) return false;
+        const Node& n = f.nodes[k];
+        const Shape& shape = f.shapes[k];
+        if (n.object != &o || shape.anchor != o.anchor() || n.parent != parent || shape.active != o.active_in_hierarchy())
+            return false;
+        const auto& comps = o.components();
+        if (comps.size() != shape.components) return false;
+        for (const auto& comp : comps) {
+            const ComponentSeen& seen = f.components[ci++];
+            if (seen.component != comp.get() || seen.anchor != comp->anchor() || seen.alive != comp->alive() ||
+                seen.enabled != comp->enabled())
+                return false;
+        }
+        const int index = static_cast<int>(k++);
+        for (Transform* t : o.transform().children())
+            if (!self(self, t->object(), index)) return false;
+        return true;
+    };
+    return walk(walk, f.canvas->object(), -1) && k == f.nodes.size();
 }
 
 // The groups from the node up, nearest first, as CanvasGroup::combined_alpha takes them.
@@ -183,86 +240,108 @@ float UISystem::group_alpha(const Flat& f, int node) {
     return groups;
 }
 
-bool UISystem::settled() {
-    if (!settled_ || items_structure_ != structure_version()) return false;
-    // The canvases follow the screen and their own fields; a change shows in their rectangle or
-    // their transform.
-    for (Flat& f : flats_) {
-        RectTransform* rt = f.nodes[0].rect;
-        if (!rt) continue;
+// Where the node's transform is as the last pass left it (and found it).
+bool UISystem::as_left(const Node& n) {
+    const Transform& t = n.object->transform();
+    if (n.rect && !same_bits(t.local_position(), n.rect->written_)) return false;
+    return !n.drawn || (same_bits(t.local_position(), n.position) && same_bits(t.local_rotation(), n.rotation) &&
+                        same_bits(t.local_scale(), n.scale));
+}
+
+// RectTransform::fields_seen() of every rectangle, with one test at the end: the public fields and
+// what the last refresh took of them are two blocks of five Vec2.
+bool UISystem::fields_seen(const std::vector<RectTransform*>& rects) {
+#if defined(__SSE2__)
+    static_assert(sizeof(RectTransform::Fields) == 40);
+    __m128i differ = _mm_setzero_si128();
+    for (const RectTransform* r : rects) {
+        const char* now = reinterpret_cast<const char*>(&r->anchor_min);
+        const char* seen = reinterpret_cast<const char*>(&r->seen_);
+        std::int64_t now_tail, seen_tail;
+        std::memcpy(&now_tail, now + 32, sizeof(now_tail));
+        std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
+        __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen)));
+        __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16)));
+        differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(a, b), _mm_cvtsi64_si128(now_tail ^ seen_tail)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+#else
+    for (const RectTransform* r : rects)
+        if (!r->fields_seen()) return false;
+    return true;
+#endif
+}
+
+bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
+    if (!f.noted || f.item_base != base) return false;
+    Node* nodes = f.nodes.data();
+    // The canvas follows the screen and its own fields; a change shows in its rectangle or its
+    // transform.
+    if (RectTransform* rt = nodes[0].rect) {
         rt->refresh();
-        if (!same_bits(rt->local_rect(), f.nodes[0].local)) return false;
+        if (!same_bits(rt->local_rect(), nodes[0].local)) return false;
     }
     if (RectTransform::refreshes() != drawn_refreshes_) return false;
-    // Transforms elsewhere moved (a level's objects): see that none of the canvases' did.
+    // Transforms moved somewhere (a level's objects): see that none of this canvas's did.
     if (Transform::writes() != drawn_writes_) {
-        for (Flat& f : flats_) {
-            const Node* nodes = f.nodes.data();
-            if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
-            for (std::size_t i = 1; i < f.nodes.size(); ++i) {
-                const Node& n = nodes[i];
-                const Transform& t = n.object->transform();
-                if (n.rect && !same_bits(t.local_position(), n.rect->written_)) return false;
-                if (n.drawn && (!same_bits(t.local_position(), n.position) || !same_bits(t.local_rotation(), n.rotation) ||
-                                !same_bits(t.local_scale(), n.scale)))
-                    return false;
-            }
+        if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
+        for (Watch& w : f.watch) {
+            const std::uint64_t pose = w.transform->pose_version();
+            if (pose == w.pose) continue;
+            // Written (or a parent was): what counts is whether it holds what it held.
+            if (!as_left(nodes[w.node])) return false;
+            w.pose = pose;
         }
     }
-    for (Flat& f : flats_) {
-        for (const Check& c : f.checks) {
-            if (c.rect && !c.rect->fields_seen()) return false;
-            if (c.slider) c.slider->update_visuals();
-        }
-        for (const GroupSeen& g : f.groups)
-            if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
-                g.group->blocks_raycasts != g.blocks_raycasts)
-                return false;
-    }
+    if (!fields_seen(f.rects)) return false;
+    for (const GroupSeen& g : f.groups)
+        if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
+            g.group->blocks_raycasts != g.blocks_raycasts)
+            return false;
     // Only a colour's alpha or a raycast flag changed (a fade, a flicker): those items alone take it.
-    DrawItem* item = items_.data();
-    bool changed = false;
-    for (Flat& f : flats_) {
-        for (std::size_t i = 0; i < f.graphics.size(); ++i) {
-            Graphic* g = f.graphics[i];
-            GraphicSeen& seen = f.graphics_seen[i];
-            if (same_bits(g->color.w, seen.alpha) && g->raycast_target == seen.raycast_target) continue;
-            const int node = f.graphic_node[i];
-            float alpha = g->color.w * group_alpha(f, node);
-            bool raycastable = f.nodes[node].blocks && g->raycast_target;
-            if (!same_bits(item[i].alpha, alpha) || item[i].raycastable != raycastable) {
-                item[i].alpha = alpha;
-                item[i].raycastable = raycastable;
-                changed = true;
-            }
-            seen = {g->color.w, g->raycast_target};
+    DrawItem* item = items_.data() + base;
+    for (std::size_t i = 0; i < f.graphics.size(); ++i) {
+        Graphic* g = f.graphics[i];
+        GraphicSeen& seen = f.graphics_seen[i];
+        if (same_bits(g->color.w, seen.alpha) && g->raycast_target == seen.raycast_target) continue;
+        const int node = f.graphic_node[i];
+        float alpha = g->color.w * group_alpha(f, node);
+        bool raycastable = f.nodes[node].blocks && g->raycast_target;
+        if (!same_bits(item[i].alpha, alpha) || item[i].raycastable != raycastable) {
+            item[i].alpha = alpha;
+            item[i].raycastable = raycastable;
+            changed = true;
         }
-        item += f.graphics.size();
+        seen = {g->color.w, g->raycast_target};
     }
-    if (changed) ++items_version_;
-    // The canvases are as if nothing had moved since.
-    laid_writes_ = drawn_writes_ = Transform::writes();
     return true;
 }
 
-void UISystem::note_settled() {
-    for (Flat& f : flats_) {
-        for (GroupSeen& g : f.groups) {
-            g.alpha = g.group->alpha;
-            g.ignore_parent_groups = g.group->ignore_parent_groups;
-            g.blocks_raycasts = g.group->blocks_raycasts;
-        }
-        for (std::size_t i = 0; i < f.graphics.size(); ++i)
-            f.graphics_seen[i] = {f.graphics[i]->color.w, f.graphics[i]->raycast_target};
+bool UISystem::note(Flat& f, std::size_t base) {
+    for (GroupSeen& g : f.groups) {
+        g.alpha = g.group->alpha;
+        g.ignore_parent_groups = g.group->ignore_parent_groups;
+        g.blocks_raycasts = g.group->blocks_raycasts;
     }
-    drawn_refreshes_ = RectTransform::refreshes();
-    settled_ = true;
+    for (std::size_t i = 0; i < f.graphics.size(); ++i)
+        f.graphics_seen[i] = {f.graphics[i]->color.w, f.graphics[i]->raycast_target};
+    bool all = true;
+    for (Watch& w : f.watch) {
+        const bool left = as_left(f.nodes[w.node]);
+        w.pose = left ? w.transform->pose_version() : kNoPose;
+        all = all && left;
+    }
+    f.item_base = base;
+    f.noted = all;
+    return all;
 }
 
-// Rectangles top-down from each root canvas; with `draw`, also what the draw list holds, each
-// from the node above it, recomputed only where something moved.
+// Rectangles top-down from each root canvas that is not still; with `draw`, also what the draw
+// list holds, each from the node above it, recomputed only where something moved.
 void UISystem::layout_pass(bool draw) {
-    if (!flatten() && settled()) return;
+    flatten();
     bool changed = false;
     if (draw) {
         std::size_t total = 0;
@@ -272,11 +351,36 @@ void UISystem::layout_pass(bool draw) {
             changed = true;
         }
     }
-    DrawItem* item = items_.data();
+    // Sliders drive their fill and handle, which may sit anywhere: all of them first, so every
+    // canvas below sees what they write.
+    for (Flat& f : flats_)
+        for (Slider* s : f.sliders) s->update_visuals();
+    walk_.assign(flats_.size(), 0);
+    bool any = false;
+    {
+        std::size_t base = 0;
+        for (std::size_t fi = 0; fi < flats_.size(); ++fi) {
+            Flat& f = flats_[fi];
+            if (!still(f, base, changed)) walk_[fi] = any = true;
+            base += f.graphics.size();
+        }
+    }
+    if (!any) {
+        if (changed) ++items_version_;
+        // The canvases are as if nothing had moved since.
+        laid_writes_ = drawn_writes_ = Transform::writes();
+        if (draw) items_structure_ = structure_version();
+        return;
+    }
+    std::size_t base = 0;
     // Asked afresh at each node, as the pass's own refreshes and sliders may move transforms.
-    auto still = [this] { return Transform::writes() == laid_writes_; };
+    auto still_laid = [this] { return Transform::writes() == laid_writes_; };
     auto still_drawn = [this] { return Transform::writes() == drawn_writes_; };
-    for (Flat& f : flats_) {
+    for (std::size_t fi = 0; fi < flats_.size(); ++fi) {
+        Flat& f = flats_[fi];
+        DrawItem* item = draw ? items_.data() + base : nullptr;
+        base += f.graphics.size();
+        if (!walk_[fi]) continue;
         Node* nodes = f.nodes.data();
         const std::size_t count = f.nodes.size();
         Graphic* const* graphics = f.graphics.data();
@@ -299,7 +403,7 @@ void UISystem::layout_pass(bool draw) {
                 } else {
                     const Node& p = nodes[n.parent];
                     const Rect& parent_rect = p.rect ? p.local : Rect{};
-                    if (still() ? !rt->unchanged_in_place(parent_rect) : !rt->unchanged(parent_rect, t.local_position()))
+                    if (still_laid() ? !rt->unchanged_in_place(parent_rect) : !rt->unchanged(parent_rect, t.local_position()))
                         rt->refresh_from(parent_rect);
                 }
                 n.local = rt->local_rect();
@@ -307,7 +411,6 @@ void UISystem::layout_pass(bool draw) {
             // Sliders drive their fill and handle, which are usually their children.
             if (n.slider) n.slider->update_visuals();
             if (!draw || !n.drawn) continue;
-
             bool moved;
             if (n.parent < 0) {
                 if (!n.fresh && still_drawn()) {
@@ -364,14 +467,24 @@ void UISystem::layout_pass(bool draw) {
                 }
             }
         }
-        if (draw) item += f.graphics.size();
     }
     laid_writes_ = Transform::writes();
-    if (!draw) return;
+    if (!draw) {
+        if (changed) ++items_version_;
+        return;
+    }
     drawn_writes_ = laid_writes_;
     items_structure_ = structure_version();
     if (changed) ++items_version_;
-    note_settled();
+    base = 0;
+    bool as_left_all = true;
+    for (std::size_t fi = 0; fi < flats_.size(); ++fi) {
+        if (walk_[fi] && !note(flats_[fi], base)) as_left_all = false;
+        base += flats_[fi].graphics.size();
+    }
+    drawn_refreshes_ = RectTransform::refreshes();
+    // Something moved a node behind the pass: the next one reads every transform again.
+    if (!as_left_all) laid_writes_ = drawn_writes_ = ~std::uint64_t{0};
 }
 
 Object* UISystem::hit_test(Vec2 screen) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -139,11 +140,13 @@ private:
         glm::mat4 world{1.0f};
         std::array<Vec3, 4> corners{};
     };
-    // What a drawing pass read from fields nobody has to tell the UI about, to see that a canvas
-    // is still as that pass left it.
-    struct Check {
-        RectTransform* rect;  // nullptr for the canvas itself and for nodes without one
-        Slider* slider;
+    // A node's transform and its pose_version() when the last drawing pass ended, while the node
+    // was as that pass left it (kNoPose when it was not): an equal reading means nobody wrote it.
+    static constexpr std::uint64_t kNoPose = ~std::uint64_t{0};
+    struct Watch {
+        const Transform* transform;
+        std::uint64_t pose;
+        int node;
     };
     struct GroupSeen {
         CanvasGroup* group;
@@ -154,23 +157,47 @@ private:
         float alpha;
         bool raycast_target;
     };
+    // What a node was flattened from, to keep a canvas whose part of the hierarchy did not change
+    // when the structure changed elsewhere.
+    struct Shape {
+        std::shared_ptr<Anchor> anchor;  // held, so no new object can take the address
+        std::uint32_t components;        // how many; their entries follow in Flat::components
+        bool active;
+    };
+    struct ComponentSeen {
+        const Component* component;
+        std::shared_ptr<Anchor> anchor;  // held, as the object's
+        bool alive, enabled;
+    };
     struct Flat {
         Canvas* canvas;
         std::vector<Node> nodes;
         std::vector<Graphic*> graphics;
         std::vector<int> graphic_node;  // the node of each graphic
         std::vector<CanvasGroup*> above;  // enabled groups on the objects above the canvas
-        std::vector<Check> checks;        // in walk order, as the pass refreshes and drives them
+        std::vector<RectTransform*> rects;  // below the canvas, in walk order
+        std::vector<Slider*> sliders;
+        std::vector<Watch> watch;         // the nodes below the canvas with a rectangle or drawn
         std::vector<GroupSeen> groups;    // those of the nodes and those above
         std::vector<GraphicSeen> graphics_seen;  // one a graphic
+        std::vector<Shape> shapes;        // one a node
+        std::vector<ComponentSeen> components;
+        std::size_t item_base = 0;  // where its items started in the last drawing pass
+        bool noted = false;         // a drawing pass ran over it since it was flattened
     };
-    // True when the flattened canvases were built again.
+    // True when the flattened canvases changed (some built again, or another order).
     bool flatten();
+    void build(Flat& f, Canvas* c);
+    bool same_shape(const Flat& f) const;
     void layout_pass(bool draw);
-    // Every input of the last drawing pass unchanged: its rectangles and draw list stand.
-    bool settled();
+    // Every input of the last drawing pass over the canvas unchanged: its rectangles and draw items
+    // (at `base`) stand; those whose alpha or raycast flag alone changed are brought up to date.
+    bool still(Flat& f, std::size_t base, bool& changed);
+    static bool as_left(const Node& n);
+    static bool fields_seen(const std::vector<RectTransform*>& rects);
     static float group_alpha(const Flat& f, int node);
-    void note_settled();
+    // Records what still() compares with; false when a node is not as its pass left it.
+    bool note(Flat& f, std::size_t base);
     // raycast() on the flattened canvases, laid out first.
     Object* hit_test(Vec2 screen);
     std::vector<Flat> flats_;
@@ -186,7 +213,7 @@ private:
     std::uint64_t laid_writes_ = ~std::uint64_t{0};
     std::uint64_t drawn_writes_ = ~std::uint64_t{0};
     std::uint64_t drawn_refreshes_ = ~std::uint64_t{0};
-    bool settled_ = false;  // the last drawing pass ran over the current flattened canvases
+    std::vector<char> walk_;  // per flattened canvas: laid out again in this pass
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;

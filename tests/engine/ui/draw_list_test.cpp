@@ -104,6 +104,10 @@ struct StillCanvas {
     Slider* slider;    // its fill stretched to the value
     Text* label;
     RectTransform* hidden;  // on a switched-off object
+    Canvas* other;          // a second canvas, drawn after the first
+    Image* other_image;
+    Object* walker;         // outside the UI; moves every frame when busy
+    Object* prop;           // outside the UI, never moves
 };
 
 struct StillCase {
@@ -150,6 +154,14 @@ StillCanvas build_still(World& w) {
     Object& h = rect(c, "Hidden", {0, 0}, {40, 40});
     s.hidden = h.get_component<RectTransform>();
     h.set_active(false);
+    Object& other = w.create_object("Other");
+    s.other = &other.add_component<Canvas>();
+    s.other->sort_order = 0;
+    Object& oi = w.create_object("OtherImage", &other.transform());
+    oi.add_component<RectTransform>().size_delta = Vec2(10, 10);
+    s.other_image = &oi.add_component<Image>();
+    s.walker = &w.create_object("Walker");
+    s.prop = &w.create_object("Prop");
     return s;
 }
 
@@ -203,6 +215,58 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
         {"new graphic", [](StillCanvas& s) { s.panel->object().add_component<Text>().text = "NEW"; }},
         {"canvas sort order under a second canvas",
          [](StillCanvas& s) { s.canvas->sort_order = 1; }},
+        // The screen first, so that the match counts (and the canvas settles again), then the match.
+        {"canvas match between width and height",
+         [](StillCanvas& s) {
+             s.world->system<InputSystem>().set_screen_size(1280, 1024);
+             s.world->step(1.0f / 60.0f);
+             s.canvas->match_width_or_height = 1.0f;
+         }},
+        // The canvas lays its own rectangle out: a write to it is undone, and nothing moves.
+        {"canvas rectangle's pivot written", [](StillCanvas& s) { s.canvas->get_component<RectTransform>()->pivot = Vec2(0.0f); },
+         [](StillCanvas& s) { EXPECT_EQ(s.canvas->get_component<RectTransform>()->pivot, Vec2(0.5f)); }},
+        // Hung under an object that moves: the canvas keeps to the screen.
+        {"canvas hung under the walker", [](StillCanvas& s) { s.canvas->transform().set_parent(&s.walker->transform(), false); },
+         [](StillCanvas& s) {
+             EXPECT_NEAR(s.canvas->transform().position().x, 640.0f, 1e-3f);
+             EXPECT_NEAR(s.canvas->transform().position().y, 360.0f, 1e-3f);
+         }},
+        {"transform moved and moved back",
+         [](StillCanvas& s) {
+             Transform& t = s.inner->transform();
+             const Vec3 at = t.local_position();
+             t.set_local_position(at + Vec3(5, 0, 0));
+             t.set_local_position(at);
+         },
+         [](StillCanvas&) {}},
+        // The second canvas changes while the first stays, and the other way round.
+        {"the other canvas's image moved", [](StillCanvas& s) { s.other_image->rect_transform().anchored_position = Vec2(30, 40); }},
+        {"the other canvas's image faded", [](StillCanvas& s) { s.other_image->color.w = 0.25f; }},
+        {"the other canvas's image switched off", [](StillCanvas& s) { s.other_image->object().set_active(false); }},
+        {"a graphic added to the other canvas", [](StillCanvas& s) { s.other->object().add_component<Image>(); }},
+        {"the other canvas's group alpha", [](StillCanvas& s) { s.other->object().add_component<CanvasGroup>().alpha = 0.5f; }},
+        // A slider drives a rectangle on another canvas.
+        {"slider driving the other canvas",
+         [](StillCanvas& s) {
+             s.slider->fill_rect = Ref<RectTransform>(&s.other_image->rect_transform());
+             s.slider->value = 0.75f;
+         }},
+        // The structure changes outside the UI, with a field written on a canvas in the same frame.
+        {"object outside switched off, a field written",
+         [](StillCanvas& s) {
+             s.prop->set_active(false);
+             s.panel->rect_transform().anchored_position = Vec2(-150, 120);
+         }},
+        {"object outside destroyed, an alpha written",
+         [](StillCanvas& s) {
+             s.world->destroy(*s.prop);
+             s.faded->color.w = 0.2f;
+         }},
+        {"object outside added, the other image moved",
+         [](StillCanvas& s) {
+             s.world->create_object("Newcomer", &s.prop->transform());
+             s.other_image->transform().set_local_scale(Vec3(3, 3, 1));
+         }},
     };
     // Busy: something outside the UI moves every frame, as in a level.
     for (int run = 0; run < 2 * static_cast<int>(std::size(cases)); ++run) {
@@ -211,14 +275,8 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
         SCOPED_TRACE(std::string(c.name) + (busy ? ", busy" : ", quiet"));
         World w;
         StillCanvas s = build_still(w);
-        Object& other = w.create_object("Other");
-        other.add_component<Canvas>().sort_order = 0;
-        Object& oi = w.create_object("OtherImage", &other.transform());
-        oi.add_component<RectTransform>().size_delta = Vec2(10, 10);
-        oi.add_component<Image>();
-        Object& walker = w.create_object("Walker");
         auto frame = [&] {
-            if (busy) walker.transform().translate(Vec3(0.1f, 0.0f, 0.0f));
+            if (busy) s.walker->transform().translate(Vec3(0.1f, 0.0f, 0.0f));
             w.step(1.0f / 60.0f);
         };
         for (int i = 0; i < 4; ++i) frame();
