@@ -708,13 +708,15 @@ void Animator::dispatch(const std::vector<Pending>& events) {
 
 void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     if (!controller_) return;
-    // Event handlers may swap the controller; keep this one alive until the frame is done.
-    const std::shared_ptr<const AnimatorController> keep = controller_;
+    // Event and root motion handlers may swap the controller; the events point into this one,
+    // so keep it alive until they are done.
+    std::shared_ptr<const AnimatorController> keep;
     const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
     std::vector<Pending> events;
     Vec3 root_pos(0.0f), root_rot(0.0f);
     for (int li = 0; li < layer_count(); ++li) update_layer(li, dt, events, root_pos, root_rot, li == 0);
     apply_tracks();
+    if (!events.empty()) keep = controller_;
     apply_root_motion_delta(root_pos, root_rot);
     if (!events.empty()) dispatch(events);
 }
