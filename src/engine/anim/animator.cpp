@@ -442,11 +442,13 @@ int rounded(float x) {
 
 bool Animator::condition_holds(const AnimCondition& c) const {
     const ParamValue& p = params_[c.parameter];
-    bool is_int = controller_->parameters[c.parameter].type == AnimParamType::int_;
-    float v = is_int ? static_cast<float>(p.i) : p.f;
+    auto value = [&] {
+        bool is_int = controller_->parameters[c.parameter].type == AnimParamType::int_;
+        return is_int ? static_cast<float>(p.i) : p.f;
+    };
     switch (c.mode) {
-        case AnimConditionMode::greater: return v > c.threshold;
-        case AnimConditionMode::less: return v < c.threshold;
+        case AnimConditionMode::greater: return value() > c.threshold;
+        case AnimConditionMode::less: return value() < c.threshold;
         case AnimConditionMode::equals: return p.i == rounded(c.threshold);
         case AnimConditionMode::not_equals: return p.i != rounded(c.threshold);
         case AnimConditionMode::if_true:
