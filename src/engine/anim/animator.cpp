@@ -661,7 +661,7 @@ void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler)
         return b->alive() && b->is_active_and_enabled() && b->wants_animator_move();
     };
     if (!apply_root_motion && std::none_of(behaviours_.begin(), behaviours_.end(), receives)) return;
-    // A receiver's handler may come back here through another animator: work on our own list.
+    // A handler could run this animator again: the list in use is a local one.
     std::vector<Behaviour*> receivers;
     receivers.swap(receivers_);
     receivers.clear();
