@@ -16,6 +16,7 @@
 #include "player/registry.h"
 
 #include <cmath>
+#include <utility>
 
 namespace game {
 
@@ -200,12 +201,14 @@ void controlador::saltos() {
     engine::RaycastHit andando, corriendo;
     bool cerca =
         Physics::raycast(o, f, andando, 1.45f, layerObstaculo) && !Physics::raycast(o, f, 2.5f, layerLado) && !bt.run;
+    // The hits are moved, not copied: each carries two names and a Ref.
     if (cerca) {
-        ray = andando;
+        ray = std::move(andando);
     } else {
         cerca = Physics::raycast(o, f, corriendo, 4.35f, layerObstaculo) && !Physics::raycast(o, f, 5.5f, layerLado) &&
                 bt.run;
-        ray = cerca ? corriendo : engine::RaycastHit{};
+        if (cerca) ray = std::move(corriendo);
+        else ray = engine::RaycastHit{};
     }
     if (cerca) {
         obstaculo = true;
@@ -219,11 +222,11 @@ void controlador::saltos() {
     bool libre = !haciendo && !haciendo1 && !cargando && !en_estado(deslizarse);
     engine::RaycastHit junto;
     if (preparado && libre && !bt.run && Physics::raycast(o, f, junto, 0.4f, layerObstaculo)) {
-        ray = junto;
+        ray = std::move(junto);
         preparado = false;
         SaltarObstaculo();
     } else if (preparado && libre && bt.run && Physics::raycast(o, f, junto, 0.6f, layerObstaculo)) {
-        ray = junto;
+        ray = std::move(junto);
         preparado = false;
         SaltarObstaculo();
     }

@@ -442,11 +442,13 @@ int rounded(float x) {
 
 bool Animator::condition_holds(const AnimCondition& c) const {
     const ParamValue& p = params_[c.parameter];
-    bool is_int = controller_->parameters[c.parameter].type == AnimParamType::int_;
-    float v = is_int ? static_cast<float>(p.i) : p.f;
+    auto value = [&] {
+        bool is_int = controller_->parameters[c.parameter].type == AnimParamType::int_;
+        return is_int ? static_cast<float>(p.i) : p.f;
+    };
     switch (c.mode) {
-        case AnimConditionMode::greater: return v > c.threshold;
-        case AnimConditionMode::less: return v < c.threshold;
+        case AnimConditionMode::greater: return value() > c.threshold;
+        case AnimConditionMode::less: return value() < c.threshold;
         case AnimConditionMode::equals: return p.i == rounded(c.threshold);
         case AnimConditionMode::not_equals: return p.i != rounded(c.threshold);
         case AnimConditionMode::if_true:
@@ -659,7 +661,7 @@ void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler)
         return b->alive() && b->is_active_and_enabled() && b->wants_animator_move();
     };
     if (!apply_root_motion && std::none_of(behaviours_.begin(), behaviours_.end(), receives)) return;
-    // A receiver's handler may come back here through another animator: work on our own list.
+    // A handler could run this animator again: the list in use is a local one.
     std::vector<Behaviour*> receivers;
     receivers.swap(receivers_);
     receivers.clear();
@@ -708,13 +710,15 @@ void Animator::dispatch(const std::vector<Pending>& events) {
 
 void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     if (!controller_) return;
-    // Event handlers may swap the controller; keep this one alive until the frame is done.
-    const std::shared_ptr<const AnimatorController> keep = controller_;
+    // Event and root motion handlers may swap the controller; the events point into this one,
+    // so keep it alive until they are done.
+    std::shared_ptr<const AnimatorController> keep;
     const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
     std::vector<Pending> events;
     Vec3 root_pos(0.0f), root_rot(0.0f);
     for (int li = 0; li < layer_count(); ++li) update_layer(li, dt, events, root_pos, root_rot, li == 0);
     apply_tracks();
+    if (!events.empty()) keep = controller_;
     apply_root_motion_delta(root_pos, root_rot);
     if (!events.empty()) dispatch(events);
 }

@@ -240,6 +240,39 @@ TEST_F(AnimPlaybackTest, RootMotionGoesToTheBehaviourThatWantsIt) {
     EXPECT_NEAR(r.object->transform().euler_angles().y, 90.0f, 0.01f);
 }
 
+// The behaviours that may take root motion are found once and kept until components change: one
+// added, disabled, destroyed or added again later must be seen from the next frame on.
+TEST_F(AnimPlaybackTest, RootMotionFollowsBehavioursAddedAndRemovedLater) {
+    Rig r = make(walker);
+    r.animator->apply_root_motion = true;
+    step(3);
+    const float walked = r.object->transform().position().z;
+    EXPECT_GT(walked, 0.0f) << "nobody wants it: the animator moves the object";
+
+    auto& late = r.object->add_component<AnimEventProbe>();
+    late.wants_move = true;
+    step(2);
+    EXPECT_EQ(late.moves, 2);
+    EXPECT_EQ(r.object->transform().position().z, walked) << "the receiver applies it, not the animator";
+
+    late.set_enabled(false);
+    step(1);
+    EXPECT_EQ(late.moves, 2);
+    EXPECT_GT(r.object->transform().position().z, walked);
+    late.set_enabled(true);
+    step(1);
+    EXPECT_EQ(late.moves, 3);
+
+    const float before = r.object->transform().position().z;
+    destroy(late);
+    step(2);  // the frame it goes and the one after it is freed
+    EXPECT_GT(r.object->transform().position().z, before) << "back to the animator";
+
+    r.probe->wants_move = true;  // a behaviour that was there all along starts wanting it
+    step(1);
+    EXPECT_EQ(r.probe->moves, 1);
+}
+
 TEST_F(AnimPlaybackTest, RootMotionBlendsAcrossATransition) {
     Rig r = make(walker);
     r.animator->apply_root_motion = true;
