@@ -461,9 +461,27 @@ void RenderSystem::remove(Renderer& r) {
     if (r.visible_) leaving_.emplace_back(&r);
 }
 
+namespace {
+
+// Enabled cameras on active objects by depth, stable: an insertion sort of the handful there are,
+// into a list whose room is kept.
+void live_cameras(const std::vector<Ref<Camera>>& all, std::vector<Camera*>& out) {
+    out.clear();
+    for (const auto& r : all)
+        if (Camera* c = r.get())
+            if (c->is_active_and_enabled()) {
+                std::size_t at = out.size();
+                out.push_back(c);
+                for (; at > 0 && c->depth < out[at - 1]->depth; --at) out[at] = out[at - 1];
+                out[at] = c;
+            }
+}
+
+}  // namespace
+
 std::vector<Camera*> RenderSystem::cameras() const {
-    std::vector<Camera*> out = live(cameras_);
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::vector<Camera*> out;
+    live_cameras(cameras_, out);
     return out;
 }
 
@@ -518,6 +536,7 @@ bool RenderSystem::sees(std::size_t i, const std::vector<View>& views, bool keep
 }
 
 void RenderSystem::drop_tree() {
+    ++tree_version_;
     for (std::uint32_t i : tree_slots_)
         if (i < slots_.size()) slots_[i].in_tree = false;
     tree_.clear();
@@ -528,6 +547,7 @@ void RenderSystem::drop_tree() {
 void RenderSystem::build_tree() {
     drop_tree();
     tree_pass_ = pass_;
+    ++tree_version_;
     float reach = 0.0f;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
@@ -588,8 +608,8 @@ void RenderSystem::classify(const View& view, int v) {
     if (tree_.empty()) return;
     auto bit = static_cast<std::uint8_t>(1u << v);
     auto mark = [&](Slot& s, bool hit) {
-        if (s.hits_pass != pass_) {
-            s.hits_pass = pass_;
+        if (s.hits_pass != hits_epoch_) {
+            s.hits_pass = hits_epoch_;
             s.hits = 0;
         }
         if (hit) s.hits = static_cast<std::uint8_t>(s.hits | bit);
@@ -636,22 +656,38 @@ void RenderSystem::classify(const View& view, int v) {
     }
 }
 
-void RenderSystem::update_visibility() {
-    std::vector<Camera*> cams = cameras();
+// Inline: the walk asks it of every renderer in the tree.
+inline bool RenderSystem::bounds_hold(const Slot& s) const {
+    const MeshRenderer* mr = s.mesh_renderer;
+    const Mesh* mesh = s.mesh;
+    return mr && mesh && mr->mesh.get() == mesh && mesh->version() == s.mesh_version &&
+           s.transform->pose_version() == s.pose_version;
+}
+
+void RenderSystem::gather_views() {
+    live_cameras(cameras_, cams_);
     // The frame is drawn from this camera: its view is tested first and what it found kept, so
     // build_frame need not test every renderer again. The answer is the same in any order.
     Camera* frame_cam = main_camera();
-    if (!frame_cam && !cams.empty()) frame_cam = cams.back();
-    std::vector<View> views;
-    views.reserve(cams.size());
-    for (Camera* c : cams)
-        if (c == frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
-    bool keep_hits = !views.empty();
-    for (Camera* c : cams)
-        if (c != frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
+    if (!frame_cam && !cams_.empty()) frame_cam = cams_.back();
+    views_.clear();
+    for (Camera* c : cams_)
+        if (c == frame_cam) views_.emplace_back(c->frustum(), c->culling_mask);
+    bool keep_hits = !views_.empty();
+    for (Camera* c : cams_)
+        if (c != frame_cam) views_.emplace_back(c->frustum(), c->culling_mask);
     frame_camera_ = keep_hits ? frame_cam : nullptr;
     frame_camera_pass_ = pass_;
-    if (keep_hits) frame_planes_ = views.front().frustum.planes;
+    if (keep_hits) frame_planes_ = views_.front().frustum.planes;
+}
+
+void RenderSystem::update_visibility() {
+    gather_views();
+    const std::vector<View>& views = views_;
+    bool keep_hits = frame_camera_ != nullptr;
+    // Only a frame that is gathered reads the hits; one that skips that but is drawn after all
+    // (a handler asked for it) tests its renderers itself.
+    bool store_hits = keep_hits && !skip_frame_data_;
     std::vector<Ref<Renderer>> leaving;
     leaving.swap(leaving_);
     for (auto& ref : leaving) {
@@ -662,6 +698,8 @@ void RenderSystem::update_visibility() {
             slots_[r->slot_].visible = false;
         tell_visibility(r->object(), false);
     }
+    leaving.clear();
+    if (leaving_.empty()) leaving.swap(leaving_);  // its room kept for the next
     // By index over the count at the start: renderers enabled by a handler wait for the next
     // frame, and the list is not closed up while this runs.
     ++walking_;
@@ -686,36 +724,72 @@ void RenderSystem::update_visibility() {
         tell_visibility(r->object(), seen);
         if (structure_version() != structure) reread = true;
     };
+    if (views.empty()) {
+        // Nothing sees anything: those still seen are told so.
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot& s = slots_[i];
+            if (reread) read_flags(s, i);
+            if (s.live && s.visible) tell(i, false);
+        }
+        --walking_;
+        return;
+    }
     // The tree answers for up to eight views at once, from the bounds its renderers had. Each
     // renderer's bounds are still taken when its turn comes, so what a handler of an earlier one
     // changed (a pose, a mesh) shows: one whose bounds are not those any more leaves the tree and
     // is tested box by box. A layer changed, or a renderer switched off, is read again as above.
-    bool use_tree = !views.empty() && views.size() <= 8;
-    if (use_tree)
-        for (std::size_t v = 0; v < views.size(); ++v) classify(views[v], static_cast<int>(v));
+    bool use_tree = views.size() <= 8;
+    if (use_tree && !tree_.empty()) {
+        // The same planes bit for bit in the same tree: the hits found last time stand.
+        bool same = classified_tree_ == tree_version_ && classified_planes_.size() == views.size();
+        for (std::size_t v = 0; same && v < views.size(); ++v)
+            same = std::memcmp(classified_planes_[v].data(), views[v].frustum.planes.data(), sizeof(classified_planes_[v])) == 0;
+        if (!same) {
+            ++hits_epoch_;
+            classified_planes_.clear();
+            for (std::size_t v = 0; v < views.size(); ++v) {
+                classify(views[v], static_cast<int>(v));
+                classified_planes_.push_back(views[v].frustum.planes);
+            }
+            classified_tree_ = tree_version_;
+        }
+    }
     // Bit v: view v has the layer (none for a layer out of range, kept as 32).
     std::uint8_t layer_views[33] = {};
-    for (int l = 0; l < 32; ++l)
-        for (std::size_t v = 0; v < views.size() && v < 8; ++v)
-            if (views[v].mask.contains(l)) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    for (std::size_t v = 0; v < views.size() && v < 8; ++v) {
+        std::uint32_t bits = views[v].mask.bits;
+        for (int l = 0; l < 32; ++l)
+            if (bits >> l & 1u) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    }
+    std::uint64_t epoch = hits_epoch_;
     std::size_t waiting = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Slot& s = slots_[i];
         if (reread) read_flags(s, i);
-        if (!s.live || (views.empty() && !s.visible)) continue;  // nothing to tell
-        bool seen = false;
-        if (!views.empty()) {
+        if (!s.live) continue;
+        bool seen;
+        if (s.in_tree && use_tree && s.pass != pass_ && bounds_hold(s)) {
+            // Its bounds are those the tree holds: its hits say it.
+            s.pass = pass_;
+            std::uint8_t layer = layer_views[s.layer];
+            auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+            if (store_hits && (layer & 1u)) {
+                s.hit = hits & 1u;
+                s.hit_pass = pass_;
+            }
+            seen = hits != 0;
+        } else {
             const Bounds& b = bounds_of(i);
             if (s.in_tree && use_tree) {
                 std::uint8_t layer = layer_views[s.layer];
-                auto hits = static_cast<std::uint8_t>((s.hits_pass == pass_ ? s.hits : 0) & layer);
-                if (keep_hits && (layer & 1u)) {
+                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+                if (store_hits && (layer & 1u)) {
                     s.hit = hits & 1u;
                     s.hit_pass = pass_;
                 }
                 seen = hits != 0;
             } else {
-                seen = sees(i, views, keep_hits);
+                seen = sees(i, views, store_hits);
                 if (s.still < 255) ++s.still;
                 if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
@@ -754,8 +828,8 @@ void RenderSystem::build_frame() {
 
     Camera* cam = main_camera();
     if (!cam) {
-        std::vector<Camera*> all = cameras();
-        if (!all.empty()) cam = all.back();
+        live_cameras(cameras_, cams_);
+        if (!cams_.empty()) cam = cams_.back();
     }
     f.has_camera = cam != nullptr;
     if (cam) {
