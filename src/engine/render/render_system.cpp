@@ -682,6 +682,7 @@ void RenderSystem::gather_views() {
 }
 
 void RenderSystem::update_visibility() {
+    ++walks_;
     gather_views();
     const std::vector<View>& views = views_;
     bool keep_hits = frame_camera_ != nullptr;
@@ -755,20 +756,31 @@ void RenderSystem::update_visibility() {
         }
     }
     // Bit v: view v has the layer (none for a layer out of range, kept as 32).
-    std::uint8_t layer_views[33] = {};
+    std::array<std::uint8_t, 33> layer_views{};
     for (std::size_t v = 0; v < views.size() && v < 8; ++v) {
         std::uint32_t bits = views[v].mask.bits;
         for (int l = 0; l < 32; ++l)
             if (bits >> l & 1u) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
     }
     std::uint64_t epoch = hits_epoch_;
+    // As the last walk: a member still where the tree has it is seen as it was then (and was told
+    // so then). Only while nothing is read again; a frame that is gathered wants its hits.
+    bool alike = use_tree && !store_hits && tree_walk_ + 1 == walks_ && walked_epoch_ == epoch &&
+                 walked_layers_ == layer_views;
     std::size_t waiting = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Slot& s = slots_[i];
-        if (reread) read_flags(s, i);
+        if (reread) {
+            read_flags(s, i);
+            alike = false;
+        }
         if (!s.live) continue;
         bool seen;
-        if (s.in_tree && use_tree && s.pass != pass_ && bounds_hold(s)) {
+        if (alike && s.in_tree && bounds_hold(s)) {
+            s.pass = pass_;
+            continue;
+        }
+        if (s.in_tree && use_tree && bounds_hold(s)) {
             // Its bounds are those the tree holds: its hits say it.
             s.pass = pass_;
             std::uint8_t layer = layer_views[s.layer];
@@ -797,6 +809,11 @@ void RenderSystem::update_visibility() {
         if (seen != s.visible) tell(i, seen);
     }
     --walking_;
+    if (use_tree) {
+        tree_walk_ = walks_;
+        walked_epoch_ = epoch;
+        walked_layers_ = layer_views;
+    }
     // Built again (for the next walk) once enough settled renderers wait outside it, or have left
     // it; a big tree less often, so that renderers that keep settling and moving off cannot make
     // the building cost more than the walks it saves.

@@ -155,6 +155,11 @@ private:
     std::vector<std::array<Vec4, 6>> classified_planes_;
     std::uint64_t classified_tree_ = ~std::uint64_t{0};
     std::uint64_t hits_epoch_ = 0;  // slots' hits are of this classification when hits_pass equals it
+    // The last walk that answered every renderer from the tree's hits of epoch walked_epoch_ and
+    // these layers of each view: a walk alike (nothing read again) finds the same answers for
+    // members that did not move, which are then told nothing.
+    std::uint64_t walks_ = 0, tree_walk_ = 0, walked_epoch_ = 0;
+    std::array<std::uint8_t, 33> walked_layers_{};
     std::vector<Camera*> cams_;     // scratch of each pass, kept so that a frame allocates nothing
     std::vector<View> views_;
     std::vector<std::uint32_t> tree_slots_;
