@@ -767,8 +767,22 @@ void RenderSystem::update_visibility() {
     // so then). Only while nothing is read again; a frame that is gathered wants its hits.
     bool alike = use_tree && !store_hits && tree_walk_ + 1 == walks_ && walked_epoch_ == epoch &&
                  walked_layers_ == layer_views;
+    if (reread) alike = false;
     std::size_t waiting = 0;
+    const std::uint64_t pass = pass_;
     for (std::size_t i = 0; i < count; ++i) {
+        if (alike) {
+            // A run of those answered as before, in a loop of its own; it stops at the first that
+            // is not (the walk goes on from there as usual) and ends after anything is told.
+            Slot* slot = slots_.data();
+            for (; i < count; ++i) {
+                Slot& s = slot[i];
+                if (!s.live) continue;
+                if (!s.in_tree || !bounds_hold(s)) break;
+                s.pass = pass;
+            }
+            if (i == count) break;
+        }
         Slot& s = slots_[i];
         if (reread) {
             read_flags(s, i);
@@ -776,10 +790,6 @@ void RenderSystem::update_visibility() {
         }
         if (!s.live) continue;
         bool seen;
-        if (alike && s.in_tree && bounds_hold(s)) {
-            s.pass = pass_;
-            continue;
-        }
         if (s.in_tree && use_tree && bounds_hold(s)) {
             // Its bounds are those the tree holds: its hits say it.
             s.pass = pass_;
@@ -806,7 +816,10 @@ void RenderSystem::update_visibility() {
                 if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
         }
-        if (seen != s.visible) tell(i, seen);
+        if (seen != s.visible) {
+            tell(i, seen);
+            alike = false;  // what its handlers changed is read slot by slot
+        }
     }
     --walking_;
     if (use_tree) {
