@@ -244,6 +244,48 @@ bool fits_tree(const Bounds& b) {
     return true;
 }
 
+// Bounds::transformed with each of the eight corners' products taken once: a corner through the
+// matrix is (m0 x + m1 y) + (m2 z + m3 1), and each product is one of two, so every corner comes
+// out bit for bit as there, from seven products of a column instead of thirty-two.
+Bounds carried(const Bounds& b, const glm::mat4& m) {
+#if defined(__SSE2__)
+    // The same sums a column at a time; the minimum and maximum taken as glm's, (w < lo ? w : lo)
+    // and (hi < w ? w : hi), which is what these instructions do, NaN and signed zero alike.
+    __m128 c0 = _mm_loadu_ps(&m[0].x), c1 = _mm_loadu_ps(&m[1].x), c2 = _mm_loadu_ps(&m[2].x), c3 = _mm_loadu_ps(&m[3].x);
+    const __m128 xs[2] = {_mm_mul_ps(c0, _mm_set1_ps(b.min.x)), _mm_mul_ps(c0, _mm_set1_ps(b.max.x))};
+    const __m128 ys[2] = {_mm_mul_ps(c1, _mm_set1_ps(b.min.y)), _mm_mul_ps(c1, _mm_set1_ps(b.max.y))};
+    const __m128 zs[2] = {_mm_mul_ps(c2, _mm_set1_ps(b.min.z)), _mm_mul_ps(c2, _mm_set1_ps(b.max.z))};
+    const __m128 t = _mm_mul_ps(c3, _mm_set1_ps(1.0f));
+    __m128 lo = _mm_add_ps(_mm_add_ps(xs[0], ys[0]), _mm_add_ps(zs[0], t)), hi = lo;
+    for (int i = 1; i < 8; ++i) {
+        __m128 w = _mm_add_ps(_mm_add_ps(xs[i & 1], ys[(i >> 1) & 1]), _mm_add_ps(zs[(i >> 2) & 1], t));
+        lo = _mm_min_ps(w, lo);
+        hi = _mm_max_ps(w, hi);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    Bounds out;
+    out.min = Vec3(l[0], l[1], l[2]);
+    out.max = Vec3(h[0], h[1], h[2]);
+    return out;
+#else
+    const Vec4 xs[2] = {m[0] * b.min.x, m[0] * b.max.x};
+    const Vec4 ys[2] = {m[1] * b.min.y, m[1] * b.max.y};
+    const Vec4 zs[2] = {m[2] * b.min.z, m[2] * b.max.z};
+    const Vec4 t = m[3] * 1.0f;
+    Bounds out;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 w = Vec3((xs[i & 1] + ys[(i >> 1) & 1]) + (zs[(i >> 2) & 1] + t));
+        if (i == 0)
+            out.min = out.max = w;
+        else
+            out.encapsulate(w);
+    }
+    return out;
+#endif
+}
+
 bool g_owns_measurer = false;
 bool g_owns_hook = false;
 
@@ -410,7 +452,7 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     p.rotation = t.local_rotation();
     p.scale = t.local_scale();
     // As MeshRenderer::bounds().
-    set_bounds(i, mesh->bounds().transformed(t.local_to_world()));
+    set_bounds(i, carried(mesh->bounds(), t.local_to_world()));
     c.pose_version = t.pose_version();
 }
 

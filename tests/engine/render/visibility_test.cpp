@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -281,6 +282,46 @@ TEST_F(VisibilityTest, WithTheCameraStillEveryChangeToASettledRendererShowsTheFr
             }
         }
         EXPECT_GT(changes, 100);
+    }
+}
+
+
+// The bounds the render system keeps for a renderer are its own bounds bit for bit, however it is
+// turned, scaled and parented: each draw's distance is that of the centre of renderer's bounds.
+TEST_F(VisibilityTest, TheBoundsKeptForADrawAreTheRenderersOwnBitForBit) {
+    Camera& cam = make_camera("Main Camera", Vec3(0.3f, 0.7f, -20.0f), true);
+    cam.far_clip = 200.0f;
+    auto& parent = world->create_object("Parent");
+    parent.transform().set_position(Vec3(1.3f, -0.4f, 2.1f));
+    parent.transform().set_euler_angles(Vec3(13.0f, 37.0f, -21.0f));
+    parent.transform().set_local_scale(Vec3(1.7f, 0.6f, 1.1f));
+    auto odd = std::make_shared<Mesh>();
+    odd->positions = {Vec3(-0.31f, 0.05f, -1.7f), Vec3(2.9f, 1.13f, 0.37f)};
+    odd->changed();
+    std::vector<MeshRenderer*> boxes;
+    for (int k = 0; k < 60; ++k) {
+        float f = static_cast<float>(k);
+        MeshRenderer& r = make_box("Box" + std::to_string(k), Vec3(std::sin(f) * 9.0f, std::cos(f * 1.3f) * 5.0f, f * 0.37f),
+                                   Vec3(0.3f + 0.11f * f, 1.7f - 0.013f * f, 0.9f + std::sin(f) * 0.5f));
+        r.transform().set_euler_angles(Vec3(f * 17.3f, f * 29.1f, f * -11.7f));
+        if (k % 3 == 0) r.mesh = odd;
+        if (k % 2 == 0) r.transform().set_parent(&parent.transform());
+        boxes.push_back(&r);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 2) parent.transform().set_euler_angles(Vec3(-7.0f, 101.0f, 3.0f));
+        step();
+        const FrameData& fd = world->system<RenderSystem>().last_frame();
+        int matched = 0;
+        for (const DrawMesh& d : fd.opaque)
+            for (MeshRenderer* r : boxes)
+                if (d.model == r->transform().local_to_world()) {
+                    float want = vec::distance(r->bounds().center(), cam.transform().position());
+                    EXPECT_EQ(std::memcmp(&d.distance, &want, sizeof want), 0) << r->object().name() << " frame " << frame;
+                    ++matched;
+                    break;
+                }
+        EXPECT_GT(matched, 40);
     }
 }
 
