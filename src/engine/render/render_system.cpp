@@ -812,10 +812,13 @@ void RenderSystem::update_visibility() {
     if (reread) alike = false;
     std::size_t waiting = 0;
     const std::uint64_t pass = pass_;
+    // Runs of tree members that did not move and are told nothing go in a loop of their own; it
+    // stops at the first that is not such (the walk goes on from there as below) and is left for
+    // good once anything is told.
+    bool runs = use_tree && !reread;
     for (std::size_t i = 0; i < count; ++i) {
         if (alike) {
-            // A run of those answered as before, in a loop of its own; it stops at the first that
-            // is not (the walk goes on from there as usual) and ends after anything is told.
+            // As the last walk: nothing to work out.
             Slot* slot = slots_.data();
             for (; i < count; ++i) {
                 Slot& s = slot[i];
@@ -824,11 +827,27 @@ void RenderSystem::update_visibility() {
                 s.pass = pass;
             }
             if (i == count) break;
+        } else if (runs) {
+            Slot* slot = slots_.data();
+            for (; i < count; ++i) {
+                Slot& s = slot[i];
+                if (!s.live) continue;
+                if (!s.in_tree || !bounds_hold(s)) break;
+                std::uint8_t layer = layer_views[s.layer];
+                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+                if ((hits != 0) != s.visible) break;
+                if (store_hits && (layer & 1u)) {
+                    s.hit = hits & 1u;
+                    s.hit_pass = pass;
+                }
+                s.pass = pass;
+            }
+            if (i == count) break;
         }
         Slot& s = slots_[i];
         if (reread) {
             read_flags(s, i);
-            alike = false;
+            alike = runs = false;
         }
         if (!s.live) continue;
         bool seen;
@@ -860,7 +879,7 @@ void RenderSystem::update_visibility() {
         }
         if (seen != s.visible) {
             tell(i, seen);
-            alike = false;  // what its handlers changed is read slot by slot
+            alike = runs = false;  // what its handlers changed is read slot by slot
         }
     }
     --walking_;
