@@ -806,9 +806,10 @@ void RenderSystem::update_visibility() {
     }
     std::uint64_t epoch = hits_epoch_;
     // As the last walk: a member still where the tree has it is seen as it was then (and was told
-    // so then). Only while nothing is read again; a frame that is gathered wants its hits.
-    bool alike = use_tree && !store_hits && tree_walk_ + 1 == walks_ && walked_epoch_ == epoch &&
-                 walked_layers_ == layer_views;
+    // so then), and its hit for the frame camera is the one kept then. Only while nothing is read
+    // again.
+    bool alike = use_tree && tree_walk_ + 1 == walks_ && walked_epoch_ == epoch && walked_layers_ == layer_views &&
+                 (walked_hits_ || !store_hits);
     if (reread) alike = false;
     std::size_t waiting = 0;
     const std::uint64_t pass = pass_;
@@ -825,6 +826,7 @@ void RenderSystem::update_visibility() {
                 if (!s.live) continue;
                 if (!s.in_tree || !bounds_hold(s)) break;
                 s.pass = pass;
+                if (store_hits && (layer_views[s.layer] & 1u)) s.hit_pass = pass;
             }
             if (i == count) break;
         } else if (runs) {
@@ -887,6 +889,7 @@ void RenderSystem::update_visibility() {
         tree_walk_ = walks_;
         walked_epoch_ = epoch;
         walked_layers_ = layer_views;
+        walked_hits_ = store_hits;
     }
     // Built again (for the next walk) once enough settled renderers wait outside it, or have left
     // it; a big tree less often, so that renderers that keep settling and moving off cannot make

@@ -160,6 +160,7 @@ private:
     // members that did not move, which are then told nothing.
     std::uint64_t walks_ = 0, tree_walk_ = 0, walked_epoch_ = 0;
     std::array<std::uint8_t, 33> walked_layers_{};
+    bool walked_hits_ = false;  // that walk kept the frame camera's hits too
     std::vector<Camera*> cams_;     // scratch of each pass, kept so that a frame allocates nothing
     std::vector<View> views_;
     std::vector<std::uint32_t> tree_slots_;

@@ -277,6 +277,17 @@ TEST_F(VisibilityTest, WithTheCameraStillEveryChangeToASettledRendererShowsTheFr
             for (MeshRenderer* r : front) {
             ASSERT_EQ(r->is_visible(), expected(*r)) << r->object().name() << " frame " << frame;
         }
+        if (!skip && frame != 110) {
+            // What the frame draws: every box the main camera sees by its own bounds.
+            std::size_t drawn = 0;
+            std::vector<MeshRenderer*> all = boxes;
+            all.insert(all.end(), front.begin(), front.end());
+            all.push_back(&late);
+            for (MeshRenderer* r : all)
+                drawn += r->is_active_and_enabled() && a.culling_mask.contains(r->object().layer()) &&
+                         a.frustum().intersects(r->bounds());
+            ASSERT_EQ(world->system<RenderSystem>().last_frame().opaque.size(), drawn) << "frame " << frame;
+        }
         if (frame == 111) {
                 EXPECT_TRUE(late.is_visible());
             }
