@@ -821,12 +821,21 @@ void RenderSystem::update_visibility() {
         if (alike) {
             // As the last walk: nothing to work out.
             Slot* slot = slots_.data();
-            for (; i < count; ++i) {
-                Slot& s = slot[i];
-                if (!s.live) continue;
-                if (!s.in_tree || !bounds_hold(s)) break;
-                s.pass = pass;
-                if (store_hits && (layer_views[s.layer] & 1u)) s.hit_pass = pass;
+            if (store_hits) {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    s.pass = pass;
+                    if (layer_views[s.layer] & 1u) s.hit_pass = pass;
+                }
+            } else {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    s.pass = pass;
+                }
             }
             if (i == count) break;
         } else if (runs) {
