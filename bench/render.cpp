@@ -119,8 +119,10 @@ void BM_Render300LitBoxesFogCanvas720p(benchmark::State& state) {
 BENCHMARK(BM_Render300LitBoxesFogCanvas720p)->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a level's render phase costs without drawing: 3000 boxes that never move, a few that
-// always do, and the camera turning every frame; no frame gathered.
+// always do, and the camera turning every frame (or, with argument 1, held still); no frame
+// gathered.
 void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
+    bool turning = state.range(0) == 0;
     log::set_console(false);
     auto world = std::make_unique<World>();
     world->system<RenderSystem>().skip_frame_data(true);
@@ -142,7 +144,7 @@ void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
     int frame = 0;
     auto step = [&] {
         ++frame;
-        cam.transform().set_euler_angles(Vec3(10.0f, frame * 1.5f, 0.0f));
+        cam.transform().set_euler_angles(Vec3(10.0f, turning ? frame * 1.5f : 30.0f, 0.0f));
         for (std::size_t i = 0; i < moving.size(); ++i)
             moving[i]->set_position(Vec3(static_cast<float>(i) * 3.0f - 30.0f, 0.0f, static_cast<float>(frame % 40)));
         world->step(1.0f / 60.0f);
@@ -151,6 +153,6 @@ void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
     for (auto _ : state) step();
     world.reset();
 }
-BENCHMARK(BM_Visibility3000StillBoxesTurningCamera)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Visibility3000StillBoxesTurningCamera)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

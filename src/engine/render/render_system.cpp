@@ -244,6 +244,48 @@ bool fits_tree(const Bounds& b) {
     return true;
 }
 
+// Bounds::transformed with each of the eight corners' products taken once: a corner through the
+// matrix is (m0 x + m1 y) + (m2 z + m3 1), and each product is one of two, so every corner comes
+// out bit for bit as there, from seven products of a column instead of thirty-two.
+Bounds carried(const Bounds& b, const glm::mat4& m) {
+#if defined(__SSE2__)
+    // The same sums a column at a time; the minimum and maximum taken as glm's, (w < lo ? w : lo)
+    // and (hi < w ? w : hi), which is what these instructions do, NaN and signed zero alike.
+    __m128 c0 = _mm_loadu_ps(&m[0].x), c1 = _mm_loadu_ps(&m[1].x), c2 = _mm_loadu_ps(&m[2].x), c3 = _mm_loadu_ps(&m[3].x);
+    const __m128 xs[2] = {_mm_mul_ps(c0, _mm_set1_ps(b.min.x)), _mm_mul_ps(c0, _mm_set1_ps(b.max.x))};
+    const __m128 ys[2] = {_mm_mul_ps(c1, _mm_set1_ps(b.min.y)), _mm_mul_ps(c1, _mm_set1_ps(b.max.y))};
+    const __m128 zs[2] = {_mm_mul_ps(c2, _mm_set1_ps(b.min.z)), _mm_mul_ps(c2, _mm_set1_ps(b.max.z))};
+    const __m128 t = _mm_mul_ps(c3, _mm_set1_ps(1.0f));
+    __m128 lo = _mm_add_ps(_mm_add_ps(xs[0], ys[0]), _mm_add_ps(zs[0], t)), hi = lo;
+    for (int i = 1; i < 8; ++i) {
+        __m128 w = _mm_add_ps(_mm_add_ps(xs[i & 1], ys[(i >> 1) & 1]), _mm_add_ps(zs[(i >> 2) & 1], t));
+        lo = _mm_min_ps(w, lo);
+        hi = _mm_max_ps(w, hi);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    Bounds out;
+    out.min = Vec3(l[0], l[1], l[2]);
+    out.max = Vec3(h[0], h[1], h[2]);
+    return out;
+#else
+    const Vec4 xs[2] = {m[0] * b.min.x, m[0] * b.max.x};
+    const Vec4 ys[2] = {m[1] * b.min.y, m[1] * b.max.y};
+    const Vec4 zs[2] = {m[2] * b.min.z, m[2] * b.max.z};
+    const Vec4 t = m[3] * 1.0f;
+    Bounds out;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 w = Vec3((xs[i & 1] + ys[(i >> 1) & 1]) + (zs[(i >> 2) & 1] + t));
+        if (i == 0)
+            out.min = out.max = w;
+        else
+            out.encapsulate(w);
+    }
+    return out;
+#endif
+}
+
 bool g_owns_measurer = false;
 bool g_owns_hook = false;
 
@@ -410,7 +452,7 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     p.rotation = t.local_rotation();
     p.scale = t.local_scale();
     // As MeshRenderer::bounds().
-    set_bounds(i, mesh->bounds().transformed(t.local_to_world()));
+    set_bounds(i, carried(mesh->bounds(), t.local_to_world()));
     c.pose_version = t.pose_version();
 }
 
@@ -461,9 +503,27 @@ void RenderSystem::remove(Renderer& r) {
     if (r.visible_) leaving_.emplace_back(&r);
 }
 
+namespace {
+
+// Enabled cameras on active objects by depth, stable: an insertion sort of the handful there are,
+// into a list whose room is kept.
+void live_cameras(const std::vector<Ref<Camera>>& all, std::vector<Camera*>& out) {
+    out.clear();
+    for (const auto& r : all)
+        if (Camera* c = r.get())
+            if (c->is_active_and_enabled()) {
+                std::size_t at = out.size();
+                out.push_back(c);
+                for (; at > 0 && c->depth < out[at - 1]->depth; --at) out[at] = out[at - 1];
+                out[at] = c;
+            }
+}
+
+}  // namespace
+
 std::vector<Camera*> RenderSystem::cameras() const {
-    std::vector<Camera*> out = live(cameras_);
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::vector<Camera*> out;
+    live_cameras(cameras_, out);
     return out;
 }
 
@@ -518,6 +578,7 @@ bool RenderSystem::sees(std::size_t i, const std::vector<View>& views, bool keep
 }
 
 void RenderSystem::drop_tree() {
+    ++tree_version_;
     for (std::uint32_t i : tree_slots_)
         if (i < slots_.size()) slots_[i].in_tree = false;
     tree_.clear();
@@ -528,6 +589,7 @@ void RenderSystem::drop_tree() {
 void RenderSystem::build_tree() {
     drop_tree();
     tree_pass_ = pass_;
+    ++tree_version_;
     float reach = 0.0f;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
@@ -588,8 +650,8 @@ void RenderSystem::classify(const View& view, int v) {
     if (tree_.empty()) return;
     auto bit = static_cast<std::uint8_t>(1u << v);
     auto mark = [&](Slot& s, bool hit) {
-        if (s.hits_pass != pass_) {
-            s.hits_pass = pass_;
+        if (s.hits_pass != hits_epoch_) {
+            s.hits_pass = hits_epoch_;
             s.hits = 0;
         }
         if (hit) s.hits = static_cast<std::uint8_t>(s.hits | bit);
@@ -636,22 +698,39 @@ void RenderSystem::classify(const View& view, int v) {
     }
 }
 
-void RenderSystem::update_visibility() {
-    std::vector<Camera*> cams = cameras();
+// Inline: the walk asks it of every renderer in the tree.
+inline bool RenderSystem::bounds_hold(const Slot& s) const {
+    const MeshRenderer* mr = s.mesh_renderer;
+    const Mesh* mesh = s.mesh;
+    return mr && mesh && mr->mesh.get() == mesh && mesh->version() == s.mesh_version &&
+           s.transform->pose_version() == s.pose_version;
+}
+
+void RenderSystem::gather_views() {
+    live_cameras(cameras_, cams_);
     // The frame is drawn from this camera: its view is tested first and what it found kept, so
     // build_frame need not test every renderer again. The answer is the same in any order.
     Camera* frame_cam = main_camera();
-    if (!frame_cam && !cams.empty()) frame_cam = cams.back();
-    std::vector<View> views;
-    views.reserve(cams.size());
-    for (Camera* c : cams)
-        if (c == frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
-    bool keep_hits = !views.empty();
-    for (Camera* c : cams)
-        if (c != frame_cam) views.emplace_back(c->frustum(), c->culling_mask);
+    if (!frame_cam && !cams_.empty()) frame_cam = cams_.back();
+    views_.clear();
+    for (Camera* c : cams_)
+        if (c == frame_cam) views_.emplace_back(c->frustum(), c->culling_mask);
+    bool keep_hits = !views_.empty();
+    for (Camera* c : cams_)
+        if (c != frame_cam) views_.emplace_back(c->frustum(), c->culling_mask);
     frame_camera_ = keep_hits ? frame_cam : nullptr;
     frame_camera_pass_ = pass_;
-    if (keep_hits) frame_planes_ = views.front().frustum.planes;
+    if (keep_hits) frame_planes_ = views_.front().frustum.planes;
+}
+
+void RenderSystem::update_visibility() {
+    ++walks_;
+    gather_views();
+    const std::vector<View>& views = views_;
+    bool keep_hits = frame_camera_ != nullptr;
+    // Only a frame that is gathered reads the hits; one that skips that but is drawn after all
+    // (a handler asked for it) tests its renderers itself.
+    bool store_hits = keep_hits && !skip_frame_data_;
     std::vector<Ref<Renderer>> leaving;
     leaving.swap(leaving_);
     for (auto& ref : leaving) {
@@ -662,6 +741,8 @@ void RenderSystem::update_visibility() {
             slots_[r->slot_].visible = false;
         tell_visibility(r->object(), false);
     }
+    leaving.clear();
+    if (leaving_.empty()) leaving.swap(leaving_);  // its room kept for the next
     // By index over the count at the start: renderers enabled by a handler wait for the next
     // frame, and the list is not closed up while this runs.
     ++walking_;
@@ -686,43 +767,139 @@ void RenderSystem::update_visibility() {
         tell_visibility(r->object(), seen);
         if (structure_version() != structure) reread = true;
     };
+    if (views.empty()) {
+        // Nothing sees anything: those still seen are told so.
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot& s = slots_[i];
+            if (reread) read_flags(s, i);
+            if (s.live && s.visible) tell(i, false);
+        }
+        --walking_;
+        return;
+    }
     // The tree answers for up to eight views at once, from the bounds its renderers had. Each
     // renderer's bounds are still taken when its turn comes, so what a handler of an earlier one
     // changed (a pose, a mesh) shows: one whose bounds are not those any more leaves the tree and
     // is tested box by box. A layer changed, or a renderer switched off, is read again as above.
-    bool use_tree = !views.empty() && views.size() <= 8;
-    if (use_tree)
-        for (std::size_t v = 0; v < views.size(); ++v) classify(views[v], static_cast<int>(v));
+    bool use_tree = views.size() <= 8;
+    if (use_tree && !tree_.empty()) {
+        // The same planes bit for bit in the same tree: the hits found last time stand.
+        bool same = classified_tree_ == tree_version_ && classified_planes_.size() == views.size();
+        for (std::size_t v = 0; same && v < views.size(); ++v)
+            same = std::memcmp(classified_planes_[v].data(), views[v].frustum.planes.data(), sizeof(classified_planes_[v])) == 0;
+        if (!same) {
+            ++hits_epoch_;
+            classified_planes_.clear();
+            for (std::size_t v = 0; v < views.size(); ++v) {
+                classify(views[v], static_cast<int>(v));
+                classified_planes_.push_back(views[v].frustum.planes);
+            }
+            classified_tree_ = tree_version_;
+        }
+    }
     // Bit v: view v has the layer (none for a layer out of range, kept as 32).
-    std::uint8_t layer_views[33] = {};
-    for (int l = 0; l < 32; ++l)
-        for (std::size_t v = 0; v < views.size() && v < 8; ++v)
-            if (views[v].mask.contains(l)) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    std::array<std::uint8_t, 33> layer_views{};
+    for (std::size_t v = 0; v < views.size() && v < 8; ++v) {
+        std::uint32_t bits = views[v].mask.bits;
+        for (int l = 0; l < 32; ++l)
+            if (bits >> l & 1u) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    }
+    std::uint64_t epoch = hits_epoch_;
+    // As the last walk: a member still where the tree has it is seen as it was then (and was told
+    // so then), and its hit for the frame camera is the one kept then. Only while nothing is read
+    // again.
+    bool alike = use_tree && tree_walk_ + 1 == walks_ && walked_epoch_ == epoch && walked_layers_ == layer_views &&
+                 (walked_hits_ || !store_hits);
+    if (reread) alike = false;
     std::size_t waiting = 0;
+    const std::uint64_t pass = pass_;
+    // Runs of tree members that did not move and are told nothing go in a loop of their own; it
+    // stops at the first that is not such (the walk goes on from there as below) and is left for
+    // good once anything is told.
+    bool runs = use_tree && !reread;
     for (std::size_t i = 0; i < count; ++i) {
+        if (alike) {
+            // As the last walk: nothing to work out.
+            Slot* slot = slots_.data();
+            if (store_hits) {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    s.pass = pass;
+                    if (layer_views[s.layer] & 1u) s.hit_pass = pass;
+                }
+            } else {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    s.pass = pass;
+                }
+            }
+            if (i == count) break;
+        } else if (runs) {
+            Slot* slot = slots_.data();
+            for (; i < count; ++i) {
+                Slot& s = slot[i];
+                if (!s.live) continue;
+                if (!s.in_tree || !bounds_hold(s)) break;
+                std::uint8_t layer = layer_views[s.layer];
+                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+                if ((hits != 0) != s.visible) break;
+                if (store_hits && (layer & 1u)) {
+                    s.hit = hits & 1u;
+                    s.hit_pass = pass;
+                }
+                s.pass = pass;
+            }
+            if (i == count) break;
+        }
         Slot& s = slots_[i];
-        if (reread) read_flags(s, i);
-        if (!s.live || (views.empty() && !s.visible)) continue;  // nothing to tell
-        bool seen = false;
-        if (!views.empty()) {
+        if (reread) {
+            read_flags(s, i);
+            alike = runs = false;
+        }
+        if (!s.live) continue;
+        bool seen;
+        if (s.in_tree && use_tree && bounds_hold(s)) {
+            // Its bounds are those the tree holds: its hits say it.
+            s.pass = pass_;
+            std::uint8_t layer = layer_views[s.layer];
+            auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+            if (store_hits && (layer & 1u)) {
+                s.hit = hits & 1u;
+                s.hit_pass = pass_;
+            }
+            seen = hits != 0;
+        } else {
             const Bounds& b = bounds_of(i);
             if (s.in_tree && use_tree) {
                 std::uint8_t layer = layer_views[s.layer];
-                auto hits = static_cast<std::uint8_t>((s.hits_pass == pass_ ? s.hits : 0) & layer);
-                if (keep_hits && (layer & 1u)) {
+                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+                if (store_hits && (layer & 1u)) {
                     s.hit = hits & 1u;
                     s.hit_pass = pass_;
                 }
                 seen = hits != 0;
             } else {
-                seen = sees(i, views, keep_hits);
+                seen = sees(i, views, store_hits);
                 if (s.still < 255) ++s.still;
                 if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
         }
-        if (seen != s.visible) tell(i, seen);
+        if (seen != s.visible) {
+            tell(i, seen);
+            alike = runs = false;  // what its handlers changed is read slot by slot
+        }
     }
     --walking_;
+    if (use_tree) {
+        tree_walk_ = walks_;
+        walked_epoch_ = epoch;
+        walked_layers_ = layer_views;
+        walked_hits_ = store_hits;
+    }
     // Built again (for the next walk) once enough settled renderers wait outside it, or have left
     // it; a big tree less often, so that renderers that keep settling and moving off cannot make
     // the building cost more than the walks it saves.
@@ -754,8 +931,8 @@ void RenderSystem::build_frame() {
 
     Camera* cam = main_camera();
     if (!cam) {
-        std::vector<Camera*> all = cameras();
-        if (!all.empty()) cam = all.back();
+        live_cameras(cameras_, cams_);
+        if (!cams_.empty()) cam = cams_.back();
     }
     f.has_camera = cam != nullptr;
     if (cam) {

@@ -80,8 +80,13 @@ private:
     void simulate_particles();
     void update_visibility();
     struct View;
+    struct Slot;
     bool sees(std::size_t i, const std::vector<View>& views, bool keep_hits);
     void classify(const View& view, int v);
+    void gather_views();
+    // Bounds the slot's renderer still has: a mesh renderer with the same mesh, as it was, and a
+    // pose that has not changed since they were made.
+    bool bounds_hold(const Slot& s) const;
     void build_tree();
     void drop_tree();
     void build_frame();
@@ -115,7 +120,7 @@ private:
         std::uint64_t pass = 0;
         // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
         std::uint64_t hit_pass = 0;
-        std::uint64_t hits_pass = 0;  // the pass `hits` is of
+        std::uint64_t hits_pass = 0;  // the classification (hits_epoch_) `hits` is of
         // Registered, active and enabled, and its object's layer (32 when out of range), as read at
         // the last change of structure: nothing else changes them.
         int layer = 0;
@@ -144,6 +149,20 @@ private:
         std::uint32_t right = 0;             // the second child (the first follows it); 0: a leaf
     };
     std::vector<TreeNode> tree_;
+    std::uint64_t tree_version_ = 0;  // changes whenever the tree is built or dropped
+    // The views the tree's hits were found for (their planes, in order) and the tree they were
+    // found in: the same planes bit for bit in the same tree give the same hits.
+    std::vector<std::array<Vec4, 6>> classified_planes_;
+    std::uint64_t classified_tree_ = ~std::uint64_t{0};
+    std::uint64_t hits_epoch_ = 0;  // slots' hits are of this classification when hits_pass equals it
+    // The last walk that answered every renderer from the tree's hits of epoch walked_epoch_ and
+    // these layers of each view: a walk alike (nothing read again) finds the same answers for
+    // members that did not move, which are then told nothing.
+    std::uint64_t walks_ = 0, tree_walk_ = 0, walked_epoch_ = 0;
+    std::array<std::uint8_t, 33> walked_layers_{};
+    bool walked_hits_ = false;  // that walk kept the frame camera's hits too
+    std::vector<Camera*> cams_;     // scratch of each pass, kept so that a frame allocates nothing
+    std::vector<View> views_;
     std::vector<std::uint32_t> tree_slots_;
     std::size_t tree_members_ = 0, tree_left_ = 0;
     std::uint64_t tree_pass_ = 0;  // when it was last built

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,6 +175,164 @@ TEST_F(VisibilityTest, WhatAHandlerChangesShowsInLaterRenderersTheSameFrame) {
         if (second.enabled()) {
             EXPECT_EQ(second.is_visible(), expected(second));
         }
+    }
+}
+
+
+// Counts what a box is told, with the frame it was last told on.
+struct Tally : Behaviour {
+    int visible = 0, invisible = 0;
+    void on_became_visible() override { ++visible; }
+    void on_became_invisible() override { ++invisible; }
+};
+
+// Moves another renderer as soon as its own comes into view: a renderer the walk has passed.
+struct MoveOnSight : Behaviour {
+    Transform* other = nullptr;
+    void on_became_visible() override {
+        if (other) other->set_position(other->position() + Vec3(0, 0, 200));
+    }
+};
+
+// The camera held still while settled renderers change one way or another: each change shows the
+// frame it is made, and each renderer is told once per change of what it is, that frame. Both with
+// the frame gathered for drawing and, as headless runs go, without.
+TEST_F(VisibilityTest, WithTheCameraStillEveryChangeToASettledRendererShowsTheFrameItIsMade) {
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
+        world.reset();
+        world = std::make_unique<World>();
+        world->system<RenderSystem>().skip_frame_data(skip);
+        Camera& a = make_camera("Main Camera", Vec3(0.0f), true);
+        a.far_clip = 25.0f;
+        a.culling_mask.bits &= ~LayerMask::of(4).bits;
+        // The same place and way as the main one, so with the same planes, on other layers.
+        Camera& b = make_camera("Second", Vec3(0.0f), false);
+        b.far_clip = 25.0f;
+        b.culling_mask = LayerMask::of(4);
+        b.set_enabled(false);
+        auto& holder = world->create_object("Holder");
+        auto edited = block(0.5f);
+        auto grown = block(5.0f);
+        std::vector<MeshRenderer*> boxes;
+        std::vector<Tally*> tallies;
+        // First in the walk: boxes in plain view on every layer that nothing changes but the cameras.
+        std::vector<MeshRenderer*> front;
+        for (int k = 0; k < 6; ++k) front.push_back(&make_box("Front" + std::to_string(k), Vec3(k - 2.5f, 0, 8), Vec3(0.5f), k % 3));
+        for (int x = -4; x <= 4; ++x)
+            for (int y = -1; y <= 1; ++y)
+                for (int z = -3; z <= 3; ++z) {
+                    int k = static_cast<int>(boxes.size());
+                    Vec3 scale(0.3f + static_cast<float>(k % 4) * 0.6f, 0.5f + static_cast<float>(k % 3), 0.4f + static_cast<float>(k % 5) * 0.5f);
+                    MeshRenderer& r = make_box("Box" + std::to_string(k), Vec3(x * 3.5f, y * 3.0f, z * 4.0f), scale, k % 3);
+                    if (k % 13 == 0) r.mesh = edited;
+                    if (k % 17 == 0) r.transform().set_parent(&holder.transform());
+                    boxes.push_back(&r);
+                    tallies.push_back(&r.object().add_component<Tally>());
+                }
+        // A late box whose sight moves an early one (already walked past that frame).
+        MeshRenderer& late = make_box("Late", Vec3(0, 0, -8), Vec3(1.0f));
+        auto& mover = late.object().add_component<MoveOnSight>();
+        mover.other = &boxes[5]->transform();
+        std::vector<bool> was(boxes.size(), false);
+        int changes = 0;
+        for (int frame = 0; frame < 130; ++frame) {
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                MeshRenderer& r = *boxes[k];
+                if (k % 11 == 0 && frame == 45) r.mesh = grown;
+                if (k % 11 == 0 && frame == 47) r.mesh = Mesh::primitive("box");
+                if (k % 7 == 0 && frame == 55) r.object().set_layer(4);
+                if (k % 5 == 0 && frame == 80) r.transform().set_position(r.transform().position() + Vec3(9, 0, 0));
+                if (k % 5 == 0 && frame == 82) r.transform().set_position(r.transform().position() - Vec3(9, 0, 0));
+                if (k % 9 == 0 && frame == 85) r.set_enabled(false);
+                if (k % 9 == 0 && frame == 88) r.set_enabled(true);
+                if (k % 8 == 0 && frame == 92) r.object().set_active(false);
+                if (k % 8 == 0 && frame == 94) r.object().set_active(true);
+            }
+            if (frame == 50) {
+                edited->positions = {Vec3(-0.5f), Vec3(6.0f)};
+                edited->changed();
+            }
+            if (frame == 60) a.culling_mask.bits &= ~LayerMask::of(1).bits;
+            if (frame == 65) a.culling_mask.bits |= LayerMask::of(1).bits;
+            if (frame == 70) b.set_enabled(true);
+            if (frame == 75) b.set_enabled(false);
+            if (frame == 98) holder.transform().set_position(Vec3(0, 0, 30));
+            if (frame == 101) holder.transform().set_position(Vec3(0.0f));
+            if (frame == 105) a.transform().set_euler_angles(Vec3(0, 3, 0));
+            if (frame == 110) a.transform().set_euler_angles(Vec3(0, 180, 0));  // the late box comes into view
+            step();
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                MeshRenderer& r = *boxes[k];
+                // The one moved by the late box's handler is answered the frame after.
+                if (!(frame == 110 && k == 5)) {
+                    ASSERT_EQ(r.is_visible(), expected(r)) << r.object().name() << " frame " << frame;
+                }
+                if (r.is_visible() != was[k]) {
+                    ++changes;
+                    was[k] = r.is_visible();
+                }
+                ASSERT_EQ(tallies[k]->visible - tallies[k]->invisible, was[k] ? 1 : 0) << r.object().name() << " frame " << frame;
+            }
+            for (MeshRenderer* r : front) {
+            ASSERT_EQ(r->is_visible(), expected(*r)) << r->object().name() << " frame " << frame;
+        }
+        if (!skip && frame != 110) {
+            // What the frame draws: every box the main camera sees by its own bounds.
+            std::size_t drawn = 0;
+            std::vector<MeshRenderer*> all = boxes;
+            all.insert(all.end(), front.begin(), front.end());
+            all.push_back(&late);
+            for (MeshRenderer* r : all)
+                drawn += r->is_active_and_enabled() && a.culling_mask.contains(r->object().layer()) &&
+                         a.frustum().intersects(r->bounds());
+            ASSERT_EQ(world->system<RenderSystem>().last_frame().opaque.size(), drawn) << "frame " << frame;
+        }
+        if (frame == 111) {
+                EXPECT_TRUE(late.is_visible());
+            }
+        }
+        EXPECT_GT(changes, 100);
+    }
+}
+
+
+// The bounds the render system keeps for a renderer are its own bounds bit for bit, however it is
+// turned, scaled and parented: each draw's distance is that of the centre of renderer's bounds.
+TEST_F(VisibilityTest, TheBoundsKeptForADrawAreTheRenderersOwnBitForBit) {
+    Camera& cam = make_camera("Main Camera", Vec3(0.3f, 0.7f, -20.0f), true);
+    cam.far_clip = 200.0f;
+    auto& parent = world->create_object("Parent");
+    parent.transform().set_position(Vec3(1.3f, -0.4f, 2.1f));
+    parent.transform().set_euler_angles(Vec3(13.0f, 37.0f, -21.0f));
+    parent.transform().set_local_scale(Vec3(1.7f, 0.6f, 1.1f));
+    auto odd = std::make_shared<Mesh>();
+    odd->positions = {Vec3(-0.31f, 0.05f, -1.7f), Vec3(2.9f, 1.13f, 0.37f)};
+    odd->changed();
+    std::vector<MeshRenderer*> boxes;
+    for (int k = 0; k < 60; ++k) {
+        float f = static_cast<float>(k);
+        MeshRenderer& r = make_box("Box" + std::to_string(k), Vec3(std::sin(f) * 9.0f, std::cos(f * 1.3f) * 5.0f, f * 0.37f),
+                                   Vec3(0.3f + 0.11f * f, 1.7f - 0.013f * f, 0.9f + std::sin(f) * 0.5f));
+        r.transform().set_euler_angles(Vec3(f * 17.3f, f * 29.1f, f * -11.7f));
+        if (k % 3 == 0) r.mesh = odd;
+        if (k % 2 == 0) r.transform().set_parent(&parent.transform());
+        boxes.push_back(&r);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 2) parent.transform().set_euler_angles(Vec3(-7.0f, 101.0f, 3.0f));
+        step();
+        const FrameData& fd = world->system<RenderSystem>().last_frame();
+        int matched = 0;
+        for (const DrawMesh& d : fd.opaque)
+            for (MeshRenderer* r : boxes)
+                if (d.model == r->transform().local_to_world()) {
+                    float want = vec::distance(r->bounds().center(), cam.transform().position());
+                    EXPECT_EQ(std::memcmp(&d.distance, &want, sizeof want), 0) << r->object().name() << " frame " << frame;
+                    ++matched;
+                    break;
+                }
+        EXPECT_GT(matched, 40);
     }
 }
 
