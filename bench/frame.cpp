@@ -166,14 +166,10 @@ void BM_NewWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_NewWorld)->Unit(benchmark::kMicrosecond);
 
-// 200 buttons under one canvas, in rows; nothing moves. Argument 1: each has a label too (an
-// object of its own), 0: only the image.
-void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
-    log::set_console(false);
-    World w;
+// 200 buttons in rows under a new canvas; each with a label too (an object of its own) or only the image.
+void add_buttons(World& w, bool labels) {
     auto& canvas = w.create_object("Canvas");
     canvas.add_component<Canvas>();
-    bool labels = state.range(0) != 0;
     for (int i = 0; i < 200; ++i) {
         auto& b = w.create_object("Button" + std::to_string(i), &canvas.transform());
         auto& rt = b.add_component<RectTransform>();
@@ -193,6 +189,14 @@ void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
         t.font_size = 18;
         t.alignment = TextAnchor::middle_center;
     }
+}
+
+// 200 buttons under one canvas, in rows; nothing moves. Argument 1: each has a label too (an
+// object of its own), 0: only the image.
+void BM_FrameCanvas200StaticWidgets(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    add_buttons(w, state.range(0) != 0);
     for (int i = 0; i < 3; ++i) w.step(kStep);
     for (auto _ : state) w.step(kStep);
 }
@@ -203,26 +207,7 @@ BENCHMARK(BM_FrameCanvas200StaticWidgets)->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 void BM_FrameCanvas200AndAMovingBar(benchmark::State& state) {
     log::set_console(false);
     World w;
-    auto& canvas = w.create_object("Canvas");
-    canvas.add_component<Canvas>();
-    for (int i = 0; i < 200; ++i) {
-        auto& b = w.create_object("Button" + std::to_string(i), &canvas.transform());
-        auto& rt = b.add_component<RectTransform>();
-        rt.anchor_min = rt.anchor_max = Vec2(0.0f, 1.0f);
-        rt.anchored_position = Vec2(70.0f + (i % 10) * 120.0f, -20.0f - (i / 10) * 34.0f);
-        rt.size_delta = Vec2(110, 30);
-        b.add_component<Image>().color = Color(0.1f, 0.1f, 0.1f, 0.7f);
-        b.add_component<Button>();
-        auto& l = w.create_object("Label", &b.transform());
-        auto& lrt = l.add_component<RectTransform>();
-        lrt.anchor_min = Vec2(0.0f);
-        lrt.anchor_max = Vec2(1.0f);
-        lrt.size_delta = Vec2(0.0f);
-        auto& t = l.add_component<Text>();
-        t.text = "OPTION " + std::to_string(i);
-        t.font_size = 18;
-        t.alignment = TextAnchor::middle_center;
-    }
+    add_buttons(w, true);
     auto& hud = w.create_object("Hud");
     hud.add_component<Canvas>().sort_order = 1;
     auto& bar = w.create_object("Bar", &hud.transform());

@@ -861,27 +861,24 @@ void RenderSystem::update_visibility() {
             alike = runs = false;
         }
         if (!s.live) continue;
-        bool seen;
-        if (s.in_tree && use_tree && bounds_hold(s)) {
-            // Its bounds are those the tree holds: its hits say it.
-            s.pass = pass_;
+        // A tree member's hits are those its node found for the bounds the tree holds.
+        auto tree_hits = [&] {
             std::uint8_t layer = layer_views[s.layer];
             auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
             if (store_hits && (layer & 1u)) {
                 s.hit = hits & 1u;
                 s.hit_pass = pass_;
             }
-            seen = hits != 0;
+            return hits != 0;
+        };
+        bool seen;
+        if (s.in_tree && use_tree && bounds_hold(s)) {
+            s.pass = pass_;
+            seen = tree_hits();
         } else {
             const Bounds& b = bounds_of(i);
             if (s.in_tree && use_tree) {
-                std::uint8_t layer = layer_views[s.layer];
-                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
-                if (store_hits && (layer & 1u)) {
-                    s.hit = hits & 1u;
-                    s.hit_pass = pass_;
-                }
-                seen = hits != 0;
+                seen = tree_hits();
             } else {
                 seen = sees(i, views, store_hits);
                 if (s.still < 255) ++s.still;
