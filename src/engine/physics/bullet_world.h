@@ -257,6 +257,17 @@ struct Impl {
     std::uint64_t next_id = 1;
     // Changes whenever a collider or body moves or changes shape outside a controller's own move.
     std::uint64_t moved_stamp = 1;
+    // What the last pass of sync_hot ended on. With the same readings (nothing written, nothing
+    // restructured, no stamp moved) and every watch it looked at trusted, a new pass would find
+    // nothing to do.
+    struct HotReading {
+        std::uint64_t writes, structure, moved, contact;
+        std::size_t bodies, hot;
+        bool operator==(const HotReading&) const = default;
+    };
+    HotReading hot_reading() const;
+    HotReading hot_quiet{};
+    bool hot_quiet_known = false;
     void bump() {
         ++moved_stamp;
         ++contact_stamp;

@@ -335,3 +335,49 @@ TEST_F(QueryTest, PartsOfABodyReportTheirOwnColliderAndLayer) {
     EXPECT_NEAR(hit.distance, 17.5f, 1e-3f);
     EXPECT_EQ(Physics::raycast_all(Vec3(0.0f), {0, 0, 1}).size(), 2u);
 }
+
+// Later queries of a frame pass over the hot colliders and bodies only when something was written
+// since the last pass: each write between queries, after a run of queries with none, must show.
+TEST_F(QueryTest, LaterQueriesOfAFrameSeeEveryWriteBetweenThem) {
+    Object& door = box("Door", {0, 0, 10});
+    door.transform().set_position({0, 0, 9});  // seen moving: hot from now on
+    Object& lift = box("Lift", {5, 0, 10});
+    lift.add_component<Rigidbody>().set_is_kinematic(true);
+    step(1);
+    auto door_at = [] {
+        RaycastHit hit;
+        return Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit) ? hit.distance : -1.0f;
+    };
+    auto lift_at = [] {
+        RaycastHit hit;
+        return Physics::raycast({5, 0, 0}, {0, 0, 1}, hit) ? hit.distance : -1.0f;
+    };
+    struct Case {
+        const char* label;
+        Object* moved;
+        Vec3 to;
+        float door, lift;
+    } cases[] = {
+        {"hot collider", &door, {0, 0, 7}, 6.5f, 9.5f},
+        {"hot collider again", &door, {0, 0, 8}, 7.5f, 9.5f},
+        {"written as it was", &door, {0, 0, 8}, 7.5f, 9.5f},
+        {"body", &lift, {5, 0, 6}, 7.5f, 5.5f},
+        {"body again", &lift, {5, 0, 12}, 7.5f, 11.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int i = 0; i < 3; ++i) {  // queries with nothing written between them
+            door_at();
+            lift_at();
+        }
+        c.moved->transform().set_position(c.to);
+        EXPECT_NEAR(door_at(), c.door, 1e-3f);
+        EXPECT_NEAR(lift_at(), c.lift, 1e-3f);
+    }
+    // A relayer with nothing written counts too.
+    door_at();
+    door_at();
+    door.set_layer(9);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit, 9.0f, LayerMask::of(0)));
+}
