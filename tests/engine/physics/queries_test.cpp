@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,4 +381,38 @@ TEST_F(QueryTest, LaterQueriesOfAFrameSeeEveryWriteBetweenThem) {
     door.set_layer(9);
     RaycastHit hit;
     EXPECT_FALSE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit, 9.0f, LayerMask::of(0)));
+}
+
+// A convex cast asked again bit for bit is answered from the last ones while nothing changed:
+// every change to what it meets must still show in the very next cast.
+TEST_F(QueryTest, RepeatedSphereCastsSeeEveryChangeOfWhatTheyMeet) {
+    Object* o = &box("Crate", {0, 0, 10});
+    auto cast = [](float radius) {
+        RaycastHit hit;
+        return Physics::sphere_cast(Vec3(0.0f), radius, {0, 0, 1}, hit, 50.0f) ? hit.distance : -1.0f;
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        float radius, distance;
+    } cases[] = {
+        {"as it was", [] {}, 0.5f, 9.0f},
+        {"moved", [&] {
+             o->transform().set_position({0, 0, 8});
+             step(1);  // seen at the next frame's first query
+         }, 0.5f, 7.0f},
+        {"moved again, now watched at every query", [&] { o->transform().set_position({0, 0, 9}); }, 0.5f, 8.0f},
+        {"resized", [&] { o->get_component<BoxCollider>()->set_size({1, 1, 3}); }, 0.5f, 7.0f},
+        {"another radius", [] {}, 0.25f, 7.25f},
+        {"replaced by another", [&] {
+             world->destroy(*o);
+             o = &box("Other", {0, 0, 12});
+         }, 0.25f, 11.25f},
+        {"disabled", [&] { o->get_component<BoxCollider>()->set_enabled(false); }, 0.25f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.change();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(cast(c.radius), c.distance, 2e-3f);
+    }
 }
