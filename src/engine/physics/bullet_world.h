@@ -257,6 +257,17 @@ struct Impl {
     std::uint64_t next_id = 1;
     // Changes whenever a collider or body moves or changes shape outside a controller's own move.
     std::uint64_t moved_stamp = 1;
+    // What the last pass of sync_hot ended on. With the same readings (nothing written, nothing
+    // restructured, no stamp moved) and every watch it looked at trusted, a new pass would find
+    // nothing to do.
+    struct HotReading {
+        std::uint64_t writes, structure, moved, contact;
+        std::size_t bodies, hot;
+        bool operator==(const HotReading&) const = default;
+    };
+    HotReading hot_reading() const;
+    HotReading hot_quiet{};
+    bool hot_quiet_known = false;
     void bump() {
         ++moved_stamp;
         ++contact_stamp;
@@ -339,6 +350,20 @@ struct Impl {
         btScalar tmin;
     };
     mutable std::vector<WalkEntry> walk_stack;
+    // Bullet's convex cast of a capsule (or sphere) against a convex shape is a function of the
+    // shapes and transforms alone: its last answers, kept while the contact stamp says no shape or
+    // pose has changed, serve a cast asked again bit for bit (a controller standing still).
+    struct CastMemo {
+        std::uint64_t stamp = 0;
+        const btConvexShape* shape = nullptr;
+        float radius = 0.0f, length = 0.0f;  // length < 0: a sphere
+        btTransform from, to, at;
+        bool hit = false;
+        float fraction = 0.0f;
+        btVector3 normal, point;
+    };
+    mutable std::array<CastMemo, 4> cast_memo{};
+    mutable unsigned cast_memo_next = 0;
     ColliderRecord* record_of(const btCollisionObject* o, int child) const;
     bool accepts(const ColliderRecord& r, const QueryFilter& f) const;
     bool accepts_object(const btCollisionObject* o, const QueryFilter& f) const;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -557,8 +558,10 @@ struct CapsuleSweep {
         btQuaternion turn = btQuaternion::getIdentity();
         if (len < 1e-6f) {
             cast = std::make_unique<btSphereShape>(r);
+            cast_length = -1.0f;
         } else {
             cast = std::make_unique<btCapsuleShape>(r, len);
+            cast_length = len;
             turn = shortestArcQuat(btVector3(0, 1, 0), bt(axis / len));
         }
         Vec3 c = (a + b) * 0.5f;
@@ -632,13 +635,46 @@ struct CapsuleSweep {
     }
 
     void convex(ColliderRecord& rec, const btConvexShape* s, const btTransform& tr) {
+        const Impl::CastMemo* m = remembered(s, tr);
+        if (!m) m = &remember(s, tr);
+        if (!m->hit) return;
+        if (m->normal.length2() <= 1e-4f || m->fraction > best.fraction) return;
+        take(rec, m->fraction, vec::normalized(from_bt(m->normal)), from_bt(m->point));
+    }
+
+    static bool same(const btTransform& x, const btTransform& y) {
+        auto eq = [](const btVector3& p, const btVector3& q) { return std::memcmp(p.m_floats, q.m_floats, 3 * sizeof(btScalar)) == 0; };
+        return eq(x.getOrigin(), y.getOrigin()) && eq(x.getBasis()[0], y.getBasis()[0]) &&
+               eq(x.getBasis()[1], y.getBasis()[1]) && eq(x.getBasis()[2], y.getBasis()[2]);
+    }
+    static bool same(float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+
+    const Impl::CastMemo* remembered(const btConvexShape* s, const btTransform& tr) const {
+        for (const Impl::CastMemo& m : impl.cast_memo)
+            if (m.shape == s && m.stamp == impl.contact_stamp && same(m.radius, r) && same(m.length, cast_length) &&
+                same(m.from, from) && same(m.to, to) && same(m.at, tr))
+                return &m;
+        return nullptr;
+    }
+
+    const Impl::CastMemo& remember(const btConvexShape* s, const btTransform& tr) {
         btVoronoiSimplexSolver simplex;
         btGjkEpaPenetrationDepthSolver penetration;
         btContinuousConvexCollision caster(cast.get(), s, &simplex, &penetration);
         btConvexCast::CastResult res;
-        if (!caster.calcTimeOfImpact(from, to, tr, tr, res)) return;
-        if (res.m_normal.length2() <= 1e-4f || res.m_fraction > best.fraction) return;
-        take(rec, res.m_fraction, vec::normalized(from_bt(res.m_normal)), from_bt(res.m_hitPoint));
+        Impl::CastMemo& m = impl.cast_memo[impl.cast_memo_next++ % impl.cast_memo.size()];
+        m.hit = caster.calcTimeOfImpact(from, to, tr, tr, res);
+        m.stamp = impl.contact_stamp;
+        m.shape = s;
+        m.radius = r;
+        m.length = cast_length;
+        m.from = from;
+        m.to = to;
+        m.at = tr;
+        m.fraction = res.m_fraction;
+        m.normal = res.m_normal;
+        m.point = res.m_hitPoint;
+        return m;
     }
 
     void take(ColliderRecord& rec, float t, const Vec3& n, const Vec3& p) {
@@ -653,6 +689,7 @@ struct CapsuleSweep {
     float r;
     Vec3 v;
     std::unique_ptr<btConvexShape> cast;
+    float cast_length = -1.0f;
     btTransform from, to;
     bool found = false;
     QueryHit best;

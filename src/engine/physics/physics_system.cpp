@@ -593,11 +593,26 @@ void Impl::sync() {
     synced_structure = structure_version();
 }
 
+Impl::HotReading Impl::hot_reading() const {
+    return {Transform::writes(), structure_version(), moved_stamp, contact_stamp, bodies.size(), hot.size()};
+}
+
 void Impl::sync_hot() {
+    if (hot_quiet_known && hot_quiet == hot_reading()) return;
+    // A watch that is not trusted (too deep, or a NaN in it) reads as moved at every look.
+    bool trusted = true;
     for (auto& b : bodies)
-        if (b) sync_body(*b);
+        if (b) {
+            sync_body(*b);
+            trusted = trusted && b->watch.trusted_version() != PoseWatch::no_version;
+        }
     for (ColliderRecord* r : hot)
-        if (r) sync_record(*r);
+        if (r) {
+            sync_record(*r);
+            trusted = trusted && r->watch.trusted_version() != PoseWatch::no_version;
+        }
+    hot_quiet = hot_reading();
+    hot_quiet_known = trusted;
 }
 
 void Impl::writeback() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -334,4 +335,84 @@ TEST_F(QueryTest, PartsOfABodyReportTheirOwnColliderAndLayer) {
     ASSERT_TRUE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 17.5f, 1e-3f);
     EXPECT_EQ(Physics::raycast_all(Vec3(0.0f), {0, 0, 1}).size(), 2u);
+}
+
+// Later queries of a frame pass over the hot colliders and bodies only when something was written
+// since the last pass: each write between queries, after a run of queries with none, must show.
+TEST_F(QueryTest, LaterQueriesOfAFrameSeeEveryWriteBetweenThem) {
+    Object& door = box("Door", {0, 0, 10});
+    door.transform().set_position({0, 0, 9});  // seen moving: hot from now on
+    Object& lift = box("Lift", {5, 0, 10});
+    lift.add_component<Rigidbody>().set_is_kinematic(true);
+    step(1);
+    auto door_at = [] {
+        RaycastHit hit;
+        return Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit) ? hit.distance : -1.0f;
+    };
+    auto lift_at = [] {
+        RaycastHit hit;
+        return Physics::raycast({5, 0, 0}, {0, 0, 1}, hit) ? hit.distance : -1.0f;
+    };
+    struct Case {
+        const char* label;
+        Object* moved;
+        Vec3 to;
+        float door, lift;
+    } cases[] = {
+        {"hot collider", &door, {0, 0, 7}, 6.5f, 9.5f},
+        {"hot collider again", &door, {0, 0, 8}, 7.5f, 9.5f},
+        {"written as it was", &door, {0, 0, 8}, 7.5f, 9.5f},
+        {"body", &lift, {5, 0, 6}, 7.5f, 5.5f},
+        {"body again", &lift, {5, 0, 12}, 7.5f, 11.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int i = 0; i < 3; ++i) {  // queries with nothing written between them
+            door_at();
+            lift_at();
+        }
+        c.moved->transform().set_position(c.to);
+        EXPECT_NEAR(door_at(), c.door, 1e-3f);
+        EXPECT_NEAR(lift_at(), c.lift, 1e-3f);
+    }
+    // A relayer with nothing written counts too.
+    door_at();
+    door_at();
+    door.set_layer(9);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit, 9.0f, LayerMask::of(0)));
+}
+
+// A convex cast asked again bit for bit is answered from the last ones while nothing changed:
+// every change to what it meets must still show in the very next cast.
+TEST_F(QueryTest, RepeatedSphereCastsSeeEveryChangeOfWhatTheyMeet) {
+    Object* o = &box("Crate", {0, 0, 10});
+    auto cast = [](float radius) {
+        RaycastHit hit;
+        return Physics::sphere_cast(Vec3(0.0f), radius, {0, 0, 1}, hit, 50.0f) ? hit.distance : -1.0f;
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        float radius, distance;
+    } cases[] = {
+        {"as it was", [] {}, 0.5f, 9.0f},
+        {"moved", [&] {
+             o->transform().set_position({0, 0, 8});
+             step(1);  // seen at the next frame's first query
+         }, 0.5f, 7.0f},
+        {"moved again, now watched at every query", [&] { o->transform().set_position({0, 0, 9}); }, 0.5f, 8.0f},
+        {"resized", [&] { o->get_component<BoxCollider>()->set_size({1, 1, 3}); }, 0.5f, 7.0f},
+        {"another radius", [] {}, 0.25f, 7.25f},
+        {"replaced by another", [&] {
+             world->destroy(*o);
+             o = &box("Other", {0, 0, 12});
+         }, 0.25f, 11.25f},
+        {"disabled", [&] { o->get_component<BoxCollider>()->set_enabled(false); }, 0.25f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.change();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(cast(c.radius), c.distance, 2e-3f);
+    }
 }
