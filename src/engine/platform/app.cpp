@@ -190,6 +190,21 @@ private:
     bool installed_ = false;
 };
 
+// Runs `work` with the lines this thread logs kept in `lines` and what it throws kept in `error`;
+// false when it threw.
+template <class F> bool run_held(std::vector<log::Line>& lines, std::exception_ptr& error, F&& work) {
+    log::hold_lines(&lines);
+    bool ok = true;
+    try {
+        work();
+    } catch (...) {
+        error = std::current_exception();
+        ok = false;
+    }
+    log::hold_lines(nullptr);
+    return ok;
+}
+
 // Runs `work` on a thread (when `on_thread` and one can be had) with its log lines held; take()
 // waits for it, writes them and rethrows what it threw. Else take() runs it there and then.
 class HeldWork {
@@ -197,15 +212,7 @@ public:
     HeldWork(std::function<void()> work, bool on_thread) : work_(std::move(work)) {
         if (!on_thread) return;
         try {
-            thread_ = std::thread([this] {
-                log::hold_lines(&lines_);
-                try {
-                    work_();
-                } catch (...) {
-                    error_ = std::current_exception();
-                }
-                log::hold_lines(nullptr);
-            });
+            thread_ = std::thread([this] { run_held(lines_, error_, work_); });
         } catch (const std::system_error&) {
         }
     }
@@ -289,22 +296,11 @@ public:
 
 private:
     void build(const WorldConfig& cfg) {
-        log::hold_lines(&world_lines_);
-        try {
-            AdCover::create(world_.emplace(cfg), ad_service());
-        } catch (...) {
-            world_error_ = std::current_exception();
-            log::hold_lines(nullptr);
-            return;
-        }
-        log::hold_lines(&scene_lines_);
-        try {
+        if (!run_held(world_lines_, world_error_, [&] { AdCover::create(world_.emplace(cfg), ad_service()); })) return;
+        run_held(scene_lines_, scene_error_, [&] {
             scene_loaded_ = world_->scenes().load_scene_now(scene_);
             if (scene_loaded_) decode_textures(*world_);
-        } catch (...) {
-            scene_error_ = std::current_exception();
-        }
-        log::hold_lines(nullptr);
+        });
     }
     // The first frame would decode them on the main thread: the pictures of the renderers that
     // are on, decoded here instead while the window is still on its way.
