@@ -561,18 +561,21 @@ Object* UISystem::pointer_target(int pointer_id) const {
     return it == pointers_.end() ? nullptr : it->second.enter.get();
 }
 
-std::optional<Vec2> UISystem::find_visible_text(std::string_view s) const {
-    auto entries = collect(canvases());
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        auto* text = dynamic_cast<Text*>(it->graphic);
-        if (!text || text->text != s || text->effective_alpha() <= 0.0f) continue;
-        RectTransform& rt = text->rect_transform();
-        Rect r = rt.rect();
-        if (r.width <= 0.0f || r.height <= 0.0f) continue;
-        Vec2 centre = rt.screen_center();
-        if (!it->canvas->pixel_rect().contains(centre)) continue;
-        return centre;
-    }
+std::optional<Vec2> UISystem::find_visible_text(std::string_view s) {
+    // The flattened canvases hold the draw list's graphics in its order; a replay waiting for a
+    // text asks every frame, and walking the hierarchy each time cost more than the frame.
+    flatten();
+    for (auto f = flats_.rbegin(); f != flats_.rend(); ++f)
+        for (auto g = f->graphics.rbegin(); g != f->graphics.rend(); ++g) {
+            auto* text = dynamic_cast<Text*>(*g);
+            if (!text || text->text != s || text->effective_alpha() <= 0.0f) continue;
+            RectTransform& rt = text->rect_transform();
+            Rect r = rt.rect();
+            if (r.width <= 0.0f || r.height <= 0.0f) continue;
+            Vec2 centre = rt.screen_center();
+            if (!f->canvas->pixel_rect().contains(centre)) continue;
+            return centre;
+        }
     return std::nullopt;
 }
 

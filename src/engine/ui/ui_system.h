@@ -74,7 +74,7 @@ public:
 
     // The screen centre of a visible text (active, enabled, alpha above 0 with its groups, centre
     // on the screen) showing exactly `s`; the front-most when several do.
-    std::optional<Vec2> find_visible_text(std::string_view s) const;
+    std::optional<Vec2> find_visible_text(std::string_view s);
 
     // Canvases register while enabled.
     void add_canvas(Canvas& c);

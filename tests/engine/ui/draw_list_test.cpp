@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <cmath>
 #include <string>
 
 using namespace engine;
@@ -309,6 +311,86 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
             else if (i == 0)
                 EXPECT_FALSE(same_as_before) << "the change does not show";
         }
+    }
+}
+
+// The replay's text finder reads the kept walk of the canvases: asked straight after a change,
+// before any frame, it must find what a walk from scratch finds.
+TEST(SettledCanvas, TheTextFinderSeesAChangeBeforeTheNextFrame) {
+    log::set_console(false);
+    // The front-most visible text showing `want`, from a fresh walk.
+    auto reference = [](World& w, const std::string& want) -> std::optional<Vec2> {
+        const auto items = w.system<UISystem>().draw_list();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            auto* text = dynamic_cast<Text*>(it->graphic);
+            if (!text || text->text != want || text->effective_alpha() <= 0.0f) continue;
+            Rect r = text->rect_transform().rect();
+            if (r.width <= 0.0f || r.height <= 0.0f) continue;
+            Vec2 centre = text->rect_transform().screen_center();
+            if (!it->canvas->pixel_rect().contains(centre)) continue;
+            return centre;
+        }
+        return std::nullopt;
+    };
+    auto text_on = [](World& w, Transform& parent, const char* shown, Vec2 at) -> Text& {
+        Object& o = w.create_object("T", &parent);
+        auto& rt = o.add_component<RectTransform>();
+        rt.anchored_position = at;
+        rt.size_delta = Vec2(100, 30);
+        auto& t = o.add_component<Text>();
+        t.text = shown;
+        return t;
+    };
+    const StillCase cases[] = {
+        {"switched off", [](StillCanvas& s) { s.label->object().set_active(false); }},
+        {"parent switched off", [](StillCanvas& s) { s.canvas->object().set_active(false); }},
+        {"text disabled", [](StillCanvas& s) { s.label->set_enabled(false); }},
+        {"destroyed", [](StillCanvas& s) { s.world->destroy(s.label->object()); }},
+        {"text changed", [](StillCanvas& s) { s.label->text = "NEW"; }},
+        {"faded out by a group", [](StillCanvas& s) { s.outer_group->alpha = 0.0f; }},
+        {"moved off the screen", [](StillCanvas& s) { s.label->rect_transform().anchored_position = Vec2(5000, 0); }},
+        {"a new text", [&](StillCanvas& s) { text_on(*s.world, s.panel->transform(), "NEW", Vec2(0, 0)); }},
+        {"the same text again on the canvas in front",
+         [&](StillCanvas& s) { text_on(*s.world, s.other->transform(), "STILL", Vec2(100, 200)); }},
+        {"moved to the canvas in front",
+         [](StillCanvas& s) {
+             s.label->transform().set_parent(&s.other->transform(), false);
+             s.label->rect_transform().anchored_position = Vec2(0, 0);
+         }},
+        {"under a nested canvas switched off",
+         [&](StillCanvas& s) {
+             Object& nest = s.world->create_object("Nest", &s.canvas->transform());
+             nest.add_component<RectTransform>();
+             auto& inner = nest.add_component<Canvas>();
+             s.label->transform().set_parent(&nest.transform(), false);
+             inner.set_enabled(false);
+         }},
+        {"a switched-off object switched on with a text",
+         [&](StillCanvas& s) {
+             text_on(*s.world, s.hidden->transform(), "NEW", Vec2(0, 0));
+             s.hidden->object().set_active(true);
+         }},
+    };
+    for (const StillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        StillCanvas s = build_still(w);
+        for (int i = 0; i < 4; ++i) w.step(1.0f / 60.0f);
+        auto& ui = w.system<UISystem>();
+        ASSERT_TRUE(ui.find_visible_text("STILL").has_value());
+        c.change(s);
+        int differs = 0;
+        for (const char* want : {"STILL", "NEW"}) {
+            auto found = ui.find_visible_text(want);
+            auto expected = reference(w, want);
+            EXPECT_EQ(found.has_value(), expected.has_value()) << want;
+            if (found && expected) {
+                EXPECT_NEAR(found->x, expected->x, 1e-3f) << want;
+                EXPECT_NEAR(found->y, expected->y, 1e-3f) << want;
+            }
+            if (std::string(want) == "STILL" ? !found || std::fabs(found->y - 110.0f) > 1e-3f : found.has_value()) ++differs;
+        }
+        EXPECT_GT(differs, 0) << "the change does not show";
     }
 }
 
