@@ -113,8 +113,10 @@ template <class A> decltype(auto) value_as(const Value& v) {
 }
 }  // namespace detail
 
+// Hidden: each library keeps its own copies of the builders and of the lambdas they store, so the
+// loader has no symbols of theirs to look up at start (one per registered field otherwise).
 template <class T>
-class TypeBuilder {
+class [[gnu::visibility("hidden")]] TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& t) : info_(t) {}
 
@@ -170,7 +172,7 @@ private:
 
 // Registers a component class T deriving from Base. `build` adds fields, methods and routines.
 template <class T, class Base>
-struct RegisterComponent {
+struct [[gnu::visibility("hidden")]] RegisterComponent {
     RegisterComponent(std::string_view qualified_name, void (*build)(TypeBuilder<T>&)) {
         TypeInfo& t = Registry::get().add(detail::strip_namespace(qualified_name), typeid(T), typeid(Base));
         t.is_component = true;
@@ -184,7 +186,7 @@ struct RegisterComponent {
 
 // Registers a plain record (a struct held by value in fields).
 template <class T>
-struct RegisterRecord {
+struct [[gnu::visibility("hidden")]] RegisterRecord {
     RegisterRecord(std::string_view qualified_name, void (*build)(TypeBuilder<T>&)) {
         TypeInfo& t = Registry::get().add(detail::strip_namespace(qualified_name), typeid(T), typeid(void));
         TypeBuilder<T> b(t);
