@@ -54,8 +54,10 @@ const DesktopApi* load(const std::string& forced, std::string& error) {
     const std::string beside = desktop_module_path();
     if (const DesktopApi* api = open_module(beside, error)) return api;
     if (beside == kSoname) return nullptr;
-    std::string by_soname_error;
-    return open_module(kSoname, by_soname_error);  // the first reason is the one that tells
+    std::string by_soname_error;  // the first reason is the one that tells
+    const DesktopApi* api = open_module(kSoname, by_soname_error);
+    if (api) error.clear();
+    return api;
 }
 
 }  // namespace
