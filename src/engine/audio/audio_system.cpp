@@ -3,9 +3,11 @@
 #include "engine/audio/clip.h"
 #include "engine/audio/listener.h"
 #include "engine/audio/source.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/platform/desktop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,23 @@ namespace engine {
 
 namespace {
 const RegisterSystem<AudioSystem> audio_system_registration(40);
+}
+
+// OpenAL lives in the desktop module; a headless world never loads it.
+std::unique_ptr<AudioBackend> open_audio_backend(bool headless) {
+    if (headless) return std::make_unique<RecordingBackend>();
+    std::string device, why;
+    std::unique_ptr<AudioBackend> al;
+    if (const DesktopApi* d = desktop())
+        al = d->open_audio(&device, &why);
+    else
+        why = desktop_error();
+    if (al) {
+        log::info("audio: OpenAL device \"{}\" opened", device);
+        return al;
+    }
+    log::warn("audio: {}; the game plays on without sound", why);
+    return std::make_unique<RecordingBackend>();
 }
 
 AudioSystem::AudioSystem(World& w) : System(w) {

@@ -95,8 +95,9 @@ private:
     Voice next_ = 1;
 };
 
-// The output for a world: the recording one when headless, else OpenAL Soft; when no device can be
-// opened, says so once in the log and falls back to the recording one.
+// The output for a world: the recording one when headless, else OpenAL Soft (from the desktop
+// module); when no device can be opened, or not the module, says so once in the log and falls back
+// to the recording one.
 std::unique_ptr<AudioBackend> open_audio_backend(bool headless);
 
 }  // namespace engine

@@ -3,9 +3,8 @@
 #include "engine/core/asset_roots.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/desktop.h"
 #include "engine/reflect/codec.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -123,48 +122,20 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     return clip;
 }
 
+// SDL reads the file, in the desktop module: a run whose clips all have plain headers, or never
+// play them, does not load it.
 bool AudioClip::read_file(std::string& why) {
-    SDL_AudioSpec wav{};
-    Uint8* raw = nullptr;
-    Uint32 raw_len = 0;
-    if (!SDL_LoadWAV(path_.string().c_str(), &wav, &raw, &raw_len)) {
-        why = std::string("unreadable WAV (") + SDL_GetError() + ")";
+    const DesktopApi* desktop_api = desktop();
+    if (!desktop_api) {
+        why = "no WAV decoder (" + desktop_error() + ")";
         return false;
     }
-
-    // Everything becomes signed 16-bit, mono or stereo, at the file's rate: the one layout the
-    // OpenAL buffers take directly.
-    int channels = wav.channels >= 2 ? 2 : 1;
-    SDL_AudioCVT cvt;
-    int need = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS,
-                                 static_cast<Uint8>(channels), wav.freq);
-    if (need < 0) {
-        SDL_FreeWAV(raw);
-        why = std::string("unsupported sample format (") + SDL_GetError() + ")";
-        return false;
-    }
-    if (need == 0) {
-        // Already the layout wanted: one copy straight from the file's buffer.
-        std::size_t frames = raw_len / (sizeof(std::int16_t) * channels);
-        const auto* first = reinterpret_cast<const std::int16_t*>(raw);
-        pcm_.assign(first, first + frames * channels);
-        SDL_FreeWAV(raw);
-    } else {
-        std::vector<Uint8> work(static_cast<std::size_t>(raw_len) * cvt.len_mult);
-        std::memcpy(work.data(), raw, raw_len);
-        SDL_FreeWAV(raw);
-        cvt.buf = work.data();
-        cvt.len = static_cast<int>(raw_len);
-        if (SDL_ConvertAudio(&cvt) < 0) {
-            why = std::string("conversion failed (") + SDL_GetError() + ")";
-            return false;
-        }
-        std::size_t frames = static_cast<std::size_t>(cvt.len_cvt) / (sizeof(std::int16_t) * channels);
-        pcm_.resize(frames * channels);
-        std::memcpy(pcm_.data(), work.data(), pcm_.size() * sizeof(std::int16_t));
-    }
+    int channels = 1, frequency = 0;
+    std::vector<std::int16_t> pcm;
+    if (!desktop_api->decode_wav(path_.string().c_str(), &channels, &frequency, &pcm, &why)) return false;
+    pcm_ = std::move(pcm);
     channels_ = channels;
-    frequency_ = wav.freq;
+    frequency_ = frequency;
     return true;
 }
 

@@ -239,17 +239,15 @@ bool audio_prefetched() {
     return g_prefetch.valid();
 }
 
-std::unique_ptr<AudioBackend> open_audio_backend(bool headless) {
-    if (headless) return std::make_unique<RecordingBackend>();
+std::unique_ptr<AudioBackend> open_openal_output(std::string* device, std::string* why) {
     std::optional<Opened> opened = take_prefetched();
     if (!opened) opened = open_device();
-    std::string& why = opened->why;
     if (auto al = std::move(opened->al)) {
-        log::info("audio: OpenAL device \"{}\" opened", al->device_name());
+        if (device) *device = al->device_name();
         return al;
     }
-    log::warn("audio: {}; the game plays on without sound", why);
-    return std::make_unique<RecordingBackend>();
+    if (why) *why = std::move(opened->why);
+    return nullptr;
 }
 
 }  // namespace engine

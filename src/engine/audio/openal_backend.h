@@ -33,6 +33,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// What open_audio_backend(false) opens: the prefetched device when there is one, else the default
+// device; null with the reason in `why`. `device` gets its name.
+std::unique_ptr<AudioBackend> open_openal_output(std::string* device = nullptr, std::string* why = nullptr);
+
 // Opening the device takes a while (the sound server, the sound library's configuration): begun
 // here on a thread of its own, it overlaps other start-up work. The next open_audio_backend(false)
 // waits for it and takes the device; drop_prefetched_audio() closes one nobody took.

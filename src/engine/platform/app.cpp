@@ -1,7 +1,6 @@
 #include "engine/platform/app.h"
 #include "engine/platform/ad_cover.h"
 
-#include "engine/audio/openal_backend.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 
@@ -11,11 +10,10 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
-#include "engine/input/sdl_input.h"
 #include "engine/platform/ads.h"
+#include "engine/platform/desktop.h"
 #include "engine/platform/language.h"
 #include "engine/platform/system.h"
-#include "engine/platform/window.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/store/store.h"
 
@@ -31,11 +29,14 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -189,6 +190,18 @@ private:
     struct sigaction old_[std::size(kSignals)] {};
     bool installed_ = false;
 };
+
+// The window and its input are made by the desktop module and handed back to it.
+struct CloseWindow {
+    const DesktopApi* api = nullptr;
+    void operator()(Window* w) const { api->close_window(w); }
+};
+struct CloseInput {
+    const DesktopApi* api = nullptr;
+    void operator()(SdlInput* in) const { api->close_input(in); }
+};
+using WindowPtr = std::unique_ptr<Window, CloseWindow>;
+using InputPtr = std::unique_ptr<SdlInput, CloseInput>;
 
 // Runs `work` with the lines this thread logs kept in `lines` and what it throws kept in `error`;
 // false when it threw.
@@ -393,7 +406,9 @@ int run_app(int argc, char** argv, bool end_process) {
     };
     // A device being opened for a world that never came is closed before the process ends.
     struct DropAudio {
-        ~DropAudio() { drop_prefetched_audio(); }
+        ~DropAudio() {
+            if (const DesktopApi* d = desktop_if_loaded()) d->drop_prefetched_audio();
+        }
     } drop_audio;
 
     WorldConfig cfg;
@@ -404,16 +419,30 @@ int run_app(int argc, char** argv, bool end_process) {
     // Built on the start thread in a windowed run, else below.
     std::optional<World> world_holder;
     EarlyWorld early(world_holder, opt.scene);
-    std::unique_ptr<Window> window;
+    // SDL, the GL loader and OpenAL come with the desktop module: a windowed run loads it first
+    // thing, while the store opens on its thread; a headless one only if a clip, the locale or a
+    // browser needs it.
+    const DesktopApi* desk = nullptr;
+    WindowPtr window;
+    auto window_size = [&] {
+        std::pair<int, int> size{0, 0};
+        desk->window_size(window.get(), &size.first, &size.second);
+        return size;
+    };
     if (!cfg.headless) {
         std::string why;
+        desk = desktop();
         auto video_up = [&] {
             take_store();
-            prefetch_audio();  // first: the world's audio takes that device
+            desk->prefetch_audio();  // first: the world's audio takes that device
             set_browser_enabled(true);
             early.start(cfg);
         };
-        window = Window::open(cfg.screen_width, cfg.screen_height, "Candlelight", &why, video_up);
+        if (desk)
+            window = WindowPtr(desk->open_window(cfg.screen_width, cfg.screen_height, "Candlelight", &why, video_up),
+                               CloseWindow{desk});
+        else
+            why = desktop_error();
         take_store();  // no display reached
         if (!window) {
             early.discard();
@@ -424,8 +453,7 @@ int run_app(int argc, char** argv, bool end_process) {
                          why.c_str());
             return finish(1);
         }
-        cfg.screen_width = window->width();
-        cfg.screen_height = window->height();
+        std::tie(cfg.screen_width, cfg.screen_height) = window_size();
         stop_signals.install();
         early.join();
         // Built for a size the window did not get: built again, the ordinary way.
@@ -448,9 +476,9 @@ int run_app(int argc, char** argv, bool end_process) {
         AdCover::create(*world_holder, ad_service());
     }
     World& world = *world_holder;
-    std::optional<SdlInput> sdl_input;
-    if (window) sdl_input.emplace(world.system<InputSystem>(), window->sdl());
-    if (window && !world.system<RenderSystem>().attach_gl_context(window->width(), window->height()))
+    InputPtr sdl_input;
+    if (window) sdl_input = InputPtr(desk->open_input(world.system<InputSystem>(), window.get()), CloseInput{desk});
+    if (window && !world.system<RenderSystem>().attach_gl_context(window_size().first, window_size().second))
         std::fprintf(stderr, "candlelight: OpenGL 3.3 is not available; the window stays dark\n");
     if (!window) world.system<RenderSystem>().skip_frame_data();  // nothing draws them
     int drawn_w = cfg.screen_width, drawn_h = cfg.screen_height;
@@ -473,7 +501,7 @@ int run_app(int argc, char** argv, bool end_process) {
         ad_service().pump(Time::realtime_since_startup());
         float dt = kHeadlessStep;
         if (window) {
-            sdl_input->poll();
+            desk->poll_input(sdl_input.get());
             if (world.quit_requested()) break;
             const auto& in = world.system<InputSystem>().state();
             if (in.width != drawn_w || in.height != drawn_h) {
@@ -490,7 +518,7 @@ int run_app(int argc, char** argv, bool end_process) {
             screenshot_failed = true;
             break;
         }
-        if (window) window->swap();
+        if (window) desk->swap_window(window.get());
         // What bench/window_start.sh times the start by.
         if (frames == 1) log::debug("first frame {}", window ? "presented" : "done");
         if (window) {

@@ -1,9 +1,7 @@
 #include "engine/platform/language.h"
 
 #include "engine/core/log.h"
-
-#include <SDL_locale.h>
-#include <SDL_stdinc.h>
+#include "engine/platform/desktop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,19 +66,15 @@ bool is_neutral(std::string_view locale) {
     return code.empty() || code == "c" || code == "posix";
 }
 
+// SDL's list, through the desktop module: loaded only when a language is asked for and none is
+// set (a store that has one never asks).
 std::optional<SystemLanguage> from_sdl() {
-    SDL_Locale* locales = SDL_GetPreferredLocales();
-    if (!locales) return std::nullopt;
-    std::optional<SystemLanguage> found;
-    for (SDL_Locale* l = locales; l->language; ++l) {
-        std::string code = l->language;
-        if (l->country && *l->country) code += std::string("_") + l->country;
-        if (is_neutral(code)) continue;
-        found = language_from_locale(code);
-        break;
-    }
-    SDL_free(locales);
-    return found;
+    const DesktopApi* desktop_api = desktop();
+    std::vector<std::string> codes;
+    if (!desktop_api || !desktop_api->preferred_locales(&codes)) return std::nullopt;
+    for (const std::string& code : codes)
+        if (!is_neutral(code)) return language_from_locale(code);
+    return std::nullopt;
 }
 
 std::optional<SystemLanguage> from_environment() {

@@ -1,9 +1,7 @@
 #include "engine/platform/system.h"
 
 #include "engine/core/log.h"
-
-#include <SDL_error.h>
-#include <SDL_misc.h>
+#include "engine/platform/desktop.h"
 
 #include <atomic>
 #include <cctype>
@@ -144,11 +142,14 @@ bool open_url(std::string_view url) {
         return false;
     }
     log::info("opening {}", target);
-    if (SDL_OpenURL(target.c_str()) != 0) {
-        log::warn("open_url failed: {}", SDL_GetError());
-        return false;
+    std::string why;
+    if (const DesktopApi* desktop_api = desktop()) {
+        if (desktop_api->open_url(target.c_str(), &why)) return true;
+    } else {
+        why = desktop_error();
     }
-    return true;
+    log::warn("open_url failed: {}", why);
+    return false;
 }
 
 void set_url_opener(UrlOpener f) { opener() = std::move(f); }

@@ -99,7 +99,10 @@ public:
 };
 
 // Needs a current OpenGL 3.3 core context; draws into `framebuffer` (0: the window). Null and
-// `error` set when the context cannot run it (missing version, shader errors).
+// `error` set when the context cannot run it (missing version, shader errors) or the desktop module
+// that draws with OpenGL cannot be loaded (platform/desktop.h).
 std::unique_ptr<RenderBackend> make_gl_backend(int width, int height, unsigned framebuffer, std::string* error);
+// The module's own, which make_gl_backend calls (render/gl_backend.cpp).
+std::unique_ptr<RenderBackend> new_gl_backend(int width, int height, unsigned framebuffer, std::string* error);
 
 }  // namespace engine

@@ -1034,7 +1034,7 @@ bool GLBackend::read_pixels(int& w, int& h, std::vector<std::uint8_t>& rgba) {
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> make_gl_backend(int width, int height, unsigned framebuffer, std::string* error) {
+std::unique_ptr<RenderBackend> new_gl_backend(int width, int height, unsigned framebuffer, std::string* error) {
     auto b = std::make_unique<GLBackend>(width, height, framebuffer);
     if (!b->init(error)) return nullptr;
     return b;

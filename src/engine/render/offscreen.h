@@ -1,6 +1,6 @@
 #pragma once
 // A hidden window with an OpenGL 3.3 core context and a framebuffer of its own, for pixel tests
-// and benchmarks (the engine links SDL privately; this keeps SDL out of their headers).
+// and benchmarks (the desktop module links SDL privately; this keeps SDL out of their headers).
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,128 @@
+// What the game executable maps: SDL2 brings some forty libraries of its own (X11, wayland, the
+// sound servers, dbus...), and with libepoxy and OpenAL they are most of a process start. A run
+// without a window maps none of them. The dynamic loader lists every file it loads
+// (LD_DEBUG=files, on stderr), those loaded later with dlopen included.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path executable() {
+    // <build>/tests/test_engine_app -> <build>/apps/candlelight/candlelight
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps" / "candlelight" / "candlelight";
+}
+
+struct Traced {
+    int code = -1;
+    std::string output;
+    std::set<std::string> files;  // file names of what the loader loaded
+};
+
+Traced run_traced(const fs::path& dir, std::vector<std::string> args) {
+    const fs::path exe = executable();
+    args.insert(args.begin(), exe.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_store;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        if (kv.rfind("LD_DEBUG", 0) != 0) env_store.push_back(kv);
+    }
+    env_store.push_back("LD_DEBUG=files");
+    std::vector<char*> envp;
+    for (auto& kv : env_store) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    const fs::path out = dir / "output.txt";
+
+    Traced t;
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = std::freopen(out.c_str(), "w", stdout);
+        if (f) dup2(fileno(stdout), STDERR_FILENO);
+        execve(exe.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) t.code = WEXITSTATUS(status);
+    std::stringstream ss;
+    ss << std::ifstream(out).rdbuf();
+    t.output = ss.str();
+    std::istringstream lines(t.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find("file=");
+        if (at == std::string::npos) continue;
+        std::string file = line.substr(at + 5, line.find_first_of(" \t;", at + 5) - (at + 5));
+        t.files.insert(fs::path(file).filename().string());
+    }
+    return t;
+}
+
+// The names among `files` that belong to the desktop side.
+std::vector<std::string> desktop_side(const std::set<std::string>& files) {
+    std::vector<std::string> found;
+    for (const std::string& f : files)
+        for (const char* prefix : {"libSDL2", "libepoxy", "libopenal", "libcandlelight_desktop", "libGL", "libX11"})
+            if (f.rfind(prefix, 0) == 0) found.push_back(f);
+    return found;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += x + " ";
+    return s;
+}
+
+class ExecutableLibraries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(executable())) << "build the game first: " << executable();
+        dir = fs::temp_directory_path() / ("candlelight_libraries_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        store = (dir / "store.sqlite3").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+    std::string store;
+};
+
+TEST_F(ExecutableLibraries, RunsWithoutAWindowMapNoDesktopLibrary) {
+    // A fresh store has no language yet: the first run asks SDL for the preferred locales, which
+    // loads the module then and only then.
+    Traced first = run_traced(dir, {"--headless", "--frames", "1", "--store", store});
+    ASSERT_EQ(first.code, 0) << first.output;
+    EXPECT_TRUE(first.files.count("libcandlelight_engine.so")) << first.output;
+    EXPECT_TRUE(first.files.count("libcandlelight_desktop.so")) << joined(desktop_side(first.files));
+    EXPECT_TRUE(first.files.count("libSDL2-2.0.so.0")) << joined(desktop_side(first.files));
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"--help"},
+        {"--headless", "--frames", "1", "--store", store},
+        {"--headless", "--frames", "30", "--store", store, "--lang", "es"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(joined(args));
+        Traced t = run_traced(dir, args);
+        EXPECT_EQ(t.code, 0) << t.output;
+        EXPECT_TRUE(t.files.count("libcandlelight_engine.so")) << t.output;  // the trace was read
+        EXPECT_TRUE(desktop_side(t.files).empty()) << joined(desktop_side(t.files));
+    }
+}
+
+}  // namespace
