@@ -48,6 +48,20 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& lo, const btVector3&
     return proxy;
 }
 
+void Broadphase::free_tree(btDbvtNode* root) {
+    if (!root) return;
+    std::vector<btDbvtNode*> open{root};
+    while (!open.empty()) {
+        btDbvtNode* n = open.back();
+        open.pop_back();
+        if (n->isinternal()) {
+            open.push_back(n->childs[0]);
+            open.push_back(n->childs[1]);
+        }
+        btAlignedFree(n);
+    }
+}
+
 void Broadphase::drop_leaving() {
     std::vector<Leaving> list;
     list.swap(leaving_);
@@ -59,12 +73,11 @@ void Broadphase::drop_leaving() {
         if (count[s] == 0 || count[s] != static_cast<std::size_t>(tree.m_leaves)) continue;
         // Emptied either way; what the incremental optimiser and the insertion read next stays
         // as the removals one by one would leave it.
-        int lookahead = tree.m_lkhd;
-        unsigned path = tree.m_opath;
-        tree.clear();
+        btDbvtNode* root = tree.m_root;
+        tree.m_root = nullptr;
         tree.m_leaves = 0;
-        tree.m_lkhd = lookahead;
-        tree.m_opath = path;
+        if (discard_tree) discard_tree(root);
+        else free_tree(root);
         cleared[s] = true;
     }
     for (const Leaving& l : list)

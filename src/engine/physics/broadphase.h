@@ -17,6 +17,11 @@ public:
     // Whether any pair could pass it now: a body in the world is dynamic at this moment.
     std::function<bool()> pairs_possible_now;
 
+    // Frees a tree's nodes (a root taken out of its tree) elsewhere; unset, they are freed here.
+    std::function<void(btDbvtNode*)> discard_tree;
+    // Frees a detached tree's nodes.
+    static void free_tree(btDbvtNode* root);
+
     void begin_batch() { batching_ = true; }
     void end_batch() {
         flush();

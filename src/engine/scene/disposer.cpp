@@ -11,7 +11,8 @@ Disposer::~Disposer() {
     }
     wake_.notify_one();
     if (worker_.joinable()) worker_.join();
-    queue_.clear();  // none left unless the thread never started
+    docs_.clear();  // none left unless the thread never started
+    for (auto& w : work_) w();
 }
 
 void Disposer::dispose(Json&& doc) {
@@ -21,31 +22,44 @@ void Disposer::dispose(Json&& doc) {
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(doc));
+        docs_.push_back(std::move(doc));
         if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
     }
     doc = Json();
     wake_.notify_one();
 }
 
+void Disposer::dispose(std::function<void()> free_it) {
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(free_it));
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+}
+
 void Disposer::drain() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [&] { return docs_.empty() && work_.empty() && !busy_; });
 }
 
 void Disposer::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // stopping, all freed
-        std::vector<Json> batch;
-        batch.swap(queue_);
+        wake_.wait(lock, [&] { return stop_ || !docs_.empty() || !work_.empty(); });
+        if (docs_.empty() && work_.empty()) return;  // stopping, all freed
+        std::vector<Json> docs;
+        std::vector<std::function<void()>> work;
+        docs.swap(docs_);
+        work.swap(work_);
         busy_ = true;
         lock.unlock();
-        batch.clear();
+        docs.clear();
+        for (auto& w : work) w();
+        work.clear();
         lock.lock();
         busy_ = false;
-        if (queue_.empty()) idle_.notify_all();
+        if (docs_.empty() && work_.empty()) idle_.notify_all();
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Frees thrown-away parsed documents on a thread of its own. A scene's document is dropped as
-// soon as its objects are built, and freeing its hundreds of thousands of nodes is a good part
-// of a load; nothing but memory is released there, so no result depends on when it runs.
+// Frees thrown-away memory on a thread of its own: a scene's parsed document once its objects are
+// built, the physics trees of an unloaded scene. Freeing hundreds of thousands of nodes is a good
+// part of a load or an unload; nothing but memory is released there, so no result depends on
+// when it runs.
 #include "engine/reflect/codec.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +22,9 @@ public:
 
     // Takes the document (left null) and frees it later.
     void dispose(Json&& doc);
+    // Runs `free_it` later on the disposer's thread: it may only release memory nothing else
+    // reaches any more.
+    void dispose(std::function<void()> free_it);
     // Returns once everything handed over so far is freed.
     void drain();
 
@@ -28,7 +33,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::vector<Json> queue_;
+    std::vector<Json> docs_;
+    std::vector<std::function<void()>> work_;
     bool busy_ = false;
     bool stop_ = false;
     std::thread worker_;  // started with the first document

@@ -84,6 +84,8 @@ public:
     Event<Scene&> scene_loaded;
 
     void end_of_frame();
+    // Frees thrown-away memory off the frame; drained before the world's scenes go.
+    Disposer& disposer() { return disposer_; }
 
 private:
     // Takes the document: it is handed to the disposer once read.
