@@ -1,5 +1,6 @@
 #include "engine/scene/disposer.h"
 
+#include <system_error>
 #include <utility>
 
 namespace engine {
@@ -20,22 +21,38 @@ void Disposer::dispose(Json&& doc) {
         doc = Json();
         return;  // nothing worth a hand-over
     }
+    bool queued = false;
     {
         std::lock_guard lock(mutex_);
-        docs_.push_back(std::move(doc));
-        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        if (started()) {
+            docs_.push_back(std::move(doc));
+            queued = true;
+        }
     }
-    doc = Json();
-    wake_.notify_one();
+    doc = Json();  // freed here when no thread could be had
+    if (queued) wake_.notify_one();
 }
 
 void Disposer::dispose(std::function<void()> free_it) {
     {
         std::lock_guard lock(mutex_);
-        work_.push_back(std::move(free_it));
-        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        if (started()) {
+            work_.push_back(std::move(free_it));
+            free_it = nullptr;
+        }
     }
-    wake_.notify_one();
+    if (free_it) free_it();  // no thread to be had: freed here
+    else wake_.notify_one();
+}
+
+bool Disposer::started() {
+    if (worker_.joinable()) return true;
+    try {
+        worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void Disposer::drain() {

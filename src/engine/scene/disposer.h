@@ -30,6 +30,7 @@ public:
 
 private:
     void run();
+    bool started();  // under the lock: the thread runs, made now if need be
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
