@@ -48,7 +48,44 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& lo, const btVector3&
     return proxy;
 }
 
+void Broadphase::free_tree(btDbvtNode* root) {
+    if (!root) return;
+    std::vector<btDbvtNode*> open{root};
+    while (!open.empty()) {
+        btDbvtNode* n = open.back();
+        open.pop_back();
+        if (n->isinternal()) {
+            open.push_back(n->childs[0]);
+            open.push_back(n->childs[1]);
+        }
+        btAlignedFree(n);
+    }
+}
+
+void Broadphase::drop_leaving() {
+    std::vector<Leaving> list;
+    list.swap(leaving_);
+    std::size_t count[2] = {};
+    for (const Leaving& l : list) ++count[l.set];
+    bool cleared[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        btDbvt& tree = m_sets[s];
+        if (count[s] == 0 || count[s] != static_cast<std::size_t>(tree.m_leaves)) continue;
+        // Emptied either way; what the incremental optimiser and the insertion read next stays
+        // as the removals one by one would leave it.
+        btDbvtNode* root = tree.m_root;
+        tree.m_root = nullptr;
+        tree.m_leaves = 0;
+        if (discard_tree) discard_tree(root);
+        else free_tree(root);
+        cleared[s] = true;
+    }
+    for (const Leaving& l : list)
+        if (!cleared[l.set]) m_sets[l.set].remove(l.leaf);
+}
+
 void Broadphase::flush() {
+    if (!leaving_.empty()) drop_leaving();
     if (waiting_.empty()) return;
     std::vector<btDbvtProxy*> list;
     list.swap(waiting_);
@@ -72,9 +109,18 @@ void Broadphase::flush() {
     }
 }
 
-void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    flush();
-    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+void Broadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
+    if (!waiting_.empty()) flush();  // they joined the tree before this one leaves it
+    // As the base class does, short of taking the leaf out of its tree (see drop_leaving).
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    leaving_.push_back({proxy->leaf, proxy->stage == STAGECOUNT ? 1 : 0});
+    btDbvtProxy*& list = m_stageRoots[proxy->stage];
+    if (proxy->links[0]) proxy->links[0]->links[1] = proxy->links[1];
+    else list = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    btAlignedFree(proxy);
+    m_needcleanup = true;
 }
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) {
@@ -108,6 +154,11 @@ void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 void Broadphase::resetPool(btDispatcher* dispatcher) {
     flush();
     btDbvtBroadphase::resetPool(dispatcher);
+}
+
+void Broadphase::getBroadphaseAabb(btVector3& lo, btVector3& hi) const {
+    const_cast<Broadphase&>(*this).flush();
+    btDbvtBroadphase::getBroadphaseAabb(lo, hi);
 }
 
 }  // namespace engine::physics_detail

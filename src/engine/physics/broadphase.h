@@ -17,6 +17,11 @@ public:
     // Whether any pair could pass it now: a body in the world is dynamic at this moment.
     std::function<bool()> pairs_possible_now;
 
+    // Frees a tree's nodes (a root taken out of its tree) elsewhere; unset, they are freed here.
+    std::function<void(btDbvtNode*)> discard_tree;
+    // Frees a detached tree's nodes.
+    static void free_tree(btDbvtNode* root);
+
     void begin_batch() { batching_ = true; }
     void end_batch() {
         flush();
@@ -25,7 +30,8 @@ public:
     // Set around the addition of a static collider: only those wait for the tree.
     bool defer_next = false;
     bool waiting() const { return !waiting_.empty(); }
-    // The waiting proxies into the tree; every other use of the tree calls this first.
+    // The leaves of destroyed proxies out of their trees, then the waiting proxies into the tree;
+    // every other use of the trees calls this first.
     void flush();
 
     btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shape, void* user, int group, int mask,
@@ -37,10 +43,21 @@ public:
     void aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) override;
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void resetPool(btDispatcher* dispatcher) override;
+    void getBroadphaseAabb(btVector3& lo, btVector3& hi) const override;
 
 private:
+    void drop_leaving();
+
     bool batching_ = false;
     std::vector<btDbvtProxy*> waiting_;  // in creation order
+    // A destroyed proxy's leaf leaves its tree at the next use of the trees, in the order they
+    // were destroyed: a scene unload takes every static leaf, and a tree that loses all of them is
+    // cleared at once instead of being refitted after each.
+    struct Leaving {
+        btDbvtNode* leaf;
+        int set;
+    };
+    std::vector<Leaving> leaving_;
 };
 
 }  // namespace engine::physics_detail

@@ -77,6 +77,10 @@ Impl::Impl(PhysicsSystem& s)
         return false;
     };
     dynamics.setGravity(bt(gravity));
+    // A scene's static tree, emptied by its unload, is freed off the frame.
+    broadphase.discard_tree = [this](btDbvtNode* root) {
+        world.scenes().disposer().dispose([root] { Broadphase::free_tree(root); });
+    };
 }
 
 Impl::~Impl() {

@@ -53,7 +53,7 @@ bool SceneManager::scene_exists(std::string_view name) const {
 
 void SceneManager::load_scene(std::string_view name) { pending_ = std::string(name); }
 
-bool SceneManager::switch_to(std::string_view name, const std::filesystem::path& file, const Json& doc) {
+bool SceneManager::switch_to(std::string_view name, const std::filesystem::path& file, Json& doc) {
     auto scene = std::make_unique<Scene>();
     scene->world_ = &world_;
     scene->name_ = std::string(name);
@@ -61,10 +61,13 @@ bool SceneManager::switch_to(std::string_view name, const std::filesystem::path&
     SceneLoader loader(world_, file.empty() ? std::string(name) : file.filename().string());
     if (!loader.build(doc, scene.get())) {
         for (auto& e : loader.errors()) log::error("scene: {}", e);
+        disposer_.dispose(std::move(doc));
         return false;
     }
-    // Copied only once the loader has found them shallow enough to copy.
-    if (doc.is_object() && doc.contains("settings")) scene->settings_ = doc["settings"];
+    // Taken only once the loader has found them shallow enough; the document goes next.
+    if (doc.is_object())
+        if (auto it = doc.find("settings"); it != doc.end()) scene->settings_ = std::move(*it);
+    disposer_.dispose(std::move(doc));
     // The old scene goes: every object not kept across loads.
     Scene* old = active_.get();
     for (auto& o : world_.objects())
@@ -95,6 +98,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
     }
+    text = std::string();  // the text goes before the objects are built
     return switch_to(name, path, doc);
 }
 
@@ -119,7 +123,9 @@ SceneCheck SceneManager::check_scene(std::string_view name) {
         r.errors.push_back(std::string(name) + ".json is not valid JSON");
         return r;
     }
-    return check_document(std::string(name) + ".json", doc);
+    r = check_document(std::string(name) + ".json", doc);
+    disposer_.dispose(std::move(doc));
+    return r;
 }
 
 SceneCheck SceneManager::check_document(const std::string& label, const Json& doc) {
@@ -164,7 +170,7 @@ void SceneManager::end_of_frame() {
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
             bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
-            op->parsed_ = Json();
+            disposer_.dispose(std::move(op->parsed_));
             op->failed_ = !ok;
             op->done_ = true;
             op->progress_ = 1.0f;

@@ -2,6 +2,7 @@
 // Scenes by name: JSON files under assets/scenes, loaded synchronously or asynchronously.
 #include "engine/event/multicast.h"
 #include "engine/reflect/codec.h"
+#include "engine/scene/disposer.h"
 
 #include <filesystem>
 #include <memory>
@@ -83,15 +84,19 @@ public:
     Event<Scene&> scene_loaded;
 
     void end_of_frame();
+    // Frees thrown-away memory off the frame; drained before the world's scenes go.
+    Disposer& disposer() { return disposer_; }
 
 private:
-    bool switch_to(std::string_view name, const std::filesystem::path& file, const Json& doc);
+    // Takes the document: it is handed to the disposer once read.
+    bool switch_to(std::string_view name, const std::filesystem::path& file, Json& doc);
 
     World& world_;
     std::unique_ptr<Scene> active_;
     std::vector<std::unique_ptr<Scene>> retired_;
     std::string pending_;
     std::vector<std::shared_ptr<AsyncOperation>> async_;
+    Disposer disposer_;  // last: drained before anything else here goes
 };
 
 }  // namespace engine
