@@ -176,50 +176,12 @@ TEST(SetTargetFrameRate, IsKept) {
 
 // ---- the real executable -----------------------------------------------------------------
 
-fs::path executable() {
-    // <build>/tests/test_engine_app -> <build>/apps/candlelight/candlelight
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps" / "candlelight" / "candlelight";
-}
-
-struct Ran {
-    int code = -1;
-    std::string output;
-};
+using test_support::Ran;
+fs::path executable() { return test_support::game_executable(); }
 
 // Runs the game with `args`, its output into a file; `drop_env` names variables it must not see.
 Ran run_game(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> drop_env = {}) {
-    fs::path exe = executable();
-    args.insert(args.begin(), exe.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_store;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        bool drop = false;
-        for (const auto& d : drop_env) drop = drop || kv.rfind(d + "=", 0) == 0;
-        if (!drop) env_store.push_back(kv);
-    }
-    std::vector<char*> envp;
-    for (auto& kv : env_store) envp.push_back(kv.data());
-    envp.push_back(nullptr);
-    fs::path out = dir / "output.txt";
-
-    Ran r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* f = std::freopen(out.c_str(), "w", stdout);
-        if (f) dup2(fileno(stdout), STDERR_FILENO);
-        execve(exe.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-    std::ifstream in(out);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.output = ss.str();
-    return r;
+    return test_support::run_executable(dir, std::move(args), drop_env);
 }
 
 // Starts the game with `args` in the background, its output into dir/output.txt.

@@ -2,29 +2,21 @@
 // sound servers, dbus...), and with libepoxy and OpenAL they are most of a process start. A run
 // without a window maps none of them. The dynamic loader lists every file it loads
 // (LD_DEBUG=files, on stderr), those loaded later with dlopen included.
+#include "support/run_app.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path executable() {
-    // <build>/tests/test_engine_app -> <build>/apps/candlelight/candlelight
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps" / "candlelight" / "candlelight";
-}
+fs::path executable() { return test_support::game_executable(); }
 
 struct Traced {
     int code = -1;
@@ -33,35 +25,9 @@ struct Traced {
 };
 
 Traced run_traced(const fs::path& dir, std::vector<std::string> args) {
-    const fs::path exe = executable();
-    args.insert(args.begin(), exe.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_store;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        if (kv.rfind("LD_DEBUG", 0) != 0) env_store.push_back(kv);
-    }
-    env_store.push_back("LD_DEBUG=files");
-    std::vector<char*> envp;
-    for (auto& kv : env_store) envp.push_back(kv.data());
-    envp.push_back(nullptr);
-    const fs::path out = dir / "output.txt";
-
-    Traced t;
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* f = std::freopen(out.c_str(), "w", stdout);
-        if (f) dup2(fileno(stdout), STDERR_FILENO);
-        execve(exe.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) t.code = WEXITSTATUS(status);
-    std::stringstream ss;
-    ss << std::ifstream(out).rdbuf();
-    t.output = ss.str();
+    test_support::Ran r =
+        test_support::run_executable(dir, std::move(args), {"LD_DEBUG", "LD_DEBUG_OUTPUT"}, {"LD_DEBUG=files"});
+    Traced t{r.code, std::move(r.output), {}};
     std::istringstream lines(t.output);
     for (std::string line; std::getline(lines, line);) {
         std::size_t at = line.find("file=");
