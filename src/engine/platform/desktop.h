@@ -2,8 +2,8 @@
 // The desktop module, libcandlelight_desktop.so: all that talks to SDL2, OpenGL (libepoxy) or
 // OpenAL. Those libraries and the forty-odd they pull in (X11, wayland, the sound servers, dbus...)
 // are most of what a process start costs, and a headless run needs none of them; the engine loads
-// the module the first time it is asked for a window, sound, a WAV decode, the preferred locales or
-// a browser. The module links the engine; the engine never links it.
+// the module the first time it is asked for a window, sound, a WAV decode or a
+// browser. The module links the engine; the engine never links it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,8 +50,6 @@ struct DesktopApi {
     // A WAV file as signed 16-bit samples, mono or stereo, at the file's rate; false with the reason.
     bool (*decode_wav)(const char* path, int* channels, int* frequency, std::vector<std::int16_t>* pcm,
                        std::string* why) = nullptr;
-    // The user's preferred locales, most preferred first ("pt_BR", "de"); false when there is no list.
-    bool (*preferred_locales)(std::vector<std::string>* codes) = nullptr;
     // Hands a URL to the desktop's browser; false with the reason.
     bool (*open_url)(const char* url, std::string* why) = nullptr;
 };

@@ -8,7 +8,6 @@
 #include "engine/render/backend.h"
 
 #include <SDL_error.h>
-#include <SDL_locale.h>
 #include <SDL_misc.h>
 #include <SDL_stdinc.h>
 
@@ -40,18 +39,6 @@ bool decode_wav(const char* path, int* channels, int* frequency, std::vector<std
     return decode_wav_file(path, *channels, *frequency, *pcm, *why);
 }
 
-bool preferred_locales(std::vector<std::string>* codes) {
-    SDL_Locale* locales = SDL_GetPreferredLocales();
-    if (!locales) return false;
-    for (SDL_Locale* l = locales; l->language; ++l) {
-        std::string code = l->language;
-        if (l->country && *l->country) code += std::string("_") + l->country;
-        codes->push_back(std::move(code));
-    }
-    SDL_free(locales);
-    return true;
-}
-
 bool launch_url(const char* url, std::string* why) {
     if (SDL_OpenURL(url) == 0) return true;
     *why = SDL_GetError();
@@ -72,7 +59,6 @@ DesktopApi make_api() {
     api.prefetch_audio = prefetch_audio;
     api.drop_prefetched_audio = drop_prefetched_audio;
     api.decode_wav = decode_wav;
-    api.preferred_locales = preferred_locales;
     api.open_url = launch_url;
     return api;
 }

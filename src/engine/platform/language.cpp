@@ -1,7 +1,6 @@
 #include "engine/platform/language.h"
 
 #include "engine/core/log.h"
-#include "engine/platform/desktop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,13 +65,45 @@ bool is_neutral(std::string_view locale) {
     return code.empty() || code == "c" || code == "posix";
 }
 
-// SDL's list, through the desktop module: loaded only when a language is asked for and none is
-// set (a store that has one never asks).
-std::optional<SystemLanguage> from_sdl() {
-    const DesktopApi* desktop_api = desktop();
+// Splits `s` at every `sep`, empty pieces included.
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0;;) {
+        std::size_t end = s.find(sep, at);
+        parts.push_back(s.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) return parts;
+        at = end + 1;
+    }
+}
+
+// The user's preferred locales, most preferred first, as SDL lists them on Linux: the
+// SDL_PREFERRED_LOCALES hint (comma separated) when it is set, else LANG and then LANGUAGE (colon
+// separated) without their encodings and modifiers, "C" left out. Read here rather than asked of
+// SDL, so that a run which only wants its language does not load the desktop libraries for it.
+std::vector<std::string> preferred_locales() {
     std::vector<std::string> codes;
-    if (!desktop_api || !desktop_api->preferred_locales(&codes)) return std::nullopt;
-    for (const std::string& code : codes)
+    if (const char* hint = std::getenv("SDL_PREFERRED_LOCALES")) {
+        for (std::string_view code : split(hint, ','))
+            if (!trim(code).empty()) codes.emplace_back(trim(code));
+        return codes;
+    }
+    std::string list;
+    if (const char* lang = std::getenv("LANG")) list = lang;
+    if (const char* fallbacks = std::getenv("LANGUAGE")) {
+        if (!list.empty()) list += ':';
+        list += fallbacks;
+    }
+    for (std::string_view entry : split(list, ':')) {
+        for (std::string_view piece : split(entry.substr(0, entry.find_first_of(".@")), ',')) {
+            if (piece.empty() || piece == "C") continue;
+            codes.emplace_back(piece);
+        }
+    }
+    return codes;
+}
+
+std::optional<SystemLanguage> from_preferred_locales() {
+    for (const std::string& code : preferred_locales())
         if (!is_neutral(code)) return language_from_locale(code);
     return std::nullopt;
 }
@@ -111,7 +142,7 @@ SystemLanguage language_from_locale(std::string_view locale) {
 
 SystemLanguage system_language() {
     if (const auto& code = override_locale()) return language_from_locale(*code);
-    if (auto lang = from_sdl()) return *lang;
+    if (auto lang = from_preferred_locales()) return *lang;
     if (auto lang = from_environment()) return *lang;
     return SystemLanguage::Other;
 }

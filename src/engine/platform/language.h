@@ -25,8 +25,9 @@ enum class SystemLanguage {
 // "C", "POSIX" and "" are Other.
 SystemLanguage language_from_locale(std::string_view locale);
 
-// The override when one is set; else the first preferred locale SDL reports; else the
-// first non-empty of LC_ALL, LC_MESSAGES, LANG; else Other.
+// The override when one is set; else the first preferred locale in the list SDL would report
+// (read from the environment as SDL reads it, without loading SDL); else the first non-empty of
+// LC_ALL, LC_MESSAGES, LANG; else Other.
 SystemLanguage system_language();
 
 // Forces system_language() to map `locale` (the --lang option). An empty code clears it.

@@ -24,9 +24,7 @@ struct Traced {
     std::set<std::string> files;  // file names of what the loader loaded
 };
 
-Traced run_traced(const fs::path& dir, std::vector<std::string> args) {
-    test_support::Ran r =
-        test_support::run_executable(dir, std::move(args), {"LD_DEBUG", "LD_DEBUG_OUTPUT"}, {"LD_DEBUG=files"});
+Traced run_traced_output(test_support::Ran r) {
     Traced t{r.code, std::move(r.output), {}};
     std::istringstream lines(t.output);
     for (std::string line; std::getline(lines, line);) {
@@ -36,6 +34,11 @@ Traced run_traced(const fs::path& dir, std::vector<std::string> args) {
         t.files.insert(fs::path(file).filename().string());
     }
     return t;
+}
+
+Traced run_traced(const fs::path& dir, std::vector<std::string> args) {
+    return run_traced_output(
+        test_support::run_executable(dir, std::move(args), {"LD_DEBUG", "LD_DEBUG_OUTPUT"}, {"LD_DEBUG=files"}));
 }
 
 // The names among `files` that belong to the desktop side.
@@ -61,23 +64,29 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         store = (dir / "store.sqlite3").string();
+        fresh = (dir / "fresh.sqlite3").string();
     }
     void TearDown() override { fs::remove_all(dir); }
 
     fs::path dir;
     std::string store;
+    std::string fresh;
 };
 
 TEST_F(ExecutableLibraries, RunsWithoutAWindowMapNoDesktopLibrary) {
-    // A fresh store has no language yet: the first run asks SDL for the preferred locales, which
-    // loads the module then and only then.
-    Traced first = run_traced(dir, {"--headless", "--frames", "1", "--store", store});
-    ASSERT_EQ(first.code, 0) << first.output;
-    EXPECT_TRUE(first.files.count("libcandlelight_engine.so")) << first.output;
+    // A run that wants a window loads the module first thing, before it finds there is no display:
+    // the trace sees what is loaded later.
+    test_support::Ran windowed = test_support::run_executable(
+        dir, {"--frames", "1", "--store", store}, {"LD_DEBUG", "LD_DEBUG_OUTPUT", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"LD_DEBUG=files"});
+    Traced first = run_traced_output(windowed);
+    EXPECT_EQ(first.code, 1) << first.output;
     EXPECT_TRUE(first.files.count("libcandlelight_desktop.so")) << joined(desktop_side(first.files));
     EXPECT_TRUE(first.files.count("libSDL2-2.0.so.0")) << joined(desktop_side(first.files));
 
+    // A fresh store has no language yet: it is read from the environment, as SDL would read it.
     const std::vector<std::vector<std::string>> runs = {
+        {"--headless", "--frames", "1", "--store", fresh},
         {"--help"},
         {"--headless", "--frames", "1", "--store", store},
         {"--headless", "--frames", "30", "--store", store, "--lang", "es"},

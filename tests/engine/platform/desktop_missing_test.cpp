@@ -86,16 +86,18 @@ TEST_F(DesktopMissing, ClipsThatNeedTheDecoderPlayAsSilence) {
     EXPECT_TRUE(log::contains("audio: clip \"plain\" plays as silence", log::Level::warn));
 }
 
-TEST_F(DesktopMissing, TheLanguageComesFromTheEnvironment) {
-    // SDL would answer French.
+TEST_F(DesktopMissing, TheLanguageNeedsNoModule) {
+    // The preferred list is read as SDL would read it, and nothing is loaded for it.
     setenv("SDL_PREFERRED_LOCALES", "fr_FR", 1);
     setenv("LANG", "de_DE.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     clear_language_override();
-    EXPECT_EQ(system_language(), SystemLanguage::German);
+    EXPECT_EQ(system_language(), SystemLanguage::French);
     unsetenv("SDL_PREFERRED_LOCALES");
+    EXPECT_EQ(system_language(), SystemLanguage::German);
     unsetenv("LANG");
+    EXPECT_EQ(desktop_error(), "");  // never tried
 }
 
 TEST_F(DesktopMissing, NoPageIsOpened) {
