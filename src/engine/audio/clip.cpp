@@ -40,6 +40,20 @@ std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& cache() {
 std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+// Clips found on disk, by the assets root and the name they were asked by: asked again (every
+// footstep set, every door), they are found without looking on disk.
+std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& by_name() {
+    static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> c;
+    return c;
+}
+
+std::string name_key(std::string_view text) {
+    std::string key = assets_dir().string();
+    key += '\0';
+    key += text;
+    return key;
+}
+
 }  // namespace
 
 // A RIFF WAVE file of 16-bit PCM, mono or stereo, whose data chunk lies whole in the file: what
@@ -94,9 +108,15 @@ const bool clip_hook_installed = [] {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
+    std::string key = name_key(text);
+    auto& names = by_name();
+    if (auto it = names.find(key); it != names.end()) return it->second;
     std::filesystem::path file = resolve(text);
     auto& c = cache();
-    if (auto it = c.find(file.string()); it != c.end()) return it->second;
+    if (auto it = c.find(file.string()); it != c.end()) {
+        if (it->second->found_) names.emplace(std::move(key), it->second);
+        return it->second;
+    }
 
     auto clip = std::make_shared<AudioClip>();
     clip->name_ = file.stem().string();
@@ -111,14 +131,17 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return fail("no file " + file.string());
 
+    clip->found_ = true;
     if (probe_plain_wav(file, *clip)) {
         c[file.string()] = clip;
+        names.emplace(std::move(key), clip);
         return clip;
     }
     std::string why;
     if (!clip->read_file(why)) return fail(why);
     clip->loaded_ = true;
     c[file.string()] = clip;
+    names.emplace(std::move(key), clip);
     return clip;
 }
 
@@ -174,6 +197,9 @@ std::shared_ptr<AudioClip> AudioClip::silent(std::string name) {
     return clip;
 }
 
-void AudioClip::clear_cache() { cache().clear(); }
+void AudioClip::clear_cache() {
+    cache().clear();
+    by_name().clear();
+}
 
 }  // namespace engine

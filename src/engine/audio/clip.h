@@ -60,6 +60,7 @@ private:
     int frequency_ = 0;
     std::vector<std::int16_t> pcm_;
     bool loaded_ = false;
+    bool found_ = false;  // read from a file that was there
     // While set, the samples are still in the file and frames_ is their count from its header.
     mutable std::atomic<bool> pending_{false};
     mutable std::mutex decode_mutex_;

@@ -59,6 +59,22 @@ TEST_F(AudioTest, ClipsAreLoadedOnceAndSharedByPath) {
     EXPECT_NE(a.get(), AudioClip::load("second.wav").get());
 }
 
+TEST_F(AudioTest, AClipFoundIsFoundAgainByItsNameWithoutLookingOnDisk) {
+    auto a = AudioClip::load("quarter");
+    ASSERT_TRUE(a->loaded());
+    // A file now there under the bare name would be what a fresh look finds first.
+    std::ofstream(root / "audio" / "quarter") << "this is not a wave file";
+    EXPECT_EQ(AudioClip::load("quarter").get(), a.get());
+    EXPECT_FALSE(AudioClip::load("later.wav")->loaded());
+    write_wav(root / "audio" / "later.wav", 1, 8000, 16, 100, false);
+    // After a clear every name is looked for again.
+    AudioClip::clear_cache();
+    auto b = AudioClip::load("quarter");
+    EXPECT_NE(b.get(), a.get());
+    EXPECT_FALSE(b->loaded());  // the bare file, read afresh
+    EXPECT_TRUE(AudioClip::load("later.wav")->loaded());
+}
+
 TEST_F(AudioTest, MissingOrUnreadableFilesAreLoggedSilentClips) {
     std::ofstream(root / "audio" / "garbage.wav") << "this is not a wave file";
     for (const char* path : {"nowhere.wav", "garbage.wav"}) {
