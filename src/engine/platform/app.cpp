@@ -420,8 +420,8 @@ int run_app(int argc, char** argv, bool end_process) {
     std::optional<World> world_holder;
     EarlyWorld early(world_holder, opt.scene);
     // SDL, the GL loader and OpenAL come with the desktop module: a windowed run loads it first
-    // thing, while the store opens on its thread; a headless one only if a clip, the locale or a
-    // browser needs it.
+    // thing, while the store opens on its thread; a headless one only if a clip or a browser needs
+    // it.
     const DesktopApi* desk = nullptr;
     WindowPtr window;
     auto window_size = [&] {
