@@ -602,7 +602,9 @@ std::optional<Vec2> UISystem::find_visible_text(std::string_view s) {
 void UISystem::begin_frame() {
     // No layout here: the one of the render phase stands, and the queries pointers make (hit
     // tests) bring the rectangles they read up to date themselves.
-    std::vector<Sample> samples;
+    // Kept between frames, so a frame with the mouse alone allocates nothing.
+    std::vector<Sample>& samples = samples_;
+    samples.clear();
     gather(samples);
     for (const Sample& s : samples) process(s);
     // A finger that vanished without lifting (it should not) still lets go of what it held.

@@ -227,6 +227,7 @@ private:
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;
+    std::vector<Sample> samples_;  // this frame's, from gather()
     std::vector<Fade> fades_;
     bool mouse_live_ = false;
     Vec2 last_mouse_{0.0f};
