@@ -256,20 +256,24 @@ bool UISystem::as_left(const Node& n) {
 bool UISystem::fields_seen(const std::vector<RectTransform*>& rects) {
 #if defined(__SSE2__)
     static_assert(sizeof(RectTransform::Fields) == 40);
-    __m128i differ = _mm_setzero_si128();
-    for (const RectTransform* r : rects) {
+    // The first 32 bytes in two vector accumulators, the last 8 in a plain one.
+    __m128i head = _mm_setzero_si128(), middle = _mm_setzero_si128();
+    std::uint64_t tail = 0;
+    auto fold = [&](const RectTransform* r) {
         const char* now = reinterpret_cast<const char*>(&r->anchor_min);
         const char* seen = reinterpret_cast<const char*>(&r->seen_);
-        std::int64_t now_tail, seen_tail;
+        head = _mm_or_si128(head, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen))));
+        middle = _mm_or_si128(middle, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16))));
+        std::uint64_t now_tail, seen_tail;
         std::memcpy(&now_tail, now + 32, sizeof(now_tail));
         std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
-        __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen)));
-        __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16)));
-        differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(a, b), _mm_cvtsi64_si128(now_tail ^ seen_tail)));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+        tail |= now_tail ^ seen_tail;
+    };
+    for (const RectTransform* r : rects) fold(r);
+    const __m128i differ = _mm_or_si128(head, middle);
+    return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 #else
     for (const RectTransform* r : rects)
         if (!r->fields_seen()) return false;
