@@ -198,15 +198,16 @@ void controlador::saltos() {
     float rawY = joy->position1.y;
     using engine::Physics;
 
+    // Walking looks near, running far: the rays of the other pace are not cast, as their answer
+    // could not count. The hits are moved, not copied: each carries two names and a Ref.
     engine::RaycastHit andando, corriendo;
     bool cerca =
-        Physics::raycast(o, f, andando, 1.45f, layerObstaculo) && !Physics::raycast(o, f, 2.5f, layerLado) && !bt.run;
-    // The hits are moved, not copied: each carries two names and a Ref.
+        !bt.run && Physics::raycast(o, f, andando, 1.45f, layerObstaculo) && !Physics::raycast(o, f, 2.5f, layerLado);
     if (cerca) {
         ray = std::move(andando);
     } else {
-        cerca = Physics::raycast(o, f, corriendo, 4.35f, layerObstaculo) && !Physics::raycast(o, f, 5.5f, layerLado) &&
-                bt.run;
+        cerca = bt.run && Physics::raycast(o, f, corriendo, 4.35f, layerObstaculo) &&
+                !Physics::raycast(o, f, 5.5f, layerLado);
         if (cerca) ray = std::move(corriendo);
         else ray = engine::RaycastHit{};
     }
@@ -219,13 +220,13 @@ void controlador::saltos() {
         preparado = false;
     }
 
-    bool libre = !haciendo && !haciendo1 && !cargando && !en_estado(deslizarse);
+    auto libre = [&] { return !haciendo && !haciendo1 && !cargando && !en_estado(deslizarse); };
     engine::RaycastHit junto;
-    if (preparado && libre && !bt.run && Physics::raycast(o, f, junto, 0.4f, layerObstaculo)) {
+    if (preparado && !bt.run && libre() && Physics::raycast(o, f, junto, 0.4f, layerObstaculo)) {
         ray = std::move(junto);
         preparado = false;
         SaltarObstaculo();
-    } else if (preparado && libre && bt.run && Physics::raycast(o, f, junto, 0.6f, layerObstaculo)) {
+    } else if (preparado && bt.run && libre() && Physics::raycast(o, f, junto, 0.6f, layerObstaculo)) {
         ray = std::move(junto);
         preparado = false;
         SaltarObstaculo();

@@ -37,8 +37,10 @@ void controlador::interaccion() {
         Vec3 o = camaraObj->transform().position();
         Vec3 f = camaraObj->transform().forward();
 
+        // The near door ray only tells whether a door is in reach, which counts only when free to
+        // use it; ray1 keeps the far one's hit.
         ray1 = {};
-        if (Physics::raycast(o, f, ray1, 1.2f, layerDoor)) {
+        if (libre && !cargando && Physics::raycast(o, f, ray1, 1.2f, layerDoor)) {
             const std::string& tag = ray1.tag;
             doorDisponible = libre && !cargando &&
                              ((tag == Puerta && !bt.crouch) || (tag == PuertaGabinete && bt.crouch) ||

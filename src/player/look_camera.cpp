@@ -240,7 +240,9 @@ void cam::late_update() {
         q = quat::euler(yAngle, xAngle, camaraTemp.z);
     }
     if (!cinematica && !rotarCuerpo && !forceToLook) {
-        Vec3 e = pt.euler_angles();
+        // The body has not turned since its angles were read above (only a reset that turns it
+        // does, and that needs rotarCuerpo): those angles are its angles now.
+        const Vec3 e = jugadorTransform;
         pt.set_rotation(quat::euler(e.x, quat::to_euler(q).y, e.z));
     }
     // Set last: the camera may hang below the body it has just turned.

@@ -32,11 +32,20 @@ const InputSystem::State& state() {
 bool valid_button(int b) { return b >= 0 && b < 3; }
 
 // Held keys give -1, 0 or 1 on an axis.
-float key_axis(const std::unordered_set<std::string>& held, std::initializer_list<const char*> neg,
-               std::initializer_list<const char*> pos) {
-    auto any = [&](std::initializer_list<const char*> keys) {
-        for (const char* k : keys)
-            if (held.count(k)) return true;
+float key_axis(const std::unordered_set<std::string>& held, std::initializer_list<std::string_view> neg,
+               std::initializer_list<std::string_view> pos) {
+    // Asked twice a frame at least: a few held keys are compared directly rather than each
+    // name being made into a string and hashed.
+    if (held.empty()) return 0.0f;
+    auto any = [&](std::initializer_list<std::string_view> keys) {
+        if (held.size() <= 4) {
+            for (const std::string& h : held)
+                for (std::string_view k : keys)
+                    if (h == k) return true;
+            return false;
+        }
+        for (std::string_view k : keys)
+            if (held.count(std::string(k))) return true;
         return false;
     };
     return (any(pos) ? 1.0f : 0.0f) - (any(neg) ? 1.0f : 0.0f);

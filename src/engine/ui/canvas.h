@@ -38,6 +38,7 @@ public:
 
 private:
     friend class RectTransform;
+    friend class UISystem;
     void drive(RectTransform& rt);
     // What the last drive read, when it wrote no transform: the same again leaves everything as
     // it is, so the next drive only looks (every query and every frame drives a root canvas).

@@ -141,11 +141,13 @@ bool UISystem::flatten() {
         build(flats_.emplace_back(), c);
         rebuilt = true;
     }
+    if (rebuilt || reordered) ++layout_epoch_;
     return rebuilt || reordered;
 }
 
 void UISystem::build(Flat& f, Canvas* c) {
     f.canvas = c;
+    f.drives = c->object().get_component<Canvas>() == c;
     for (Transform* t = c->transform().parent(); t; t = t->parent())
         if (auto* g = t->object().get_component<CanvasGroup>(); g && g->enabled()) f.above.push_back(g);
     auto add = [&](auto& self, Object& o, int parent, bool parent_drawn) -> void {
@@ -167,6 +169,7 @@ void UISystem::build(Flat& f, Canvas* c) {
                 if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->alive() && g->enabled()) {
                     f.graphics.push_back(g);
                     f.graphic_node.push_back(index);
+                    if (auto* text = dynamic_cast<Text*>(g)) f.texts.push_back(text);
                 }
         n.graphic_end = static_cast<int>(f.graphics.size());
         // A graphic always has a rectangle (the draw list would add it otherwise).
@@ -253,20 +256,24 @@ bool UISystem::as_left(const Node& n) {
 bool UISystem::fields_seen(const std::vector<RectTransform*>& rects) {
 #if defined(__SSE2__)
     static_assert(sizeof(RectTransform::Fields) == 40);
-    __m128i differ = _mm_setzero_si128();
-    for (const RectTransform* r : rects) {
+    // The first 32 bytes in two vector accumulators, the last 8 in a plain one.
+    __m128i head = _mm_setzero_si128(), middle = _mm_setzero_si128();
+    std::uint64_t tail = 0;
+    auto fold = [&](const RectTransform* r) {
         const char* now = reinterpret_cast<const char*>(&r->anchor_min);
         const char* seen = reinterpret_cast<const char*>(&r->seen_);
-        std::int64_t now_tail, seen_tail;
+        head = _mm_or_si128(head, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen))));
+        middle = _mm_or_si128(middle, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16))));
+        std::uint64_t now_tail, seen_tail;
         std::memcpy(&now_tail, now + 32, sizeof(now_tail));
         std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
-        __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen)));
-        __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16)));
-        differ = _mm_or_si128(differ, _mm_or_si128(_mm_or_si128(a, b), _mm_cvtsi64_si128(now_tail ^ seen_tail)));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+        tail |= now_tail ^ seen_tail;
+    };
+    for (const RectTransform* r : rects) fold(r);
+    const __m128i differ = _mm_or_si128(head, middle);
+    return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 #else
     for (const RectTransform* r : rects)
         if (!r->fields_seen()) return false;
@@ -280,7 +287,11 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
     // The canvas follows the screen and its own fields; a change shows in its rectangle or its
     // transform.
     if (RectTransform* rt = nodes[0].rect) {
-        rt->refresh();
+        // An enabled root canvas (the flattening says so): what refresh() would find and call.
+        if (f.drives)
+            f.canvas->drive(*rt);
+        else
+            rt->refresh();
         if (!same_bits(rt->local_rect(), nodes[0].local)) return false;
     }
     if (RectTransform::refreshes() != drawn_refreshes_) return false;
@@ -365,6 +376,7 @@ void UISystem::layout_pass(bool draw) {
             base += f.graphics.size();
         }
     }
+    if (changed || any) ++layout_epoch_;
     if (!any) {
         if (changed) ++items_version_;
         // The canvases are as if nothing had moved since.
@@ -489,6 +501,15 @@ void UISystem::layout_pass(bool draw) {
 
 Object* UISystem::hit_test(Vec2 screen) {
     layout_pass(true);
+    // A pointer resting on a still UI hits what it hit.
+    if (hit_epoch_ == layout_epoch_ && same_bits(hit_screen_, screen)) return hit_object_;
+    hit_epoch_ = layout_epoch_;
+    hit_screen_ = screen;
+    hit_object_ = find_hit(screen);
+    return hit_object_;
+}
+
+Object* UISystem::find_hit(Vec2 screen) const {
     std::size_t base = items_.size();
     for (auto f = flats_.rbegin(); f != flats_.rend(); ++f) {
         base -= f->graphics.size();
@@ -564,11 +585,12 @@ Object* UISystem::pointer_target(int pointer_id) const {
 std::optional<Vec2> UISystem::find_visible_text(std::string_view s) {
     // The flattened canvases hold the draw list's graphics in its order; a replay waiting for a
     // text asks every frame, and walking the hierarchy each time cost more than the frame.
+    // Only the texts are looked at, listed when the canvas was flattened.
     flatten();
     for (auto f = flats_.rbegin(); f != flats_.rend(); ++f)
-        for (auto g = f->graphics.rbegin(); g != f->graphics.rend(); ++g) {
-            auto* text = dynamic_cast<Text*>(*g);
-            if (!text || text->text != s || text->effective_alpha() <= 0.0f) continue;
+        for (auto g = f->texts.rbegin(); g != f->texts.rend(); ++g) {
+            Text* text = *g;
+            if (text->text != s || text->effective_alpha() <= 0.0f) continue;
             RectTransform& rt = text->rect_transform();
             Rect r = rt.rect();
             if (r.width <= 0.0f || r.height <= 0.0f) continue;
@@ -584,7 +606,9 @@ std::optional<Vec2> UISystem::find_visible_text(std::string_view s) {
 void UISystem::begin_frame() {
     // No layout here: the one of the render phase stands, and the queries pointers make (hit
     // tests) bring the rectangles they read up to date themselves.
-    std::vector<Sample> samples;
+    // Kept between frames, so a frame with the mouse alone allocates nothing.
+    std::vector<Sample>& samples = samples_;
+    samples.clear();
     gather(samples);
     for (const Sample& s : samples) process(s);
     // A finger that vanished without lifting (it should not) still lets go of what it held.

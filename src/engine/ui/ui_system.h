@@ -32,6 +32,7 @@ class CanvasGroup;
 class Graphic;
 class Object;
 class Slider;
+class Text;
 
 class UISystem : public System {
 public:
@@ -174,6 +175,7 @@ private:
         std::vector<Node> nodes;
         std::vector<Graphic*> graphics;
         std::vector<int> graphic_node;  // the node of each graphic
+        std::vector<Text*> texts;       // the graphics that are texts, in the same order
         std::vector<CanvasGroup*> above;  // enabled groups on the objects above the canvas
         std::vector<RectTransform*> rects;  // below the canvas, in walk order
         std::vector<Slider*> sliders;
@@ -182,6 +184,7 @@ private:
         std::vector<GraphicSeen> graphics_seen;  // one a graphic
         std::vector<Shape> shapes;        // one a node
         std::vector<ComponentSeen> components;
+        bool drives = false;        // the canvas is its object's first: its rectangle's refresh() is its drive()
         std::size_t item_base = 0;  // where its items started in the last drawing pass
         bool noted = false;         // a drawing pass ran over it since it was flattened
     };
@@ -200,6 +203,7 @@ private:
     bool note(Flat& f, std::size_t base);
     // raycast() on the flattened canvases, laid out first.
     Object* hit_test(Vec2 screen);
+    Object* find_hit(Vec2 screen) const;  // the walk over the draw items hit_test makes
     std::vector<Flat> flats_;
     std::vector<Canvas*> flat_canvases_;
     std::vector<int> flat_sort_orders_;
@@ -214,9 +218,16 @@ private:
     std::uint64_t drawn_writes_ = ~std::uint64_t{0};
     std::uint64_t drawn_refreshes_ = ~std::uint64_t{0};
     std::vector<char> walk_;  // per flattened canvas: laid out again in this pass
+    // Moves whenever a pass may have changed what hit_test reads (items, nodes, the flattening);
+    // the last hit test's answer stands for the same pixel while it does not.
+    std::uint64_t layout_epoch_ = 0;
+    std::uint64_t hit_epoch_ = ~std::uint64_t{0};
+    Vec2 hit_screen_{0.0f};
+    Object* hit_object_ = nullptr;
 
     std::vector<Ref<Canvas>> canvases_;
     std::map<int, Pointer> pointers_;
+    std::vector<Sample> samples_;  // this frame's, from gather()
     std::vector<Fade> fades_;
     bool mouse_live_ = false;
     Vec2 last_mouse_{0.0f};

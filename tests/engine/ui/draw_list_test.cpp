@@ -347,6 +347,15 @@ TEST(SettledCanvas, TheTextFinderSeesAChangeBeforeTheNextFrame) {
         {"text disabled", [](StillCanvas& s) { s.label->set_enabled(false); }},
         {"destroyed", [](StillCanvas& s) { s.world->destroy(s.label->object()); }},
         {"text changed", [](StillCanvas& s) { s.label->text = "NEW"; }},
+        {"colour alpha to nothing", [](StillCanvas& s) { s.label->color.w = 0.0f; }},
+        {"the text replaced by an image",
+         [](StillCanvas& s) {
+             Object& o = s.label->object();
+             s.world->destroy(*s.label);
+             o.add_component<Image>();
+         }},
+        {"a text added where only an image was",
+         [](StillCanvas& s) { s.panel->object().add_component<Text>().text = "NEW"; }},
         {"faded out by a group", [](StillCanvas& s) { s.outer_group->alpha = 0.0f; }},
         {"moved off the screen", [](StillCanvas& s) { s.label->rect_transform().anchored_position = Vec2(5000, 0); }},
         {"a new text", [&](StillCanvas& s) { text_on(*s.world, s.panel->transform(), "NEW", Vec2(0, 0)); }},
@@ -391,6 +400,76 @@ TEST(SettledCanvas, TheTextFinderSeesAChangeBeforeTheNextFrame) {
             if (std::string(want) == "STILL" ? !found || std::fabs(found->y - 110.0f) > 1e-3f : found.has_value()) ++differs;
         }
         EXPECT_GT(differs, 0) << "the change does not show";
+    }
+}
+
+// A mouse resting over a still canvas keeps its last hit while nothing changes: after a change
+// from outside, what it is over must be what a walk from scratch (raycast()) finds.
+TEST(SettledCanvas, ARestingPointerIsOverWhatAFreshWalkHits) {
+    log::set_console(false);
+    const Vec2 mouse(440, 460);  // the middle of A, under B
+    const StillCase cases[] = {
+        {"raycast target off", [](StillCanvas& s) { s.inner->raycast_target = false; }},
+        {"moved away", [](StillCanvas& s) { s.inner->rect_transform().anchored_position = Vec2(400, 0); }},
+        {"parent moved away", [](StillCanvas& s) { s.panel->rect_transform().anchored_position = Vec2(200, -200); }},
+        {"switched off", [](StillCanvas& s) { s.inner->object().set_active(false); }},
+        {"graphic disabled", [](StillCanvas& s) { s.inner->set_enabled(false); }},
+        {"destroyed", [](StillCanvas& s) { s.world->destroy(s.inner->object()); }},
+        {"scaled to nothing", [](StillCanvas& s) { s.inner->transform().set_local_scale(Vec3(0, 0, 1)); }},
+        {"group lets pointers through", [](StillCanvas& s) { s.outer_group->blocks_raycasts = false; }},
+        {"an image added in front",
+         [](StillCanvas& s) {
+             Object& o = s.world->create_object("Front", &s.other->transform());
+             auto& rt = o.add_component<RectTransform>();
+             rt.anchored_position = Vec2(-200, 100);
+             rt.size_delta = Vec2(50, 50);
+             o.add_component<Image>();
+         }},
+        {"the other canvas's image moved under it",
+         [](StillCanvas& s) { s.other_image->rect_transform().anchored_position = Vec2(-200, 100); }},
+        // The other canvas's image sent under it behind this canvas, settled, then brought in front
+        // by the sort order alone.
+        {"the other canvas brought in front",
+         [](StillCanvas& s) {
+             s.other_image->rect_transform().anchored_position = Vec2(-200, 100);
+             s.other->sort_order = -1;
+             s.world->step(1.0f / 60.0f);
+             s.world->step(1.0f / 60.0f);
+             s.other->sort_order = 1;
+         }},
+        {"screen size", [](StillCanvas& s) { s.world->system<InputSystem>().set_screen_size(640, 360); }},
+        {"faded", [](StillCanvas& s) { s.inner->color.w = 0.0f; }, [](StillCanvas&) {}},
+        {"moved and moved back",
+         [](StillCanvas& s) {
+             Transform& t = s.inner->transform();
+             const Vec3 at = t.local_position();
+             t.set_local_position(at + Vec3(500, 0, 0));
+             t.set_local_position(at);
+         },
+         [](StillCanvas&) {}},
+    };
+    for (int run = 0; run < 2 * static_cast<int>(std::size(cases)); ++run) {
+        const bool busy = run % 2 != 0;
+        const StillCase& c = cases[run / 2];
+        SCOPED_TRACE(std::string(c.name) + (busy ? ", busy" : ", quiet"));
+        World w;
+        StillCanvas s = build_still(w);
+        auto& ui = w.system<UISystem>();
+        auto frame = [&] {
+            if (busy) s.walker->transform().translate(Vec3(0.1f, 0.0f, 0.0f));
+            w.step(1.0f / 60.0f);
+        };
+        w.system<InputSystem>().mouse_move(mouse);
+        for (int i = 0; i < 4; ++i) frame();
+        Object* before = ui.pointer_target(-1);
+        ASSERT_EQ(before, &s.inner->object());
+        c.change(s);
+        for (int i = 0; i < 2; ++i) {
+            frame();
+            Object* over = ui.pointer_target(-1);
+            EXPECT_EQ(over, ui.raycast(mouse)) << "frame " << i;
+            if (!c.check) EXPECT_NE(over, before) << "the change does not show, frame " << i;
+        }
     }
 }
 

@@ -138,6 +138,34 @@ TEST_F(Interaction, NothingIsActedOnWhileBusyInTheTutorialOrInCinematicMode) {
     }
 }
 
+// Busy, the door is not offered and the near door ray need not be cast; ray1 still holds the far
+// door ray's hit, as when free.
+TEST_F(Interaction, BusyOrFreeRay1HoldsTheDoorAhead) {
+    facing("Puerta", 1.0f, false);
+    ASSERT_TRUE(ctl->doorDisponible);
+    engine::Collider* door = ctl->ray1.collider_ref.get();
+    ASSERT_NE(door, nullptr);
+    const float distance = ctl->ray1.distance;
+    const std::function<void(bool)> flags[] = {
+        [&](bool on) { ctl->haciendo = on; },
+        [&](bool on) { ctl->haciendo1 = on; },
+        [&](bool on) { ctl->mascara = on; },
+        [&](bool on) { ctl->cargando = on; },
+    };
+    for (std::size_t i = 0; i < std::size(flags); ++i) {
+        SCOPED_TRACE(i);
+        flags[i](true);
+        step();
+        EXPECT_FALSE(ctl->doorDisponible);
+        EXPECT_EQ(ctl->ray1.collider_ref.get(), door);
+        EXPECT_EQ(ctl->ray1.tag, "Puerta");
+        EXPECT_NEAR(ctl->ray1.distance, distance, 1e-3f);
+        flags[i](false);
+        step();
+        EXPECT_TRUE(ctl->doorDisponible);
+    }
+}
+
 TEST_F(Interaction, ForzarPickUpLetsOneItemActionThroughInCinematicMode) {
     facing("Objeto", 1.2f, false);
     cm->cinematica = true;
