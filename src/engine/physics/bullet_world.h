@@ -38,8 +38,10 @@ struct ColliderRecord;
 BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 // Whether Bullet's contact test of two standalone boxes reports them touching (a contact at a
 // distance of zero or less), without its penetration depth where only the sign is read. `decided`
-// is false when the pair is left to Bullet's own test.
-bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided);
+// is false when the pair is left to Bullet's own test. `gjk`, when given, tells whether the answer
+// took Bullet's GJK (the pair was not plainly apart).
+bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
+                 bool* gjk = nullptr);
 
 // Appends a capsule along local `axis` (a sphere when half_cylinder is 0), outward winding.
 void append_capsule(std::vector<Vec3>& v, std::vector<int>& idx, const Vec3& centre, const Quat& rot, int axis,

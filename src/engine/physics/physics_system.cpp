@@ -908,7 +908,7 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
     const auto& sa = static_cast<const btBoxShape&>(*a.getCollisionShape());
     const auto& sb = static_cast<const btBoxShape&>(*other.getCollisionShape());
     // Everything boxes_touch() reads of the pair: the poses, the core boxes and the margins (the
-    // world's settings it reads never change).
+    // world's settings it reads never change). Only pairs that took Bullet's GJK are kept.
     BoxMemo* slot = nullptr;
     for (BoxMemo& m : self.box_memo)
         if (m.other == &other) {
@@ -924,7 +924,13 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
         decided = slot->decided;
         return slot->touching;
     }
-    bool touching = boxes_touch(dynamics, a, other, decided);
+    bool gjk = false;
+    bool touching = boxes_touch(dynamics, a, other, decided, &gjk);
+    // A pair told apart by its bounds alone costs less than keeping it.
+    if (!gjk) {
+        if (slot) slot->pass = 0;
+        return touching;
+    }
     if (!slot) slot = &self.box_memo.emplace_back();
     slot->other = &other;
     slot->self_pose = a.getWorldTransform();
