@@ -737,20 +737,21 @@ struct TriggerProbe : btBroadphaseAabbCallback {
 using TriggerEvent = Impl::TriggerEvent;
 
 // The live behaviours of `o`, as get_components<Behaviour>() lists them, after what `out` holds.
-void behaviours_of(const Object& o, std::vector<Behaviour*>& out) {
+void behaviours_of(Impl& impl, const Object& o, std::vector<Behaviour*>& out) {
     for (const auto& c : o.components())
         if (c->alive())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
+            if (Behaviour* b = impl.as_behaviour(c.get())) out.push_back(b);
 }
 
 // `receiver` hears about `other`; `self` is its collider when that still takes part (its body's
 // object hears too). `receivers` is scratch.
-void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e, std::vector<Behaviour*>& receivers) {
+void deliver(Impl& impl, Object* receiver, Collider* self, Collider& other, TriggerEvent e,
+             std::vector<Behaviour*>& receivers) {
     if (!receiver || !receiver->alive()) return;  // a destroyed side hears nothing
     receivers.clear();
-    behaviours_of(*receiver, receivers);
+    behaviours_of(impl, *receiver, receivers);
     if (Rigidbody* rb = self ? self->attached_rigidbody() : nullptr; rb && &rb->object() != receiver)
-        behaviours_of(rb->object(), receivers);
+        behaviours_of(impl, rb->object(), receivers);
     for (Behaviour* b : receivers) {
         if (!b->alive() || !b->is_active_and_enabled()) continue;
         switch (e) {
@@ -1006,8 +1007,8 @@ void Impl::update_triggers() {
 
     // Callbacks may destroy or deactivate anything; what they destroy stays in memory this frame.
     for (const Event& e : events) {
-        deliver(e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind, receivers);
-        deliver(e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind, receivers);
+        deliver(*this, e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind, receivers);
+        deliver(*this, e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind, receivers);
     }
     events_scratch.swap(events);
     stays_scratch.swap(stays);
