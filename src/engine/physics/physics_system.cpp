@@ -591,13 +591,22 @@ void Impl::sync() {
     bool blind = false;
     // With no change of structure (layers included) since the last full sync, a collider whose
     // pose version reads as then has nothing to sync.
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        Seen& s = seen[i];
-        if (!s.t || (same_structure && s.t->pose_version() == s.version)) continue;
+    // The pass over the unchanged ones reads only the list (kept in registers: nothing it calls
+    // can resize it); the list is read again after each sync_record().
+    const Seen* list = seen.data();
+    std::size_t n = seen.size();
+    for (std::size_t i = 0;; ++i) {
+        if (same_structure)
+            while (i < n && (!list[i].t || list[i].t->pose_version() == list[i].version)) ++i;
+        else
+            while (i < n && !list[i].t) ++i;
+        if (i >= n) break;
         ColliderRecord& r = *colliders[i];
         sync_record(r);
         blind = blind || r.watch.blind();
-        s.version = r.watch.trusted_version();
+        seen[i].version = r.watch.trusted_version();
+        list = seen.data();
+        n = seen.size();
     }
     any_blind = blind;
     synced_writes = Transform::writes();
