@@ -201,55 +201,6 @@ bool ray_shape(const btCollisionShape* shape, const btTransform& tr, const btVec
     return true;
 }
 
-// Bullet's btRayAabb2() for one ray against many boxes: the ray's signs become, once, the offsets
-// of the near and far bound of each axis within a tree volume, where Bullet indexes a copy of the
-// volume's two corners at every box. The same operations in the same order, so the same answers.
-class RaySlabs {
-public:
-    RaySlabs(const btVector3& from, const btVector3& inv) {
-        for (int k = 0; k < 3; ++k) {
-            o_[k] = from[k];
-            i_[k] = inv[k];
-            bool neg = inv[k] < 0;
-            near_[k] = offset(neg, k);
-            far_[k] = offset(!neg, k);
-        }
-    }
-    bool enter(const btDbvtAabbMm& v, btScalar lambda_max, btScalar& tmin) const {
-        const char* base = reinterpret_cast<const char*>(&v);
-        auto at = [base](std::size_t off) {
-            btScalar x;
-            std::memcpy(&x, base + off, sizeof x);
-            return x;
-        };
-        btScalar tmax, tymin, tymax, tzmin, tzmax;
-        tmin = (at(near_[0]) - o_[0]) * i_[0];
-        tmax = (at(far_[0]) - o_[0]) * i_[0];
-        tymin = (at(near_[1]) - o_[1]) * i_[1];
-        tymax = (at(far_[1]) - o_[1]) * i_[1];
-        if ((tmin > tymax) || (tymin > tmax)) return false;
-        if (tymin > tmin) tmin = tymin;
-        if (tymax < tmax) tmax = tymax;
-        tzmin = (at(near_[2]) - o_[2]) * i_[2];
-        tzmax = (at(far_[2]) - o_[2]) * i_[2];
-        if ((tmin > tzmax) || (tzmin > tmax)) return false;
-        if (tzmin > tmin) tmin = tzmin;
-        if (tzmax < tmax) tmax = tzmax;
-        return (tmin < lambda_max) && (tmax > btScalar(0));
-    }
-
-private:
-    // Where axis k of the volume's minimum (or maximum) corner lies within it.
-    static std::size_t offset(bool max, int k) {
-        static const btDbvtAabbMm probe = btDbvtAabbMm::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
-        const char* base = reinterpret_cast<const char*>(&probe);
-        const btVector3& corner = max ? probe.Maxs() : probe.Mins();
-        return static_cast<std::size_t>(reinterpret_cast<const char*>(&corner.m_floats[k]) - base);
-    }
-    btScalar o_[3], i_[3];
-    std::size_t near_[3], far_[3];
-};
-
 // Walks both broadphase trees along the ray, nearer branches first; `leaf` gets each object whose
 // bounds the ray meets before `limit()`, which it may lower as it finds hits.
 template <class Leaf, class Limit>
@@ -258,8 +209,12 @@ void walk(const Broadphase& broadphase, std::vector<Impl::WalkEntry>& stack, con
     const_cast<Broadphase&>(broadphase).flush();  // colliders still waiting to join the tree
     btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
                   dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
-    const RaySlabs slabs(from, inv);
-    auto enter = [&](const btDbvtNode* node, btScalar& tmin) { return slabs.enter(node->volume, limit(), tmin); };
+    unsigned signs[3] = {inv.x() < 0, inv.y() < 0, inv.z() < 0};
+    auto enter = [&](const btDbvtNode* node, btScalar& tmin) {
+        btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        tmin = 0;
+        return btRayAabb2(from, inv, signs, bounds, tmin, 0, limit());
+    };
     auto visit = [&](const btDbvtNode* node) {
         leaf(static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject));
     };
