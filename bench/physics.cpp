@@ -1,10 +1,13 @@
-// Raycasts and capsule moves in a level of 300 boxes standing on a 5,000-triangle terrain.
+// Raycasts and capsule moves in a level of 300 boxes standing on a 5,000-triangle terrain, and the
+// fixed step of a car whose trigger boxes hold loose props.
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,5 +117,69 @@ void BM_CapsuleMove1000(benchmark::State& state) {
     state.counters["grounded_share"] = static_cast<double>(grounded) / (1000.0 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_CapsuleMove1000)->Unit(benchmark::kMicrosecond);
+
+// A kinematic car with eight trigger boxes round it, two small props resting inside two of them
+// (moved along with the car, not riding on it), among 300 crates, and a walker away from it all
+// whose every move sends the trigger test round. Parked, only the walker moves; driving, the car
+// and its props move every step.
+struct CarRig {
+    std::unique_ptr<World> world;
+    Transform* car = nullptr;
+    Transform* props[2] = {};
+    Vec3 prop_offset[2] = {Vec3(-0.9f, 0.2f, 1.2f), Vec3(-1.0f, 0.25f, 0.0f)};
+    CharacterController* walker = nullptr;
+
+    CarRig() {
+        log::set_console(false);
+        world = std::make_unique<World>();
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (int k = 0; k < 300; ++k) {
+            Object& o = world->create_object("Crate");
+            float x = (u(rng) - 0.5f) * 90.0f, z = 20.0f + u(rng) * 40.0f;
+            o.transform().set_position({x, 0.5f, z});
+            o.add_component<BoxCollider>().set_size(Vec3(0.5f + 2.0f * u(rng)));
+        }
+        Object& body = world->create_object("Car");
+        body.add_component<Rigidbody>().set_is_kinematic(true);
+        car = &body.transform();
+        const Vec3 sensors[8] = {{0, 0.5f, 2.4f},  {0, 0.5f, -2.4f}, {-1.1f, 0.5f, 1.2f}, {-1.1f, 0.5f, 0},
+                                 {-1.1f, 0.5f, -1.2f}, {1.1f, 0.5f, 1.2f}, {1.1f, 0.5f, 0}, {1.1f, 0.5f, -1.2f}};
+        for (const Vec3& at : sensors) {
+            Object& s = world->create_object("Sensor", car);
+            s.transform().set_local_position(at);
+            auto& box = s.add_component<BoxCollider>();
+            box.set_size({1.0f, 1.0f, 1.2f});
+            box.set_is_trigger(true);
+        }
+        for (int i = 0; i < 2; ++i) {
+            Object& p = world->create_object("Prop");
+            p.add_component<BoxCollider>().set_size({0.04f, 0.12f, 0.04f});
+            props[i] = &p.transform();
+            props[i]->set_position(prop_offset[i]);
+        }
+        Object& w = world->create_object("Walker");
+        w.transform().set_position({0, 1.2f, -30.0f});
+        walker = &w.add_component<CharacterController>();
+        world->step(Time::fixed_delta_time);
+    }
+};
+
+void BM_FixedStepCarTriggers(benchmark::State& state) {
+    CarRig rig;
+    const bool driving = state.range(0) != 0;
+    float x = 0.0f, walk = 0.03f;
+    for (auto _ : state) {
+        if (driving) {
+            x += 0.05f;
+            rig.car->set_position({x, 0, 0});
+            for (int i = 0; i < 2; ++i) rig.props[i]->set_position(Vec3(x, 0, 0) + rig.prop_offset[i]);
+        }
+        if (std::fabs(rig.walker->transform().position().x) > 5.0f) walk = -walk;
+        rig.walker->move({walk, -0.1f, 0});
+        rig.world->step(Time::fixed_delta_time);
+    }
+}
+BENCHMARK(BM_FixedStepCarTriggers)->Arg(0)->Arg(1)->ArgName("driving")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

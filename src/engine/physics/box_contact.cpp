@@ -165,8 +165,10 @@ bool finite(const btTransform& t) {
 
 }  // namespace
 
-bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided) {
+bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
+                 bool* gjk) {
     decided = false;
+    if (gjk) *gjk = false;
     const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
     BoxContact quick = box_contact(box_pose(*sa, a.getWorldTransform()), box_pose(*sb, b.getWorldTransform()));
@@ -174,6 +176,7 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
         decided = true;
         return false;
     }
+    if (gjk) *gjk = true;
     if (!finite(a.getWorldTransform()) || !finite(b.getWorldTransform())) return false;
     // As the default configuration's convex algorithm runs it for a box pair in a contact test:
     // GJK-EPA, no polyhedral features or SAT, its manifold's breaking threshold, no extra distance.

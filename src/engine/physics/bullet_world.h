@@ -15,9 +15,12 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -38,8 +41,10 @@ struct ColliderRecord;
 BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 // Whether Bullet's contact test of two standalone boxes reports them touching (a contact at a
 // distance of zero or less), without its penetration depth where only the sign is read. `decided`
-// is false when the pair is left to Bullet's own test.
-bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided);
+// is false when the pair is left to Bullet's own test. `gjk`, when given, tells whether the answer
+// took Bullet's GJK (the pair was not plainly apart).
+bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
+                 bool* gjk = nullptr);
 
 // Appends a capsule along local `axis` (a sphere when half_cylinder is 0), outward winding.
 void append_capsule(std::vector<Vec3>& v, std::vector<int>& idx, const Vec3& centre, const Quat& rot, int axis,
@@ -124,6 +129,18 @@ private:
 
 enum class ShapeKind { box, sphere, capsule, mesh, controller };
 
+// A trigger box's last answer from boxes_touch() for one other box, kept with everything that
+// answer was computed from: it serves again only while both poses and both boxes read bit for bit
+// as they did, so a reused address or a new shape can never be answered from it.
+struct BoxMemo {
+    const btCollisionObject* other = nullptr;  // only compared, never followed
+    btTransform self_pose, other_pose;
+    btVector3 self_half, other_half;  // without the margins
+    btScalar self_margin = 0, other_margin = 0;
+    std::uint64_t pass = 0;  // the trigger test that last asked
+    bool decided = false, touching = false;
+};
+
 struct ColliderRecord {
     Collider* collider = nullptr;
     CharacterController* controller = nullptr;
@@ -153,6 +170,7 @@ struct ColliderRecord {
     std::uint64_t placed = 0;
     std::uint64_t bounds_placed = ~std::uint64_t{0};
     btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
+    std::vector<BoxMemo> box_memo;  // triggers on the rigid side: their box pairs (see Impl::touching_boxes)
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
 };
@@ -302,7 +320,45 @@ struct Impl {
     std::vector<Bounds> rigid_bounds;  // scratch of the trigger test
     std::vector<btDbvtVolume> rigid_trigger_bounds;
     std::vector<const btDbvtProxy*> trigger_leaves;
-    std::vector<ColliderRecord*> trigger_list;
+    // The standalone triggers and the standalone colliders on the rigid side, in registration
+    // order, as of roster_version: anything that adds or takes a collision object, attaches a
+    // collider to a body or changes a trigger flag moves it on.
+    std::vector<ColliderRecord*> trigger_roster, rigid_roster;
+    std::uint64_t roster_version = 1, roster_built = 0;
+    void roster_changed() { ++roster_version; }
+    std::uint64_t trigger_pass = 0;  // counts trigger tests, for BoxMemo::pass
+    // boxes_touch() of a trigger's box and another box, from the trigger's memo when nothing it
+    // reads has changed.
+    bool touching_boxes(ColliderRecord& self, const btCollisionObject& other, bool& decided);
+    // Scratch of update_triggers, kept for its capacity.
+    struct Side {
+        Collider* collider;  // what the other side is told about
+        Object* receiver;
+        bool live;
+    };
+    enum class TriggerEvent { enter, stay, exit };
+    struct Event {
+        TriggerEvent kind;
+        Side a, b;
+    };
+    std::vector<Event> events_scratch, stays_scratch, enters_scratch;
+    std::vector<Pair> pairs_scratch;
+    std::vector<Behaviour*> receivers_scratch;
+    // dynamic_cast<Behaviour*> by the component's own class: the cast moves a pointer by the same
+    // amount for every object of one class (or fails for all of them), found once per class.
+    std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> behaviour_casts;
+    static constexpr std::ptrdiff_t not_behaviour = PTRDIFF_MIN;
+    Behaviour* as_behaviour(Component* c) {
+        const std::type_info* type = &typeid(*c);
+        for (const auto& [t, delta] : behaviour_casts)
+            if (t == type)
+                return delta == not_behaviour ? nullptr
+                                              : reinterpret_cast<Behaviour*>(reinterpret_cast<char*>(c) + delta);
+        auto* b = dynamic_cast<Behaviour*>(c);
+        behaviour_casts.emplace_back(
+            type, b ? reinterpret_cast<char*>(b) - reinterpret_cast<char*>(c) : not_behaviour);
+        return b;
+    }
     // Stand-ins for destroyed colliders, so the surviving side still gets its exit.
     struct Tomb {
         const Collider* source = nullptr;

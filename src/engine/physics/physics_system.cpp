@@ -242,6 +242,7 @@ void Impl::add_standalone(ColliderRecord& r) {
     r.child = -1;
     ++r.placed;
     ++contact_stamp;
+    roster_changed();
 }
 
 void Impl::insert(ColliderRecord& r) {
@@ -257,6 +258,7 @@ void Impl::insert(ColliderRecord& r) {
 
 void Impl::extract(ColliderRecord& r) {
     ++contact_stamp;
+    roster_changed();
     if (r.object) {
         dynamics.removeCollisionObject(r.object.get());
         r.object.reset();
@@ -287,6 +289,7 @@ void Impl::add_collider(Collider& c) {
     r->layer = c.object().layer();
     r->trigger = !r->controller && c.is_trigger();
     c.record_ = r.get();
+    roster_changed();
     build_shape(*r);
     r->watch.capture(c.transform());
     attach(*r, r->controller ? nullptr : nearest_body(c.object()));
@@ -302,6 +305,7 @@ void Impl::add_collider(Collider& c) {
 void Impl::remove_collider(Collider& c) {
     ColliderRecord* r = c.record_;
     if (!r) return;
+    roster_changed();
     extract(*r);
     attach(*r, nullptr);
     c.record_ = nullptr;
@@ -322,6 +326,7 @@ void Impl::remove_collider(Collider& c) {
 
 void Impl::collider_changed(ColliderRecord& r) {
     bump();
+    roster_changed();
     extract(r);
     r.trigger = !r.controller && r.collider->is_trigger();
     build_shape(r);
@@ -398,6 +403,7 @@ void Impl::remove_body(Rigidbody& rb) {
             c->object.reset();
         }
         c->child = -1;
+        roster_changed();
     }
     b->children.clear();
     for (ColliderRecord* c : riders) {
@@ -410,6 +416,7 @@ void Impl::remove_body(Rigidbody& rb) {
 
 void Impl::attach(ColliderRecord& c, BodyRecord* b) {
     ++contact_stamp;  // riders are on the rigid side
+    roster_changed();
     if (c.attached) {
         auto& list = c.attached->riders;
         list[c.rider_slot] = list.back();
@@ -584,13 +591,22 @@ void Impl::sync() {
     bool blind = false;
     // With no change of structure (layers included) since the last full sync, a collider whose
     // pose version reads as then has nothing to sync.
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        Seen& s = seen[i];
-        if (!s.t || (same_structure && s.t->pose_version() == s.version)) continue;
+    // The pass over the unchanged ones reads only the list (kept in registers: nothing it calls
+    // can resize it); the list is read again after each sync_record().
+    const Seen* list = seen.data();
+    std::size_t n = seen.size();
+    for (std::size_t i = 0;; ++i) {
+        if (same_structure)
+            while (i < n && (!list[i].t || list[i].t->pose_version() == list[i].version)) ++i;
+        else
+            while (i < n && !list[i].t) ++i;
+        if (i >= n) break;
         ColliderRecord& r = *colliders[i];
         sync_record(r);
         blind = blind || r.watch.blind();
-        s.version = r.watch.trusted_version();
+        seen[i].version = r.watch.trusted_version();
+        list = seen.data();
+        n = seen.size();
     }
     any_blind = blind;
     synced_writes = Transform::writes();
@@ -703,8 +719,9 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
 // meet its own, through the same callback. A pair of boxes is decided by boxes_touch(), as Bullet
 // would decide it, without the penetration depth nobody reads.
 struct TriggerProbe : btBroadphaseAabbCallback {
-    TriggerProbe(btCollisionWorld& w, btCollisionObject& s, TriggerCallback& c)
-        : world(w), self(s), cb(c), box(s.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {}
+    TriggerProbe(Impl& i, btCollisionWorld& w, btCollisionObject& s, TriggerCallback& c)
+        : impl(i), world(w), self(s), cb(c), box(s.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {}
+    Impl& impl;
     btCollisionWorld& world;
     btCollisionObject& self;
     TriggerCallback& cb;
@@ -715,7 +732,7 @@ struct TriggerProbe : btBroadphaseAabbCallback {
         if (o == &self || !cb.needsCollision(o->getBroadphaseHandle())) return true;
         if (box && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
             bool decided = false;
-            bool touching = boxes_touch(world, self, *o, decided);
+            bool touching = impl.touching_boxes(cb.self, *o, decided);
             if (decided) {
                 if (touching) cb.touching(o, -1);
                 return true;
@@ -726,15 +743,24 @@ struct TriggerProbe : btBroadphaseAabbCallback {
     }
 };
 
-enum class TriggerEvent { enter, stay, exit };
+using TriggerEvent = Impl::TriggerEvent;
+
+// The live behaviours of `o`, as get_components<Behaviour>() lists them, after what `out` holds.
+void behaviours_of(Impl& impl, const Object& o, std::vector<Behaviour*>& out) {
+    for (const auto& c : o.components())
+        if (c->alive())
+            if (Behaviour* b = impl.as_behaviour(c.get())) out.push_back(b);
+}
 
 // `receiver` hears about `other`; `self` is its collider when that still takes part (its body's
-// object hears too).
-void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e) {
+// object hears too). `receivers` is scratch.
+void deliver(Impl& impl, Object* receiver, Collider* self, Collider& other, TriggerEvent e,
+             std::vector<Behaviour*>& receivers) {
     if (!receiver || !receiver->alive()) return;  // a destroyed side hears nothing
-    std::vector<Behaviour*> receivers = receiver->get_components<Behaviour>();
+    receivers.clear();
+    behaviours_of(impl, *receiver, receivers);
     if (Rigidbody* rb = self ? self->attached_rigidbody() : nullptr; rb && &rb->object() != receiver)
-        for (Behaviour* b : rb->object().get_components<Behaviour>()) receivers.push_back(b);
+        behaviours_of(impl, rb->object(), receivers);
     for (Behaviour* b : receivers) {
         if (!b->alive() || !b->is_active_and_enabled()) continue;
         switch (e) {
@@ -759,17 +785,25 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
     };
     std::vector<Bounds>& rigid = rigid_bounds;
     rigid.clear();
-    // The triggers in the world, in registration order (one pass over the colliders).
-    std::vector<ColliderRecord*>& triggers = trigger_list;
-    triggers.clear();
-    for (const auto& p : colliders)
-        if (p && p->object) {
-            if (p->rigid_side()) {
-                rigid.push_back(box_of(*p->object));
-                rigid.back().object = p->object.get();
+    // The triggers in the world and the rigid side's standalone objects, in registration order:
+    // the pass over every collider only when what takes part has changed.
+    if (roster_built != roster_version) {
+        trigger_roster.clear();
+        rigid_roster.clear();
+        for (const auto& p : colliders)
+            if (p && p->object) {
+                if (p->rigid_side()) rigid_roster.push_back(p.get());
+                if (p->trigger) trigger_roster.push_back(p.get());
             }
-            if (p->trigger) triggers.push_back(p.get());
-        }
+        roster_built = roster_version;
+    }
+    const std::vector<ColliderRecord*>& triggers = trigger_roster;
+    if (triggers.empty()) return;
+    ++trigger_pass;
+    for (ColliderRecord* p : rigid_roster) {
+        rigid.push_back(box_of(*p->object));
+        rigid.back().object = p->object.get();
+    }
     bool any_trigger = !triggers.empty();
     if (any_trigger)
         for (const auto& b : bodies)
@@ -836,7 +870,7 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
         TriggerCallback cb(*this, r, found);
         if (r.rigid_side()) {
             const btDbvtVolume& bounds = rigid_triggers[rigid_index++];
-            TriggerProbe probe(dynamics, *r.object, cb);
+            TriggerProbe probe(*this, dynamics, *r.object, cb);
             if (shared_walk) {
                 for (const btDbvtProxy* leaf : leaves)
                     if (Intersect(leaf->leaf->volume, bounds)) probe.process(leaf);
@@ -864,8 +898,61 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
             dynamics.contactPairTest(r.object.get(), b.object, cb);
         }
     }
+    // A pair the broadphase no longer offers is tested afresh when it comes back.
+    for (ColliderRecord* r : triggers)
+        if (!r->box_memo.empty())
+            std::erase_if(r->box_memo, [this](const BoxMemo& m) { return m.pass != trigger_pass; });
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+}
+
+namespace {
+
+bool same3(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0; }
+bool same_scalar(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, bool& decided) {
+    const btCollisionObject& a = *self.object;
+    const auto& sa = static_cast<const btBoxShape&>(*a.getCollisionShape());
+    const auto& sb = static_cast<const btBoxShape&>(*other.getCollisionShape());
+    // Everything boxes_touch() reads of the pair: the poses, the core boxes and the margins (the
+    // world's settings it reads never change). Only pairs that took Bullet's GJK are kept.
+    BoxMemo* slot = nullptr;
+    for (BoxMemo& m : self.box_memo)
+        if (m.other == &other) {
+            slot = &m;
+            break;
+        }
+    if (slot && !sa.getConvexPolyhedron() && !sb.getConvexPolyhedron() && same_pose(slot->self_pose, a.getWorldTransform()) &&
+        same_pose(slot->other_pose, other.getWorldTransform()) &&
+        same3(slot->self_half, sa.getHalfExtentsWithoutMargin()) &&
+        same3(slot->other_half, sb.getHalfExtentsWithoutMargin()) && same_scalar(slot->self_margin, sa.getMargin()) &&
+        same_scalar(slot->other_margin, sb.getMargin())) {
+        slot->pass = trigger_pass;
+        decided = slot->decided;
+        return slot->touching;
+    }
+    bool gjk = false;
+    bool touching = boxes_touch(dynamics, a, other, decided, &gjk);
+    // A pair told apart by its bounds alone costs less than keeping it.
+    if (!gjk) {
+        if (slot) slot->pass = 0;
+        return touching;
+    }
+    if (!slot) slot = &self.box_memo.emplace_back();
+    slot->other = &other;
+    slot->self_pose = a.getWorldTransform();
+    slot->other_pose = other.getWorldTransform();
+    slot->self_half = sa.getHalfExtentsWithoutMargin();
+    slot->other_half = sb.getHalfExtentsWithoutMargin();
+    slot->self_margin = sa.getMargin();
+    slot->other_margin = sb.getMargin();
+    slot->pass = trigger_pass;
+    slot->decided = decided;
+    slot->touching = touching;
+    return touching;
 }
 
 void Impl::update_triggers() {
@@ -877,15 +964,6 @@ void Impl::update_triggers() {
     }
     const std::vector<TriggerHit>& found = trigger_hits;
 
-    struct Side {
-        Collider* collider;  // what the other side is told about
-        Object* receiver;
-        bool live;
-    };
-    struct Event {
-        TriggerEvent kind;
-        Side a, b;
-    };
     auto live = [](Collider* c) { return Side{c, &c->object(), true}; };
     auto side = [this](const Ref<Collider>& r, Collider* tomb) {
         if (Collider* c = r.get()) return Side{c, &c->object(), true};
@@ -894,12 +972,22 @@ void Impl::update_triggers() {
             if (t.collider == tomb) owner = t.owner.get();
         return Side{tomb, owner, false};
     };
-    std::vector<Event> events;
-    std::vector<Event> stays;
+    // The scratch lists are taken for this pass (a callback that steps the world again gets
+    // fresh ones) and handed back at the end.
+    std::vector<Event> events, stays, enters;
     std::vector<Pair> next;
+    std::vector<Behaviour*> receivers;
+    events.swap(events_scratch);
+    stays.swap(stays_scratch);
+    enters.swap(enters_scratch);
+    next.swap(pairs_scratch);
+    receivers.swap(receivers_scratch);
+    events.clear();
+    stays.clear();
+    enters.clear();
+    next.clear();
     next.reserve(found.size());
     std::size_t i = 0, j = 0;
-    std::vector<Event> enters;
     while (i < pairs.size() || j < found.size()) {
         bool old_only = j == found.size() ||
                         (i < pairs.size() && (pairs[i].a_id < found[j].a ||
@@ -921,15 +1009,21 @@ void Impl::update_triggers() {
         next.push_back(std::move(p));
         (both ? stays : enters).push_back({both ? TriggerEvent::stay : TriggerEvent::enter, live(f.ra->collider), live(f.rb->collider)});
     }
-    pairs = std::move(next);
+    pairs.swap(next);
+    next.clear();  // the pairs of the last step
     events.insert(events.end(), enters.begin(), enters.end());
     events.insert(events.end(), stays.begin(), stays.end());
 
     // Callbacks may destroy or deactivate anything; what they destroy stays in memory this frame.
     for (const Event& e : events) {
-        deliver(e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind);
-        deliver(e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind);
+        deliver(*this, e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind, receivers);
+        deliver(*this, e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind, receivers);
     }
+    events_scratch.swap(events);
+    stays_scratch.swap(stays);
+    enters_scratch.swap(enters);
+    pairs_scratch.swap(next);
+    receivers_scratch.swap(receivers);
 
     std::erase_if(tombs, [this](const Tomb& t) {
         for (const Pair& p : pairs)
