@@ -184,13 +184,15 @@ struct NodePlanes {
         }
         return true;
     }
-    // Bit k of `out`: the box is wholly behind plane k; of `in`: wholly in front of it.
-    void classify(const Bounds& b, unsigned& out, unsigned& in) const {
+    // Bit k of `out`: the box is wholly behind plane k; of `in`: wholly in front of it. Only the
+    // groups of four planes that have a bit in `want` are worked out (the others' bits are 0).
+    void classify(const Bounds& b, unsigned want, unsigned& out, unsigned& in) const {
 #if defined(__SSE2__)
         __m128 lox = _mm_set1_ps(b.min.x), loy = _mm_set1_ps(b.min.y), loz = _mm_set1_ps(b.min.z);
         __m128 hix = _mm_set1_ps(b.max.x), hiy = _mm_set1_ps(b.max.y), hiz = _mm_set1_ps(b.max.z);
         out = in = 0;
         for (int o = 0; o < kLanes; o += 4) {
+            if (!(want >> o & 0xfu)) continue;
             __m128 px = _mm_load_ps(&pos[0][o]), py = _mm_load_ps(&pos[1][o]), pz = _mm_load_ps(&pos[2][o]);
             __m128 nx = _mm_load_ps(&neg[0][o]), ny = _mm_load_ps(&neg[1][o]), nz = _mm_load_ps(&neg[2][o]);
             __m128 wv = _mm_load_ps(&w[o]);
@@ -206,6 +208,7 @@ struct NodePlanes {
 #else
         out = in = 0;
         for (int k = 0; k < kLanes; ++k) {
+            if (!(want >> (k & ~3) & 0xfu)) continue;
             float far = ((pos[0][k] * b.max.x + neg[0][k] * b.min.x) + (pos[1][k] * b.max.y + neg[1][k] * b.min.y)) +
                         ((pos[2][k] * b.max.z + neg[2][k] * b.min.z) + w[k]);
             float near = ((pos[0][k] * b.min.x + neg[0][k] * b.max.x) + (pos[1][k] * b.min.y + neg[1][k] * b.max.y)) +
@@ -583,6 +586,8 @@ void RenderSystem::drop_tree() {
         if (i < slots_.size()) slots_[i].in_tree = false;
     tree_.clear();
     tree_slots_.clear();
+    for (auto& a : tree_box_) a.clear();
+    tree_hits_.clear();
     tree_members_ = tree_left_ = 0;
 }
 
@@ -641,33 +646,103 @@ void RenderSystem::build_tree() {
         todo.push_back({t.first + half, t.count - half, index});
         todo.push_back({t.first, half, ~0u});
     }
+    std::size_t padded = tree_slots_.size() + kTreePad;
+    for (auto& a : tree_box_) a.assign(padded, 0.0f);
+    tree_hits_.assign(padded, 0);
+    for (std::size_t k = 0; k < tree_slots_.size(); ++k) {
+        Slot& s = slots_[tree_slots_[k]];
+        s.tree_pos = static_cast<std::uint32_t>(k);
+        for (int a = 0; a < 3; ++a) {
+            tree_box_[a][k] = s.bounds.min[a];
+            tree_box_[3 + a][k] = s.bounds.max[a];
+        }
+    }
 }
 
-// Sets bit v of the hits of every renderer in the tree whose bounds touch the view's frustum (its
-// hits of an earlier walk are cleared first). Nodes wholly behind a plane, or wholly in front of
-// every plane, settle their renderers at once; the rest are tested box by box.
+namespace {
+
+// Bit j of a four-bit mask as byte j of a word: the hits of four members set at once.
+constexpr std::uint32_t spread_bits(unsigned m) {
+    return (m & 1u) | (m >> 1 & 1u) << 8 | (m >> 2 & 1u) << 16 | (m >> 3 & 1u) << 24;
+}
+constexpr std::uint32_t kSpread[16] = {
+    spread_bits(0),  spread_bits(1),  spread_bits(2),  spread_bits(3),  spread_bits(4),  spread_bits(5),
+    spread_bits(6),  spread_bits(7),  spread_bits(8),  spread_bits(9),  spread_bits(10), spread_bits(11),
+    spread_bits(12), spread_bits(13), spread_bits(14), spread_bits(15)};
+
+}  // namespace
+
+// The members tree_slots_[first, first + count) tested box by box against the planes in `cuts`,
+// four at a time: Frustum::intersects's sum for each plane, the same products added in the same
+// order, so each answer is that test's. Planes not in `cuts` have a node holding these boxes wholly
+// in front of them, which no box's own test could find otherwise.
+void RenderSystem::test_members(const View& view, std::uint8_t bit, std::uint32_t first, std::uint32_t count,
+                                unsigned cuts) {
+    std::uint8_t* hits = tree_hits_.data();
+    const float* lo[3] = {tree_box_[0].data(), tree_box_[1].data(), tree_box_[2].data()};
+    const float* hi[3] = {tree_box_[3].data(), tree_box_[4].data(), tree_box_[5].data()};
+    // Each plane's corner furthest along its normal, as the arrays it is read from.
+    struct Plane {
+        const float* c[3];
+        float n[4];
+    } planes[6];
+    int np = 0;
+    for (int k = 0; k < 6; ++k) {
+        if (!(cuts >> k & 1u)) continue;
+        const Vec4& pl = view.cull.plane(k);
+        Plane& p = planes[np++];
+        for (int a = 0; a < 3; ++a) p.c[a] = pl[a] >= 0 ? hi[a] : lo[a];
+        p.n[0] = pl.x;
+        p.n[1] = pl.y;
+        p.n[2] = pl.z;
+        p.n[3] = pl.w;
+    }
+    const std::uint32_t end = first + count;
+    for (std::uint32_t k = first; k < end; k += 4) {
+        unsigned lanes = end - k >= 4 ? 0xfu : (1u << (end - k)) - 1u;
+        unsigned in = lanes;
+#if defined(__SSE2__)
+        __m128 outside = _mm_setzero_ps();
+        for (int j = 0; j < np; ++j) {
+            const Plane& p = planes[j];
+            __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.n[0]), _mm_loadu_ps(p.c[0] + k)),
+                                  _mm_mul_ps(_mm_set1_ps(p.n[1]), _mm_loadu_ps(p.c[1] + k)));
+            d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(p.n[2]), _mm_loadu_ps(p.c[2] + k)));
+            d = _mm_add_ps(d, _mm_set1_ps(p.n[3]));
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
+        }
+        in &= ~static_cast<unsigned>(_mm_movemask_ps(outside));
+#else
+        for (unsigned l = 0; l < 4; ++l) {
+            if (!(in >> l & 1u)) continue;
+            for (int j = 0; j < np; ++j) {
+                const Plane& p = planes[j];
+                if (p.n[0] * p.c[0][k + l] + p.n[1] * p.c[1][k + l] + p.n[2] * p.c[2][k + l] + p.n[3] < 0) {
+                    in &= ~(1u << l);
+                    break;
+                }
+            }
+        }
+#endif
+        if (in == 0) continue;
+        std::uint32_t word;
+        std::memcpy(&word, hits + k, sizeof word);
+        word |= kSpread[in] * bit;
+        std::memcpy(hits + k, &word, sizeof word);
+    }
+}
+
+// Sets bit v of the hits of every renderer in the tree whose bounds touch the view's frustum (the
+// hits were cleared before the first view). Nodes wholly behind a plane, or wholly in front of
+// every plane, settle their renderers at once; a node wholly in front of some planes leaves only
+// the others to its children; leaves are tested box by box. Hits of members that have left the
+// tree since are worked out too, and never read.
 void RenderSystem::classify(const View& view, int v) {
     if (tree_.empty()) return;
     auto bit = static_cast<std::uint8_t>(1u << v);
-    auto mark = [&](Slot& s, bool hit) {
-        if (s.hits_pass != hits_epoch_) {
-            s.hits_pass = hits_epoch_;
-            s.hits = 0;
-        }
-        if (hit) s.hits = static_cast<std::uint8_t>(s.hits | bit);
-    };
-    auto test_boxes = [&](const TreeNode& n) {
-        for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
-            Slot& s = slots_[tree_slots_[k]];
-            if (!s.in_tree) continue;
-            std::uint8_t other_first = 0;
-            mark(s, view.cull.intersects(s.bounds, v == 0 ? s.first_plane : other_first));
-        }
-    };
     NodePlanes planes;
     if (!planes.set(view.frustum, tree_reach_)) {
-        for (const TreeNode& n : tree_)
-            if (n.right == 0) test_boxes(n);
+        test_members(view, bit, 0, static_cast<std::uint32_t>(tree_slots_.size()), 0x3fu);
         return;
     }
     struct Item {
@@ -677,20 +752,22 @@ void RenderSystem::classify(const View& view, int v) {
     Item stack[64];
     int top = 0;
     stack[top++] = {0, 0x3fu};
+    std::uint8_t* hits = tree_hits_.data();
     while (top > 0) {
         Item it = stack[--top];
         const TreeNode& n = tree_[it.node];
+        if (n.right == 0) {
+            test_members(view, bit, n.first, n.count, it.cuts);
+            continue;
+        }
         unsigned out, in;
-        planes.classify(n.box, out, in);
+        planes.classify(n.box, it.cuts, out, in);
         if (out & it.cuts) continue;
         it.cuts &= ~in;
         if (it.cuts == 0) {
-            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
-                Slot& s = slots_[tree_slots_[k]];
-                if (s.in_tree) mark(s, true);
-            }
-        } else if (n.right == 0 || top + 2 > 64) {
-            test_boxes(n);
+            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) hits[k] |= bit;
+        } else if (top + 2 > 64) {
+            test_members(view, bit, n.first, n.count, it.cuts);
         } else {
             stack[top++] = {n.right, it.cuts};
             stack[top++] = {it.node + 1, it.cuts};
@@ -789,6 +866,7 @@ void RenderSystem::update_visibility() {
             same = std::memcmp(classified_planes_[v].data(), views[v].frustum.planes.data(), sizeof(classified_planes_[v])) == 0;
         if (!same) {
             ++hits_epoch_;
+            std::fill(tree_hits_.begin(), tree_hits_.end(), std::uint8_t{0});
             classified_planes_.clear();
             for (std::size_t v = 0; v < views.size(); ++v) {
                 classify(views[v], static_cast<int>(v));
@@ -813,6 +891,7 @@ void RenderSystem::update_visibility() {
     if (reread) alike = false;
     std::size_t waiting = 0;
     const std::uint64_t pass = pass_;
+    const std::uint8_t* member_hits = tree_hits_.data();
     // Runs of tree members that did not move and are told nothing go in a loop of their own; it
     // stops at the first that is not such (the walk goes on from there as below) and is left for
     // good once anything is told.
@@ -845,7 +924,7 @@ void RenderSystem::update_visibility() {
                 if (!s.live) continue;
                 if (!s.in_tree || !bounds_hold(s)) break;
                 std::uint8_t layer = layer_views[s.layer];
-                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+                auto hits = static_cast<std::uint8_t>(member_hits[s.tree_pos] & layer);
                 if ((hits != 0) != s.visible) break;
                 if (store_hits && (layer & 1u)) {
                     s.hit = hits & 1u;
@@ -864,7 +943,7 @@ void RenderSystem::update_visibility() {
         // A tree member's hits are those its node found for the bounds the tree holds.
         auto tree_hits = [&] {
             std::uint8_t layer = layer_views[s.layer];
-            auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+            auto hits = static_cast<std::uint8_t>(member_hits[s.tree_pos] & layer);
             if (store_hits && (layer & 1u)) {
                 s.hit = hits & 1u;
                 s.hit_pass = pass_;
