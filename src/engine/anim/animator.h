@@ -139,11 +139,28 @@ private:
         bool b = false;
         float damp_velocity = 0.0f;
     };
+    // What one layer gave a path's pose from: the same inputs bit for bit make the same pose. A
+    // time the track's values do not depend on is kept as 0.
+    struct PoseInput {
+        float weight = 0.0f;
+        int current = -1, next = -1;  // next: -1 when not blending
+        float current_time = 0.0f, next_time = 0.0f, blend = 0.0f;
+    };
     struct Binding {
         Ref<Transform> target;
         Vec3 rest_position{0.0f};
         Quat rest_rotation{1, 0, 0, 0};
         bool bound = false;
+        // The pose last worked out for it and what it came from.
+        bool posed = false;
+        std::vector<PoseInput> inputs;
+        Vec3 pose_position{0.0f};
+        Quat pose_rotation{1, 0, 0, 0};
+    };
+    // A state's track for a path, found once, and whether its values change with time.
+    struct TrackRef {
+        const AnimTrack* track = nullptr;
+        bool timed = false;
     };
     struct Pending {
         const AnimEvent* event;
@@ -173,6 +190,10 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<Binding> bindings_;
     bool bindings_ready_ = false;
+    // By layer, state and path: track_refs_[state_base_[layer] + state * paths + path].
+    std::vector<TrackRef> track_refs_;
+    std::vector<std::size_t> state_base_;
+    std::vector<PoseInput> pose_scratch_;
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation
     // change anywhere (structure_version), so that root motion needs no cast each frame.
