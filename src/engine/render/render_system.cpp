@@ -670,67 +670,64 @@ constexpr std::uint32_t kSpread[16] = {
     spread_bits(6),  spread_bits(7),  spread_bits(8),  spread_bits(9),  spread_bits(10), spread_bits(11),
     spread_bits(12), spread_bits(13), spread_bits(14), spread_bits(15)};
 
-}  // namespace
-
-// The members tree_slots_[first, first + count) tested box by box against the planes in `cuts`,
-// four at a time: Frustum::intersects's sum for each plane, the same products added in the same
-// order, so each answer is that test's. Planes not in `cuts` have a node holding these boxes wholly
-// in front of them, which no box's own test could find otherwise.
-void RenderSystem::test_members(const View& view, std::uint8_t bit, std::uint32_t first, std::uint32_t count,
-                                unsigned cuts) {
-    std::uint8_t* hits = tree_hits_.data();
-    const float* lo[3] = {tree_box_[0].data(), tree_box_[1].data(), tree_box_[2].data()};
-    const float* hi[3] = {tree_box_[3].data(), tree_box_[4].data(), tree_box_[5].data()};
-    // Each plane's corner furthest along its normal, as the arrays it is read from.
-    struct Plane {
-        const float* c[3];
-        float n[4];
-    } planes[6];
-    int np = 0;
-    for (int k = 0; k < 6; ++k) {
-        if (!(cuts >> k & 1u)) continue;
-        const Vec4& pl = view.cull.plane(k);
-        Plane& p = planes[np++];
-        for (int a = 0; a < 3; ++a) p.c[a] = pl[a] >= 0 ? hi[a] : lo[a];
-        p.n[0] = pl.x;
-        p.n[1] = pl.y;
-        p.n[2] = pl.z;
-        p.n[3] = pl.w;
-    }
-    const std::uint32_t end = first + count;
-    for (std::uint32_t k = first; k < end; k += 4) {
-        unsigned lanes = end - k >= 4 ? 0xfu : (1u << (end - k)) - 1u;
-        unsigned in = lanes;
-#if defined(__SSE2__)
-        __m128 outside = _mm_setzero_ps();
-        for (int j = 0; j < np; ++j) {
-            const Plane& p = planes[j];
-            __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.n[0]), _mm_loadu_ps(p.c[0] + k)),
-                                  _mm_mul_ps(_mm_set1_ps(p.n[1]), _mm_loadu_ps(p.c[1] + k)));
-            d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(p.n[2]), _mm_loadu_ps(p.c[2] + k)));
-            d = _mm_add_ps(d, _mm_set1_ps(p.n[3]));
-            outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
+// The tree's boxes from tree_box_ tested against a frustum's planes: for each plane the arrays
+// its corner furthest along the normal is read from, and the plane itself.
+struct BoxPlanes {
+    const float* c[6][3];
+    float n[6][4];
+    BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
+        for (int k = 0; k < 6; ++k) {
+            const Vec4& pl = cull.plane(k);
+            for (int a = 0; a < 3; ++a) c[k][a] = box[static_cast<std::size_t>(pl[a] >= 0 ? 3 + a : a)].data();
+            for (int a = 0; a < 4; ++a) n[k][a] = pl[a];
         }
-        in &= ~static_cast<unsigned>(_mm_movemask_ps(outside));
-#else
-        for (unsigned l = 0; l < 4; ++l) {
-            if (!(in >> l & 1u)) continue;
+    }
+
+    // Sets `bit` in hits[k] for each k in [first, first + count) whose box is in front of every
+    // plane in `cuts`, four boxes at a time: Frustum::intersects's sum for each plane, the same
+    // products added in the same order, so each answer is that test's. Planes not in `cuts` have
+    // a node holding these boxes wholly in front of them, which no box's own test could find
+    // otherwise.
+    void test(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count, unsigned cuts) const {
+        int ks[6], np = 0;
+        for (int k = 0; k < 6; ++k)
+            if (cuts >> k & 1u) ks[np++] = k;
+        const std::uint32_t end = first + count;
+        for (std::uint32_t k = first; k < end; k += 4) {
+            unsigned in = end - k >= 4 ? 0xfu : (1u << (end - k)) - 1u;
+#if defined(__SSE2__)
+            __m128 outside = _mm_setzero_ps();
             for (int j = 0; j < np; ++j) {
-                const Plane& p = planes[j];
-                if (p.n[0] * p.c[0][k + l] + p.n[1] * p.c[1][k + l] + p.n[2] * p.c[2][k + l] + p.n[3] < 0) {
-                    in &= ~(1u << l);
-                    break;
+                const int q = ks[j];
+                __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[q][0]), _mm_loadu_ps(c[q][0] + k)),
+                                      _mm_mul_ps(_mm_set1_ps(n[q][1]), _mm_loadu_ps(c[q][1] + k)));
+                d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(n[q][2]), _mm_loadu_ps(c[q][2] + k)));
+                d = _mm_add_ps(d, _mm_set1_ps(n[q][3]));
+                outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
+            }
+            in &= ~static_cast<unsigned>(_mm_movemask_ps(outside));
+#else
+            for (unsigned l = 0; l < 4; ++l) {
+                if (!(in >> l & 1u)) continue;
+                for (int j = 0; j < np; ++j) {
+                    const int q = ks[j];
+                    if (n[q][0] * c[q][0][k + l] + n[q][1] * c[q][1][k + l] + n[q][2] * c[q][2][k + l] + n[q][3] < 0) {
+                        in &= ~(1u << l);
+                        break;
+                    }
                 }
             }
-        }
 #endif
-        if (in == 0) continue;
-        std::uint32_t word;
-        std::memcpy(&word, hits + k, sizeof word);
-        word |= kSpread[in] * bit;
-        std::memcpy(hits + k, &word, sizeof word);
+            if (in == 0) continue;
+            std::uint32_t word;
+            std::memcpy(&word, hits + k, sizeof word);
+            word |= kSpread[in] * bit;
+            std::memcpy(hits + k, &word, sizeof word);
+        }
     }
-}
+};
+
+}  // namespace
 
 // Sets bit v of the hits of every renderer in the tree whose bounds touch the view's frustum (the
 // hits were cleared before the first view). Nodes wholly behind a plane, or wholly in front of
@@ -740,9 +737,11 @@ void RenderSystem::test_members(const View& view, std::uint8_t bit, std::uint32_
 void RenderSystem::classify(const View& view, int v) {
     if (tree_.empty()) return;
     auto bit = static_cast<std::uint8_t>(1u << v);
+    std::uint8_t* hits = tree_hits_.data();
+    const BoxPlanes boxes(view.cull, tree_box_);
     NodePlanes planes;
     if (!planes.set(view.frustum, tree_reach_)) {
-        test_members(view, bit, 0, static_cast<std::uint32_t>(tree_slots_.size()), 0x3fu);
+        boxes.test(hits, bit, 0, static_cast<std::uint32_t>(tree_slots_.size()), 0x3fu);
         return;
     }
     struct Item {
@@ -752,12 +751,11 @@ void RenderSystem::classify(const View& view, int v) {
     Item stack[64];
     int top = 0;
     stack[top++] = {0, 0x3fu};
-    std::uint8_t* hits = tree_hits_.data();
     while (top > 0) {
         Item it = stack[--top];
         const TreeNode& n = tree_[it.node];
         if (n.right == 0) {
-            test_members(view, bit, n.first, n.count, it.cuts);
+            boxes.test(hits, bit, n.first, n.count, it.cuts);
             continue;
         }
         unsigned out, in;
@@ -767,7 +765,7 @@ void RenderSystem::classify(const View& view, int v) {
         if (it.cuts == 0) {
             for (std::uint32_t k = n.first; k < n.first + n.count; ++k) hits[k] |= bit;
         } else if (top + 2 > 64) {
-            test_members(view, bit, n.first, n.count, it.cuts);
+            boxes.test(hits, bit, n.first, n.count, it.cuts);
         } else {
             stack[top++] = {n.right, it.cuts};
             stack[top++] = {it.node + 1, it.cuts};

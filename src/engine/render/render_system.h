@@ -160,7 +160,6 @@ private:
     static constexpr std::size_t kTreePad = 4;
     std::array<std::vector<float>, 6> tree_box_;  // min x, y, z, max x, y, z
     std::vector<std::uint8_t> tree_hits_;
-    void test_members(const View& view, std::uint8_t bit, std::uint32_t first, std::uint32_t count, unsigned cuts);
     // The last walk that answered every renderer from the tree's hits of epoch walked_epoch_ and
     // these layers of each view: a walk alike (nothing read again) finds the same answers for
     // members that did not move, which are then told nothing.
