@@ -236,7 +236,7 @@ void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
 
 // Renderers join the tree once their bounds have held this many passes.
 constexpr std::uint8_t kSettled = 16;
-constexpr std::uint32_t kLeafSize = 4;
+constexpr std::uint32_t kLeafSize = 8;
 // Boxes further out than this, inside out or not finite stay out of the tree, so that a node's
 // test can neither overflow nor meet a NaN.
 constexpr float kTreeReach = 1e15f;
