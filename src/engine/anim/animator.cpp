@@ -18,6 +18,8 @@ namespace {
 
 const RegisterSystem<AnimSystem> g_anim_system(30);
 
+bool g_reuse = true;
+
 // A frame that spans more loops than this (a tiny state, a huge speed) drops the oldest ones.
 constexpr double max_loops_per_frame = 1000.0;
 
@@ -125,6 +127,7 @@ void Animator::set_controller(std::shared_ptr<const AnimatorController> c) {
 }
 
 void Animator::reset_state() {
+    ++params_version_;
     params_.clear();
     layers_.clear();
     bindings_.clear();
@@ -173,7 +176,7 @@ int Animator::param_index(std::string_view name, AnimParamType type, const char*
 void Animator::set_float(std::string_view name, float value) {
     int i = param_index(name, AnimParamType::float_, "set_float");
     if (i < 0) return;
-    params_[i].f = value;
+    write(params_[i].f, value);
     params_[i].damp_velocity = 0.0f;
 }
 
@@ -181,7 +184,7 @@ void Animator::set_float(std::string_view name, float value, float damp_time, fl
     int i = param_index(name, AnimParamType::float_, "set_float");
     if (i < 0) return;
     ParamValue& p = params_[i];
-    p.f = mathf::smooth_damp(p.f, value, p.damp_velocity, damp_time, delta_time);
+    write(p.f, mathf::smooth_damp(p.f, value, p.damp_velocity, damp_time, delta_time));
 }
 
 float Animator::get_float(std::string_view name) const {
@@ -191,7 +194,7 @@ float Animator::get_float(std::string_view name) const {
 
 void Animator::set_integer(std::string_view name, int value) {
     int i = param_index(name, AnimParamType::int_, "set_integer");
-    if (i >= 0) params_[i].i = value;
+    if (i >= 0) write(params_[i].i, value);
 }
 
 int Animator::get_integer(std::string_view name) const {
@@ -201,7 +204,7 @@ int Animator::get_integer(std::string_view name) const {
 
 void Animator::set_bool(std::string_view name, bool value) {
     int i = param_index(name, AnimParamType::bool_, "set_bool");
-    if (i >= 0) params_[i].b = value;
+    if (i >= 0) write(params_[i].b, value);
 }
 
 bool Animator::get_bool(std::string_view name) const {
@@ -211,12 +214,12 @@ bool Animator::get_bool(std::string_view name) const {
 
 void Animator::set_trigger(std::string_view name) {
     int i = param_index(name, AnimParamType::trigger, "set_trigger");
-    if (i >= 0) params_[i].b = true;
+    if (i >= 0) write(params_[i].b, true);
 }
 
 void Animator::reset_trigger(std::string_view name) {
     int i = param_index(name, AnimParamType::trigger, "reset_trigger");
-    if (i >= 0) params_[i].b = false;
+    if (i >= 0) write(params_[i].b, false);
 }
 
 bool Animator::get_trigger(std::string_view name) const {
@@ -247,17 +250,17 @@ void Animator::set_parameter(const std::string& assignment) {
     }
     auto bad = [&] { warn_once("assign:" + assignment, "set_parameter: cannot read \"" + assignment + "\""); };
     switch (controller_->parameters[i].type) {
-        case AnimParamType::trigger: params_[i].b = true; return;
+        case AnimParamType::trigger: write(params_[i].b, true); return;
         case AnimParamType::bool_:
-            if (value == "true" || value == "1") params_[i].b = true;
-            else if (value == "false" || value == "0") params_[i].b = false;
+            if (value == "true" || value == "1") write(params_[i].b, true);
+            else if (value == "false" || value == "0") write(params_[i].b, false);
             else bad();
             return;
         case AnimParamType::int_: {
             int v = 0;
             auto r = std::from_chars(value.data(), value.data() + value.size(), v);
             if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) bad();
-            else params_[i].i = v;
+            else write(params_[i].i, v);
             return;
         }
         case AnimParamType::float_: {
@@ -266,7 +269,7 @@ void Animator::set_parameter(const std::string& assignment) {
             if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) {
                 bad();
             } else {
-                params_[i].f = v;
+                write(params_[i].f, v);
                 params_[i].damp_velocity = 0.0f;
             }
             return;
@@ -566,7 +569,11 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
     const AnimState& state = layer.states[run.current.state];
     advance(state, run.current, dt, 1.0f, collect_root, root_pos, root_rot, events, prev, now, fresh);
 
+    // A transition without an exit time depends on the parameters and the state alone: one that
+    // did not hold last time, with both as they were, does not hold now.
+    const bool settled = g_reuse && run.quiet && run.quiet_state == run.current.state && run.quiet_params == params_version_;
     auto holds = [&](const AnimTransition& t) {
+        if (settled && !t.has_exit_time) return false;
         if (!exit_reached(t, state, prev, now, fresh)) return false;
         for (const AnimCondition& c : t.conditions)
             if (!condition_holds(c)) return false;
@@ -586,9 +593,14 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
                 chosen = &t;
                 break;
             }
-    if (!chosen) return;
+    if (!chosen) {
+        run.quiet = true;
+        run.quiet_state = run.current.state;
+        run.quiet_params = params_version_;
+        return;
+    }
     for (const AnimCondition& c : chosen->conditions)
-        if (c.mode == AnimConditionMode::trigger) params_[c.parameter].b = false;
+        if (c.mode == AnimConditionMode::trigger) write(params_[c.parameter].b, false);
     enter(run, *chosen, chosen->to);
 }
 
@@ -631,10 +643,11 @@ void Animator::apply_tracks() {
 
         // What each layer poses this path from; the same as last time, the same pose.
         std::vector<PoseInput>& in = pose_scratch_;
-        in.assign(nlayers, PoseInput{});
+        in.resize(nlayers);
         for (std::size_t li = 0; li < nlayers; ++li) {
             const LayerRun& run = layers_[li];
             PoseInput& p = in[li];
+            p = PoseInput{};
             p.weight = li == 0 ? 1.0f : run.weight;
             if (p.weight <= 0.0f) continue;
             const std::size_t base = state_base_[li];
@@ -648,7 +661,7 @@ void Animator::apply_tracks() {
                 if (nr.timed) p.next_time = pose_time(c.layers[li].states[run.next.state], run.next.time);
             }
         }
-        bool same = b.posed && b.inputs.size() == in.size() &&
+        bool same = g_reuse && b.posed && b.inputs.size() == in.size() &&
                     std::memcmp(b.inputs.data(), in.data(), in.size() * sizeof(PoseInput)) == 0;
         if (!same) {
             Vec3 pos = b.rest_position;
@@ -762,6 +775,8 @@ void Animator::dispatch(const std::vector<Pending>& events) {
         o.send_message(e.method, arg);
     }
 }
+
+void Animator::reuse_results(bool on) { g_reuse = on; }
 
 void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     if (!controller_) return;

@@ -23,6 +23,7 @@
 #include "engine/reflect/codec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -115,6 +116,9 @@ public:
 
     // Runs one frame: the animation system calls it with the frame's scaled and unscaled deltas.
     void evaluate(float scaled_delta, float unscaled_delta);
+    // Off: every animator works each pose and transition out afresh every frame instead of
+    // keeping what cannot have changed (for tests that compare the two).
+    static void reuse_results(bool on);
 
     void awake() override;
     void on_enable() override;
@@ -132,6 +136,11 @@ private:
         float blend = 0.0f;     // 0..1
         float duration = 0.0f;  // seconds
         float weight = 1.0f;
+        // No transition without an exit time held in state quiet_state with the parameters at
+        // version quiet_params.
+        bool quiet = false;
+        int quiet_state = -1;
+        std::uint64_t quiet_params = 0;
     };
     struct ParamValue {
         float f = 0.0f;
@@ -187,6 +196,13 @@ private:
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<ParamValue> params_;
+    std::uint64_t params_version_ = 0;  // counts the changes to any parameter's value
+    // Every change to a parameter's value goes through here, so that the version tells.
+    template <class T>
+    void write(T& field, T value) {
+        if (std::memcmp(&field, &value, sizeof(T)) != 0) ++params_version_;
+        field = value;
+    }
     std::vector<LayerRun> layers_;
     std::vector<Binding> bindings_;
     bool bindings_ready_ = false;
