@@ -774,10 +774,10 @@ void RenderSystem::classify(const View& view, int v) {
 }
 
 // Inline: the walk asks it of every renderer in the tree.
+// A slot has a mesh only when it is a mesh renderer's (remake_bounds takes it from there).
 inline bool RenderSystem::bounds_hold(const Slot& s) const {
-    const MeshRenderer* mr = s.mesh_renderer;
     const Mesh* mesh = s.mesh;
-    return mr && mesh && mr->mesh.get() == mesh && mesh->version() == s.mesh_version &&
+    return mesh && s.mesh_renderer->mesh.get() == mesh && mesh->version() == s.mesh_version &&
            s.transform->pose_version() == s.pose_version;
 }
 
@@ -917,18 +917,28 @@ void RenderSystem::update_visibility() {
             if (i == count) break;
         } else if (runs) {
             Slot* slot = slots_.data();
-            for (; i < count; ++i) {
-                Slot& s = slot[i];
-                if (!s.live) continue;
-                if (!s.in_tree || !bounds_hold(s)) break;
-                std::uint8_t layer = layer_views[s.layer];
-                auto hits = static_cast<std::uint8_t>(member_hits[s.tree_pos] & layer);
-                if ((hits != 0) != s.visible) break;
-                if (store_hits && (layer & 1u)) {
-                    s.hit = hits & 1u;
-                    s.hit_pass = pass;
+            if (store_hits) {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    std::uint8_t layer = layer_views[s.layer];
+                    auto hits = static_cast<std::uint8_t>(member_hits[s.tree_pos] & layer);
+                    if ((hits != 0) != s.visible) break;
+                    if (layer & 1u) {
+                        s.hit = hits & 1u;
+                        s.hit_pass = pass;
+                    }
+                    s.pass = pass;
                 }
-                s.pass = pass;
+            } else {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    if (((member_hits[s.tree_pos] & layer_views[s.layer]) != 0) != s.visible) break;
+                    s.pass = pass;
+                }
             }
             if (i == count) break;
         }
