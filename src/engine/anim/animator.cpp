@@ -10,12 +10,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
 namespace {
 
 const RegisterSystem<AnimSystem> g_anim_system(30);
+
+bool g_reuse = true;
 
 // A frame that spans more loops than this (a tiny state, a huge speed) drops the oldest ones.
 constexpr double max_loops_per_frame = 1000.0;
@@ -49,6 +52,19 @@ const AnimTrack* track_for(const AnimState& s, int path) {
     for (const AnimTrack& t : s.tracks)
         if (t.path == path) return &t;
     return nullptr;
+}
+
+// Whether sample() gives the same value bit for bit at every time: one key, or keys all of one
+// finite value without a negative zero (a zero difference times the fraction added to it gives
+// the value back exactly).
+bool constant_keys(const std::vector<AnimKey>& keys) {
+    if (keys.size() <= 1) return true;
+    const Vec3& v = keys.front().value;
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(v[a]) || (v[a] == 0.0f && std::signbit(v[a]))) return false;
+    for (const AnimKey& k : keys)
+        if (std::memcmp(&k.value, &v, sizeof v) != 0) return false;
+    return true;
 }
 
 // Where a state's pose is taken from: loops wrap, one-shots hold their ends.
@@ -111,6 +127,7 @@ void Animator::set_controller(std::shared_ptr<const AnimatorController> c) {
 }
 
 void Animator::reset_state() {
+    ++params_version_;
     params_.clear();
     layers_.clear();
     bindings_.clear();
@@ -159,7 +176,7 @@ int Animator::param_index(std::string_view name, AnimParamType type, const char*
 void Animator::set_float(std::string_view name, float value) {
     int i = param_index(name, AnimParamType::float_, "set_float");
     if (i < 0) return;
-    params_[i].f = value;
+    write(params_[i].f, value);
     params_[i].damp_velocity = 0.0f;
 }
 
@@ -167,7 +184,7 @@ void Animator::set_float(std::string_view name, float value, float damp_time, fl
     int i = param_index(name, AnimParamType::float_, "set_float");
     if (i < 0) return;
     ParamValue& p = params_[i];
-    p.f = mathf::smooth_damp(p.f, value, p.damp_velocity, damp_time, delta_time);
+    write(p.f, mathf::smooth_damp(p.f, value, p.damp_velocity, damp_time, delta_time));
 }
 
 float Animator::get_float(std::string_view name) const {
@@ -177,7 +194,7 @@ float Animator::get_float(std::string_view name) const {
 
 void Animator::set_integer(std::string_view name, int value) {
     int i = param_index(name, AnimParamType::int_, "set_integer");
-    if (i >= 0) params_[i].i = value;
+    if (i >= 0) write(params_[i].i, value);
 }
 
 int Animator::get_integer(std::string_view name) const {
@@ -187,7 +204,7 @@ int Animator::get_integer(std::string_view name) const {
 
 void Animator::set_bool(std::string_view name, bool value) {
     int i = param_index(name, AnimParamType::bool_, "set_bool");
-    if (i >= 0) params_[i].b = value;
+    if (i >= 0) write(params_[i].b, value);
 }
 
 bool Animator::get_bool(std::string_view name) const {
@@ -197,12 +214,12 @@ bool Animator::get_bool(std::string_view name) const {
 
 void Animator::set_trigger(std::string_view name) {
     int i = param_index(name, AnimParamType::trigger, "set_trigger");
-    if (i >= 0) params_[i].b = true;
+    if (i >= 0) write(params_[i].b, true);
 }
 
 void Animator::reset_trigger(std::string_view name) {
     int i = param_index(name, AnimParamType::trigger, "reset_trigger");
-    if (i >= 0) params_[i].b = false;
+    if (i >= 0) write(params_[i].b, false);
 }
 
 bool Animator::get_trigger(std::string_view name) const {
@@ -233,17 +250,17 @@ void Animator::set_parameter(const std::string& assignment) {
     }
     auto bad = [&] { warn_once("assign:" + assignment, "set_parameter: cannot read \"" + assignment + "\""); };
     switch (controller_->parameters[i].type) {
-        case AnimParamType::trigger: params_[i].b = true; return;
+        case AnimParamType::trigger: write(params_[i].b, true); return;
         case AnimParamType::bool_:
-            if (value == "true" || value == "1") params_[i].b = true;
-            else if (value == "false" || value == "0") params_[i].b = false;
+            if (value == "true" || value == "1") write(params_[i].b, true);
+            else if (value == "false" || value == "0") write(params_[i].b, false);
             else bad();
             return;
         case AnimParamType::int_: {
             int v = 0;
             auto r = std::from_chars(value.data(), value.data() + value.size(), v);
             if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) bad();
-            else params_[i].i = v;
+            else write(params_[i].i, v);
             return;
         }
         case AnimParamType::float_: {
@@ -252,7 +269,7 @@ void Animator::set_parameter(const std::string& assignment) {
             if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) {
                 bad();
             } else {
-                params_[i].f = v;
+                write(params_[i].f, v);
                 params_[i].damp_velocity = 0.0f;
             }
             return;
@@ -552,7 +569,11 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
     const AnimState& state = layer.states[run.current.state];
     advance(state, run.current, dt, 1.0f, collect_root, root_pos, root_rot, events, prev, now, fresh);
 
+    // A transition without an exit time depends on the parameters and the state alone: one that
+    // did not hold last time, with both as they were, does not hold now.
+    const bool settled = g_reuse && run.quiet && run.quiet_state == run.current.state && run.quiet_params == params_version_;
     auto holds = [&](const AnimTransition& t) {
+        if (settled && !t.has_exit_time) return false;
         if (!exit_reached(t, state, prev, now, fresh)) return false;
         for (const AnimCondition& c : t.conditions)
             if (!condition_holds(c)) return false;
@@ -572,20 +593,39 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
                 chosen = &t;
                 break;
             }
-    if (!chosen) return;
+    if (!chosen) {
+        run.quiet = true;
+        run.quiet_state = run.current.state;
+        run.quiet_params = params_version_;
+        return;
+    }
     for (const AnimCondition& c : chosen->conditions)
-        if (c.mode == AnimConditionMode::trigger) params_[c.parameter].b = false;
+        if (c.mode == AnimConditionMode::trigger) write(params_[c.parameter].b, false);
     enter(run, *chosen, chosen->to);
 }
 
 void Animator::apply_tracks() {
     const AnimatorController& c = *controller_;
     if (c.track_paths.empty()) return;
+    const std::size_t paths = c.track_paths.size();
+    const std::size_t nlayers = layers_.size();
     if (!bindings_ready_) {
-        bindings_.assign(c.track_paths.size(), Binding{});
+        bindings_.assign(paths, Binding{});
+        track_refs_.clear();
+        state_base_.clear();
+        for (const AnimLayer& layer : c.layers) {
+            state_base_.push_back(track_refs_.size());
+            for (const AnimState& st : layer.states)
+                for (std::size_t p = 0; p < paths; ++p) {
+                    TrackRef r;
+                    r.track = track_for(st, static_cast<int>(p));
+                    r.timed = r.track && !(constant_keys(r.track->position) && constant_keys(r.track->rotation));
+                    track_refs_.push_back(r);
+                }
+        }
         bindings_ready_ = true;
     }
-    for (std::size_t i = 0; i < c.track_paths.size(); ++i) {
+    for (std::size_t i = 0; i < paths; ++i) {
         Binding& b = bindings_[i];
         if (!b.bound) {
             Transform* t = transform().find(c.track_paths[i]);
@@ -601,47 +641,75 @@ void Animator::apply_tracks() {
         Transform* t = b.target.get();
         if (!t) continue;
 
-        Vec3 pos = b.rest_position;
-        Quat rot = b.rest_rotation;
-        const int path = static_cast<int>(i);
-        for (int li = 0; li < layer_count(); ++li) {
+        // What each layer poses this path from; the same as last time, the same pose.
+        std::vector<PoseInput>& in = pose_scratch_;
+        in.resize(nlayers);
+        for (std::size_t li = 0; li < nlayers; ++li) {
             const LayerRun& run = layers_[li];
-            const float w = li == 0 ? 1.0f : run.weight;
-            if (w <= 0.0f) continue;
-            const AnimLayer& layer = c.layers[li];
-            const AnimState& cur = layer.states[run.current.state];
-            const AnimTrack* ct = track_for(cur, path);
-            const AnimTrack* nt = nullptr;
-            float blend = 0.0f, ctime = pose_time(cur, run.current.time), ntime = 0.0f;
+            PoseInput& p = in[li];
+            p = PoseInput{};
+            p.weight = li == 0 ? 1.0f : run.weight;
+            if (p.weight <= 0.0f) continue;
+            const std::size_t base = state_base_[li];
+            const TrackRef& cr = track_refs_[base + static_cast<std::size_t>(run.current.state) * paths + i];
+            p.current = run.current.state;
+            if (cr.timed) p.current_time = pose_time(c.layers[li].states[run.current.state], run.current.time);
             if (run.in_transition) {
-                const AnimState& next = layer.states[run.next.state];
-                nt = track_for(next, path);
-                blend = run.blend;
-                ntime = pose_time(next, run.next.time);
-            }
-            if (!ct && !nt) continue;
-            // A state without this channel blends against what lies beneath it.
-            if (c.path_has_position[i]) {
-                bool has_c = ct && !ct->position.empty(), has_n = nt && !nt->position.empty();
-                if (has_c || has_n) {
-                    Vec3 a = has_c ? sample(ct->position, ctime) : pos;
-                    Vec3 bv = has_n ? sample(nt->position, ntime) : pos;
-                    Vec3 layer_pos = run.in_transition ? vec::lerp(a, bv, blend) : a;
-                    pos = vec::lerp(pos, layer_pos, w);
-                }
-            }
-            if (c.path_has_rotation[i]) {
-                bool has_c = ct && !ct->rotation.empty(), has_n = nt && !nt->rotation.empty();
-                if (has_c || has_n) {
-                    Quat a = has_c ? quat::euler(sample(ct->rotation, ctime)) : rot;
-                    Quat bq = has_n ? quat::euler(sample(nt->rotation, ntime)) : rot;
-                    Quat layer_rot = run.in_transition ? quat::slerp(a, bq, blend) : a;
-                    rot = quat::slerp(rot, layer_rot, w);
-                }
+                const TrackRef& nr = track_refs_[base + static_cast<std::size_t>(run.next.state) * paths + i];
+                p.next = run.next.state;
+                p.blend = run.blend;
+                if (nr.timed) p.next_time = pose_time(c.layers[li].states[run.next.state], run.next.time);
             }
         }
-        if (c.path_has_position[i]) t->set_local_position(pos);
-        if (c.path_has_rotation[i]) t->set_local_rotation(rot);
+        bool same = g_reuse && b.posed && b.inputs.size() == in.size() &&
+                    std::memcmp(b.inputs.data(), in.data(), in.size() * sizeof(PoseInput)) == 0;
+        if (!same) {
+            Vec3 pos = b.rest_position;
+            Quat rot = b.rest_rotation;
+            for (std::size_t li = 0; li < nlayers; ++li) {
+                const LayerRun& run = layers_[li];
+                const float w = li == 0 ? 1.0f : run.weight;
+                if (w <= 0.0f) continue;
+                const AnimLayer& layer = c.layers[li];
+                const std::size_t base = state_base_[li];
+                const AnimState& cur = layer.states[run.current.state];
+                const AnimTrack* ct = track_refs_[base + static_cast<std::size_t>(run.current.state) * paths + i].track;
+                const AnimTrack* nt = nullptr;
+                float blend = 0.0f, ctime = pose_time(cur, run.current.time), ntime = 0.0f;
+                if (run.in_transition) {
+                    const AnimState& next = layer.states[run.next.state];
+                    nt = track_refs_[base + static_cast<std::size_t>(run.next.state) * paths + i].track;
+                    blend = run.blend;
+                    ntime = pose_time(next, run.next.time);
+                }
+                if (!ct && !nt) continue;
+                // A state without this channel blends against what lies beneath it.
+                if (c.path_has_position[i]) {
+                    bool has_c = ct && !ct->position.empty(), has_n = nt && !nt->position.empty();
+                    if (has_c || has_n) {
+                        Vec3 a = has_c ? sample(ct->position, ctime) : pos;
+                        Vec3 bv = has_n ? sample(nt->position, ntime) : pos;
+                        Vec3 layer_pos = run.in_transition ? vec::lerp(a, bv, blend) : a;
+                        pos = vec::lerp(pos, layer_pos, w);
+                    }
+                }
+                if (c.path_has_rotation[i]) {
+                    bool has_c = ct && !ct->rotation.empty(), has_n = nt && !nt->rotation.empty();
+                    if (has_c || has_n) {
+                        Quat a = has_c ? quat::euler(sample(ct->rotation, ctime)) : rot;
+                        Quat bq = has_n ? quat::euler(sample(nt->rotation, ntime)) : rot;
+                        Quat layer_rot = run.in_transition ? quat::slerp(a, bq, blend) : a;
+                        rot = quat::slerp(rot, layer_rot, w);
+                    }
+                }
+            }
+            b.pose_position = pos;
+            b.pose_rotation = rot;
+            b.inputs.swap(in);
+            b.posed = true;
+        }
+        if (c.path_has_position[i]) t->set_local_position(b.pose_position);
+        if (c.path_has_rotation[i]) t->set_local_rotation(b.pose_rotation);
     }
 }
 
@@ -707,6 +775,8 @@ void Animator::dispatch(const std::vector<Pending>& events) {
         o.send_message(e.method, arg);
     }
 }
+
+void Animator::reuse_results(bool on) { g_reuse = on; }
 
 void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     if (!controller_) return;

@@ -23,6 +23,7 @@
 #include "engine/reflect/codec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -115,6 +116,9 @@ public:
 
     // Runs one frame: the animation system calls it with the frame's scaled and unscaled deltas.
     void evaluate(float scaled_delta, float unscaled_delta);
+    // Off: every animator works each pose and transition out afresh every frame instead of
+    // keeping what cannot have changed (for tests that compare the two).
+    static void reuse_results(bool on);
 
     void awake() override;
     void on_enable() override;
@@ -132,6 +136,11 @@ private:
         float blend = 0.0f;     // 0..1
         float duration = 0.0f;  // seconds
         float weight = 1.0f;
+        // No transition without an exit time held in state quiet_state with the parameters at
+        // version quiet_params.
+        bool quiet = false;
+        int quiet_state = -1;
+        std::uint64_t quiet_params = 0;
     };
     struct ParamValue {
         float f = 0.0f;
@@ -139,11 +148,28 @@ private:
         bool b = false;
         float damp_velocity = 0.0f;
     };
+    // What one layer gave a path's pose from: the same inputs bit for bit make the same pose. A
+    // time the track's values do not depend on is kept as 0.
+    struct PoseInput {
+        float weight = 0.0f;
+        int current = -1, next = -1;  // next: -1 when not blending
+        float current_time = 0.0f, next_time = 0.0f, blend = 0.0f;
+    };
     struct Binding {
         Ref<Transform> target;
         Vec3 rest_position{0.0f};
         Quat rest_rotation{1, 0, 0, 0};
         bool bound = false;
+        // The pose last worked out for it and what it came from.
+        bool posed = false;
+        std::vector<PoseInput> inputs;
+        Vec3 pose_position{0.0f};
+        Quat pose_rotation{1, 0, 0, 0};
+    };
+    // A state's track for a path, found once, and whether its values change with time.
+    struct TrackRef {
+        const AnimTrack* track = nullptr;
+        bool timed = false;
     };
     struct Pending {
         const AnimEvent* event;
@@ -170,9 +196,20 @@ private:
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<ParamValue> params_;
+    std::uint64_t params_version_ = 0;  // counts the changes to any parameter's value
+    // Every change to a parameter's value goes through here, so that the version tells.
+    template <class T>
+    void write(T& field, T value) {
+        if (std::memcmp(&field, &value, sizeof(T)) != 0) ++params_version_;
+        field = value;
+    }
     std::vector<LayerRun> layers_;
     std::vector<Binding> bindings_;
     bool bindings_ready_ = false;
+    // By layer, state and path: track_refs_[state_base_[layer] + state * paths + path].
+    std::vector<TrackRef> track_refs_;
+    std::vector<std::size_t> state_base_;
+    std::vector<PoseInput> pose_scratch_;
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation
     // change anywhere (structure_version), so that root motion needs no cast each frame.

@@ -184,13 +184,15 @@ struct NodePlanes {
         }
         return true;
     }
-    // Bit k of `out`: the box is wholly behind plane k; of `in`: wholly in front of it.
-    void classify(const Bounds& b, unsigned& out, unsigned& in) const {
+    // Bit k of `out`: the box is wholly behind plane k; of `in`: wholly in front of it. Only the
+    // groups of four planes that have a bit in `want` are worked out (the others' bits are 0).
+    void classify(const Bounds& b, unsigned want, unsigned& out, unsigned& in) const {
 #if defined(__SSE2__)
         __m128 lox = _mm_set1_ps(b.min.x), loy = _mm_set1_ps(b.min.y), loz = _mm_set1_ps(b.min.z);
         __m128 hix = _mm_set1_ps(b.max.x), hiy = _mm_set1_ps(b.max.y), hiz = _mm_set1_ps(b.max.z);
         out = in = 0;
         for (int o = 0; o < kLanes; o += 4) {
+            if (!(want >> o & 0xfu)) continue;
             __m128 px = _mm_load_ps(&pos[0][o]), py = _mm_load_ps(&pos[1][o]), pz = _mm_load_ps(&pos[2][o]);
             __m128 nx = _mm_load_ps(&neg[0][o]), ny = _mm_load_ps(&neg[1][o]), nz = _mm_load_ps(&neg[2][o]);
             __m128 wv = _mm_load_ps(&w[o]);
@@ -206,6 +208,7 @@ struct NodePlanes {
 #else
         out = in = 0;
         for (int k = 0; k < kLanes; ++k) {
+            if (!(want >> (k & ~3) & 0xfu)) continue;
             float far = ((pos[0][k] * b.max.x + neg[0][k] * b.min.x) + (pos[1][k] * b.max.y + neg[1][k] * b.min.y)) +
                         ((pos[2][k] * b.max.z + neg[2][k] * b.min.z) + w[k]);
             float near = ((pos[0][k] * b.min.x + neg[0][k] * b.max.x) + (pos[1][k] * b.min.y + neg[1][k] * b.max.y)) +
@@ -233,7 +236,7 @@ void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
 
 // Renderers join the tree once their bounds have held this many passes.
 constexpr std::uint8_t kSettled = 16;
-constexpr std::uint32_t kLeafSize = 4;
+constexpr std::uint32_t kLeafSize = 8;
 // Boxes further out than this, inside out or not finite stay out of the tree, so that a node's
 // test can neither overflow nor meet a NaN.
 constexpr float kTreeReach = 1e15f;
@@ -583,6 +586,8 @@ void RenderSystem::drop_tree() {
         if (i < slots_.size()) slots_[i].in_tree = false;
     tree_.clear();
     tree_slots_.clear();
+    for (auto& a : tree_box_) a.clear();
+    tree_hits_.clear();
     tree_members_ = tree_left_ = 0;
 }
 
@@ -641,33 +646,102 @@ void RenderSystem::build_tree() {
         todo.push_back({t.first + half, t.count - half, index});
         todo.push_back({t.first, half, ~0u});
     }
+    std::size_t padded = tree_slots_.size() + kTreePad;
+    for (auto& a : tree_box_) a.assign(padded, 0.0f);
+    tree_hits_.assign(padded, 0);
+    for (std::size_t k = 0; k < tree_slots_.size(); ++k) {
+        Slot& s = slots_[tree_slots_[k]];
+        s.tree_pos = static_cast<std::uint32_t>(k);
+        for (int a = 0; a < 3; ++a) {
+            tree_box_[a][k] = s.bounds.min[a];
+            tree_box_[3 + a][k] = s.bounds.max[a];
+        }
+    }
 }
 
-// Sets bit v of the hits of every renderer in the tree whose bounds touch the view's frustum (its
-// hits of an earlier walk are cleared first). Nodes wholly behind a plane, or wholly in front of
-// every plane, settle their renderers at once; the rest are tested box by box.
+namespace {
+
+// Bit j of a four-bit mask as byte j of a word: the hits of four members set at once.
+constexpr std::uint32_t spread_bits(unsigned m) {
+    return (m & 1u) | (m >> 1 & 1u) << 8 | (m >> 2 & 1u) << 16 | (m >> 3 & 1u) << 24;
+}
+constexpr std::uint32_t kSpread[16] = {
+    spread_bits(0),  spread_bits(1),  spread_bits(2),  spread_bits(3),  spread_bits(4),  spread_bits(5),
+    spread_bits(6),  spread_bits(7),  spread_bits(8),  spread_bits(9),  spread_bits(10), spread_bits(11),
+    spread_bits(12), spread_bits(13), spread_bits(14), spread_bits(15)};
+
+// The tree's boxes from tree_box_ tested against a frustum's planes: for each plane the arrays
+// its corner furthest along the normal is read from, and the plane itself.
+struct BoxPlanes {
+    const float* c[6][3];
+    float n[6][4];
+    BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
+        for (int k = 0; k < 6; ++k) {
+            const Vec4& pl = cull.plane(k);
+            for (int a = 0; a < 3; ++a) c[k][a] = box[static_cast<std::size_t>(pl[a] >= 0 ? 3 + a : a)].data();
+            for (int a = 0; a < 4; ++a) n[k][a] = pl[a];
+        }
+    }
+
+    // Sets `bit` in hits[k] for each k in [first, first + count) whose box is in front of every
+    // plane in `cuts`, four boxes at a time: Frustum::intersects's sum for each plane, the same
+    // products added in the same order, so each answer is that test's. Planes not in `cuts` have
+    // a node holding these boxes wholly in front of them, which no box's own test could find
+    // otherwise.
+    void test(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count, unsigned cuts) const {
+        int ks[6], np = 0;
+        for (int k = 0; k < 6; ++k)
+            if (cuts >> k & 1u) ks[np++] = k;
+        const std::uint32_t end = first + count;
+        for (std::uint32_t k = first; k < end; k += 4) {
+            unsigned in = end - k >= 4 ? 0xfu : (1u << (end - k)) - 1u;
+#if defined(__SSE2__)
+            __m128 outside = _mm_setzero_ps();
+            for (int j = 0; j < np; ++j) {
+                const int q = ks[j];
+                __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[q][0]), _mm_loadu_ps(c[q][0] + k)),
+                                      _mm_mul_ps(_mm_set1_ps(n[q][1]), _mm_loadu_ps(c[q][1] + k)));
+                d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(n[q][2]), _mm_loadu_ps(c[q][2] + k)));
+                d = _mm_add_ps(d, _mm_set1_ps(n[q][3]));
+                outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
+            }
+            in &= ~static_cast<unsigned>(_mm_movemask_ps(outside));
+#else
+            for (unsigned l = 0; l < 4; ++l) {
+                if (!(in >> l & 1u)) continue;
+                for (int j = 0; j < np; ++j) {
+                    const int q = ks[j];
+                    if (n[q][0] * c[q][0][k + l] + n[q][1] * c[q][1][k + l] + n[q][2] * c[q][2][k + l] + n[q][3] < 0) {
+                        in &= ~(1u << l);
+                        break;
+                    }
+                }
+            }
+#endif
+            if (in == 0) continue;
+            std::uint32_t word;
+            std::memcpy(&word, hits + k, sizeof word);
+            word |= kSpread[in] * bit;
+            std::memcpy(hits + k, &word, sizeof word);
+        }
+    }
+};
+
+}  // namespace
+
+// Sets bit v of the hits of every renderer in the tree whose bounds touch the view's frustum (the
+// hits were cleared before the first view). Nodes wholly behind a plane, or wholly in front of
+// every plane, settle their renderers at once; a node wholly in front of some planes leaves only
+// the others to its children; leaves are tested box by box. Hits of members that have left the
+// tree since are worked out too, and never read.
 void RenderSystem::classify(const View& view, int v) {
     if (tree_.empty()) return;
     auto bit = static_cast<std::uint8_t>(1u << v);
-    auto mark = [&](Slot& s, bool hit) {
-        if (s.hits_pass != hits_epoch_) {
-            s.hits_pass = hits_epoch_;
-            s.hits = 0;
-        }
-        if (hit) s.hits = static_cast<std::uint8_t>(s.hits | bit);
-    };
-    auto test_boxes = [&](const TreeNode& n) {
-        for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
-            Slot& s = slots_[tree_slots_[k]];
-            if (!s.in_tree) continue;
-            std::uint8_t other_first = 0;
-            mark(s, view.cull.intersects(s.bounds, v == 0 ? s.first_plane : other_first));
-        }
-    };
+    std::uint8_t* hits = tree_hits_.data();
+    const BoxPlanes boxes(view.cull, tree_box_);
     NodePlanes planes;
     if (!planes.set(view.frustum, tree_reach_)) {
-        for (const TreeNode& n : tree_)
-            if (n.right == 0) test_boxes(n);
+        boxes.test(hits, bit, 0, static_cast<std::uint32_t>(tree_slots_.size()), 0x3fu);
         return;
     }
     struct Item {
@@ -680,17 +754,18 @@ void RenderSystem::classify(const View& view, int v) {
     while (top > 0) {
         Item it = stack[--top];
         const TreeNode& n = tree_[it.node];
+        if (n.right == 0) {
+            boxes.test(hits, bit, n.first, n.count, it.cuts);
+            continue;
+        }
         unsigned out, in;
-        planes.classify(n.box, out, in);
+        planes.classify(n.box, it.cuts, out, in);
         if (out & it.cuts) continue;
         it.cuts &= ~in;
         if (it.cuts == 0) {
-            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
-                Slot& s = slots_[tree_slots_[k]];
-                if (s.in_tree) mark(s, true);
-            }
-        } else if (n.right == 0 || top + 2 > 64) {
-            test_boxes(n);
+            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) hits[k] |= bit;
+        } else if (top + 2 > 64) {
+            boxes.test(hits, bit, n.first, n.count, it.cuts);
         } else {
             stack[top++] = {n.right, it.cuts};
             stack[top++] = {it.node + 1, it.cuts};
@@ -699,10 +774,10 @@ void RenderSystem::classify(const View& view, int v) {
 }
 
 // Inline: the walk asks it of every renderer in the tree.
+// A slot has a mesh only when it is a mesh renderer's (remake_bounds takes it from there).
 inline bool RenderSystem::bounds_hold(const Slot& s) const {
-    const MeshRenderer* mr = s.mesh_renderer;
     const Mesh* mesh = s.mesh;
-    return mr && mesh && mr->mesh.get() == mesh && mesh->version() == s.mesh_version &&
+    return mesh && s.mesh_renderer->mesh.get() == mesh && mesh->version() == s.mesh_version &&
            s.transform->pose_version() == s.pose_version;
 }
 
@@ -789,6 +864,7 @@ void RenderSystem::update_visibility() {
             same = std::memcmp(classified_planes_[v].data(), views[v].frustum.planes.data(), sizeof(classified_planes_[v])) == 0;
         if (!same) {
             ++hits_epoch_;
+            std::fill(tree_hits_.begin(), tree_hits_.end(), std::uint8_t{0});
             classified_planes_.clear();
             for (std::size_t v = 0; v < views.size(); ++v) {
                 classify(views[v], static_cast<int>(v));
@@ -813,6 +889,7 @@ void RenderSystem::update_visibility() {
     if (reread) alike = false;
     std::size_t waiting = 0;
     const std::uint64_t pass = pass_;
+    const std::uint8_t* member_hits = tree_hits_.data();
     // Runs of tree members that did not move and are told nothing go in a loop of their own; it
     // stops at the first that is not such (the walk goes on from there as below) and is left for
     // good once anything is told.
@@ -840,18 +917,28 @@ void RenderSystem::update_visibility() {
             if (i == count) break;
         } else if (runs) {
             Slot* slot = slots_.data();
-            for (; i < count; ++i) {
-                Slot& s = slot[i];
-                if (!s.live) continue;
-                if (!s.in_tree || !bounds_hold(s)) break;
-                std::uint8_t layer = layer_views[s.layer];
-                auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
-                if ((hits != 0) != s.visible) break;
-                if (store_hits && (layer & 1u)) {
-                    s.hit = hits & 1u;
-                    s.hit_pass = pass;
+            if (store_hits) {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    std::uint8_t layer = layer_views[s.layer];
+                    auto hits = static_cast<std::uint8_t>(member_hits[s.tree_pos] & layer);
+                    if ((hits != 0) != s.visible) break;
+                    if (layer & 1u) {
+                        s.hit = hits & 1u;
+                        s.hit_pass = pass;
+                    }
+                    s.pass = pass;
                 }
-                s.pass = pass;
+            } else {
+                for (; i < count; ++i) {
+                    Slot& s = slot[i];
+                    if (!s.live) continue;
+                    if (!s.in_tree || !bounds_hold(s)) break;
+                    if (((member_hits[s.tree_pos] & layer_views[s.layer]) != 0) != s.visible) break;
+                    s.pass = pass;
+                }
             }
             if (i == count) break;
         }
@@ -864,7 +951,7 @@ void RenderSystem::update_visibility() {
         // A tree member's hits are those its node found for the bounds the tree holds.
         auto tree_hits = [&] {
             std::uint8_t layer = layer_views[s.layer];
-            auto hits = static_cast<std::uint8_t>((s.hits_pass == epoch ? s.hits : 0) & layer);
+            auto hits = static_cast<std::uint8_t>(member_hits[s.tree_pos] & layer);
             if (store_hits && (layer & 1u)) {
                 s.hit = hits & 1u;
                 s.hit_pass = pass_;

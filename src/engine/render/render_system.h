@@ -120,7 +120,7 @@ private:
         std::uint64_t pass = 0;
         // Whether the bounds touch the frame camera's frustum, found by update_visibility in pass `hit_pass`.
         std::uint64_t hit_pass = 0;
-        std::uint64_t hits_pass = 0;  // the classification (hits_epoch_) `hits` is of
+        std::uint32_t tree_pos = 0;  // its place in tree_slots_ while in_tree
         // Registered, active and enabled, and its object's layer (32 when out of range), as read at
         // the last change of structure: nothing else changes them.
         int layer = 0;
@@ -131,7 +131,6 @@ private:
         std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
         bool in_tree = false;          // its bounds are those the tree was built with
         std::uint8_t still = 0;        // passes its bounds have stayed the same (to 255)
-        std::uint8_t hits = 0;         // bit v: touches the frustum of view v (the tree's answer)
     };
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
     struct Pose {
@@ -154,7 +153,13 @@ private:
     // found in: the same planes bit for bit in the same tree give the same hits.
     std::vector<std::array<Vec4, 6>> classified_planes_;
     std::uint64_t classified_tree_ = ~std::uint64_t{0};
-    std::uint64_t hits_epoch_ = 0;  // slots' hits are of this classification when hits_pass equals it
+    std::uint64_t hits_epoch_ = 0;  // counts the classifications
+    // Parallel to tree_slots_ (and padded to whole groups of four): the members' bounds as the
+    // tree was built, a coordinate to an array so that four boxes are tested at once, and bit v:
+    // the box touches the frustum of view v (the tree's answer, of the last classification).
+    static constexpr std::size_t kTreePad = 4;
+    std::array<std::vector<float>, 6> tree_box_;  // min x, y, z, max x, y, z
+    std::vector<std::uint8_t> tree_hits_;
     // The last walk that answered every renderer from the tree's hits of epoch walked_epoch_ and
     // these layers of each view: a walk alike (nothing read again) finds the same answers for
     // members that did not move, which are then told nothing.
