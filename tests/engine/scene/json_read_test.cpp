@@ -198,3 +198,37 @@ TEST(JsonRead, MissingFileIsNotRead) {
     std::string text = "kept";
     EXPECT_FALSE(read_text_file("/nonexistent/candlelight/none.json", text));
 }
+
+// How deep a value nests, counted without walking past the limit: exactly at it, one past it,
+// past it only in a later branch, and far past it.
+TEST(JsonRead, DepthLimitCountsEveryLevel) {
+    auto chain = [](int levels, bool objects) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += objects ? "{\"k\": " : "[";
+            close += objects ? "}" : "]";
+        }
+        return open + "1" + close;
+    };
+    struct Case {
+        std::string text;
+        int limit;
+        bool deeper;
+    } cases[] = {
+        {"1", 0, false},
+        {"[]", 1, false},
+        {"[]", 0, true},
+        {chain(64, false), 64, false},
+        {chain(65, false), 64, true},
+        {chain(64, true), 64, false},
+        {chain(65, true), 64, true},
+        {"[1, 2, [3], " + chain(10, false) + ", {\"a\": " + chain(62, false) + "}]", 64, false},
+        {"[1, 2, [3], " + chain(10, false) + ", {\"a\": " + chain(63, false) + "}]", 64, true},
+        {chain(100000, false), 64, true},
+    };
+    for (const Case& c : cases) {
+        Json j = read_json(c.text);
+        ASSERT_FALSE(j.is_discarded()) << c.text.substr(0, 40);
+        EXPECT_EQ(json_deeper_than(j, c.limit), c.deeper) << c.text.substr(0, 40) << " limit " << c.limit;
+    }
+}
