@@ -1,6 +1,5 @@
 #include "engine/reflect/json_read.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -335,17 +334,19 @@ bool read_text_file(const std::filesystem::path& p, std::string& out) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return false;
     out.clear();
-    std::error_code ec;
-    if (auto size = std::filesystem::file_size(p, ec); !ec) out.reserve(static_cast<std::size_t>(size) + 1);  // +1: the end is seen without growing
-    // Until the end, whatever the size said: a file may still grow or be no regular file.
+    // The size is only a guess (a file may grow, or be no regular file): read on to the end. One
+    // byte more than the size lets the first read see the end.
     constexpr std::size_t chunk = 1 << 16;
+    std::size_t want = chunk;
+    std::error_code ec;
+    if (auto size = std::filesystem::file_size(p, ec); !ec) want = static_cast<std::size_t>(size) + 1;
     for (;;) {
         std::size_t had = out.size();
-        out.resize(had + std::max(chunk, out.capacity() - had));
-        in.read(out.data() + had, static_cast<std::streamsize>(out.size() - had));
-        std::size_t got = static_cast<std::size_t>(in.gcount());
-        out.resize(had + got);
+        out.resize(had + want);
+        in.read(out.data() + had, static_cast<std::streamsize>(want));
+        out.resize(had + static_cast<std::size_t>(in.gcount()));
         if (!in) return true;
+        want = chunk;
     }
 }
 
