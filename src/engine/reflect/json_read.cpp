@@ -37,22 +37,26 @@ private:
 
     static bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-    // Data files are indented: runs of spaces are stepped over eight bytes at a time.
+    // Data files are indented: runs of spaces are stepped over eight bytes at a time. A local
+    // pointer, stored once: the text is chars, which may alias the member.
     void space() {
+        const char* p = p_;
+        if (p != end_ && static_cast<unsigned char>(*p) > ' ') return;  // most calls: no space at all
         for (;;) {
-            if (end_ - p_ >= 8) {
+            if (end_ - p >= 8) {
                 std::uint64_t w;
-                std::memcpy(&w, p_, 8);
+                std::memcpy(&w, p, 8);
                 std::uint64_t other = w ^ 0x2020202020202020ull;
                 if (other == 0) {
-                    p_ += 8;
+                    p += 8;
                     continue;
                 }
-                if constexpr (std::endian::native == std::endian::little) p_ += std::countr_zero(other) >> 3;
+                if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(other) >> 3;
             }
-            if (p_ == end_ || !is_space(*p_)) return;
-            ++p_;
+            if (p == end_ || !is_space(*p)) break;
+            ++p;
         }
+        p_ = p;
     }
 
     bool literal(std::string_view word) {
@@ -246,12 +250,12 @@ private:
                 continue;
             }
             if (c == '"') {
-                s.append(run, p_);
+                s.append(run, static_cast<std::size_t>(p_ - run));
                 ++p_;
                 return true;
             }
             if (c == '\\') {
-                s.append(run, p_);
+                s.append(run, static_cast<std::size_t>(p_ - run));
                 if (!escape(s)) return false;
                 run = p_;
             } else if (c < 0x20) {
