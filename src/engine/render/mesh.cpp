@@ -178,9 +178,28 @@ bool obj_index(std::string_view s, std::size_t count, int& out) {
         out = -1;
         return true;
     }
+    // Up to nine digits read here (no overflow possible); longer ones, and their range check, are
+    // from_chars'. Anything after the digits is ignored either way.
+    const char* p = s.data();
+    const char* end = p + s.size();
+    bool negative = *p == '-';
+    if (negative) ++p;
+    const char* stop = end - p > 9 ? p + 9 : end;
+    const char* q = p;
+    unsigned d = 0;
     int v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || v == 0) return false;
+    while (q != stop && (d = static_cast<unsigned char>(*q) - static_cast<unsigned>('0')) < 10) {
+        v = v * 10 + static_cast<int>(d);
+        ++q;
+    }
+    if (q == p) return false;
+    if (q == stop && q != end && static_cast<unsigned>(static_cast<unsigned char>(*q) - '0') < 10) {
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec != std::errc()) return false;
+    } else if (negative) {
+        v = -v;
+    }
+    if (v == 0) return false;
     long idx = v > 0 ? v - 1 : static_cast<long>(count) + v;
     if (idx < 0 || idx >= static_cast<long>(count)) return false;
     out = static_cast<int>(idx);

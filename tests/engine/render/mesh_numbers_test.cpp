@@ -82,3 +82,48 @@ TEST(MeshNumbers, ManyDecimalsReadAsFromChars) {
         if (HasFatalFailure()) return;
     }
 }
+
+namespace {
+// Face indices as from_chars reads them: 1-based, negative counting back, anything after the
+// digits ignored.
+bool reference_index(std::string_view s, std::size_t count, int& out) {
+    int v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || v == 0) return false;
+    long idx = v > 0 ? v - 1 : static_cast<long>(count) + v;
+    if (idx < 0 || idx >= static_cast<long>(count)) return false;
+    out = static_cast<int>(idx);
+    return true;
+}
+}  // namespace
+
+TEST(MeshNumbers, FaceIndicesReadAsFromChars) {
+    const std::vector<Vec3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const char* index : {"1", "4", "5", "-1", "-4", "-5", "0", "-0", "+1", "1a", "1.5", "01", "000000001",
+                              "0000000001", "00000000004", "--1", "-", "a1", "2147483647", "2147483648",
+                              "-2147483648", "-2147483649", "99999999999", "4294967297", "123456789", "1234567890",
+                              "-000000001", "-0000000001"}) {
+        std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf " + std::string(index) + " 2 3\n";
+        std::string why;
+        auto m = Mesh::parse_obj(text, "n", &why);
+        int want = -1;
+        if (reference_index(index, v.size(), want)) {
+            ASSERT_NE(m, nullptr) << index << ": " << why;
+            EXPECT_EQ(m->positions[0], v[want]) << index;
+        } else {
+            EXPECT_EQ(m, nullptr) << index;
+            EXPECT_EQ(why, "line 5: bad face vertex \"" + std::string(index) + "\"") << index;
+        }
+        // The same index as a uv and a normal slot.
+        std::string with_slots = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
+                                 "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0 0 -1\nf 1/" + std::string(index) + "/" +
+                                 std::string(index) + " 2/1/1 3/1/1\n";
+        m = Mesh::parse_obj(with_slots, "n", &why);
+        if (reference_index(index, v.size(), want)) {
+            ASSERT_NE(m, nullptr) << index << ": " << why;
+        } else {
+            EXPECT_EQ(m, nullptr) << index;
+            EXPECT_EQ(why, "line 13: bad face uv \"1/" + std::string(index) + "/" + std::string(index) + "\"") << index;
+        }
+    }
+}
