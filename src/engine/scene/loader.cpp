@@ -6,6 +6,7 @@
 #include "engine/scene/scene_manager.h"
 
 #include <charconv>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace engine {
@@ -48,8 +49,11 @@ public:
     }
 
     SceneLoader& loader_;
+    // The id table lives as long as the load: its nodes come from one growing pool, freed at once,
+    // instead of one allocation and one free per object between the objects' own.
+    std::pmr::monotonic_buffer_resource pool;
     // Keys and the names below view the document's strings (or literals), which outlive the load.
-    std::unordered_map<std::string_view, Object*> ids;
+    std::pmr::unordered_map<std::string_view, Object*> ids{&pool};
     bool has_object = false;
     std::string_view object_name, object_id, component, field;
 };
