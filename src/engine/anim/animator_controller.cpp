@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 
 #include "engine/reflect/codec.h"
+#include "engine/reflect/json_read.h"
 
 #include <nlohmann/json.hpp>
 
@@ -430,7 +431,11 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
     c->name = std::move(name);
     Json root;
     try {
-        root = Json::parse(text.begin(), text.end());
+        // nlohmann's parser only for what the quick reader leaves to it: it words the errors.
+        if (!read_json_fast(text, root)) {
+            root = Json();
+            root = Json::parse(text.begin(), text.end());
+        }
     } catch (const Json::exception& e) {
         // Not only syntax: a number too large for a double ("1e309") is an out_of_range error.
         p.error("", std::string("bad JSON: ") + e.what());
@@ -529,16 +534,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::from_json(std::str
 
 std::shared_ptr<const AnimatorController> AnimatorController::load_file(const std::filesystem::path& path,
                                                                         std::vector<std::string>* errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!read_text_file(path, text)) {
         std::string e = "animator controller " + in_quotes(path.string()) + ": cannot read the file";
         log::error("{}", e);
         if (errors) *errors = {e};
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), path.filename().string(), path.stem().string(), errors);
+    return parse(text, path.filename().string(), path.stem().string(), errors);
 }
 
 }  // namespace engine

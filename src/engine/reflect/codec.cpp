@@ -78,19 +78,20 @@ int json_layer(const Json& j) {
     return -1;
 }
 
-bool json_deeper_than(const Json& j, int limit) {
-    if (!j.is_structured()) return false;  // most values: no walk, no allocation
-    // Iterative: the value being checked may be far deeper than the stack would allow.
-    std::vector<std::pair<const Json*, int>> stack{{&j, 1}};
-    while (!stack.empty()) {
-        auto [v, depth] = stack.back();
-        stack.pop_back();
-        if (!v->is_structured()) continue;
-        if (depth > limit) return true;
-        for (const Json& e : *v)
-            if (e.is_structured()) stack.emplace_back(&e, depth + 1);
-    }
+namespace {
+// Recursive, but never below limit + 1 levels however deep the value goes: the stack stays small
+// and nothing is allocated.
+bool structured_deeper_than(const Json& v, int depth, int limit) {
+    if (depth > limit) return true;
+    for (const Json& e : v)
+        if (e.is_structured() && structured_deeper_than(e, depth + 1, limit)) return true;
     return false;
+}
+}  // namespace
+
+bool json_deeper_than(const Json& j, int limit) {
+    if (!j.is_structured()) return false;  // most values: no walk
+    return structured_deeper_than(j, 1, limit);
 }
 
 bool load_record(const TypeInfo& type, void* self, const Json& j, LoadContext& ctx) {

@@ -3,6 +3,7 @@
 #include "engine/core/asset_roots.h"
 #include "engine/core/log.h"
 
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -177,9 +178,28 @@ bool obj_index(std::string_view s, std::size_t count, int& out) {
         out = -1;
         return true;
     }
+    // Up to nine digits read here (no overflow possible); longer ones, and their range check, are
+    // from_chars'. Anything after the digits is ignored either way.
+    const char* p = s.data();
+    const char* end = p + s.size();
+    bool negative = *p == '-';
+    if (negative) ++p;
+    const char* stop = end - p > 9 ? p + 9 : end;
+    const char* q = p;
+    unsigned d = 0;
     int v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || v == 0) return false;
+    while (q != stop && (d = static_cast<unsigned char>(*q) - static_cast<unsigned>('0')) < 10) {
+        v = v * 10 + static_cast<int>(d);
+        ++q;
+    }
+    if (q == p) return false;
+    if (q == stop && q != end && static_cast<unsigned>(static_cast<unsigned char>(*q) - '0') < 10) {
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec != std::errc()) return false;
+    } else if (negative) {
+        v = -v;
+    }
+    if (v == 0) return false;
     long idx = v > 0 ? v - 1 : static_cast<long>(count) + v;
     if (idx < 0 || idx >= static_cast<long>(count)) return false;
     out = static_cast<int>(idx);
@@ -206,7 +226,12 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
 namespace {
 
 // Space, or \t \n \v \f \r (9 to 13).
-bool obj_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr auto kObjSpace = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = c == ' ' || (c >= '\t' && c <= '\r');
+    return t;
+}();
+bool obj_space(char c) { return kObjSpace[static_cast<unsigned char>(c)]; }
 
 void skip_space(std::string_view& s) {
     std::size_t i = 0;
@@ -224,6 +249,44 @@ std::string_view next_word(std::string_view& s) {
     return w;
 }
 
+// The common short form, [-]digits[.digits] with at most 2^24 as its digits and ten after the point,
+// is exact as a float division of two exact floats, so rounds as from_chars does; anything else
+// (exponents, long mantissas) is left to from_chars. `digits` is where the first digit or point is.
+bool quick_float(std::string_view& s, std::size_t digits, float& out) {
+    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    // Locals only: the text is chars, which may alias anything a reference would point at.
+    const char* p = s.data() + digits;
+    const char* const end = s.data() + s.size();
+    std::uint64_t m = 0;
+    unsigned d = 0;
+    // At most nine digits each side, so m stays far from overflow; longer ones go to from_chars.
+    const char* stop = end - p > 9 ? p + 9 : end;
+    const char* q = p;
+    while (q != stop && (d = static_cast<unsigned char>(*q) - static_cast<unsigned>('0')) < 10) {
+        m = m * 10 + d;
+        ++q;
+    }
+    std::ptrdiff_t whole = q - p;
+    std::ptrdiff_t fraction = 0;
+    if (q != end && *q == '.') {
+        p = ++q;
+        stop = end - p > 9 ? p + 9 : end;
+        while (q != stop && (d = static_cast<unsigned char>(*q) - static_cast<unsigned>('0')) < 10) {
+            m = m * 10 + d;
+            ++q;
+        }
+        fraction = q - p;
+    }
+    // Still digits (too many of them) or an exponent: from_chars' case.
+    if (q != end && ((*q >= '0' && *q <= '9') || *q == 'e' || *q == 'E')) return false;
+    if (whole + fraction == 0 || m > (1u << 24)) return false;
+    float f = static_cast<float>(m);
+    if (fraction) f /= kTens[fraction];
+    out = s[0] == '-' ? -f : f;
+    s.remove_prefix(static_cast<std::size_t>(q - s.data()));
+    return true;
+}
+
 // A number as a stream reads it: leading space skipped, a sign, digits or a point first (no "inf"
 // or "nan"), and it stops at the first character that cannot continue it.
 bool next_float(std::string_view& s, float& out) {
@@ -231,6 +294,7 @@ bool next_float(std::string_view& s, float& out) {
     std::size_t at = !s.empty() && s[0] == '+' ? 1 : 0;  // from_chars takes no plus
     std::size_t digits = at == 0 && !s.empty() && s[0] == '-' ? 1 : at;
     if (digits >= s.size() || !((s[digits] >= '0' && s[digits] <= '9') || s[digits] == '.')) return false;
+    if (quick_float(s, digits, out)) return true;
     auto r = std::from_chars(s.data() + at, s.data() + s.size(), out);
     if (r.ec != std::errc()) return false;
     s.remove_prefix(static_cast<std::size_t>(r.ptr - s.data()));

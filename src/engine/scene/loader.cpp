@@ -6,7 +6,7 @@
 #include "engine/scene/scene_manager.h"
 
 #include <charconv>
-#include <deque>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace engine {
@@ -15,21 +15,47 @@ class SceneLoader::Context : public LoadContext {
 public:
     Context(SceneLoader& l) : loader_(l) {}
     Object* resolve(std::string_view id) override {
-        auto it = ids.find(std::string(id));
+        auto it = ids.find(id);
         return it == ids.end() ? nullptr : it->second;
     }
+    // Where an error is, worded only when there is one: loading names thousands of places.
     void error(std::string message) override {
         std::string where = loader_.file_;
-        if (!object.empty()) where += ": object " + object;
-        if (!component.empty()) where += ", component " + component;
-        if (!field.empty()) where += ", field " + field;
+        if (has_object) {
+            where += ": object \"";
+            where += object_name;
+            where += '"';
+            if (!object_id.empty()) {
+                where += " (id \"";
+                where += object_id;
+                where += "\")";
+            }
+        }
+        if (!component.empty()) {
+            where += ", component ";
+            where += component;
+        }
+        if (!field.empty()) {
+            where += ", field ";
+            where += field;
+        }
         loader_.errors_.push_back(where + ": " + message);
     }
     const std::filesystem::path& assets() const override { return loader_.world_.assets(); }
+    void at_object(std::string_view name, std::string_view id) {
+        has_object = true;
+        object_name = name;
+        object_id = id;
+    }
 
     SceneLoader& loader_;
-    std::unordered_map<std::string, Object*> ids;
-    std::string object, component, field;
+    // The id table lives as long as the load: its nodes come from one growing pool, freed at once,
+    // instead of one allocation and one free per object between the objects' own.
+    std::pmr::monotonic_buffer_resource pool;
+    // Keys and the names below view the document's strings (or literals), which outlive the load.
+    std::pmr::unordered_map<std::string_view, Object*> ids{&pool};
+    bool has_object = false;
+    std::string_view object_name, object_id, component, field;
 };
 
 namespace {
@@ -56,11 +82,10 @@ SceneLoader::SceneLoader(World& w, std::string file_label) : world_(w), file_(st
 
 namespace {
 struct Pending {
-    Object* object;
     Component* component;
     const Json* fields;
-    const std::string* object_label;  // in `labels`, shared by the object's components
-    const std::string* type;          // the registered name
+    std::string_view object_name, object_id;  // for errors
+    const std::string* type;                  // the registered name
 };
 
 // The keys an object entry may have, each read from the slot of its index.
@@ -108,31 +133,38 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     }
     std::vector<Pending> pending;
     std::vector<Pending> checked;  // every component, for the configuration checks
-    std::deque<std::string> labels;  // the objects' labels for errors, kept in place
+    if (objs) {
+        pending.reserve(objs->size());
+        checked.reserve(objs->size());
+        ctx.ids.reserve(objs->size());
+    }
 
     // Pass 1: objects and components, depth-first in file order. A wrong type is an error like
     // any other: every reader checks what it reads, and anything that still throws is caught
     // where the error can name the object and the key.
     std::function<void(const Json&, Transform*, int)> make = [&](const Json& j, Transform* parent, int depth) {
-        ctx.component.clear();
-        ctx.field.clear();
+        ctx.component = {};
+        ctx.field = {};
         if (!j.is_object()) {
             ctx.error("an object entry must be a JSON object, got " + json_kind(j));
             return;
         }
         // One walk over the keys finds every known one.
         const Json* slot[kKeys] = {};
-        for (auto it = j.begin(); it != j.end(); ++it)
+        bool any_unknown = false;
+        for (auto it = j.begin(); it != j.end(); ++it) {
             if (int k = object_key(it.key()); k >= 0) slot[k] = &it.value();
-        std::string name = "Object";
-        std::string id;
+            else any_unknown = true;
+        }
+        std::string_view name = "Object";
+        std::string_view id;
         bool named_ok = true;
         if (const Json* v = slot[kName]) {
-            if (v->is_string()) name = v->get<std::string>();
+            if (v->is_string()) name = v->get_ref<const std::string&>();
             else named_ok = false;
         }
-        if (const Json* v = slot[kId]; v && v->is_string()) id = v->get<std::string>();
-        ctx.object = "\"" + name + "\"" + (id.empty() ? std::string() : " (id \"" + id + "\")");
+        if (const Json* v = slot[kId]; v && v->is_string()) id = v->get_ref<const std::string&>();
+        ctx.at_object(name, id);
         if (!named_ok) ctx.error("\"name\" must be a string, got " + json_show(*slot[kName]));
         if (slot[kId] && !slot[kId]->is_string()) ctx.error("\"id\" must be a string, got " + json_show(*slot[kId]));
         if (depth > max_json_depth) {
@@ -141,7 +173,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         }
         bool too_deep = false;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
+            if (any_unknown && object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
             // Children are walked level by level below; every other value must stay shallow.
             if (it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
                 ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
@@ -149,24 +181,21 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             }
         }
         if (too_deep) return;
-        Object& o = world_.create_object(name);
+        Object& o = world_.create_object(std::string(name));
         o.dormant_ = true;
         o.scene_ = scene;
         o.scene_id_ = id;
         objects_.push_back(&o);
         if (parent) o.transform_.set_parent(parent, false);
         if (!id.empty()) {
-            if (ctx.ids.count(id))
-                ctx.error("duplicate id \"" + id + "\"");
-            else
-                ctx.ids[id] = &o;
+            if (!ctx.ids.emplace(id, &o).second) ctx.error("duplicate id \"" + std::string(id) + "\"");
         }
         auto key = [&](ObjectKey k) { return slot[k]; };
         // The value readers name no key of their own: the field slot carries it.
         auto with_key = [&](const char* k, auto&& read) {
             ctx.field = k;
             read();
-            ctx.field.clear();
+            ctx.field = {};
         };
         if (const Json* t = key(kTag)) {
             if (t->is_string()) o.set_tag(t->get<std::string>());
@@ -199,14 +228,13 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             else if (!Codec<Vec3>::load(sc, *v, ctx)) sc = Vec3(1.0f);
             o.transform_.set_local_scale(sc);
         });
-        const std::string* label = &labels.emplace_back(ctx.object);
         bool parent_active = parent ? parent->object().active_in_hierarchy_ : true;
         o.active_in_hierarchy_ = o.active_self_ && parent_active;
         if (const Json* cs = key(kComponents)) {
             if (!cs->is_array()) ctx.error("\"components\" must be an array, got " + json_kind(*cs));
             else
                 for (const Json& c : *cs) {
-                    ctx.component.clear();
+                    ctx.component = {};
                     if (!c.is_object()) {
                         ctx.error("a component entry must be a JSON object, got " + json_kind(c));
                         continue;
@@ -216,11 +244,12 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         ctx.error("a component's \"type\" must be a type name, got " + json_show(*tt));
                         continue;
                     }
-                    std::string type = tt == c.end() ? std::string() : tt->get<std::string>();
+                    std::string_view type = tt == c.end() ? std::string_view() : tt->get_ref<const std::string&>();
                     ctx.component = type;
                     const TypeInfo* t = Registry::get().find(type);
                     if (!t || !t->is_component || !t->create) {
-                        ctx.error(type.empty() ? "a component needs a \"type\"" : "unknown component type \"" + type + "\"");
+                        ctx.error(type.empty() ? "a component needs a \"type\""
+                                               : "unknown component type \"" + std::string(type) + "\"");
                         continue;
                     }
                     for (auto it = c.begin(); it != c.end(); ++it)
@@ -233,10 +262,10 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         else ctx.error("\"enabled\" must be a bool, got " + json_show(*en));
                     }
                     o.attach(std::move(comp), t);
-                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({&o, raw, &*f, label, &t->name});
-                    checked.push_back({&o, raw, nullptr, label, &t->name});
+                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({raw, &*f, name, id, &t->name});
+                    checked.push_back({raw, nullptr, name, id, &t->name});
                 }
-            ctx.component.clear();
+            ctx.component = {};
         }
         if (const Json* ch = key(kChildren)) {
             if (!ch->is_array()) ctx.error("\"children\" must be an array, got " + json_kind(*ch));
@@ -256,9 +285,9 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
 
     // Pass 2: fields, now that every id is known.
     for (Pending& p : pending) {
-        ctx.object = *p.object_label;
+        ctx.at_object(p.object_name, p.object_id);
         ctx.component = *p.type;
-        ctx.field.clear();
+        ctx.field = {};
         if (!p.fields->is_object()) {
             ctx.error("\"fields\" must be an object, got " + json_kind(*p.fields));
             continue;
@@ -274,13 +303,13 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         }
     }
     // Pass 3: configuration checks of the classes that have one (the nearest along the bases).
-    ctx.field.clear();
+    ctx.field = {};
     for (Pending& p : checked) {
         for (const TypeInfo* t = p.component->type(); t; t = t->base_type()) {
             if (!t->check) continue;
             std::string why = t->check(*p.component);
             if (!why.empty()) {
-                ctx.object = *p.object_label;
+                ctx.at_object(p.object_name, p.object_id);
                 ctx.component = *p.type;
                 ctx.error(why);
             }

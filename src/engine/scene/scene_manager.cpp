@@ -2,10 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/reflect/json_read.h"
 #include "engine/scene/loader.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -37,14 +35,7 @@ bool valid_scene_name(std::string_view n) {
     return n.find("..") == std::string_view::npos;
 }
 
-bool read_file(const std::filesystem::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
+bool read_file(const std::filesystem::path& p, std::string& out) { return read_text_file(p, out); }
 }  // namespace
 
 bool SceneManager::scene_exists(std::string_view name) const {
@@ -93,7 +84,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
         log::error("scene: no scene \"{}\" ({})", name, path.string());
         return false;
     }
-    Json doc = Json::parse(text, nullptr, false);
+    Json doc = read_json(text);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
@@ -103,7 +94,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
 }
 
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
-    Json doc = Json::parse(json_text, nullptr, false);
+    Json doc = read_json(json_text);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
@@ -118,7 +109,7 @@ SceneCheck SceneManager::check_scene(std::string_view name) {
         r.errors.push_back("no scene \"" + std::string(name) + "\"");
         return r;
     }
-    Json doc = Json::parse(text, nullptr, false);
+    Json doc = read_json(text);
     if (doc.is_discarded()) {
         r.errors.push_back(std::string(name) + ".json is not valid JSON");
         return r;
@@ -159,7 +150,7 @@ void SceneManager::end_of_frame() {
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
-            op->parsed_ = Json::parse(op->text_, nullptr, false);
+            op->parsed_ = read_json(op->text_);
             op->text_.clear();
             if (op->parsed_.is_discarded()) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
