@@ -1,6 +1,6 @@
 #pragma once
-// Reading data files: the same documents nlohmann's parser makes, from a pointer range in one pass,
-// without its per-character input adapter and token buffers.
+// Reading data files: the same documents nlohmann's parser makes, parsed by simdjson, which is
+// several times faster on the big scene files.
 #include "engine/reflect/codec.h"
 
 #include <filesystem>
@@ -10,9 +10,9 @@
 namespace engine {
 
 // Parses `text` into `out` as Json::parse would (the same values and number kinds, the last of a
-// duplicated key kept). False when the text is not plain, valid JSON this reader takes on (errors,
-// a byte-order mark, integers beyond 64 bits, very deep nesting ...): the caller then asks
-// Json::parse, which has the last word on those.
+// duplicated key kept). False when simdjson does not take the text (errors, a byte-order mark,
+// numbers beyond 64 bits or a double's range, very deep nesting, a "-0" integer ...): the caller
+// then asks Json::parse, which has the last word on those.
 bool read_json_fast(std::string_view text, Json& out);
 
 // Json::parse(text, nullptr, false): the document, or a discarded value when the text is not JSON.

@@ -1,4 +1,4 @@
-// The quick JSON reader against nlohmann's parser: on everything it takes, the very same document
+// The simdjson reader against nlohmann's parser: on everything it takes, the very same document
 // (kinds of numbers, bits of doubles, key order), and nothing nlohmann refuses.
 #include "engine/reflect/json_read.h"
 
@@ -91,7 +91,10 @@ TEST(JsonRead, TrickyTextsReadAsNlohmannReadsThem) {
         {"top-level number", "42", true},
         {"top-level null", " null ", true},
         {"zero", "[0]", true},
-        {"minus zero integer", "[-0]", true},
+        {"minus zero integer", "[-0]", false},
+        {"minus zero integer as a value", R"({"a": -0})", false},
+        {"minus zero in strings", R"({"sensor-0": "a-0", "b": "x -0"})", true},
+        {"minus zero fraction and exponent", "[-0.5, -0e1, -0E-2]", true},
         {"minus zero float", "[-0.0]", true},
         {"fraction", "[0.1, 27.700000000000003, 455.0, -8.8]", true},
         {"exponents", "[1e5, 1E+5, 1e-5, 2.5E-3, 1.0e+0, 0e0]", true},
@@ -104,7 +107,7 @@ TEST(JsonRead, TrickyTextsReadAsNlohmannReadsThem) {
         {"signed beyond 64 bits", "[-9223372036854775809]", false},
         {"huge integer", "[123456789012345678901234567890]", false},
         {"overflow", "[1e400]", false},
-        {"underflow", "[1e-400]", false},
+        {"underflow", "[1e-400, -1e-400]", true},
         {"leading zero", "[01]", false},
         {"point without digits", "[1.]", false},
         {"leading point", "[.5]", false},
@@ -152,8 +155,8 @@ TEST(JsonRead, TrickyTextsReadAsNlohmannReadsThem) {
         {"comment", "[1] // no", false},
         {"byte-order mark", "\xEF\xBB\xBF{\"a\": 1}", false},
         {"nul byte after", std::string("[1]\0", 4), false},
-        {"deep but within reach", nested(150), true},
-        {"deeper than the reader goes", nested(400), false},
+        {"deep but within reach", nested(1000), true},
+        {"deeper than the reader goes", nested(1100), false},
     };
     for (const Case& c : cases) {
         bool took = check(c.text, c.name);
