@@ -46,7 +46,8 @@ void main() {
 }
 )";
 
-// Variant switches: TEXTURED (a texture other than plain white), LIT, LIGHTMAP, GLOSS, FOG, ADDITIVE.
+// Variant switches: TEXTURED (a texture other than plain white), LIT, LIGHTMAP, GLOSS, FOG, ADDITIVE;
+// lit variants also fix their lights: LIGHT_COUNT and LIGHT_TYPE_0.. (see add_light).
 const char* kMeshFS = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -61,7 +62,6 @@ uniform sampler2D u_lightmap;
 uniform vec3 u_lightmap_tint;
 uniform vec3 u_ambient;
 uniform vec3 u_camera_pos;
-uniform int u_light_count;
 uniform vec4 u_light_pos[8];    // xyz position, w type: 0 spot, 1 directional, 2 point
 uniform vec4 u_light_dir[8];    // xyz direction, w cosine of the outer cone
 uniform vec4 u_light_color[8];  // rgb colour x intensity, a range
@@ -69,6 +69,35 @@ uniform float u_light_inner[8]; // cosine of the inner cone
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 out vec4 o_color;
+
+#if LIT
+// Light i of the draw, its type (0 spot, 1 directional, 2 point) known when the variant is built:
+// the calls below are inlined, so each light computes only its own kind's terms.
+void add_light(int i, int type, vec3 n, vec3 view, inout vec3 diffuse, inout vec3 specular) {
+    vec3 l;
+    float atten = 1.0;
+    if (type == 1) {
+        l = -u_light_dir[i].xyz;
+    } else {
+        vec3 to = u_light_pos[i].xyz - v_world;
+        float d = length(to);
+        float r = d / max(u_light_color[i].a, 1e-4);
+        if (r >= 1.0) return;
+        l = to / max(d, 1e-5);
+        float k = 1.0 - r * r;
+        atten = k * k;
+        if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
+    }
+    float ndl = max(dot(n, l), 0.0);
+    diffuse += u_light_color[i].rgb * ndl * atten;
+#if GLOSS
+    if (ndl > 0.0) {
+        vec3 h = normalize(l + view);
+        specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
+    }
+#endif
+}
+#endif
 
 void main() {
 #if TEXTURED
@@ -81,34 +110,35 @@ void main() {
     vec3 n = normalize(v_normal);
 #if GLOSS
     vec3 view = normalize(u_camera_pos - v_world);
+#else
+    vec3 view = vec3(0.0);
 #endif
     vec3 diffuse = u_ambient;
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < u_light_count; ++i) {
-        int type = int(u_light_pos[i].w + 0.5);
-        vec3 l;
-        float atten = 1.0;
-        if (type == 1) {
-            l = -u_light_dir[i].xyz;
-        } else {
-            vec3 to = u_light_pos[i].xyz - v_world;
-            float d = length(to);
-            float r = d / max(u_light_color[i].a, 1e-4);
-            if (r >= 1.0) continue;
-            l = to / max(d, 1e-5);
-            float k = 1.0 - r * r;
-            atten = k * k;
-            if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
-        }
-        float ndl = max(dot(n, l), 0.0);
-        diffuse += u_light_color[i].rgb * ndl * atten;
-#if GLOSS
-        if (ndl > 0.0) {
-            vec3 h = normalize(l + view);
-            specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
-        }
+#if LIGHT_COUNT > 0
+    add_light(0, LIGHT_TYPE_0, n, view, diffuse, specular);
 #endif
-    }
+#if LIGHT_COUNT > 1
+    add_light(1, LIGHT_TYPE_1, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 2
+    add_light(2, LIGHT_TYPE_2, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 3
+    add_light(3, LIGHT_TYPE_3, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 4
+    add_light(4, LIGHT_TYPE_4, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 5
+    add_light(5, LIGHT_TYPE_5, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 6
+    add_light(6, LIGHT_TYPE_6, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 7
+    add_light(7, LIGHT_TYPE_7, n, view, diffuse, specular);
+#endif
     vec3 lm = u_lightmap_tint;
 #if LIGHTMAP
     lm *= texture(u_lightmap, v_lm_uv).rgb;
@@ -140,6 +170,20 @@ enum MeshSwitch : unsigned {
     kMeshFog = 1u << 4,
     kMeshAdditive = 1u << 5,
 };
+// Above the switches a lit variant's key holds its light count (4 bits) and then each light's
+// type (2 bits each, in the draw's order).
+constexpr unsigned kLightCountShift = 6, kLightTypeShift = 10;
+
+int light_type_code(LightType t) { return t == LightType::spot ? 0 : t == LightType::directional ? 1 : 2; }
+
+std::string mesh_light_defines(unsigned key) {
+    int count = static_cast<int>((key >> kLightCountShift) & 15u);
+    std::string out = "#define LIGHT_COUNT " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i)
+        out += "#define LIGHT_TYPE_" + std::to_string(i) + " " +
+               std::to_string((key >> (kLightTypeShift + 2 * i)) & 3u) + "\n";
+    return out;
+}
 
 // Shared by particles (world positions), flares and the UI (pixel positions).
 const char* kQuadVS = R"(
@@ -359,8 +403,10 @@ public:
         const char* name;
         int unit;
     };
-    Variants(const char* vs, const char* fs, std::vector<const char*> switches, std::vector<Sampler> samplers)
-        : vs_(vs), fs_(fs), switches_(std::move(switches)), samplers_(std::move(samplers)) {}
+    // `more` adds the defines of the key's bits above the switches.
+    Variants(const char* vs, const char* fs, std::vector<const char*> switches, std::vector<Sampler> samplers,
+             std::string (*more)(unsigned key) = nullptr)
+        : vs_(vs), fs_(fs), switches_(std::move(switches)), samplers_(std::move(samplers)), more_(more) {}
     ~Variants() {
         for (auto& [key, p] : programs_)
             if (p->id) glDeleteProgram(p->id);
@@ -373,6 +419,7 @@ public:
         std::string header = "#version 330 core\n";
         for (std::size_t i = 0; i < switches_.size(); ++i)
             header += std::string("#define ") + switches_[i] + ((key >> i) & 1u ? " 1\n" : " 0\n");
+        if (more_) header += more_(key);
         auto p = std::make_unique<Program>();
         std::string why;
         p->id = link(header, vs_, fs_, &why);
@@ -393,6 +440,7 @@ private:
     const char* fs_;
     std::vector<const char*> switches_;
     std::vector<Sampler> samplers_;
+    std::string (*more_)(unsigned key);
     std::unordered_map<unsigned, std::unique_ptr<Program>> programs_;
 };
 
@@ -427,9 +475,12 @@ private:
     void draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through);
     void draw_particles(const FrameData& f);
     void draw_flares(const FrameData& f, const Rect& vp);
-    void draw_ui(const FrameData& f);
+    // The UI from item `first` on; the text before it only puts its glyphs in the atlas, as drawing
+    // it would have.
+    void draw_ui(const FrameData& f, std::size_t first);
     void draw_image(const UISystem::DrawItem& item, const Image& img);
-    void draw_text(const UISystem::DrawItem& item, const Text& text);
+    void draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only = false);
+    int ui_cover(const FrameData& f) const;
     unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
     enum class QuadLook { textured, glyph, dot };
     // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
@@ -444,7 +495,7 @@ private:
     int width_, height_;
     GLuint target_;
     Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
-                            {{"u_main", 0}, {"u_lightmap", 1}}};
+                            {{"u_main", 0}, {"u_lightmap", 1}}, mesh_light_defines};
     Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
     Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
@@ -624,6 +675,9 @@ unsigned GLBackend::mesh_switches(const FrameData& f, const DrawMesh& d) const {
         key |= kLit;
         if (d.lightmap) key |= kLightmap;
         if (mathf::clamp01(m.get_float("_Glossiness", 0.0f)) > 0.0f) key |= kGloss;
+        key |= static_cast<unsigned>(d.light_count) << kLightCountShift;
+        for (int i = 0; i < d.light_count; ++i)
+            key |= static_cast<unsigned>(light_type_code(f.lights[d.lights[i]].type)) << (kLightTypeShift + 2 * i);
     }
     if (f.fog) {
         key |= kMeshFog;
@@ -647,7 +701,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
     Program* p = nullptr;
     unsigned key = ~0u;
     GLint loc_model = -1, loc_normal = -1, loc_color = -1, loc_em = -1, loc_st = -1, loc_lm_st = -1, loc_lmt = -1,
-          loc_count = -1, loc_pos = -1, loc_dir = -1, loc_col = -1, loc_inner = -1, loc_multi = -1, loc_gloss = -1;
+          loc_pos = -1, loc_dir = -1, loc_col = -1, loc_inner = -1, loc_multi = -1, loc_gloss = -1;
     const Material* last_material = nullptr;
     const DrawMesh* last_lights = nullptr;
     const Texture* last_lightmap = nullptr;
@@ -669,7 +723,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
                 glUniform2f(q["u_fog_range"], f.fog_start, f.fog_end);
                 loc_model = q["u_model"], loc_normal = q["u_normal_matrix"], loc_color = q["u_color"],
                 loc_em = q["u_emission"], loc_st = q["u_main_st"], loc_lm_st = q["u_lightmap_st"],
-                loc_lmt = q["u_lightmap_tint"], loc_count = q["u_light_count"], loc_pos = q["u_light_pos"],
+                loc_lmt = q["u_lightmap_tint"], loc_pos = q["u_light_pos"],
                 loc_dir = q["u_light_dir"], loc_col = q["u_light_color"], loc_inner = q["u_light_inner"],
                 loc_multi = q["u_multi"], loc_gloss = q["u_gloss"];
                 last_material = nullptr;
@@ -717,14 +771,12 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         float inner[kMaxLightsPerDraw];
         for (int i = 0; i < d.light_count; ++i) {
             const DrawLight& l = f.lights[d.lights[i]];
-            float type = l.type == LightType::spot ? 0.0f : l.type == LightType::directional ? 1.0f : 2.0f;
             float half = l.spot_angle * 0.5f * mathf::deg2rad;
-            pos[i] = Vec4(l.position, type);
+            pos[i] = Vec4(l.position, static_cast<float>(light_type_code(l.type)));
             dir[i] = Vec4(l.direction, std::cos(half));
             col[i] = Vec4(l.color, l.range);
             inner[i] = std::cos(half * 0.8f);
         }
-        glUniform1i(loc_count, d.light_count);
         if (d.light_count > 0) {
             glUniform4fv(loc_pos, d.light_count, &pos[0].x);
             glUniform4fv(loc_dir, d.light_count, &dir[0].x);
@@ -901,7 +953,7 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
     submit(scratch_);
 }
 
-void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text) {
+void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only) {
     if (text.text.empty() || item.alpha <= 0.0f) return;
     FontLibrary& fonts = FontLibrary::get();
     if (!fonts.available()) return;
@@ -927,28 +979,63 @@ void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text) {
         }
         if (atlas_.generation() == gen) break;
     }
+    if (glyphs_only) return;
     upload_atlas();
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
     if (!use_quad(ortho, QuadLook::glyph, atlas_tex_)) return;
     submit(scratch_);
 }
 
-void GLBackend::draw_ui(const FrameData& f) {
+void GLBackend::draw_ui(const FrameData& f, std::size_t first) {
     if (f.ui.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (const auto& item : f.ui) {
+    for (std::size_t i = 0; i < f.ui.size(); ++i) {
+        const auto& item = f.ui[i];
         if (!item.graphic) continue;
-        if (auto* img = dynamic_cast<const Image*>(item.graphic))
+        if (i < first) {
+            if (auto* txt = dynamic_cast<const Text*>(item.graphic)) draw_text(item, *txt, true);
+        } else if (auto* img = dynamic_cast<const Image*>(item.graphic)) {
             draw_image(item, *img);
-        else if (auto* txt = dynamic_cast<const Text*>(item.graphic))
+        } else if (auto* txt = dynamic_cast<const Text*>(item.graphic)) {
             draw_text(item, *txt);
+        }
     }
+}
+
+// The last UI item that hides the whole target (a fade to black): a plain-colour image at full
+// alpha over every pixel. Blended at alpha 1 it leaves its own colour whatever was below, so
+// nothing under it need be drawn. -1 when there is none.
+int GLBackend::ui_cover(const FrameData& f) const {
+    for (std::size_t i = f.ui.size(); i-- > 0;) {
+        const auto& item = f.ui[i];
+        auto* img = dynamic_cast<const Image*>(item.graphic);
+        if (!img || !img->sprite.empty() || img->fill_method != FillMethod::none || !(item.alpha >= 1.0f)) continue;
+        const auto& k = item.corners;
+        float x0 = k[0].x, y0 = k[0].y, x1 = k[2].x, y1 = k[2].y;
+        bool upright = k[1].x == x0 && k[1].y == y1 && k[3].x == x1 && k[3].y == y0;
+        bool flat = k[0].z == 0.0f && k[1].z == 0.0f && k[2].z == 0.0f && k[3].z == 0.0f;
+        if (upright && flat && x0 <= 0.0f && y0 <= 0.0f && x1 >= static_cast<float>(width_) &&
+            y1 >= static_cast<float>(height_))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void GLBackend::draw(const FrameData& f) {
     int w = std::max(1, width_), h = std::max(1, height_);
+    if (int cover = ui_cover(f); cover >= 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        draw_ui(f, static_cast<std::size_t>(cover));
+        glDisable(GL_BLEND);
+        glUseProgram(0);
+        return;
+    }
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
     int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
     // With no screen effect at full resolution the post pass would only copy the image: draw the
@@ -1010,7 +1097,7 @@ void GLBackend::draw(const FrameData& f) {
         }
     }
 
-    draw_ui(f);
+    draw_ui(f, 0);
     glDisable(GL_BLEND);
     glUseProgram(0);
     GLenum e = glGetError();
