@@ -468,10 +468,26 @@ private:
         GLuint id = 0;
         std::uint64_t version = 0;
     };
+    // Where a texture's alpha is not 0, as GL holds it (bottom row first): counts of such texels
+    // summed over every rectangle from the origin, (width + 1) x (height + 1).
+    struct AlphaMap {
+        std::uint64_t version = 0;
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> sums;
+        // Texels seen in columns [x0, x1) and rows [y0, y1), those inside the image.
+        std::uint32_t count(int x0, int y0, int x1, int y1) const {
+            std::size_t s = static_cast<std::size_t>(width) + 1;
+            return sums[y1 * s + x1] - sums[y0 * s + x1] - sums[y1 * s + x0] + sums[y0 * s + x0];
+        }
+        // Any in the texels [x0, x1] x [y0, y1] taken with wrap-around (GL_REPEAT).
+        bool any(int x0, int y0, int x1, int y1) const;
+    };
 
     void ensure_scene_target(int w, int h);
     MeshGL& mesh(const Mesh& m);
     GLuint texture(const Texture* t);
+    const AlphaMap& alpha_map(const Texture& t);
+    void submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0, Vec2 uv1);
     void draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through);
     void draw_particles(const FrameData& f);
     void draw_flares(const FrameData& f, const Rect& vp);
@@ -506,6 +522,7 @@ private:
     GlyphAtlas atlas_{1024};
     std::unordered_map<const Mesh*, MeshGL> meshes_;
     std::unordered_map<const Texture*, TexGL> textures_;
+    std::unordered_map<const Texture*, AlphaMap> alpha_maps_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> sprites_;
     std::vector<Vertex> scratch_;
     bool target_has_depth_ = false;  // the scene can be drawn straight into the target
@@ -950,7 +967,107 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
         return;
     scratch_.clear();
     push_quad(scratch_, c, l0, l1, col, l0, l1);
-    submit(scratch_);
+    if (tex && radial == 0)
+        submit_where_seen(scratch_, *tex, c, l0, l1);
+    else
+        submit(scratch_);
+}
+
+bool GLBackend::AlphaMap::any(int x0, int y0, int x1, int y1) const {
+    if (width <= 0 || height <= 0) return false;
+    if (x1 - x0 + 1 >= width) x0 = 0, x1 = width - 1;
+    if (y1 - y0 + 1 >= height) y0 = 0, y1 = height - 1;
+    auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+    int ax = wrap(x0, width), bx = ax + (x1 - x0), ay = wrap(y0, height), by = ay + (y1 - y0);
+    // The range split where it wraps past the last column or row.
+    std::uint32_t n = 0;
+    for (auto [cx0, cx1] : {std::pair{ax, std::min(bx, width - 1)}, std::pair{0, bx - width}})
+        for (auto [cy0, cy1] : {std::pair{ay, std::min(by, height - 1)}, std::pair{0, by - height}})
+            if (cx1 >= cx0 && cy1 >= cy0) n += count(cx0, cy0, cx1 + 1, cy1 + 1);
+    return n > 0;
+}
+
+const GLBackend::AlphaMap& GLBackend::alpha_map(const Texture& t) {
+    AlphaMap& a = alpha_maps_[&t];
+    if (a.version == t.version() && a.version != 0) return a;
+    a.version = t.version();
+    a.width = t.width();
+    a.height = t.height();
+    std::size_t s = static_cast<std::size_t>(a.width) + 1;
+    a.sums.assign(s * (static_cast<std::size_t>(a.height) + 1), 0);
+    const auto& px = t.pixels();
+    for (int y = 0; y < a.height; ++y) {
+        // GL row y is the file's row height - 1 - y (see texture()).
+        const std::uint8_t* row = &px[static_cast<std::size_t>(a.height - 1 - y) * a.width * 4];
+        std::uint32_t run = 0;
+        for (int x = 0; x < a.width; ++x) {
+            run += row[x * 4 + 3] != 0 ? 1u : 0u;
+            a.sums[(y + 1) * s + x + 1] = a.sums[y * s + x + 1] + run;
+        }
+    }
+    return a;
+}
+
+// A screen-wide overlay (rain on the lens) is mostly texels of alpha 0, which blend to what is
+// already there. Drawn only within the scissor boxes of the screen tiles whose texels are not all
+// clear, the same triangles give the same pixels there and leave the rest as they were. Only for
+// an upright rectangle magnifying its texture, so that only the base level's texels, each pixel
+// reading the 2x2 around it, are sampled.
+void GLBackend::submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0,
+                                  Vec2 uv1) {
+    constexpr int kTile = 32;
+    float X0 = c[0].x, Y0 = c[0].y, X1 = c[2].x, Y1 = c[2].y;
+    int tw = tex.width(), th = tex.height();
+    bool upright = c[1].x == X0 && c[1].y == Y1 && c[3].x == X1 && c[3].y == Y0;
+    float sx = X1 > X0 ? (uv1.x - uv0.x) * tw / (X1 - X0) : 0.0f, sy = Y1 > Y0 ? (uv1.y - uv0.y) * th / (Y1 - Y0) : 0.0f;
+    bool magnified = sx > 0.0f && sy > 0.0f && sx <= 0.7f && sy <= 0.7f;
+    int px0 = std::max(0, static_cast<int>(std::floor(X0))), py0 = std::max(0, static_cast<int>(std::floor(Y0)));
+    int px1 = std::min(width_, static_cast<int>(std::ceil(X1))), py1 = std::min(height_, static_cast<int>(std::ceil(Y1)));
+    if (!upright || !magnified || tw <= 0 || th <= 0 || (px1 - px0) * (py1 - py0) < 4 * kTile * kTile) {
+        submit(v);
+        return;
+    }
+    const AlphaMap& a = alpha_map(tex);
+    // Texel coordinate (texel centres at integers) of a screen coordinate, and the texels a pixel
+    // range reads, widened by one for rounding.
+    auto tx = [&](float x) { return (uv0.x + (x - X0) / (X1 - X0) * (uv1.x - uv0.x)) * tw - 0.5f; };
+    auto ty = [&](float y) { return (uv0.y + (y - Y0) / (Y1 - Y0) * (uv1.y - uv0.y)) * th - 0.5f; };
+    struct Box {
+        int x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (int y = py0; y < py1; y += kTile) {
+        int y1 = std::min(py1, y + kTile);
+        int t0 = static_cast<int>(std::floor(ty(y + 0.5f))) - 1, t1 = static_cast<int>(std::floor(ty(y1 - 0.5f))) + 2;
+        int run = -1;
+        for (int x = px0; x < px1; x += kTile) {
+            int x1 = std::min(px1, x + kTile);
+            int s0 = static_cast<int>(std::floor(tx(x + 0.5f))) - 1, s1 = static_cast<int>(std::floor(tx(x1 - 0.5f))) + 2;
+            bool seen = a.any(s0, t0, s1, t1);
+            if (seen && run < 0) run = x;
+            if ((!seen || x1 == px1) && run >= 0) {
+                boxes.push_back({run, y, (seen ? x1 : x) - run, y1 - y});
+                run = -1;
+            }
+        }
+    }
+    std::size_t covered = 0;
+    for (const Box& b : boxes) covered += static_cast<std::size_t>(b.w) * b.h;
+    if (covered * 10 >= static_cast<std::size_t>(px1 - px0) * (py1 - py0) * 9) {
+        submit(v);
+        return;
+    }
+    if (boxes.empty()) return;
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STREAM_DRAW);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Box& b : boxes) {
+        glScissor(b.x, b.y, b.w, b.h);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
 }
 
 void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only) {
