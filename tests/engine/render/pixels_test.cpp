@@ -264,6 +264,32 @@ TEST_F(Pixels, ACanvasImageCoversItsRectangle) {
     EXPECT_EQ(p.count_different(61, 46, 99, 74, {0, 255, 0}, 8), 0);
 }
 
+// A plain image at full alpha over the whole screen (a fade to black) hides the scene and the UI
+// under it, whatever they drew the frame before; what lies above it still shows.
+TEST_F(Pixels, AFullFadeHidesWhatIsUnderItAndNotWhatIsAbove) {
+    camera().clear_color = Color(0, 0, 1, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    Object& c = canvas();
+    auto& below = ui_rect(c, Vec2(-50, 0), Vec2(20, 20)).add_component<Image>();
+    below.color = Color(1, 1, 0, 1);
+    Object& fade = ui_rect(c, Vec2(0), Vec2(W, H));
+    fade.add_component<Image>().color = Color(0.2f, 0.4f, 0.6f, 1);
+    auto& above = ui_rect(c, Vec2(50, 0), Vec2(20, 20)).add_component<Image>();
+    above.color = Color(0, 1, 0, 1);
+    fade.set_active(false);
+    PixelImage before = frame();
+    EXPECT_GT(before.at(W / 2, H / 2)[0], 200);  // the red box
+    EXPECT_GT(before.at(30, 60)[1], 200);        // the yellow square
+    fade.set_active(true);
+    PixelImage p = frame();
+    // The green square is x 120..140, y 50..70; every other pixel the fade's colour.
+    EXPECT_EQ(p.count_different(121, 51, 139, 69, {0, 255, 0}, 0), 0);
+    int faded = p.count_different(0, 0, W, H, {51, 102, 153}, 0);
+    EXPECT_EQ(faded, 20 * 20) << "pixels not the fade's colour, the green square's aside";
+    EXPECT_EQ(p.at(W / 2, H / 2)[3], 255);
+}
+
 // A screen-wide image whose texture is clear but for a small block inside and its last column, which
 // GL_REPEAT also spreads over the screen's left edge. Magnified, each pixel blends what the
 // bilinear read of the 2x2 texels around it gives; everywhere else the black stays black.
