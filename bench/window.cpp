@@ -51,8 +51,11 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             state.SkipWithError("the scene does not load");
         } else {
             Render::set_target_frame_rate(0);
-            // Past the scene's start (its fades), then the quality asked for.
-            for (int i = 0; i < 90; ++i) world.step(1.0f / 60.0f);
+            // Past the scene's start, then the quality asked for. BENCH_WINDOW_START=STEPS starts
+            // later (level 1 stays behind its black fade for its first seconds).
+            int start = 90;
+            if (const char* s = std::getenv("BENCH_WINDOW_START")) start = std::max(0, std::atoi(s));
+            for (int i = 0; i < start; ++i) world.step(1.0f / 60.0f);
             Quality::set_level(static_cast<int>(state.range(0)));
             for (int i = 0; i < 5; ++i) world.step(1.0f / 60.0f);
             ctx->finish();

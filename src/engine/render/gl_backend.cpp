@@ -46,7 +46,8 @@ void main() {
 }
 )";
 
-// Variant switches: TEXTURED (a texture other than plain white), LIT, LIGHTMAP, GLOSS, FOG, ADDITIVE.
+// Variant switches: TEXTURED (a texture other than plain white), LIT, LIGHTMAP, GLOSS, FOG, ADDITIVE;
+// lit variants also fix their lights: LIGHT_COUNT and LIGHT_TYPE_0.. (see add_light).
 const char* kMeshFS = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -61,7 +62,6 @@ uniform sampler2D u_lightmap;
 uniform vec3 u_lightmap_tint;
 uniform vec3 u_ambient;
 uniform vec3 u_camera_pos;
-uniform int u_light_count;
 uniform vec4 u_light_pos[8];    // xyz position, w type: 0 spot, 1 directional, 2 point
 uniform vec4 u_light_dir[8];    // xyz direction, w cosine of the outer cone
 uniform vec4 u_light_color[8];  // rgb colour x intensity, a range
@@ -69,6 +69,35 @@ uniform float u_light_inner[8]; // cosine of the inner cone
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 out vec4 o_color;
+
+#if LIT
+// Light i of the draw, its type (0 spot, 1 directional, 2 point) known when the variant is built:
+// the calls below are inlined, so each light computes only its own kind's terms.
+void add_light(int i, int type, vec3 n, vec3 view, inout vec3 diffuse, inout vec3 specular) {
+    vec3 l;
+    float atten = 1.0;
+    if (type == 1) {
+        l = -u_light_dir[i].xyz;
+    } else {
+        vec3 to = u_light_pos[i].xyz - v_world;
+        float d = length(to);
+        float r = d / max(u_light_color[i].a, 1e-4);
+        if (r >= 1.0) return;
+        l = to / max(d, 1e-5);
+        float k = 1.0 - r * r;
+        atten = k * k;
+        if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
+    }
+    float ndl = max(dot(n, l), 0.0);
+    diffuse += u_light_color[i].rgb * ndl * atten;
+#if GLOSS
+    if (ndl > 0.0) {
+        vec3 h = normalize(l + view);
+        specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
+    }
+#endif
+}
+#endif
 
 void main() {
 #if TEXTURED
@@ -81,34 +110,35 @@ void main() {
     vec3 n = normalize(v_normal);
 #if GLOSS
     vec3 view = normalize(u_camera_pos - v_world);
+#else
+    vec3 view = vec3(0.0);
 #endif
     vec3 diffuse = u_ambient;
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < u_light_count; ++i) {
-        int type = int(u_light_pos[i].w + 0.5);
-        vec3 l;
-        float atten = 1.0;
-        if (type == 1) {
-            l = -u_light_dir[i].xyz;
-        } else {
-            vec3 to = u_light_pos[i].xyz - v_world;
-            float d = length(to);
-            float r = d / max(u_light_color[i].a, 1e-4);
-            if (r >= 1.0) continue;
-            l = to / max(d, 1e-5);
-            float k = 1.0 - r * r;
-            atten = k * k;
-            if (type == 0) atten *= smoothstep(u_light_dir[i].w, u_light_inner[i], dot(-l, u_light_dir[i].xyz));
-        }
-        float ndl = max(dot(n, l), 0.0);
-        diffuse += u_light_color[i].rgb * ndl * atten;
-#if GLOSS
-        if (ndl > 0.0) {
-            vec3 h = normalize(l + view);
-            specular += u_light_color[i].rgb * pow(max(dot(n, h), 0.0), mix(8.0, 128.0, u_gloss)) * u_gloss * atten;
-        }
+#if LIGHT_COUNT > 0
+    add_light(0, LIGHT_TYPE_0, n, view, diffuse, specular);
 #endif
-    }
+#if LIGHT_COUNT > 1
+    add_light(1, LIGHT_TYPE_1, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 2
+    add_light(2, LIGHT_TYPE_2, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 3
+    add_light(3, LIGHT_TYPE_3, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 4
+    add_light(4, LIGHT_TYPE_4, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 5
+    add_light(5, LIGHT_TYPE_5, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 6
+    add_light(6, LIGHT_TYPE_6, n, view, diffuse, specular);
+#endif
+#if LIGHT_COUNT > 7
+    add_light(7, LIGHT_TYPE_7, n, view, diffuse, specular);
+#endif
     vec3 lm = u_lightmap_tint;
 #if LIGHTMAP
     lm *= texture(u_lightmap, v_lm_uv).rgb;
@@ -140,6 +170,20 @@ enum MeshSwitch : unsigned {
     kMeshFog = 1u << 4,
     kMeshAdditive = 1u << 5,
 };
+// Above the switches a lit variant's key holds its light count (4 bits) and then each light's
+// type (2 bits each, in the draw's order).
+constexpr unsigned kLightCountShift = 6, kLightTypeShift = 10;
+
+int light_type_code(LightType t) { return t == LightType::spot ? 0 : t == LightType::directional ? 1 : 2; }
+
+std::string mesh_light_defines(unsigned key) {
+    int count = static_cast<int>((key >> kLightCountShift) & 15u);
+    std::string out = "#define LIGHT_COUNT " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i)
+        out += "#define LIGHT_TYPE_" + std::to_string(i) + " " +
+               std::to_string((key >> (kLightTypeShift + 2 * i)) & 3u) + "\n";
+    return out;
+}
 
 // Shared by particles (world positions), flares and the UI (pixel positions).
 const char* kQuadVS = R"(
@@ -359,8 +403,10 @@ public:
         const char* name;
         int unit;
     };
-    Variants(const char* vs, const char* fs, std::vector<const char*> switches, std::vector<Sampler> samplers)
-        : vs_(vs), fs_(fs), switches_(std::move(switches)), samplers_(std::move(samplers)) {}
+    // `more` adds the defines of the key's bits above the switches.
+    Variants(const char* vs, const char* fs, std::vector<const char*> switches, std::vector<Sampler> samplers,
+             std::string (*more)(unsigned key) = nullptr)
+        : vs_(vs), fs_(fs), switches_(std::move(switches)), samplers_(std::move(samplers)), more_(more) {}
     ~Variants() {
         for (auto& [key, p] : programs_)
             if (p->id) glDeleteProgram(p->id);
@@ -373,6 +419,7 @@ public:
         std::string header = "#version 330 core\n";
         for (std::size_t i = 0; i < switches_.size(); ++i)
             header += std::string("#define ") + switches_[i] + ((key >> i) & 1u ? " 1\n" : " 0\n");
+        if (more_) header += more_(key);
         auto p = std::make_unique<Program>();
         std::string why;
         p->id = link(header, vs_, fs_, &why);
@@ -393,6 +440,7 @@ private:
     const char* fs_;
     std::vector<const char*> switches_;
     std::vector<Sampler> samplers_;
+    std::string (*more_)(unsigned key);
     std::unordered_map<unsigned, std::unique_ptr<Program>> programs_;
 };
 
@@ -420,16 +468,35 @@ private:
         GLuint id = 0;
         std::uint64_t version = 0;
     };
+    // Where a texture's alpha is not 0, as GL holds it (bottom row first): counts of such texels
+    // summed over every rectangle from the origin, (width + 1) x (height + 1).
+    struct AlphaMap {
+        std::uint64_t version = 0;
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> sums;
+        // Texels seen in columns [x0, x1) and rows [y0, y1), those inside the image.
+        std::uint32_t count(int x0, int y0, int x1, int y1) const {
+            std::size_t s = static_cast<std::size_t>(width) + 1;
+            return sums[y1 * s + x1] - sums[y0 * s + x1] - sums[y1 * s + x0] + sums[y0 * s + x0];
+        }
+        // Any in the texels [x0, x1] x [y0, y1] taken with wrap-around (GL_REPEAT).
+        bool any(int x0, int y0, int x1, int y1) const;
+    };
 
     void ensure_scene_target(int w, int h);
     MeshGL& mesh(const Mesh& m);
     GLuint texture(const Texture* t);
+    const AlphaMap& alpha_map(const Texture& t);
+    void submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0, Vec2 uv1);
     void draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through);
     void draw_particles(const FrameData& f);
     void draw_flares(const FrameData& f, const Rect& vp);
-    void draw_ui(const FrameData& f);
+    // The UI from item `first` on; the text before it only puts its glyphs in the atlas, as drawing
+    // it would have.
+    void draw_ui(const FrameData& f, std::size_t first);
     void draw_image(const UISystem::DrawItem& item, const Image& img);
-    void draw_text(const UISystem::DrawItem& item, const Text& text);
+    void draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only = false);
+    int ui_cover(const FrameData& f) const;
     unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
     enum class QuadLook { textured, glyph, dot };
     // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
@@ -444,7 +511,7 @@ private:
     int width_, height_;
     GLuint target_;
     Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
-                            {{"u_main", 0}, {"u_lightmap", 1}}};
+                            {{"u_main", 0}, {"u_lightmap", 1}}, mesh_light_defines};
     Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
     Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
@@ -455,6 +522,7 @@ private:
     GlyphAtlas atlas_{1024};
     std::unordered_map<const Mesh*, MeshGL> meshes_;
     std::unordered_map<const Texture*, TexGL> textures_;
+    std::unordered_map<const Texture*, AlphaMap> alpha_maps_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> sprites_;
     std::vector<Vertex> scratch_;
     bool target_has_depth_ = false;  // the scene can be drawn straight into the target
@@ -624,6 +692,9 @@ unsigned GLBackend::mesh_switches(const FrameData& f, const DrawMesh& d) const {
         key |= kLit;
         if (d.lightmap) key |= kLightmap;
         if (mathf::clamp01(m.get_float("_Glossiness", 0.0f)) > 0.0f) key |= kGloss;
+        key |= static_cast<unsigned>(d.light_count) << kLightCountShift;
+        for (int i = 0; i < d.light_count; ++i)
+            key |= static_cast<unsigned>(light_type_code(f.lights[d.lights[i]].type)) << (kLightTypeShift + 2 * i);
     }
     if (f.fog) {
         key |= kMeshFog;
@@ -647,7 +718,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
     Program* p = nullptr;
     unsigned key = ~0u;
     GLint loc_model = -1, loc_normal = -1, loc_color = -1, loc_em = -1, loc_st = -1, loc_lm_st = -1, loc_lmt = -1,
-          loc_count = -1, loc_pos = -1, loc_dir = -1, loc_col = -1, loc_inner = -1, loc_multi = -1, loc_gloss = -1;
+          loc_pos = -1, loc_dir = -1, loc_col = -1, loc_inner = -1, loc_multi = -1, loc_gloss = -1;
     const Material* last_material = nullptr;
     const DrawMesh* last_lights = nullptr;
     const Texture* last_lightmap = nullptr;
@@ -669,7 +740,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
                 glUniform2f(q["u_fog_range"], f.fog_start, f.fog_end);
                 loc_model = q["u_model"], loc_normal = q["u_normal_matrix"], loc_color = q["u_color"],
                 loc_em = q["u_emission"], loc_st = q["u_main_st"], loc_lm_st = q["u_lightmap_st"],
-                loc_lmt = q["u_lightmap_tint"], loc_count = q["u_light_count"], loc_pos = q["u_light_pos"],
+                loc_lmt = q["u_lightmap_tint"], loc_pos = q["u_light_pos"],
                 loc_dir = q["u_light_dir"], loc_col = q["u_light_color"], loc_inner = q["u_light_inner"],
                 loc_multi = q["u_multi"], loc_gloss = q["u_gloss"];
                 last_material = nullptr;
@@ -717,14 +788,12 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         float inner[kMaxLightsPerDraw];
         for (int i = 0; i < d.light_count; ++i) {
             const DrawLight& l = f.lights[d.lights[i]];
-            float type = l.type == LightType::spot ? 0.0f : l.type == LightType::directional ? 1.0f : 2.0f;
             float half = l.spot_angle * 0.5f * mathf::deg2rad;
-            pos[i] = Vec4(l.position, type);
+            pos[i] = Vec4(l.position, static_cast<float>(light_type_code(l.type)));
             dir[i] = Vec4(l.direction, std::cos(half));
             col[i] = Vec4(l.color, l.range);
             inner[i] = std::cos(half * 0.8f);
         }
-        glUniform1i(loc_count, d.light_count);
         if (d.light_count > 0) {
             glUniform4fv(loc_pos, d.light_count, &pos[0].x);
             glUniform4fv(loc_dir, d.light_count, &dir[0].x);
@@ -898,10 +967,110 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
         return;
     scratch_.clear();
     push_quad(scratch_, c, l0, l1, col, l0, l1);
-    submit(scratch_);
+    if (tex && radial == 0)
+        submit_where_seen(scratch_, *tex, c, l0, l1);
+    else
+        submit(scratch_);
 }
 
-void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text) {
+bool GLBackend::AlphaMap::any(int x0, int y0, int x1, int y1) const {
+    if (width <= 0 || height <= 0) return false;
+    if (x1 - x0 + 1 >= width) x0 = 0, x1 = width - 1;
+    if (y1 - y0 + 1 >= height) y0 = 0, y1 = height - 1;
+    auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+    int ax = wrap(x0, width), bx = ax + (x1 - x0), ay = wrap(y0, height), by = ay + (y1 - y0);
+    // The range split where it wraps past the last column or row.
+    std::uint32_t n = 0;
+    for (auto [cx0, cx1] : {std::pair{ax, std::min(bx, width - 1)}, std::pair{0, bx - width}})
+        for (auto [cy0, cy1] : {std::pair{ay, std::min(by, height - 1)}, std::pair{0, by - height}})
+            if (cx1 >= cx0 && cy1 >= cy0) n += count(cx0, cy0, cx1 + 1, cy1 + 1);
+    return n > 0;
+}
+
+const GLBackend::AlphaMap& GLBackend::alpha_map(const Texture& t) {
+    AlphaMap& a = alpha_maps_[&t];
+    if (a.version == t.version() && a.version != 0) return a;
+    a.version = t.version();
+    a.width = t.width();
+    a.height = t.height();
+    std::size_t s = static_cast<std::size_t>(a.width) + 1;
+    a.sums.assign(s * (static_cast<std::size_t>(a.height) + 1), 0);
+    const auto& px = t.pixels();
+    for (int y = 0; y < a.height; ++y) {
+        // GL row y is the file's row height - 1 - y (see texture()).
+        const std::uint8_t* row = &px[static_cast<std::size_t>(a.height - 1 - y) * a.width * 4];
+        std::uint32_t run = 0;
+        for (int x = 0; x < a.width; ++x) {
+            run += row[x * 4 + 3] != 0 ? 1u : 0u;
+            a.sums[(y + 1) * s + x + 1] = a.sums[y * s + x + 1] + run;
+        }
+    }
+    return a;
+}
+
+// A screen-wide overlay (rain on the lens) is mostly texels of alpha 0, which blend to what is
+// already there. Drawn only within the scissor boxes of the screen tiles whose texels are not all
+// clear, the same triangles give the same pixels there and leave the rest as they were. Only for
+// an upright rectangle magnifying its texture, so that only the base level's texels, each pixel
+// reading the 2x2 around it, are sampled.
+void GLBackend::submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0,
+                                  Vec2 uv1) {
+    constexpr int kTile = 32;
+    float X0 = c[0].x, Y0 = c[0].y, X1 = c[2].x, Y1 = c[2].y;
+    int tw = tex.width(), th = tex.height();
+    bool upright = c[1].x == X0 && c[1].y == Y1 && c[3].x == X1 && c[3].y == Y0;
+    float sx = X1 > X0 ? (uv1.x - uv0.x) * tw / (X1 - X0) : 0.0f, sy = Y1 > Y0 ? (uv1.y - uv0.y) * th / (Y1 - Y0) : 0.0f;
+    bool magnified = sx > 0.0f && sy > 0.0f && sx <= 0.7f && sy <= 0.7f;
+    int px0 = std::max(0, static_cast<int>(std::floor(X0))), py0 = std::max(0, static_cast<int>(std::floor(Y0)));
+    int px1 = std::min(width_, static_cast<int>(std::ceil(X1))), py1 = std::min(height_, static_cast<int>(std::ceil(Y1)));
+    if (!upright || !magnified || tw <= 0 || th <= 0 || (px1 - px0) * (py1 - py0) < 4 * kTile * kTile) {
+        submit(v);
+        return;
+    }
+    const AlphaMap& a = alpha_map(tex);
+    // Texel coordinate (texel centres at integers) of a screen coordinate, and the texels a pixel
+    // range reads, widened by one for rounding.
+    auto tx = [&](float x) { return (uv0.x + (x - X0) / (X1 - X0) * (uv1.x - uv0.x)) * tw - 0.5f; };
+    auto ty = [&](float y) { return (uv0.y + (y - Y0) / (Y1 - Y0) * (uv1.y - uv0.y)) * th - 0.5f; };
+    struct Box {
+        int x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (int y = py0; y < py1; y += kTile) {
+        int y1 = std::min(py1, y + kTile);
+        int t0 = static_cast<int>(std::floor(ty(y + 0.5f))) - 1, t1 = static_cast<int>(std::floor(ty(y1 - 0.5f))) + 2;
+        int run = -1;
+        for (int x = px0; x < px1; x += kTile) {
+            int x1 = std::min(px1, x + kTile);
+            int s0 = static_cast<int>(std::floor(tx(x + 0.5f))) - 1, s1 = static_cast<int>(std::floor(tx(x1 - 0.5f))) + 2;
+            bool seen = a.any(s0, t0, s1, t1);
+            if (seen && run < 0) run = x;
+            if ((!seen || x1 == px1) && run >= 0) {
+                boxes.push_back({run, y, (seen ? x1 : x) - run, y1 - y});
+                run = -1;
+            }
+        }
+    }
+    std::size_t covered = 0;
+    for (const Box& b : boxes) covered += static_cast<std::size_t>(b.w) * b.h;
+    if (covered * 10 >= static_cast<std::size_t>(px1 - px0) * (py1 - py0) * 9) {
+        submit(v);
+        return;
+    }
+    if (boxes.empty()) return;
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STREAM_DRAW);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Box& b : boxes) {
+        glScissor(b.x, b.y, b.w, b.h);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only) {
     if (text.text.empty() || item.alpha <= 0.0f) return;
     FontLibrary& fonts = FontLibrary::get();
     if (!fonts.available()) return;
@@ -927,28 +1096,63 @@ void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text) {
         }
         if (atlas_.generation() == gen) break;
     }
+    if (glyphs_only) return;
     upload_atlas();
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
     if (!use_quad(ortho, QuadLook::glyph, atlas_tex_)) return;
     submit(scratch_);
 }
 
-void GLBackend::draw_ui(const FrameData& f) {
+void GLBackend::draw_ui(const FrameData& f, std::size_t first) {
     if (f.ui.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (const auto& item : f.ui) {
+    for (std::size_t i = 0; i < f.ui.size(); ++i) {
+        const auto& item = f.ui[i];
         if (!item.graphic) continue;
-        if (auto* img = dynamic_cast<const Image*>(item.graphic))
+        if (i < first) {
+            if (auto* txt = dynamic_cast<const Text*>(item.graphic)) draw_text(item, *txt, true);
+        } else if (auto* img = dynamic_cast<const Image*>(item.graphic)) {
             draw_image(item, *img);
-        else if (auto* txt = dynamic_cast<const Text*>(item.graphic))
+        } else if (auto* txt = dynamic_cast<const Text*>(item.graphic)) {
             draw_text(item, *txt);
+        }
     }
+}
+
+// The last UI item that hides the whole target (a fade to black): a plain-colour image at full
+// alpha over every pixel. Blended at alpha 1 it leaves its own colour whatever was below, so
+// nothing under it need be drawn. -1 when there is none.
+int GLBackend::ui_cover(const FrameData& f) const {
+    for (std::size_t i = f.ui.size(); i-- > 0;) {
+        const auto& item = f.ui[i];
+        auto* img = dynamic_cast<const Image*>(item.graphic);
+        if (!img || !img->sprite.empty() || img->fill_method != FillMethod::none || !(item.alpha >= 1.0f)) continue;
+        const auto& k = item.corners;
+        float x0 = k[0].x, y0 = k[0].y, x1 = k[2].x, y1 = k[2].y;
+        bool upright = k[1].x == x0 && k[1].y == y1 && k[3].x == x1 && k[3].y == y0;
+        bool flat = k[0].z == 0.0f && k[1].z == 0.0f && k[2].z == 0.0f && k[3].z == 0.0f;
+        if (upright && flat && x0 <= 0.0f && y0 <= 0.0f && x1 >= static_cast<float>(width_) &&
+            y1 >= static_cast<float>(height_))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void GLBackend::draw(const FrameData& f) {
     int w = std::max(1, width_), h = std::max(1, height_);
+    if (int cover = ui_cover(f); cover >= 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        draw_ui(f, static_cast<std::size_t>(cover));
+        glDisable(GL_BLEND);
+        glUseProgram(0);
+        return;
+    }
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
     int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
     // With no screen effect at full resolution the post pass would only copy the image: draw the
@@ -1010,7 +1214,7 @@ void GLBackend::draw(const FrameData& f) {
         }
     }
 
-    draw_ui(f);
+    draw_ui(f, 0);
     glDisable(GL_BLEND);
     glUseProgram(0);
     GLenum e = glGetError();

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -260,6 +262,83 @@ TEST_F(Pixels, ACanvasImageCoversItsRectangle) {
     }
     for (auto [x, y] : {std::pair{58, 60}, {102, 60}, {80, 43}, {80, 77}}) EXPECT_LT(p.at(x, y)[1], 10) << x << "," << y;
     EXPECT_EQ(p.count_different(61, 46, 99, 74, {0, 255, 0}, 8), 0);
+}
+
+// A plain image at full alpha over the whole screen (a fade to black) hides the scene and the UI
+// under it, whatever they drew the frame before; what lies above it still shows.
+TEST_F(Pixels, AFullFadeHidesWhatIsUnderItAndNotWhatIsAbove) {
+    camera().clear_color = Color(0, 0, 1, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    Object& c = canvas();
+    auto& below = ui_rect(c, Vec2(-50, 0), Vec2(20, 20)).add_component<Image>();
+    below.color = Color(1, 1, 0, 1);
+    Object& fade = ui_rect(c, Vec2(0), Vec2(W, H));
+    fade.add_component<Image>().color = Color(0.2f, 0.4f, 0.6f, 1);
+    auto& above = ui_rect(c, Vec2(50, 0), Vec2(20, 20)).add_component<Image>();
+    above.color = Color(0, 1, 0, 1);
+    fade.set_active(false);
+    PixelImage before = frame();
+    EXPECT_GT(before.at(W / 2, H / 2)[0], 200);  // the red box
+    EXPECT_GT(before.at(30, 60)[1], 200);        // the yellow square
+    fade.set_active(true);
+    PixelImage p = frame();
+    // The green square is x 120..140, y 50..70; every other pixel the fade's colour.
+    EXPECT_EQ(p.count_different(121, 51, 139, 69, {0, 255, 0}, 0), 0);
+    int faded = p.count_different(0, 0, W, H, {51, 102, 153}, 0);
+    EXPECT_EQ(faded, 20 * 20) << "pixels not the fade's colour, the green square's aside";
+    EXPECT_EQ(p.at(W / 2, H / 2)[3], 255);
+}
+
+// A screen-wide image whose texture is clear but for a small block inside and its last column, which
+// GL_REPEAT also spreads over the screen's left edge. Magnified, each pixel blends what the
+// bilinear read of the 2x2 texels around it gives; everywhere else the black stays black.
+TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
+    constexpr int N = 64;  // a 32-pixel tile of the screen reads about a fifth of it
+    auto texel = [](int x, int y) { return (x >= 20 && x < 24 && y >= 36 && y < 40) || x == N - 1; };  // file rows, top first
+    std::string file = (std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(getpid()) + ".tga")).string();
+    {
+        // Uncompressed 32-bit TGA, top row first.
+        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, N, 0, 32, 0x28};
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                for (int k = 0; k < 4; ++k) tga.push_back(texel(x, y) ? 255 : 0);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    Object& c = canvas();
+    auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+    img.sprite = file;
+    PixelImage p = frame();
+    std::filesystem::remove(file);
+    // The weight of texel column (or GL row) `t` at texel coordinate `s`, wrapping around.
+    auto hat = [](float s, int t) {
+        float d = s - t;
+        d -= N * std::round(d / N);
+        return std::max(0.0f, 1.0f - std::abs(d));
+    };
+    // Lit pixels by region: the inner block, then the edges' halves.
+    int lit[5] = {}, wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float s = (x + 0.5f) / W * N - 0.5f, t = (y + 0.5f) / H * N - 0.5f;
+            float a = 0;
+            for (int ty = 0; ty < N; ++ty)
+                for (int tx = 0; tx < N; ++tx)
+                    if (texel(tx, N - 1 - ty)) a += hat(s, tx) * hat(t, ty);
+            // White times its alpha over black.
+            int want = static_cast<int>(std::lround(255.0f * a * a));
+            auto got = p.at(x, y);
+            if (std::abs(got[0] - want) > 4 || std::abs(got[1] - want) > 4 || std::abs(got[2] - want) > 4) {
+                if (wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got[0] << " want " << want;
+            }
+            if (got[0] > 4 && want > 4) ++lit[x > 20 && x < W - 20 ? 0 : 1 + (x > W / 2) + 2 * (y > H / 2)];
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit[0], 20);
+    for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
 }
 
 TEST_F(Pixels, ImageFillsCutTheRectangle) {
