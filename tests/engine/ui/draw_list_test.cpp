@@ -468,7 +468,9 @@ TEST(SettledCanvas, ARestingPointerIsOverWhatAFreshWalkHits) {
             frame();
             Object* over = ui.pointer_target(-1);
             EXPECT_EQ(over, ui.raycast(mouse)) << "frame " << i;
-            if (!c.check) EXPECT_NE(over, before) << "the change does not show, frame " << i;
+            if (!c.check) {
+                EXPECT_NE(over, before) << "the change does not show, frame " << i;
+            }
         }
     }
 }
