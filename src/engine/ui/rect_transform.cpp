@@ -24,7 +24,7 @@ RectTransform& ensure_rect(Object& o) {
 
 void RectTransform::awake() { refresh(); }
 
-// fields_seen() compares the public fields as one block with seen_.
+// fields_seen() (and the layout's check of every rectangle) compares the public fields as one block with seen_.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 void RectTransform::check_layout() {
@@ -34,6 +34,8 @@ void RectTransform::check_layout() {
                   offsetof(RectTransform, anchor_min) + offsetof(Fields, anchored_position));
     static_assert(offsetof(RectTransform, size_delta) == offsetof(RectTransform, anchor_min) + offsetof(Fields, size_delta));
     static_assert(sizeof(Fields) == 5 * sizeof(Vec2));
+    // Both blocks are read with aligned loads.
+    static_assert(offsetof(RectTransform, anchor_min) % 16 == 0 && offsetof(RectTransform, seen_) % 16 == 0);
 }
 #pragma GCC diagnostic pop
 

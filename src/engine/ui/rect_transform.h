@@ -38,7 +38,8 @@ template <class T> bool same_bits(const T& a, const T& b) { return std::memcmp(&
 class RectTransform : public Component {
 public:
     // Fractions of the parent's rectangle; equal anchors pin a point, different ones stretch.
-    Vec2 anchor_min{0.5f, 0.5f};
+    // (Aligned: the layout compares the five fields as one block with what it last took.)
+    alignas(16) Vec2 anchor_min{0.5f, 0.5f};
     Vec2 anchor_max{0.5f, 0.5f};
     // The point of this rectangle that anchored_position places and that rotation and scale turn about.
     Vec2 pivot{0.5f, 0.5f};
@@ -108,7 +109,7 @@ private:
     struct Fields {
         Vec2 anchor_min{0.0f}, anchor_max{0.0f}, pivot{0.0f}, anchored_position{0.0f}, size_delta{0.0f};
     };
-    Fields seen_;
+    alignas(16) Fields seen_;
     static void check_layout();
     // The rest of what the last refresh_from read.
     Rect seen_parent_;

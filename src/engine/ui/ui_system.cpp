@@ -182,11 +182,20 @@ void UISystem::build(Flat& f, Canvas* c) {
         for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->object(), index, drawn);
     };
     add(add, c->object(), -1, true);
-    for (std::size_t i = 0; i < f.nodes.size(); ++i) {
-        const Node& n = f.nodes[i];
-        if (n.rect && i > 0) f.rects.push_back(n.rect);
+    for (bool drawn : {true, false}) {
+        for (std::size_t i = 1; i < f.nodes.size(); ++i) {
+            const Node& n = f.nodes[i];
+            if (n.drawn != drawn) continue;
+            if (n.rect) f.rects.push_back(n.rect);
+            if (n.rect || n.drawn) f.watch.push_back({&n.object->transform(), kNoPose, static_cast<int>(i)});
+        }
+        if (drawn) {
+            f.drawn_rects = f.rects.size();
+            f.drawn_watch = f.watch.size();
+        }
+    }
+    for (const Node& n : f.nodes) {
         if (n.slider) f.sliders.push_back(n.slider);
-        if (i > 0 && (n.rect || n.drawn)) f.watch.push_back({&n.object->transform(), kNoPose, static_cast<int>(i)});
         if (n.group) f.groups.push_back({n.group, 0.0f, false, false});
     }
     for (CanvasGroup* g : f.above) f.groups.push_back({g, 0.0f, false, false});
@@ -252,33 +261,45 @@ bool UISystem::as_left(const Node& n) {
 }
 
 // RectTransform::fields_seen() of every rectangle, with one test at the end: the public fields and
-// what the last refresh took of them are two blocks of five Vec2.
-bool UISystem::fields_seen(const std::vector<RectTransform*>& rects) {
+// what the last refresh took of them are two aligned blocks of five Vec2.
+bool UISystem::fields_seen(const RectTransform* const* begin, const RectTransform* const* end) {
 #if defined(__SSE2__)
-    static_assert(sizeof(RectTransform::Fields) == 40);
+    static_assert(sizeof(RectTransform::Fields) == 40 && alignof(RectTransform) >= 16);  // offsets: check_layout()
     // The first 32 bytes in two vector accumulators, the last 8 in a plain one.
     __m128i head = _mm_setzero_si128(), middle = _mm_setzero_si128();
     std::uint64_t tail = 0;
     auto fold = [&](const RectTransform* r) {
         const char* now = reinterpret_cast<const char*>(&r->anchor_min);
         const char* seen = reinterpret_cast<const char*>(&r->seen_);
-        head = _mm_or_si128(head, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen))));
-        middle = _mm_or_si128(middle, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16)),
-                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen + 16))));
+        head = _mm_or_si128(head, _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(now)),
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(seen))));
+        middle = _mm_or_si128(middle, _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(now + 16)),
+                                                    _mm_load_si128(reinterpret_cast<const __m128i*>(seen + 16))));
         std::uint64_t now_tail, seen_tail;
         std::memcpy(&now_tail, now + 32, sizeof(now_tail));
         std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
         tail |= now_tail ^ seen_tail;
     };
-    for (const RectTransform* r : rects) fold(r);
+    for (const RectTransform* const* r = begin; r != end; ++r) fold(*r);
     const __m128i differ = _mm_or_si128(head, middle);
     return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 #else
-    for (const RectTransform* r : rects)
-        if (!r->fields_seen()) return false;
+    for (const RectTransform* const* r = begin; r != end; ++r)
+        if (!(*r)->fields_seen()) return false;
     return true;
 #endif
+}
+
+bool UISystem::poses_left(const Flat& f, Watch* begin, Watch* end) {
+    const Node* nodes = f.nodes.data();
+    for (Watch* w = begin; w != end; ++w) {
+        const std::uint64_t pose = w->transform->pose_version();
+        if (pose == w->pose) continue;
+        // Written (or a parent was): what counts is whether it holds what it held.
+        if (!as_left(nodes[w->node])) return false;
+        w->pose = pose;
+    }
+    return true;
 }
 
 bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
@@ -298,15 +319,9 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
     // Transforms moved somewhere (a level's objects): see that none of this canvas's did.
     if (Transform::writes() != drawn_writes_) {
         if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
-        for (Watch& w : f.watch) {
-            const std::uint64_t pose = w.transform->pose_version();
-            if (pose == w.pose) continue;
-            // Written (or a parent was): what counts is whether it holds what it held.
-            if (!as_left(nodes[w.node])) return false;
-            w.pose = pose;
-        }
+        if (!poses_left(f, f.watch.data(), f.watch.data() + f.watch.size())) return false;
     }
-    if (!fields_seen(f.rects)) return false;
+    if (!fields_seen(f.rects.data(), f.rects.data() + f.rects.size())) return false;
     for (const GroupSeen& g : f.groups)
         if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
             g.group->blocks_raycasts != g.blocks_raycasts)
@@ -328,6 +343,47 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
         seen = {g->color.w, g->raycast_target};
     }
     return true;
+}
+
+bool UISystem::drawn_still(Flat& f, std::size_t base) {
+    if (!f.noted || f.item_base != base) return false;
+    Node* nodes = f.nodes.data();
+    // As still(): the canvas, then every input of the drawn nodes' items.
+    if (RectTransform* rt = nodes[0].rect) {
+        if (f.drives)
+            f.canvas->drive(*rt);
+        else
+            rt->refresh();
+        if (!same_bits(rt->local_rect(), nodes[0].local)) return false;
+    }
+    if (RectTransform::refreshes() != drawn_refreshes_) return false;
+    if (Transform::writes() != drawn_writes_) {
+        if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
+        if (!poses_left(f, f.watch.data(), f.watch.data() + f.drawn_watch)) return false;
+    }
+    if (!fields_seen(f.rects.data(), f.rects.data() + f.drawn_rects)) return false;
+    for (const GroupSeen& g : f.groups)
+        if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
+            g.group->blocks_raycasts != g.blocks_raycasts)
+            return false;
+    for (std::size_t i = 0; i < f.graphics.size(); ++i)
+        if (!same_bits(f.graphics[i]->color.w, f.graphics_seen[i].alpha) ||
+            f.graphics[i]->raycast_target != f.graphics_seen[i].raycast_target)
+            return false;
+    return true;
+}
+
+bool UISystem::hits_still() {
+    if (flatten()) return false;
+    // What layout_pass() runs first.
+    for (Flat& f : flats_)
+        for (Slider* s : f.sliders) s->update_visuals();
+    std::size_t base = 0;
+    for (Flat& f : flats_) {
+        if (!drawn_still(f, base)) return false;
+        base += f.graphics.size();
+    }
+    return base == items_.size();
 }
 
 bool UISystem::note(Flat& f, std::size_t base) {
@@ -500,7 +556,8 @@ void UISystem::layout_pass(bool draw) {
 }
 
 Object* UISystem::hit_test(Vec2 screen) {
-    layout_pass(true);
+    // Only what the hit reads needs to be as it is now; the render phase lays out the rest.
+    if (!hits_still()) layout_pass(true);
     // A pointer resting on a still UI hits what it hit.
     if (hit_epoch_ == layout_epoch_ && same_bits(hit_screen_, screen)) return hit_object_;
     hit_epoch_ = layout_epoch_;

@@ -177,9 +177,12 @@ private:
         std::vector<int> graphic_node;  // the node of each graphic
         std::vector<Text*> texts;       // the graphics that are texts, in the same order
         std::vector<CanvasGroup*> above;  // enabled groups on the objects above the canvas
-        std::vector<RectTransform*> rects;  // below the canvas, in walk order
+        // Below the canvas: the rectangles, and the nodes with a rectangle or drawn; each with the
+        // drawn nodes' first (the first `drawn_rects` and `drawn_watch`), each part in walk order.
+        std::vector<RectTransform*> rects;
+        std::vector<Watch> watch;
+        std::size_t drawn_rects = 0, drawn_watch = 0;
         std::vector<Slider*> sliders;
-        std::vector<Watch> watch;         // the nodes below the canvas with a rectangle or drawn
         std::vector<GroupSeen> groups;    // those of the nodes and those above
         std::vector<GraphicSeen> graphics_seen;  // one a graphic
         std::vector<Shape> shapes;        // one a node
@@ -197,7 +200,14 @@ private:
     // (at `base`) stand; those whose alpha or raycast flag alone changed are brought up to date.
     bool still(Flat& f, std::size_t base, bool& changed);
     static bool as_left(const Node& n);
-    static bool fields_seen(const std::vector<RectTransform*>& rects);
+    // still()'s look at the watched nodes and at the rectangles' fields, over a part of them.
+    static bool poses_left(const Flat& f, Watch* begin, Watch* end);
+    static bool fields_seen(const RectTransform* const* begin, const RectTransform* const* end);
+    // still() for what a hit test reads alone: the drawn nodes (an inactive rectangle waits for
+    // the render phase), with no item to bring up to date.
+    bool drawn_still(Flat& f, std::size_t base);
+    // Every canvas drawn_still(): the items hit tests read stand as the last pass left them.
+    bool hits_still();
     static float group_alpha(const Flat& f, int node);
     // Records what still() compares with; false when a node is not as its pass left it.
     bool note(Flat& f, std::size_t base);
