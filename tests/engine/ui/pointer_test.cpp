@@ -182,6 +182,56 @@ TEST_F(UiTest, PointerEnterAndExitFollowTheHoveredObject) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter:A#3", "down:A#3", "up:A#3", "click:A#3", "exit:A#3"}));
 }
 
+// A pointer resting on a button: whatever is changed between two frames takes it off the button
+// in the very next frame's pointer events, before any update runs.
+TEST_F(UiTest, ChangesBetweenFramesReachTheNextFramesHitTest) {
+    struct Case {
+        const char* name;
+        void (*change)(engine::Object& panel, engine::Object& a);
+    };
+    const Case cases[] = {
+        {"rectangle moved", [](engine::Object&, engine::Object& a) { a.get_component<engine::RectTransform>()->anchored_position.x += 300; }},
+        {"rectangle shrunk", [](engine::Object&, engine::Object& a) { a.get_component<engine::RectTransform>()->size_delta = Vec2(10); }},
+        {"pivot moved", [](engine::Object&, engine::Object& a) { a.get_component<engine::RectTransform>()->pivot = Vec2(3.0f, 0.5f); }},
+        {"anchors moved", [](engine::Object&, engine::Object& a) {
+             auto* rt = a.get_component<engine::RectTransform>();
+             rt->anchor_min = rt->anchor_max = Vec2(0.9f, 0.5f);
+         }},
+        {"panel moved", [](engine::Object& panel, engine::Object&) { panel.get_component<engine::RectTransform>()->anchored_position.y += 300; }},
+        {"transform scaled", [](engine::Object&, engine::Object& a) { a.transform().set_local_scale(engine::Vec3(0.1f)); }},
+        {"transform moved", [](engine::Object&, engine::Object& a) { a.transform().set_local_position(engine::Vec3(-500, 0, 0)); }},
+        {"no raycast target", [](engine::Object&, engine::Object& a) { a.get_component<engine::Image>()->raycast_target = false; }},
+        {"group lets pointers through", [](engine::Object& panel, engine::Object&) { panel.get_component<engine::CanvasGroup>()->blocks_raycasts = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto& canvas = make_canvas();
+        auto& panel = make_rect("panel", canvas.object(), Vec2(0), Vec2(600, 400)).object();
+        panel.add_component<engine::CanvasGroup>();
+        auto& a = make_rect("A", panel, Vec2(0), Vec2(200, 200)).object();
+        a.add_component<engine::Image>();
+        a.add_component<Recorder>().out = &log;
+        // An inactive rectangle beside it, changed as well: the render phase lays it out.
+        auto& hidden = make_rect("hidden", canvas.object(), Vec2(0), Vec2(50, 50));
+        hidden.object().set_active(false);
+        move(inside, true);
+        step();
+        ASSERT_EQ(log, (std::vector<std::string>{"enter:A#-1"}));
+        ASSERT_EQ(ui().pointer_target(-1), &a);
+
+        log.clear();
+        c.change(panel, a);
+        hidden.anchored_position = Vec2(100, 0);
+        step();
+        EXPECT_EQ(log, (std::vector<std::string>{"exit:A#-1"}));
+        EXPECT_EQ(ui().pointer_target(-1), nullptr);
+        EXPECT_EQ(hidden.transform().local_position().x, 100.0f);
+        world->destroy(canvas.object());
+        step();
+    }
+}
+
 TEST_F(UiTest, TwoFingersAreTwoPointers) {
     auto& canvas = make_canvas();
     int left = 0, right = 0;
