@@ -152,6 +152,15 @@ void cam::entrada_raton() {
     }
 }
 
+engine::Vec3 cam::EulerMemo::of(const engine::Quat& r) {
+    if (!valid || !engine::same_bits(r, q)) {
+        q = r;
+        e = quat::to_euler(r);
+        valid = true;
+    }
+    return e;
+}
+
 void cam::late_update() {
     float dt = Time::delta();
     engine::Object* c = camara.get();
@@ -162,7 +171,7 @@ void cam::late_update() {
     bool haciendo = control && control->haciendo;
     bool paused = en_pausa();
 
-    jugadorTransform = pt.euler_angles();
+    jugadorTransform = cuerpo_euler_.of(pt.rotation());
     camaraTemp = ct.euler_angles();
 
     if (reset4) {
@@ -174,7 +183,7 @@ void cam::late_update() {
     }
 
     if (cinematica && posCamara) {
-        Vec3 e = posCamara->transform().euler_angles();
+        Vec3 e = ancla_euler_.of(posCamara->transform().rotation());
         xAngulo2 = e.y;
         yAngulo2 = e.x;
         xAnguloFinal = xAngulo2 - xAngulo1;

@@ -97,6 +97,16 @@ public:
     bool en_pausa() const;
 
 private:
+    // quat::to_euler of the last rotation, for a rotation asked again bit for bit: a body riding
+    // still keeps it for many frames, and the conversion is the costliest part of the look.
+    struct EulerMemo {
+        engine::Quat q{1, 0, 0, 0};
+        engine::Vec3 e{0.0f};
+        bool valid = false;
+        engine::Vec3 of(const engine::Quat& r);
+    };
+    EulerMemo cuerpo_euler_, ancla_euler_;  // the body's and the head anchor's
+
     void entrada_tactil();
     void entrada_raton();
     void aplicar_rotacion(const engine::Quat& q);

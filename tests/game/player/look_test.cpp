@@ -107,6 +107,27 @@ TEST_F(Look, InCinematicModeADragTurnsTheViewButNotTheBody) {
     EXPECT_FLOAT_EQ(jugador->transform().euler_angles().y, body_yaw);
 }
 
+// The body and the head anchor turned between frames, back and forth: each frame reads the angles
+// they have then.
+TEST_F(Look, EachFrameReadsTheBodyAndAnchorAnglesTheyHaveThen) {
+    cm->cinematica = true;
+    ASSERT_TRUE(cm->posCamara);
+    engine::Transform& anchor = cm->posCamara->transform();
+    const float yaws[] = {10.0f, 10.0f, 40.0f, 10.0f, 40.0f, 40.0f, -25.0f, 10.0f};
+    for (float yaw : yaws) {
+        SCOPED_TRACE(yaw);
+        jugador->transform().set_euler_angles({0.0f, yaw, 0.0f});
+        step();
+        const Vec3 body = jugador->transform().euler_angles(), head = anchor.euler_angles();
+        EXPECT_EQ(cm->jugadorTransform.x, body.x);
+        EXPECT_EQ(cm->jugadorTransform.y, body.y);
+        EXPECT_EQ(cm->jugadorTransform.z, body.z);
+        EXPECT_NEAR(wrap(body.y), wrap(yaw), 0.01f);
+        EXPECT_EQ(cm->xAngulo2, head.y);
+        EXPECT_EQ(cm->yAngulo2, head.x);
+    }
+}
+
 TEST_F(Look, WhileBusyTheViewIgnoresInputAndTheLimitsAreFrozen) {
     ctl->haciendo = true;
     cm->yAngle = 80.0f;  // past the limit
