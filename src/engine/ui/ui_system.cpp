@@ -302,7 +302,7 @@ bool UISystem::poses_left(const Flat& f, Watch* begin, Watch* end) {
     return true;
 }
 
-bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
+bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std::size_t rects) {
     if (!f.noted || f.item_base != base) return false;
     Node* nodes = f.nodes.data();
     // The canvas follows the screen and its own fields; a change shows in its rectangle or its
@@ -319,13 +319,18 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
     // Transforms moved somewhere (a level's objects): see that none of this canvas's did.
     if (Transform::writes() != drawn_writes_) {
         if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
-        if (!poses_left(f, f.watch.data(), f.watch.data() + f.watch.size())) return false;
+        if (!poses_left(f, f.watch.data(), f.watch.data() + watched)) return false;
     }
-    if (!fields_seen(f.rects.data(), f.rects.data() + f.rects.size())) return false;
+    if (!fields_seen(f.rects.data(), f.rects.data() + rects)) return false;
     for (const GroupSeen& g : f.groups)
         if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
             g.group->blocks_raycasts != g.blocks_raycasts)
             return false;
+    return true;
+}
+
+bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
+    if (!inputs_stand(f, base, f.watch.size(), f.rects.size())) return false;
     // Only a colour's alpha or a raycast flag changed (a fade, a flicker): those items alone take it.
     DrawItem* item = items_.data() + base;
     for (std::size_t i = 0; i < f.graphics.size(); ++i) {
@@ -346,26 +351,7 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
 }
 
 bool UISystem::drawn_still(Flat& f, std::size_t base) {
-    if (!f.noted || f.item_base != base) return false;
-    Node* nodes = f.nodes.data();
-    // As still(): the canvas, then every input of the drawn nodes' items.
-    if (RectTransform* rt = nodes[0].rect) {
-        if (f.drives)
-            f.canvas->drive(*rt);
-        else
-            rt->refresh();
-        if (!same_bits(rt->local_rect(), nodes[0].local)) return false;
-    }
-    if (RectTransform::refreshes() != drawn_refreshes_) return false;
-    if (Transform::writes() != drawn_writes_) {
-        if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
-        if (!poses_left(f, f.watch.data(), f.watch.data() + f.drawn_watch)) return false;
-    }
-    if (!fields_seen(f.rects.data(), f.rects.data() + f.drawn_rects)) return false;
-    for (const GroupSeen& g : f.groups)
-        if (!same_bits(g.group->alpha, g.alpha) || g.group->ignore_parent_groups != g.ignore_parent_groups ||
-            g.group->blocks_raycasts != g.blocks_raycasts)
-            return false;
+    if (!inputs_stand(f, base, f.drawn_watch, f.drawn_rects)) return false;
     for (std::size_t i = 0; i < f.graphics.size(); ++i)
         if (!same_bits(f.graphics[i]->color.w, f.graphics_seen[i].alpha) ||
             f.graphics[i]->raycast_target != f.graphics_seen[i].raycast_target)

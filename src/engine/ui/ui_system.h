@@ -200,6 +200,9 @@ private:
     // (at `base`) stand; those whose alpha or raycast flag alone changed are brought up to date.
     bool still(Flat& f, std::size_t base, bool& changed);
     static bool as_left(const Node& n);
+    // What still() and drawn_still() share: the canvas, the first `watched` watched nodes, the first
+    // `rects` rectangles' fields and the groups stand as the last pass left them.
+    bool inputs_stand(Flat& f, std::size_t base, std::size_t watched, std::size_t rects);
     // still()'s look at the watched nodes and at the rectangles' fields, over a part of them.
     static bool poses_left(const Flat& f, Watch* begin, Watch* end);
     static bool fields_seen(const RectTransform* const* begin, const RectTransform* const* end);
