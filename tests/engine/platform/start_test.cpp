@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +119,41 @@ TEST_F(WindowedStart, LogsInTheOrderOfAStartOnOneThread) {
         EXPECT_LT(find(c.never), 0) << all;
         // Each once: nothing built twice, nothing held back written twice.
         for (const std::string& line : c.in_order) EXPECT_LT(find(line, find(line) + 1), 0) << line << "\n" << all;
+    }
+}
+
+// While the window opens, a thread warms the GL driver up through EGL; where there is no EGL
+// driver to be had it stands aside, and the run shows the same first frame. Each run is a process
+// of its own: the GL libraries find their drivers once a process.
+TEST_F(WindowedStart, WithOrWithoutAnEglDriverTheSameFirstFrame) {
+    ASSERT_TRUE(fs::exists(test_support::game_executable())) << "build the game first";
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"as the process finds it", {}},
+        {"no EGL driver to be had", {"__EGL_VENDOR_LIBRARY_FILENAMES=" + (dir / "none.json").string()}},
+    };
+    std::string first_shot;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path store = dir / "s.sqlite3", shot = dir / "first.png";
+        fs::remove(store);
+        fs::remove(shot);
+        auto r = test_support::run_executable(
+            dir, {"--frames", "1", "--store", store.string(), "--screenshot", "1:" + shot.string()},
+            {"__EGL_VENDOR_LIBRARY_FILENAMES"}, c.env);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("window: 1280x720, OpenGL"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("first frame presented"), std::string::npos) << r.output;
+        std::ifstream in(shot, std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(png.empty()) << r.output;
+        if (first_shot.empty())
+            first_shot = png;
+        else
+            EXPECT_TRUE(png == first_shot) << "the first frame differs from the first case's";
     }
 }
 
