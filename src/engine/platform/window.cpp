@@ -6,6 +6,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +75,9 @@ public:
 
 private:
     void run() {
+        // Without libEGL the first EGL call through libepoxy would end the process.
+        void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!egl) return;
         EGLDisplay display = open_display();
         if (display != EGL_NO_DISPLAY) {
             warm(display);
@@ -82,6 +87,7 @@ private:
             eglTerminate(display);
         }
         eglReleaseThread();
+        dlclose(egl);
     }
 
     static bool has_extension(const char* list, const char* name) {
