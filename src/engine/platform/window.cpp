@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -181,6 +183,40 @@ bool has_display() {
     return false;
 }
 
+// Runs the caller's work on a thread of its own (here and now when no thread can be had); wait()
+// waits for it and rethrows what it threw.
+class Alongside {
+public:
+    Alongside() = default;
+    Alongside(const Alongside&) = delete;
+    Alongside& operator=(const Alongside&) = delete;
+    ~Alongside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void start(const std::function<void()>& work) {
+        if (!work) return;
+        try {
+            thread_ = std::thread([this, &work] {
+                try {
+                    work();
+                } catch (...) {
+                    error_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work();
+        }
+    }
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+        if (std::exception_ptr e = std::exchange(error_, nullptr)) std::rethrow_exception(e);
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr error_;
+};
+
 bool start_video() {
     QuickVideoStart quick;
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
@@ -192,8 +228,13 @@ std::unique_ptr<Window> Window::open(int width, int height, const char* title, s
                                      const std::function<void()>& video_up) {
     // Only where a window can open: without a display the warm-up would be all waste.
     if (has_display()) DriverWarmup::get().start();
+    // The caller's work for when the display is reached (opening the save file, starting the
+    // world...) needs nothing of the window: it runs alongside the window's making, which waits
+    // for it before it says anything or gives up.
+    Alongside caller;
     auto fail = [&](const char* what) -> std::unique_ptr<Window> {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
+        caller.wait();
         return nullptr;
     };
     if (!start_video()) return fail("cannot initialise SDL video");
@@ -207,7 +248,7 @@ std::unique_ptr<Window> Window::open(int width, int height, const char* title, s
         return nullptr;
     }
 
-    if (video_up) video_up();
+    caller.start(video_up);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -219,14 +260,17 @@ std::unique_ptr<Window> Window::open(int width, int height, const char* title, s
     w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!w->window_) {
-        auto r = fail("cannot open a window");
+        std::string why = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return r;
+        caller.wait();
+        if (error) *error = why;
+        return nullptr;
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) return fail("cannot create an OpenGL 3.3 core context");  // ~Window cleans up
     // The app paces frames itself.
     SDL_GL_SetSwapInterval(0);
+    caller.wait();
     log::info("window: {}x{}, OpenGL {} ({})", width, height, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return w;
