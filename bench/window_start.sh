@@ -4,14 +4,16 @@
 # a fresh store each, median and minimum in ms. The headless start is timed the same way, its runs
 # taking turns with the windowed ones (a windowed run straight after another finds the X server
 # still busy with the last window). Needs a display; without one it runs itself under xvfb-run -a
-# (one X server for every run, its start not counted).
-#   bench/window_start.sh [RUNS] [GAME]      (defaults: 21, build/default/apps/candlelight/candlelight)
+# (one X server for every run, its start not counted). With a second game (another build) both
+# are timed, their runs taking turns, so that the machine's load falls on both alike.
+#   bench/window_start.sh [RUNS] [GAME] [OTHER_GAME]   (defaults: 21, build/default/apps/candlelight/candlelight)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-21}"
 game="${2:-$root/build/default/apps/candlelight/candlelight}"
+other="${3:-}"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a "$0" "$runs" "$game"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$runs" "$game" ${other:+"$other"}
 fi
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -22,11 +24,11 @@ since() {
   echo $(( ${now/./} - ${1/./} ))
 }
 
-# One run of the game with the given arguments: appends its times (µs) to $tmp/LABEL.first and
+# One run of GAME with the given arguments: appends its times (µs) to $tmp/LABEL.first and
 # $tmp/LABEL.whole.
 time_run() {
-  local label=$1 t0 first
-  shift
+  local label=$1 game=$2 t0 first
+  shift 2
   rm -f "$tmp/s.sqlite3"
   t0=$EPOCHREALTIME
   # The log line is timed as it arrives through the pipe.
@@ -47,12 +49,20 @@ summary() {
   sort -n "$1" | awk '{t[NR] = $1} END {printf "median %6.1f  min %6.1f", t[int((NR + 1) / 2)] / 1000, t[1] / 1000}'
 }
 
+labels=(window headless)
+[ -n "$other" ] && labels+=(window2 headless2)
 echo "load: $(uptime | sed 's/.*load average: //')"
 for ((i = 0; i < runs; ++i)); do
-  time_run window
-  time_run headless --headless
+  time_run window "$game"
+  time_run headless "$game" --headless
+  if [ -n "$other" ]; then
+    time_run window2 "$other"
+    time_run headless2 "$other" --headless
+  fi
 done
-for label in window headless; do
+for label in "${labels[@]}"; do
   printf '%-9s first frame: %s   whole run: %s   (%d runs)\n' "$label" "$(summary "$tmp/$label.first")" \
     "$(summary "$tmp/$label.whole")" "$runs"
 done
+[ -n "$other" ] && echo "window, headless: $game; window2, headless2: $other"
+echo "load: $(uptime | sed 's/.*load average: //')"

@@ -11,8 +11,9 @@ namespace engine {
 class Window {
 public:
     // Null when no window or context can be made (no display, no GL 3.3); `error` then says why.
-    // `video_up` runs once the display is reached, before the GL driver loads (the slow part): work
-    // started there on a thread overlaps it.
+    // `video_up` runs once the display is reached, on a thread of its own alongside the making of
+    // the window and its context (the slow part: the GL driver loads then); the window waits for
+    // it, and rethrows what it threw, before it logs anything or gives up.
     static std::unique_ptr<Window> open(int width, int height, const char* title, std::string* error,
                                         const std::function<void()>& video_up = {});
     ~Window();

@@ -4,14 +4,19 @@
 #include "engine/core/log.h"
 #include "engine/input/replay.h"
 #include "engine/platform/app.h"
+#include "engine/platform/desktop.h"
 #include "support/run_app.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +122,88 @@ TEST_F(WindowedStart, LogsInTheOrderOfAStartOnOneThread) {
         EXPECT_LT(find(c.never), 0) << all;
         // Each once: nothing built twice, nothing held back written twice.
         for (const std::string& line : c.in_order) EXPECT_LT(find(line, find(line) + 1), 0) << line << "\n" << all;
+    }
+}
+
+// What the caller asks for once the display is reached runs while the window is being made; the
+// window still speaks after it, and what it throws comes out of the opening.
+TEST_F(WindowedStart, TheCallersWorkIsDoneBeforeTheWindowSpeaks) {
+    const DesktopApi* d = desktop();
+    ASSERT_NE(d, nullptr) << desktop_error();
+    struct Case {
+        const char* name;
+        bool throws;
+    };
+    for (const Case& c : {Case{"logs a line", false}, Case{"throws", true}}) {
+        SCOPED_TRACE(c.name);
+        log::clear_captured();
+        bool ran = false;
+        std::function<void()> up = [&] {
+            ran = true;
+            log::info("the caller's work");
+            if (c.throws) throw std::runtime_error("the caller failed");
+        };
+        std::string why;
+        Window* w = nullptr;
+        bool threw = false;
+        // An X server that resets when its last client leaves refuses the next one for a moment:
+        // tried again while the display is not reached.
+        for (int attempt = 0; attempt < 20 && !ran; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try {
+                w = d->open_window(320, 240, "test", &why, up);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+        }
+        ASSERT_TRUE(ran) << why;
+        EXPECT_EQ(threw, c.throws);
+        if (!c.throws) {
+            EXPECT_NE(w, nullptr) << why;
+        }
+        int work = find("the caller's work"), window = find("window: ");
+        EXPECT_GE(work, 0);
+        if (c.throws) {
+            EXPECT_LT(window, 0);
+        } else {
+            EXPECT_GT(window, work);
+        }
+        if (w) d->close_window(w);
+    }
+}
+
+// While the window opens, a thread warms the GL driver up through EGL; where there is no EGL
+// driver to be had it stands aside, and the run shows the same first frame. Each run is a process
+// of its own: the GL libraries find their drivers once a process.
+TEST_F(WindowedStart, WithOrWithoutAnEglDriverTheSameFirstFrame) {
+    ASSERT_TRUE(fs::exists(test_support::game_executable())) << "build the game first";
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"as the process finds it", {}},
+        {"no EGL driver to be had", {"__EGL_VENDOR_LIBRARY_FILENAMES=" + (dir / "none.json").string()}},
+    };
+    std::string first_shot;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path store = dir / "s.sqlite3", shot = dir / "first.png";
+        fs::remove(store);
+        fs::remove(shot);
+        auto r = test_support::run_executable(
+            dir, {"--frames", "1", "--store", store.string(), "--screenshot", "1:" + shot.string()},
+            {"__EGL_VENDOR_LIBRARY_FILENAMES"}, c.env);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("window: 1280x720, OpenGL"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("first frame presented"), std::string::npos) << r.output;
+        std::ifstream in(shot, std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(png.empty()) << r.output;
+        if (first_shot.empty())
+            first_shot = png;
+        else
+            EXPECT_TRUE(png == first_shot) << "the first frame differs from the first case's";
     }
 }
 
