@@ -399,6 +399,10 @@ struct Impl {
     }
     void place(ColliderRecord& r);
     void fixed_step(float dt);
+    // Bullet's step for a world with nothing dynamic in it, done without its passes over every
+    // collision object; false (nothing done) when the world holds more than that.
+    bool step_without_dynamics(float dt);
+    std::vector<btCollisionObject*> awake_scratch;
 
     // Queries. `to` is the end of the ray or sweep.
     struct WalkEntry {

@@ -649,10 +649,58 @@ void Impl::writeback() {
     }
 }
 
+// With no dynamic body in the world, no pair in the cache, no manifold and no constraint, what
+// Bullet's step changes is: the kinematic bodies' velocities from their last move, the bounds of
+// whatever is awake (in the world's order), the broadphase's own upkeep, and the bodies' hit
+// fractions, deactivation and forces. Its other passes (islands, contacts, the solver) visit every
+// collision object to leave static and kinematic ones as they were, or write only what the next
+// full step writes again before it reads it.
+bool Impl::step_without_dynamics(float dt) {
+    if (btFuzzyZero(dt)) return false;
+    if (broadphase.getOverlappingPairCache()->getNumOverlappingPairs() != 0 || dispatcher.getNumManifolds() != 0 ||
+        dynamics.getNumConstraints() != 0)
+        return false;
+    for (const auto& b : bodies)
+        if (b && b->in_world && !b->body->isStaticOrKinematicObject()) return false;
+    btDispatcherInfo& info = dynamics.getDispatchInfo();
+    info.m_timeStep = dt;
+    info.m_stepCount = 0;
+    info.m_debugDraw = dynamics.getDebugDrawer();
+    dynamics.getSolverInfo().m_timeStep = dt;
+    // saveKinematicState
+    for (const auto& b : bodies)
+        if (b && b->in_world && b->body->getActivationState() != ISLAND_SLEEPING && b->body->isKinematicObject())
+            b->body->saveKinematicState(dt);
+    // updateAabbs: only bodies, controllers and riders can be awake; static colliders are added
+    // asleep and nothing wakes them (activate() leaves static and kinematic objects alone).
+    std::vector<btCollisionObject*>& awake = awake_scratch;
+    awake.clear();
+    for (const auto& b : bodies)
+        if (b && b->in_world && b->body->isActive()) awake.push_back(b->body.get());
+    for (const ColliderRecord* r : hot)
+        if (r && r->object && r->object->isActive()) awake.push_back(r->object.get());
+    std::sort(awake.begin(), awake.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+        return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+    });
+    for (btCollisionObject* o : awake) dynamics.updateSingleAabb(o);
+    dynamics.computeOverlappingPairs();
+    // integrateTransforms, updateActivationState (the kinematic branch) and clearForces.
+    for (const auto& b : bodies) {
+        if (!b || !b->in_world) continue;
+        btRigidBody& body = *b->body;
+        body.setHitFraction(1.0f);
+        body.updateDeactivation(dt);
+        if (body.wantsSleeping()) body.setActivationState(ISLAND_SLEEPING);
+        else if (body.getActivationState() != DISABLE_DEACTIVATION) body.setActivationState(ACTIVE_TAG);
+        body.clearForces();
+    }
+    return true;
+}
+
 void Impl::fixed_step(float dt) {
     sync();
     if (bodies.size() > body_holes) {
-        dynamics.stepSimulation(dt, 0, dt);
+        if (!step_without_dynamics(dt)) dynamics.stepSimulation(dt, 0, dt);
         ++moved_stamp;
         // Only dynamic bodies move in a step; kinematic ones stay where they were put.
         for (const auto& b : bodies)
