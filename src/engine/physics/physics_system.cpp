@@ -297,7 +297,12 @@ void Impl::add_collider(Collider& c) {
     ref.slot = colliders.size();
     colliders.push_back(std::move(r));
     seen.push_back({&c.transform(), PoseWatch::no_version});
+    ++seen_stamp;
     if (ref.controller || ref.attached) make_hot(ref);
+    if (!ref.hot) {
+        c.transform().watch(true);
+        ref.watched = true;
+    }
     insert(ref);
     bump();
 }
@@ -309,7 +314,13 @@ void Impl::remove_collider(Collider& c) {
     extract(*r);
     attach(*r, nullptr);
     c.record_ = nullptr;
+    if (r->watched) {
+        c.transform().watch(false);
+        r->watched = false;
+    }
+    ++seen_stamp;
     if (r->hot) {
+        ++hot_stamp;
         // As below: the hot list keeps its order, its holes closed up now and then.
         hot[r->hot_slot] = nullptr;
         if (++hot_holes > 64 && hot_holes * 2 > hot.size()) {
@@ -534,6 +545,11 @@ void Impl::place(ColliderRecord& r) {
 
 void Impl::make_hot(ColliderRecord& r) {
     if (r.hot) return;
+    if (r.watched) {
+        r.collider->transform().watch(false);
+        r.watched = false;
+    }
+    ++hot_stamp;
     r.hot = true;
     r.hot_slot = hot.size();
     hot.push_back(&r);
@@ -588,7 +604,31 @@ void Impl::sync() {
         if (b) sync_body(*b);
     bool same_structure = synced_structure == structure_version();
     if (!any_blind && synced_writes == Transform::writes() && same_structure) return;
-    bool blind = false;
+    bool blind = false, untrusted = false;
+    if (!any_untrusted && same_structure && synced_seen_stamp == seen_stamp &&
+        synced_watched == Transform::watched_moves()) {
+        if (hot_in_order_stamp != hot_stamp) {
+            hot_in_order.clear();
+            for (ColliderRecord* r : hot)
+                if (r) hot_in_order.push_back(r);
+            std::sort(hot_in_order.begin(), hot_in_order.end(),
+                      [](const ColliderRecord* a, const ColliderRecord* b) { return a->slot < b->slot; });
+            hot_in_order_stamp = hot_stamp;
+        }
+        for (ColliderRecord* r : hot_in_order) {
+            Seen& s = seen[r->slot];
+            if (s.t->pose_version() == s.version) continue;
+            sync_record(*r);
+            blind = blind || r->watch.blind();
+            std::uint64_t v = r->watch.trusted_version();
+            seen[r->slot].version = v;
+            untrusted = untrusted || v == PoseWatch::no_version;
+        }
+        any_blind = blind;
+        any_untrusted = untrusted;
+        synced_writes = Transform::writes();
+        return;
+    }
     // With no change of structure (layers included) since the last full sync, a collider whose
     // pose version reads as then has nothing to sync.
     // The pass over the unchanged ones reads only the list (kept in registers: nothing it calls
@@ -605,12 +645,16 @@ void Impl::sync() {
         sync_record(r);
         blind = blind || r.watch.blind();
         seen[i].version = r.watch.trusted_version();
+        untrusted = untrusted || seen[i].version == PoseWatch::no_version;
         list = seen.data();
         n = seen.size();
     }
     any_blind = blind;
+    any_untrusted = untrusted;
     synced_writes = Transform::writes();
     synced_structure = structure_version();
+    synced_watched = Transform::watched_moves();
+    synced_seen_stamp = seen_stamp;
 }
 
 Impl::HotReading Impl::hot_reading() const {
