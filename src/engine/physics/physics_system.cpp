@@ -698,7 +698,7 @@ void Impl::writeback() {
 // whatever is awake (in the world's order), the broadphase's own upkeep, and the bodies' hit
 // fractions, deactivation and forces. Its other passes (islands, contacts, the solver) visit every
 // collision object to leave static and kinematic ones as they were, or write only what the next
-// full step writes again before it reads it.
+// full step writes again before it reads it. (No actions or tick callbacks are ever added.)
 bool Impl::step_without_dynamics(float dt) {
     if (btFuzzyZero(dt)) return false;
     if (broadphase.getOverlappingPairCache()->getNumOverlappingPairs() != 0 || dispatcher.getNumManifolds() != 0 ||
