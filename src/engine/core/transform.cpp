@@ -11,6 +11,7 @@ namespace engine {
 
 namespace detail {
 std::uint64_t transform_writes = 0;
+std::uint64_t watched_moves = 0;
 }
 
 const std::shared_ptr<Anchor>& Transform::anchor() const { return object_.anchor(); }
@@ -34,7 +35,10 @@ void Transform::parent_moved() {
     kept_ = 0;
     for (Transform* c : children_)
         if (c->world_ok_ || c->kept_) {
-            if (c->world_ok_) ++c->pose_version_;
+            if (c->world_ok_) {
+                ++c->pose_version_;
+                if (c->watchers_) ++detail::watched_moves;
+            }
             c->parent_moved();
         }
 }

@@ -17,6 +17,7 @@ struct Anchor;
 
 namespace detail {
 extern std::uint64_t transform_writes;
+extern std::uint64_t watched_moves;
 }
 
 enum class Space { self, world };
@@ -93,6 +94,11 @@ public:
         if (!world_ok_) world_matrix();
         return pose_version_;
     }
+    // Counts the pose version changes of watched transforms, so that a system can tell that none
+    // of those it watches moved without reading each. Watching is counted: watch(false) undoes one
+    // watch(true).
+    static std::uint64_t watched_moves() { return detail::watched_moves; }
+    void watch(bool on) const { watchers_ = static_cast<std::uint16_t>(watchers_ + (on ? 1 : -1)); }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
@@ -128,6 +134,7 @@ private:
     void moved() {
         ++detail::transform_writes;
         ++pose_version_;
+        if (watchers_) ++detail::watched_moves;
         if (world_ok_ || kept_) parent_moved();
     }
     // The world matrix, rotation and position are kept until this or a parent moves. A transform
@@ -149,6 +156,7 @@ private:
     std::uint64_t pose_version_ = 0;
     mutable bool world_ok_ = false;
     mutable std::uint8_t kept_ = 0;  // kept_* bits
+    mutable std::uint16_t watchers_ = 0;
     mutable glm::mat4 world_{1.0f};
     // The world rotation and position exactly as the walk up the parents computes them.
     mutable Quat world_rotation_{1, 0, 0, 0};

@@ -163,6 +163,7 @@ struct ColliderRecord {
     int child = -1;                              // index in attached->compound when a child
     PoseWatch watch;
     bool hot = false;                            // watched at every query (see Impl::sync_for_query)
+    bool watched = false;                        // counted in its transform's watch (see Impl::sync)
     std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
@@ -267,6 +268,15 @@ struct Impl {
     std::uint64_t synced_writes = ~std::uint64_t{0};
     std::uint64_t synced_structure = 0;
     bool any_blind = true;
+    // The colliders not yet seen moving are watched on their transforms: while no watched pose
+    // version has changed since the last pass over all of them (no collider came or went, every
+    // watch trusted), only the hot ones can have moved, and they are looked at alone, in
+    // registration order as the full pass would.
+    std::uint64_t synced_watched = ~std::uint64_t{0};
+    std::uint64_t seen_stamp = 0, synced_seen_stamp = ~std::uint64_t{0};
+    bool any_untrusted = true;
+    std::vector<ColliderRecord*> hot_in_order;  // hot, by slot, as of hot_stamp
+    std::uint64_t hot_stamp = 0, hot_in_order_stamp = ~std::uint64_t{0};
     std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order; empty slots left by removals
     std::size_t body_holes = 0;
     int dynamic_in_world = 0;  // bodies in the world that were dynamic when they joined it
@@ -399,6 +409,10 @@ struct Impl {
     }
     void place(ColliderRecord& r);
     void fixed_step(float dt);
+    // Bullet's step for a world with nothing dynamic in it, done without its passes over every
+    // collision object; false (nothing done) when the world holds more than that.
+    bool step_without_dynamics(float dt);
+    std::vector<btCollisionObject*> awake_scratch;
 
     // Queries. `to` is the end of the ray or sweep.
     struct WalkEntry {

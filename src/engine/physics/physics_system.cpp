@@ -297,7 +297,12 @@ void Impl::add_collider(Collider& c) {
     ref.slot = colliders.size();
     colliders.push_back(std::move(r));
     seen.push_back({&c.transform(), PoseWatch::no_version});
+    ++seen_stamp;
     if (ref.controller || ref.attached) make_hot(ref);
+    if (!ref.hot) {
+        c.transform().watch(true);
+        ref.watched = true;
+    }
     insert(ref);
     bump();
 }
@@ -309,7 +314,13 @@ void Impl::remove_collider(Collider& c) {
     extract(*r);
     attach(*r, nullptr);
     c.record_ = nullptr;
+    if (r->watched) {
+        c.transform().watch(false);
+        r->watched = false;
+    }
+    ++seen_stamp;
     if (r->hot) {
+        ++hot_stamp;
         // As below: the hot list keeps its order, its holes closed up now and then.
         hot[r->hot_slot] = nullptr;
         if (++hot_holes > 64 && hot_holes * 2 > hot.size()) {
@@ -534,6 +545,11 @@ void Impl::place(ColliderRecord& r) {
 
 void Impl::make_hot(ColliderRecord& r) {
     if (r.hot) return;
+    if (r.watched) {
+        r.collider->transform().watch(false);
+        r.watched = false;
+    }
+    ++hot_stamp;
     r.hot = true;
     r.hot_slot = hot.size();
     hot.push_back(&r);
@@ -588,7 +604,31 @@ void Impl::sync() {
         if (b) sync_body(*b);
     bool same_structure = synced_structure == structure_version();
     if (!any_blind && synced_writes == Transform::writes() && same_structure) return;
-    bool blind = false;
+    bool blind = false, untrusted = false;
+    if (!any_untrusted && same_structure && synced_seen_stamp == seen_stamp &&
+        synced_watched == Transform::watched_moves()) {
+        if (hot_in_order_stamp != hot_stamp) {
+            hot_in_order.clear();
+            for (ColliderRecord* r : hot)
+                if (r) hot_in_order.push_back(r);
+            std::sort(hot_in_order.begin(), hot_in_order.end(),
+                      [](const ColliderRecord* a, const ColliderRecord* b) { return a->slot < b->slot; });
+            hot_in_order_stamp = hot_stamp;
+        }
+        for (ColliderRecord* r : hot_in_order) {
+            Seen& s = seen[r->slot];
+            if (s.t->pose_version() == s.version) continue;
+            sync_record(*r);
+            blind = blind || r->watch.blind();
+            std::uint64_t v = r->watch.trusted_version();
+            seen[r->slot].version = v;
+            untrusted = untrusted || v == PoseWatch::no_version;
+        }
+        any_blind = blind;
+        any_untrusted = untrusted;
+        synced_writes = Transform::writes();
+        return;
+    }
     // With no change of structure (layers included) since the last full sync, a collider whose
     // pose version reads as then has nothing to sync.
     // The pass over the unchanged ones reads only the list (kept in registers: nothing it calls
@@ -605,12 +645,16 @@ void Impl::sync() {
         sync_record(r);
         blind = blind || r.watch.blind();
         seen[i].version = r.watch.trusted_version();
+        untrusted = untrusted || seen[i].version == PoseWatch::no_version;
         list = seen.data();
         n = seen.size();
     }
     any_blind = blind;
+    any_untrusted = untrusted;
     synced_writes = Transform::writes();
     synced_structure = structure_version();
+    synced_watched = Transform::watched_moves();
+    synced_seen_stamp = seen_stamp;
 }
 
 Impl::HotReading Impl::hot_reading() const {
@@ -649,10 +693,58 @@ void Impl::writeback() {
     }
 }
 
+// With no dynamic body in the world, no pair in the cache, no manifold and no constraint, what
+// Bullet's step changes is: the kinematic bodies' velocities from their last move, the bounds of
+// whatever is awake (in the world's order), the broadphase's own upkeep, and the bodies' hit
+// fractions, deactivation and forces. Its other passes (islands, contacts, the solver) visit every
+// collision object to leave static and kinematic ones as they were, or write only what the next
+// full step writes again before it reads it. (No actions or tick callbacks are ever added.)
+bool Impl::step_without_dynamics(float dt) {
+    if (btFuzzyZero(dt)) return false;
+    if (broadphase.getOverlappingPairCache()->getNumOverlappingPairs() != 0 || dispatcher.getNumManifolds() != 0 ||
+        dynamics.getNumConstraints() != 0)
+        return false;
+    for (const auto& b : bodies)
+        if (b && b->in_world && !b->body->isStaticOrKinematicObject()) return false;
+    btDispatcherInfo& info = dynamics.getDispatchInfo();
+    info.m_timeStep = dt;
+    info.m_stepCount = 0;
+    info.m_debugDraw = dynamics.getDebugDrawer();
+    dynamics.getSolverInfo().m_timeStep = dt;
+    // saveKinematicState
+    for (const auto& b : bodies)
+        if (b && b->in_world && b->body->getActivationState() != ISLAND_SLEEPING && b->body->isKinematicObject())
+            b->body->saveKinematicState(dt);
+    // updateAabbs: only bodies, controllers and riders can be awake; static colliders are added
+    // asleep and nothing wakes them (activate() leaves static and kinematic objects alone).
+    std::vector<btCollisionObject*>& awake = awake_scratch;
+    awake.clear();
+    for (const auto& b : bodies)
+        if (b && b->in_world && b->body->isActive()) awake.push_back(b->body.get());
+    for (const ColliderRecord* r : hot)
+        if (r && r->object && r->object->isActive()) awake.push_back(r->object.get());
+    std::sort(awake.begin(), awake.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+        return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+    });
+    for (btCollisionObject* o : awake) dynamics.updateSingleAabb(o);
+    dynamics.computeOverlappingPairs();
+    // integrateTransforms, updateActivationState (the kinematic branch) and clearForces.
+    for (const auto& b : bodies) {
+        if (!b || !b->in_world) continue;
+        btRigidBody& body = *b->body;
+        body.setHitFraction(1.0f);
+        body.updateDeactivation(dt);
+        if (body.wantsSleeping()) body.setActivationState(ISLAND_SLEEPING);
+        else if (body.getActivationState() != DISABLE_DEACTIVATION) body.setActivationState(ACTIVE_TAG);
+        body.clearForces();
+    }
+    return true;
+}
+
 void Impl::fixed_step(float dt) {
     sync();
     if (bodies.size() > body_holes) {
-        dynamics.stepSimulation(dt, 0, dt);
+        if (!step_without_dynamics(dt)) dynamics.stepSimulation(dt, 0, dt);
         ++moved_stamp;
         // Only dynamic bodies move in a step; kinematic ones stay where they were put.
         for (const auto& b : bodies)

@@ -66,8 +66,12 @@ TEST_F(MovedInQuietTest, QueriesSeeAColliderMovedByAnyLinkOfItsChain) {
              wall.transform().set_parent(&holder.transform(), false);
          }},
     };
+    // Quiet, or with another collider (off the ray) moved at every frame: the wall has not moved
+    // before, so it is not among the colliders looked at on their own.
+    for (bool busy : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        SCOPED_TRACE(busy ? "something else moving" : "quiet");
         fresh();
         std::vector<Object*> chain;
         Transform* parent = nullptr;
@@ -78,9 +82,21 @@ TEST_F(MovedInQuietTest, QueriesSeeAColliderMovedByAnyLinkOfItsChain) {
         Object& wall = world->create_object("Wall", parent);
         wall.transform().set_local_position(c.local);
         wall.add_component<BoxCollider>().set_size(Vec3(2.0f));
-        step(3);
+        Object& mover = world->create_object("Mover");
+        mover.transform().set_position({0, 10, 0});
+        mover.add_component<BoxCollider>();
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                if (busy) {
+                    mover.transform().set_position(mover.transform().position() + Vec3(0.1f, 0, 0));
+                    ASSERT_TRUE(Physics::raycast(mover.transform().position() + Vec3(0, 5, 0), {0, -1, 0}, 20.0f));
+                }
+                step();
+            }
+        };
+        frames(3);
         ASSERT_FALSE(Physics::raycast({-10, 0, 0}, {1, 0, 0}, 20.0f));
-        step(3);  // quiet frames
+        frames(3);  // quiet frames, or the mover alone moving
         c.bring(*world, wall, chain);
         RaycastHit hit;
         ASSERT_TRUE(Physics::raycast({-10, 0, 0}, {1, 0, 0}, hit, 20.0f));

@@ -5,7 +5,10 @@
 #include "engine/physics/rigidbody.h"
 #include "support/world_fixture.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -246,4 +249,49 @@ TEST_F(RigidbodyTest, IgnoringLayersLetsRestingAndSleepingCratesThroughTheFloor)
     sleeper.set_velocity({0, 0, 0});
     fixed(150);
     EXPECT_NEAR(sleeper.transform().position().y, 0.5f, 0.02f);
+}
+
+// With nothing dynamic in the world the step leaves Bullet's passes over every object out; a
+// kinematic body must still report the motion Bullet's full step gives it (the full step runs
+// while a dynamic crate is in the world, far off), bit for bit, and be found where it went.
+TEST_F(RigidbodyTest, AKinematicBodyMovesAlikeWithOrWithoutADynamicBodyInTheWorld) {
+    struct Reading {
+        Vec3 velocity, angular;
+        bool hit;
+        Vec3 point;
+    };
+    auto run = [this](bool with_dynamic) {
+        world.reset();
+        world = std::make_unique<World>();
+        floor_box();
+        auto& lift = crate({-6, 0.5f, 0});
+        lift.set_is_kinematic(true);
+        lift.object().get_component<BoxCollider>()->set_size({2, 1, 2});
+        if (with_dynamic) crate({100, 5, 100}).set_use_gravity(false);
+        std::vector<Reading> out;
+        for (int i = 0; i < 40; ++i) {
+            lift.move_position(lift.transform().position() + Vec3(0.15f, 0.01f * float(i % 3), 0));
+            lift.move_rotation(lift.transform().rotation() * quat::euler({0, 3.0f, 0}));
+            fixed();
+            Reading r{lift.velocity(), lift.angular_velocity(), false, Vec3(0.0f)};
+            RaycastHit hit;
+            Vec3 above = lift.transform().position() + Vec3(0.3f, 5, 0.2f);
+            r.hit = Physics::raycast(above, {0, -1, 0}, hit) && hit.name == "Crate";
+            r.point = hit.point;
+            out.push_back(r);
+        }
+        return out;
+    };
+    std::vector<Reading> full = run(true), light = run(false);
+    ASSERT_EQ(full.size(), light.size());
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(&full[i].velocity, &light[i].velocity, sizeof(Vec3)), 0);
+        EXPECT_EQ(std::memcmp(&full[i].angular, &light[i].angular, sizeof(Vec3)), 0);
+        EXPECT_TRUE(full[i].hit);
+        EXPECT_EQ(full[i].hit, light[i].hit);
+        EXPECT_EQ(std::memcmp(&full[i].point, &light[i].point, sizeof(Vec3)), 0);
+    }
+    EXPECT_GT(light.back().velocity.x, 5.0f);  // 0.15 m a step
+    EXPECT_GT(std::fabs(light.back().angular.y), 1.0f);
 }
