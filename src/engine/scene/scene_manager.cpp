@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/json_read.h"
+#include "engine/render/mesh.h"
 #include "engine/scene/loader.h"
 
 namespace engine {
@@ -84,21 +85,26 @@ bool SceneManager::load_scene_now(std::string_view name) {
         log::error("scene: no scene \"{}\" ({})", name, path.string());
         return false;
     }
+    // Its meshes are read on other threads while the text is parsed here.
+    MeshWarmup warm(world_.assets(), text);
     Json doc = read_json(text);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
     }
     text = std::string();  // the text goes before the objects are built
+    warm.finish();
     return switch_to(name, path, doc);
 }
 
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
+    MeshWarmup warm(world_.assets(), json_text);
     Json doc = read_json(json_text);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
     }
+    warm.finish();
     return switch_to(name, {}, doc);
 }
 
@@ -147,6 +153,7 @@ void SceneManager::end_of_frame() {
                 op->failed_ = op->done_ = true;
                 continue;
             }
+            op->warm_ = std::make_shared<MeshWarmup>(world_.assets(), op->text_);
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
@@ -154,13 +161,16 @@ void SceneManager::end_of_frame() {
             op->text_.clear();
             if (op->parsed_.is_discarded()) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
+                op->warm_.reset();
                 op->failed_ = op->done_ = true;
                 continue;
             }
             op->stage_ = 2;
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
+            if (op->warm_) op->warm_->finish();
             bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
+            op->warm_.reset();  // the scene holds what it uses
             disposer_.dispose(std::move(op->parsed_));
             op->failed_ = !ok;
             op->done_ = true;
