@@ -6,6 +6,11 @@
 #include "engine/render/mesh.h"
 #include "engine/scene/loader.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 namespace engine {
 
 std::vector<Object*> Scene::root_objects() const {
@@ -134,6 +139,38 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
     return r;
 }
 
+// The document of a scene loading asynchronously, built on a thread of its own during the frames
+// before its activation: the text was found to be JSON on the frame it always is, and nothing of
+// the building is seen until the document is taken.
+struct AsyncOperation::Build {
+    JsonReading reading;
+    Json doc;
+    std::exception_ptr failure;
+    std::thread thread;
+
+    ~Build() {
+        if (thread.joinable()) thread.join();
+    }
+    void start() {
+        try {
+            thread = std::thread([this] {
+                try {
+                    doc = reading.build();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            doc = reading.build();  // no thread to be had: built now
+        }
+    }
+    Json take() {
+        if (thread.joinable()) thread.join();
+        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+        return std::move(doc);
+    }
+};
+
 std::shared_ptr<AsyncOperation> SceneManager::load_scene_async(std::string_view name) {
     auto op = std::make_shared<AsyncOperation>();
     op->name_ = std::string(name);
@@ -157,17 +194,24 @@ void SceneManager::end_of_frame() {
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
-            op->parsed_ = read_json(op->text_);
+            auto build = std::make_shared<AsyncOperation::Build>();
+            bool json = build->reading.parse(op->text_);
             op->text_.clear();
-            if (op->parsed_.is_discarded()) {
+            if (!json) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
                 op->warm_.reset();
                 op->failed_ = op->done_ = true;
                 continue;
             }
+            build->start();
+            op->build_ = std::move(build);
             op->stage_ = 2;
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
+            if (op->build_) {
+                op->parsed_ = op->build_->take();
+                op->build_.reset();
+            }
             if (op->warm_) op->warm_->finish();
             bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
             op->warm_.reset();  // the scene holds what it uses
