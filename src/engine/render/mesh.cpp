@@ -492,7 +492,9 @@ std::vector<std::string> obj_names(std::string_view text) {
 
 MeshWarmup::MeshWarmup(std::filesystem::path assets, std::string_view scene_text)
     : assets_(std::move(assets)), names_(obj_names(scene_text)), meshes_(names_.size()) {
-    unsigned want = std::min<std::size_t>(names_.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // A thread costs about what reading a few small files does: one for every eight names.
+    std::size_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    unsigned want = static_cast<unsigned>(std::min((names_.size() + 7) / 8, most));
     for (unsigned t = 0; t < want; ++t) {
         try {
             threads_.emplace_back([this] { work(); });
