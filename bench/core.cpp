@@ -2,6 +2,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/reflect/json_read.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
 
@@ -65,5 +66,22 @@ void BM_LoadScene2000Objects(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadScene2000Objects)->Unit(benchmark::kMillisecond);
+
+// The biggest scene file read into a document (parsed and built; freeing it is not timed).
+void BM_ReadJsonNivel1(benchmark::State& state) {
+    std::string text;
+    if (!read_text_file(std::filesystem::path(CANDLELIGHT_SOURCE_ASSETS) / "scenes" / "nivel-1.json", text)) {
+        state.SkipWithError("no nivel-1.json");
+        return;
+    }
+    for (auto _ : state) {
+        Json doc = read_json(text);
+        benchmark::DoNotOptimize(doc.size());
+        state.PauseTiming();  // a load frees it on a thread of its own
+        doc = Json();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadJsonNivel1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

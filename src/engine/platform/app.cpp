@@ -536,13 +536,16 @@ int run_app(int argc, char** argv, bool end_process) {
         code = 128 + sig;
     }
     log::info("run ended after {} frames, exit code {}", frames, code);
-    if (window && end_process) {
+    if (end_process) {
         // The scene's teardown may still write to the store, so it goes first and the store is
         // saved and closed after it; the window, the GL context and the driver's threads go with
-        // the process, which spares tearing them down one by one.
+        // the process, which spares tearing them down one by one, and so do the process's tables
+        // (types, caches), whose teardown would only free memory.
         sdl_input.reset();
         world_holder.reset();
         store_holder.reset();
+        if (!window)
+            if (const DesktopApi* d = desktop_if_loaded()) d->drop_prefetched_audio();
         std::fflush(nullptr);
         std::_Exit(code);
     }

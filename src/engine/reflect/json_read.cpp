@@ -73,6 +73,38 @@ bool read_json_fast(std::string_view text, Json& out) {
     return true;
 }
 
+struct JsonReading::Fast {
+    dom::parser parser;
+    dom::element root;
+};
+
+JsonReading::JsonReading() = default;
+JsonReading::~JsonReading() = default;
+
+bool JsonReading::parse(std::string_view text) {
+    if (!has_minus_zero_integer(text)) {
+        auto fast = std::make_unique<Fast>();
+        if (fast->parser.parse(text.data(), text.size()).get(fast->root) == simdjson::SUCCESS) {
+            fast_ = std::move(fast);
+            return true;
+        }
+    }
+    slow_ = Json::parse(text.begin(), text.end(), nullptr, false);
+    return !slow_.is_discarded();
+}
+
+Json JsonReading::build() {
+    Json doc;
+    if (fast_) {
+        convert(fast_->root, doc);
+        fast_.reset();
+    } else {
+        doc = std::move(slow_);
+        slow_ = Json();
+    }
+    return doc;
+}
+
 Json read_json(std::string_view text) {
     Json doc;
     if (read_json_fast(text, doc)) return doc;

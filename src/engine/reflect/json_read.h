@@ -4,6 +4,7 @@
 #include "engine/reflect/codec.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,26 @@ bool read_json_fast(std::string_view text, Json& out);
 
 // Json::parse(text, nullptr, false): the document, or a discarded value when the text is not JSON.
 Json read_json(std::string_view text);
+
+// read_json in two steps: parse() checks and indexes the text, and decides whether it is JSON;
+// build() then makes the very document read_json makes, on any thread, later. The text need not
+// outlive parse().
+class JsonReading {
+public:
+    JsonReading();
+    ~JsonReading();
+    JsonReading(const JsonReading&) = delete;
+    JsonReading& operator=(const JsonReading&) = delete;
+    // False when the text is not JSON (read_json would give a discarded value).
+    bool parse(std::string_view text);
+    // After a parse() that returned true: the document. Once.
+    Json build();
+
+private:
+    struct Fast;
+    std::unique_ptr<Fast> fast_;  // simdjson took the text
+    Json slow_;                   // else nlohmann's document
+};
 
 // The whole file in one read; false when it cannot be opened.
 bool read_text_file(const std::filesystem::path& p, std::string& out);

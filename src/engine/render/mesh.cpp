@@ -3,12 +3,14 @@
 #include "engine/core/asset_roots.h"
 #include "engine/core/log.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 
 namespace engine {
 
@@ -460,9 +462,63 @@ std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::strin
         return nullptr;
     }
     std::lock_guard lock(g_mutex);
-    cache[key] = m;
+    // Read twice at once (a warm-up and a load): the first one in is the one everybody shares.
+    auto& slot = cache[key];
+    if (auto first = slot.lock()) m = std::move(first);
+    else slot = m;
     by_name[asked] = m;
     return m;
+}
+
+namespace {
+// The "....obj" string literals of a JSON text, each once, in the order they first appear. One
+// with an escape is left out: its text is not the name it stands for.
+std::vector<std::string> obj_names(std::string_view text) {
+    std::vector<std::string> out;
+    constexpr std::string_view tail = ".obj\"";
+    for (std::size_t at = text.find(tail); at != std::string_view::npos; at = text.find(tail, at + tail.size())) {
+        std::size_t open = text.rfind('"', at);
+        if (open == std::string_view::npos) break;
+        std::string_view name = text.substr(open + 1, at + 4 - open - 1);
+        if (name.find_first_of("\\\n") != std::string_view::npos) continue;
+        if (open > 0 && text[open - 1] == '\\') continue;
+        bool seen = false;
+        for (const std::string& n : out) seen = seen || n == name;
+        if (!seen) out.emplace_back(name);
+    }
+    return out;
+}
+}  // namespace
+
+MeshWarmup::MeshWarmup(std::filesystem::path assets, std::string_view scene_text)
+    : assets_(std::move(assets)), names_(obj_names(scene_text)), meshes_(names_.size()) {
+    // A thread costs about what reading a few small files does: one for every eight names.
+    std::size_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    unsigned want = static_cast<unsigned>(std::min((names_.size() + 7) / 8, most));
+    for (unsigned t = 0; t < want; ++t) {
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break;  // the loader reads the rest itself
+        }
+    }
+}
+
+MeshWarmup::~MeshWarmup() { finish(); }
+
+void MeshWarmup::work() {
+    for (std::size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < names_.size();) {
+        try {
+            meshes_[i] = Mesh::find(assets_, names_[i], nullptr);
+        } catch (...) {
+            // Left to the loader, which says what is wrong.
+        }
+    }
+}
+
+void MeshWarmup::finish() {
+    for (auto& t : threads_) t.join();
+    threads_.clear();
 }
 
 bool Codec<std::shared_ptr<Mesh>>::load(std::shared_ptr<Mesh>& out, const Json& j, LoadContext& ctx) {

@@ -6,11 +6,13 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -74,6 +76,30 @@ public:
 private:
     Bounds bounds_;
     std::uint64_t version_ = detail::next_asset_version();
+};
+
+// Reads, on threads of its own, the OBJ files a scene's text names ("....obj" strings), while the
+// scene is still being parsed: its loader then finds them in the cache. They are held until this
+// goes. Only the cache sees the difference: a file that does not read is simply not there, and the
+// loader then reads it and reports it as always.
+class MeshWarmup {
+public:
+    MeshWarmup(std::filesystem::path assets, std::string_view scene_text);
+    ~MeshWarmup();  // finishes first
+    MeshWarmup(const MeshWarmup&) = delete;
+    MeshWarmup& operator=(const MeshWarmup&) = delete;
+    // Returns once every named file was read (or failed to).
+    void finish();
+    // The paths it reads, in the order the text names them first (tests).
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    void work();
+    std::filesystem::path assets_;
+    std::vector<std::string> names_;
+    std::vector<std::shared_ptr<Mesh>> meshes_;  // one slot per name
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::thread> threads_;
 };
 
 // Scene data: a primitive name or an OBJ path under assets.

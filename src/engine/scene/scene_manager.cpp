@@ -3,7 +3,13 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/json_read.h"
+#include "engine/render/mesh.h"
 #include "engine/scene/loader.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace engine {
 
@@ -84,21 +90,26 @@ bool SceneManager::load_scene_now(std::string_view name) {
         log::error("scene: no scene \"{}\" ({})", name, path.string());
         return false;
     }
+    // Its meshes are read on other threads while the text is parsed here.
+    MeshWarmup warm(world_.assets(), text);
     Json doc = read_json(text);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
     }
     text = std::string();  // the text goes before the objects are built
+    warm.finish();
     return switch_to(name, path, doc);
 }
 
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
+    MeshWarmup warm(world_.assets(), json_text);
     Json doc = read_json(json_text);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
     }
+    warm.finish();
     return switch_to(name, {}, doc);
 }
 
@@ -128,6 +139,38 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
     return r;
 }
 
+// The document of a scene loading asynchronously, built on a thread of its own during the frames
+// before its activation: the text was found to be JSON on the frame it always is, and nothing of
+// the building is seen until the document is taken.
+struct AsyncOperation::Build {
+    JsonReading reading;
+    Json doc;
+    std::exception_ptr failure;
+    std::thread thread;
+
+    ~Build() {
+        if (thread.joinable()) thread.join();
+    }
+    void start() {
+        try {
+            thread = std::thread([this] {
+                try {
+                    doc = reading.build();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            doc = reading.build();  // no thread to be had: built now
+        }
+    }
+    Json take() {
+        if (thread.joinable()) thread.join();
+        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+        return std::move(doc);
+    }
+};
+
 std::shared_ptr<AsyncOperation> SceneManager::load_scene_async(std::string_view name) {
     auto op = std::make_shared<AsyncOperation>();
     op->name_ = std::string(name);
@@ -147,20 +190,31 @@ void SceneManager::end_of_frame() {
                 op->failed_ = op->done_ = true;
                 continue;
             }
+            op->warm_ = std::make_shared<MeshWarmup>(world_.assets(), op->text_);
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
-            op->parsed_ = read_json(op->text_);
+            auto build = std::make_shared<AsyncOperation::Build>();
+            bool json = build->reading.parse(op->text_);
             op->text_.clear();
-            if (op->parsed_.is_discarded()) {
+            if (!json) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
+                op->warm_.reset();
                 op->failed_ = op->done_ = true;
                 continue;
             }
+            build->start();
+            op->build_ = std::move(build);
             op->stage_ = 2;
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
+            if (op->build_) {
+                op->parsed_ = op->build_->take();
+                op->build_.reset();
+            }
+            if (op->warm_) op->warm_->finish();
             bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
+            op->warm_.reset();  // the scene holds what it uses
             disposer_.dispose(std::move(op->parsed_));
             op->failed_ = !ok;
             op->done_ = true;

@@ -13,6 +13,7 @@ namespace engine {
 
 class World;
 class Object;
+class MeshWarmup;
 
 class Scene {
 public:
@@ -45,6 +46,9 @@ private:
     int stage_ = 0;
     std::string text_;
     Json parsed_;
+    struct Build;
+    std::shared_ptr<Build> build_;      // the document, made on a thread while it waits
+    std::shared_ptr<MeshWarmup> warm_;  // the meshes it names, read while it waits
     float progress_ = 0;
     bool done_ = false;
     bool failed_ = false;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -66,6 +67,20 @@ bool check(const std::string& text, const std::string& label) {
     if (!expected.is_discarded()) {
         std::string why;
         EXPECT_TRUE(same(full, expected, why)) << label << ": " << why;
+    }
+    // In two steps, the document built on another thread once the text is gone: the same.
+    {
+        JsonReading reading;
+        std::string copy = text;
+        bool json = reading.parse(copy);
+        copy.assign(copy.size(), ' ');
+        EXPECT_EQ(json, !expected.is_discarded()) << label;
+        if (json) {
+            Json built;
+            std::thread([&] { built = reading.build(); }).join();
+            std::string why;
+            EXPECT_TRUE(same(built, expected, why)) << label << " (in two steps): " << why;
+        }
     }
     return took;
 }
