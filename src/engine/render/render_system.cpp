@@ -18,6 +18,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -234,6 +235,9 @@ void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
     draws.swap(scratch);
 }
 
+// A slot's live and in_tree flags read as one: both set.
+constexpr std::uint16_t kLiveMember = 0x0101;
+
 // Renderers join the tree once their bounds have held this many passes.
 constexpr std::uint8_t kSettled = 16;
 constexpr std::uint32_t kLeafSize = 8;
@@ -434,6 +438,10 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     Slot& c = slots_[i];
     if (!mesh) {
         c.mesh = nullptr;
+        if (c.in_tree) {
+            c.in_tree = false;  // tree members have a mesh (the walk reads it)
+            ++tree_left_;
+        }
         set_bounds(i, renderers_[i].get()->bounds());
         return;
     }
@@ -588,6 +596,9 @@ void RenderSystem::drop_tree() {
     tree_slots_.clear();
     for (auto& a : tree_box_) a.clear();
     tree_hits_.clear();
+    tree_visible_.clear();
+    tree_masks_.clear();
+    tree_masks_stale_ = true;
     tree_members_ = tree_left_ = 0;
 }
 
@@ -598,7 +609,8 @@ void RenderSystem::build_tree() {
     float reach = 0.0f;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
-        if (!s.live || s.still < kSettled || !fits_tree(s.bounds)) continue;
+        // Only mesh renderers: the walk's check that their bounds hold needs the mesh.
+        if (!s.live || !s.mesh || s.still < kSettled || !fits_tree(s.bounds)) continue;
         tree_slots_.push_back(static_cast<std::uint32_t>(i));
         s.in_tree = true;
         for (int a = 0; a < 3; ++a) reach = std::max({reach, -s.bounds.min[a], s.bounds.max[a]});
@@ -649,9 +661,14 @@ void RenderSystem::build_tree() {
     std::size_t padded = tree_slots_.size() + kTreePad;
     for (auto& a : tree_box_) a.assign(padded, 0.0f);
     tree_hits_.assign(padded, 0);
+    tree_visible_.assign(padded, 0);
+    tree_masks_.assign(padded, 0);
+    tree_masks_stale_ = true;
+    turning_.reserve(tree_slots_.size());
     for (std::size_t k = 0; k < tree_slots_.size(); ++k) {
         Slot& s = slots_[tree_slots_[k]];
         s.tree_pos = static_cast<std::uint32_t>(k);
+        tree_visible_[k] = s.visible;
         for (int a = 0; a < 3; ++a) {
             tree_box_[a][k] = s.bounds.min[a];
             tree_box_[3 + a][k] = s.bounds.max[a];
@@ -798,6 +815,48 @@ void RenderSystem::gather_views() {
     if (keep_hits) frame_planes_ = views_.front().frustum.planes;
 }
 
+void RenderSystem::set_visible(std::size_t i, bool seen) {
+    Slot& s = slots_[i];
+    s.visible = seen;
+    if (s.in_tree) tree_visible_[s.tree_pos] = seen;
+}
+
+// Lists in turning_, by slot, the tree members whose hits in the views that have their layer
+// say otherwise than their visible flag: the only ones in the tree a walk can tell anything,
+// unless their bounds have changed.
+void RenderSystem::find_turning(const std::array<std::uint8_t, 33>& layer_views) {
+    const std::size_t n = tree_slots_.size();
+    if (tree_masks_stale_ || tree_masks_for_ != layer_views) {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint32_t i = tree_slots_[k];
+            tree_masks_[k] = i < slots_.size() ? layer_views[slots_[i].layer] : 0;
+        }
+        tree_masks_for_ = layer_views;
+        tree_masks_stale_ = false;
+    }
+    turning_.clear();
+    const std::uint8_t* hits = tree_hits_.data();
+    const std::uint8_t* masks = tree_masks_.data();
+    const std::uint8_t* vis = tree_visible_.data();
+    // The arrays are padded with zeros to whole groups of sixteen: the padding never turns.
+    for (std::size_t k = 0; k < n; k += 16) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i h = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hits + k)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + k)));
+        __m128i unseen = _mm_cmpeq_epi8(h, zero);
+        __m128i hidden = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vis + k)), zero);
+        auto d = static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(unseen, hidden)));
+#else
+        unsigned d = 0;
+        for (unsigned j = 0; j < 16; ++j)
+            d |= static_cast<unsigned>(((hits[k + j] & masks[k + j]) != 0) != (vis[k + j] != 0)) << j;
+#endif
+        for (; d != 0; d &= d - 1) turning_.push_back(tree_slots_[k + static_cast<std::size_t>(std::countr_zero(d))]);
+    }
+    std::sort(turning_.begin(), turning_.end());
+}
+
 void RenderSystem::update_visibility() {
     ++walks_;
     gather_views();
@@ -813,7 +872,7 @@ void RenderSystem::update_visibility() {
         if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
         r->visible_ = false;
         if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
-            slots_[r->slot_].visible = false;
+            set_visible(static_cast<std::size_t>(r->slot_), false);
         tell_visibility(r->object(), false);
     }
     leaving.clear();
@@ -830,6 +889,7 @@ void RenderSystem::update_visibility() {
     auto read_flags = [&](Slot& s, std::size_t i) {
         Renderer* r = renderers_[i].get();
         s.live = r && r->is_active_and_enabled();
+        tree_masks_stale_ = true;
         if (s.live) {
             int layer = r->object().layer();
             s.layer = layer >= 0 && layer < 32 ? layer : 32;
@@ -837,7 +897,7 @@ void RenderSystem::update_visibility() {
     };
     auto tell = [&](std::size_t i, bool seen) {
         Renderer* r = renderers_[i].get();
-        slots_[i].visible = seen;
+        set_visible(i, seen);
         r->visible_ = seen;
         tell_visibility(r->object(), seen);
         if (structure_version() != structure) reread = true;
@@ -873,13 +933,22 @@ void RenderSystem::update_visibility() {
             classified_tree_ = tree_version_;
         }
     }
-    // Bit v: view v has the layer (none for a layer out of range, kept as 32).
-    std::array<std::uint8_t, 33> layer_views{};
-    for (std::size_t v = 0; v < views.size() && v < 8; ++v) {
-        std::uint32_t bits = views[v].mask.bits;
-        for (int l = 0; l < 32; ++l)
-            if (bits >> l & 1u) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    // Bit v: view v has the layer (none for a layer out of range, kept as 32); worked out again
+    // when the views' masks change.
+    bool masks_same = layer_masks_.size() == views.size();
+    for (std::size_t v = 0; masks_same && v < views.size(); ++v) masks_same = layer_masks_[v] == views[v].mask.bits;
+    if (!masks_same) {
+        layer_masks_.clear();
+        layer_views_.fill(0);
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            std::uint32_t bits = views[v].mask.bits;
+            layer_masks_.push_back(bits);
+            if (v >= 8) continue;
+            for (int l = 0; l < 32; ++l)
+                if (bits >> l & 1u) layer_views_[l] = static_cast<std::uint8_t>(layer_views_[l] | 1u << v);
+        }
     }
+    const std::array<std::uint8_t, 33>& layer_views = layer_views_;
     std::uint64_t epoch = hits_epoch_;
     // As the last walk: a member still where the tree has it is seen as it was then (and was told
     // so then), and its hit for the frame camera is the one kept then. Only while nothing is read
@@ -894,6 +963,15 @@ void RenderSystem::update_visibility() {
     // stops at the first that is not such (the walk goes on from there as below) and is left for
     // good once anything is told.
     bool runs = use_tree && !reread;
+    // Without the frame camera's hits to keep, the runs stop only where a member's answer is not
+    // its flag (found for all of them at once) or its bounds do not hold.
+    const std::uint32_t* turn = nullptr;
+    const std::uint32_t* turn_end = nullptr;
+    if (runs && !alike && !store_hits && !tree_.empty()) {
+        find_turning(layer_views);
+        turn = turning_.data();
+        turn_end = turn + turning_.size();
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (alike) {
             // As the last walk: nothing to work out.
@@ -932,13 +1010,25 @@ void RenderSystem::update_visibility() {
                     s.pass = pass;
                 }
             } else {
-                for (; i < count; ++i) {
-                    Slot& s = slot[i];
-                    if (!s.live) continue;
-                    if (!s.in_tree || !bounds_hold(s)) break;
-                    if (((member_hits[s.tree_pos] & layer_views[s.layer]) != 0) != s.visible) break;
-                    s.pass = pass;
+                while (turn != turn_end && *turn < i) ++turn;
+                const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
+                Slot* p = slot + i;
+                Slot* const end = slot + stop;
+                for (; p != end; ++p) {
+                    // Live and in the tree (whose members have a mesh), with bounds that hold.
+                    std::uint16_t on;
+                    std::memcpy(&on, &p->live, sizeof on);
+                    if (on != kLiveMember) {
+                        if (!p->live) continue;
+                        break;
+                    }
+                    const Mesh* mesh = p->mesh;
+                    if (p->mesh_renderer->mesh.get() != mesh || mesh->version() != p->mesh_version ||
+                        p->transform->pose_version() != p->pose_version)
+                        break;
+                    p->pass = pass;
                 }
+                i = static_cast<std::size_t>(p - slot);
             }
             if (i == count) break;
         }
@@ -969,7 +1059,7 @@ void RenderSystem::update_visibility() {
             } else {
                 seen = sees(i, views, store_hits);
                 if (s.still < 255) ++s.still;
-                if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
+                if (!s.in_tree && s.mesh && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
         }
         if (seen != s.visible) {
