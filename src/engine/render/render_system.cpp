@@ -678,6 +678,20 @@ void RenderSystem::build_tree() {
 
 namespace {
 
+// Sets `bit` in hits[first, first + count), eight at a time.
+void mark_all(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count) {
+    const std::uint64_t spread = 0x0101010101010101ull * bit;
+    std::uint8_t* p = hits + first;
+    std::uint8_t* const end = p + count;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        w |= spread;
+        std::memcpy(p, &w, sizeof w);
+    }
+    for (; p != end; ++p) *p |= bit;
+}
+
 // Bit j of a four-bit mask as byte j of a word: the hits of four members set at once.
 constexpr std::uint32_t spread_bits(unsigned m) {
     return (m & 1u) | (m >> 1 & 1u) << 8 | (m >> 2 & 1u) << 16 | (m >> 3 & 1u) << 24;
@@ -692,12 +706,51 @@ constexpr std::uint32_t kSpread[16] = {
 struct BoxPlanes {
     const float* c[6][3];
     float n[6][4];
+#if defined(__SSE2__)
+    __m128 nv[6][4];  // n spread over four lanes
+#endif
     BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
         for (int k = 0; k < 6; ++k) {
             const Vec4& pl = cull.plane(k);
             for (int a = 0; a < 3; ++a) c[k][a] = box[static_cast<std::size_t>(pl[a] >= 0 ? 3 + a : a)].data();
             for (int a = 0; a < 4; ++a) n[k][a] = pl[a];
+#if defined(__SSE2__)
+            for (int a = 0; a < 4; ++a) nv[k][a] = _mm_set1_ps(pl[a]);
+#endif
         }
+    }
+
+    // test() for a leaf's at most eight boxes: both groups of four at once, the second worked out
+    // even when empty (the arrays are padded; lanes past the leaf are dropped).
+    void test_leaf(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count, unsigned cuts) const {
+#if defined(__SSE2__)
+        __m128 out0 = _mm_setzero_ps(), out1 = _mm_setzero_ps();
+        for (unsigned m = cuts; m != 0; m &= m - 1) {
+            const int q = std::countr_zero(m);
+            const float* x = c[q][0] + first;
+            const float* y = c[q][1] + first;
+            const float* z = c[q][2] + first;
+            __m128 d0 = _mm_add_ps(_mm_mul_ps(nv[q][0], _mm_loadu_ps(x)), _mm_mul_ps(nv[q][1], _mm_loadu_ps(y)));
+            __m128 d1 = _mm_add_ps(_mm_mul_ps(nv[q][0], _mm_loadu_ps(x + 4)), _mm_mul_ps(nv[q][1], _mm_loadu_ps(y + 4)));
+            d0 = _mm_add_ps(_mm_add_ps(d0, _mm_mul_ps(nv[q][2], _mm_loadu_ps(z))), nv[q][3]);
+            d1 = _mm_add_ps(_mm_add_ps(d1, _mm_mul_ps(nv[q][2], _mm_loadu_ps(z + 4))), nv[q][3]);
+            out0 = _mm_or_ps(out0, _mm_cmplt_ps(d0, _mm_setzero_ps()));
+            out1 = _mm_or_ps(out1, _mm_cmplt_ps(d1, _mm_setzero_ps()));
+        }
+        const unsigned lanes = (1u << count) - 1u;  // count <= 8
+        const unsigned in = lanes & ~(static_cast<unsigned>(_mm_movemask_ps(out0)) |
+                                      static_cast<unsigned>(_mm_movemask_ps(out1)) << 4);
+        for (unsigned g = 0; g < 2; ++g) {
+            const unsigned part = in >> (4 * g) & 0xfu;
+            if (part == 0) continue;
+            std::uint32_t word;
+            std::memcpy(&word, hits + first + 4 * g, sizeof word);
+            word |= kSpread[part] * bit;
+            std::memcpy(hits + first + 4 * g, &word, sizeof word);
+        }
+#else
+        test(hits, bit, first, count, cuts);
+#endif
     }
 
     // Sets `bit` in hits[k] for each k in [first, first + count) whose box is in front of every
@@ -716,10 +769,10 @@ struct BoxPlanes {
             __m128 outside = _mm_setzero_ps();
             for (int j = 0; j < np; ++j) {
                 const int q = ks[j];
-                __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[q][0]), _mm_loadu_ps(c[q][0] + k)),
-                                      _mm_mul_ps(_mm_set1_ps(n[q][1]), _mm_loadu_ps(c[q][1] + k)));
-                d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(n[q][2]), _mm_loadu_ps(c[q][2] + k)));
-                d = _mm_add_ps(d, _mm_set1_ps(n[q][3]));
+                __m128 d = _mm_add_ps(_mm_mul_ps(nv[q][0], _mm_loadu_ps(c[q][0] + k)),
+                                      _mm_mul_ps(nv[q][1], _mm_loadu_ps(c[q][1] + k)));
+                d = _mm_add_ps(d, _mm_mul_ps(nv[q][2], _mm_loadu_ps(c[q][2] + k)));
+                d = _mm_add_ps(d, nv[q][3]);
                 outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
             }
             in &= ~static_cast<unsigned>(_mm_movemask_ps(outside));
@@ -772,7 +825,10 @@ void RenderSystem::classify(const View& view, int v) {
         Item it = stack[--top];
         const TreeNode& n = tree_[it.node];
         if (n.right == 0) {
-            boxes.test(hits, bit, n.first, n.count, it.cuts);
+            if (n.count <= kLeafSize)
+                boxes.test_leaf(hits, bit, n.first, n.count, it.cuts);
+            else
+                boxes.test(hits, bit, n.first, n.count, it.cuts);
             continue;
         }
         unsigned out, in;
@@ -780,7 +836,7 @@ void RenderSystem::classify(const View& view, int v) {
         if (out & it.cuts) continue;
         it.cuts &= ~in;
         if (it.cuts == 0) {
-            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) hits[k] |= bit;
+            mark_all(hits, bit, n.first, n.count);
         } else if (top + 2 > 64) {
             boxes.test(hits, bit, n.first, n.count, it.cuts);
         } else {
