@@ -737,8 +737,18 @@ void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler)
         if (receives(b)) receivers.push_back(b);
     Transform& tr = transform();
     const Quat r = tr.rotation();
-    const Vec3 dp = r * local_pos;
-    const Quat dq = quat::normalize(r * quat::euler(euler) * quat::inverse(r));
+    MotionKey key;
+    key.rotation = r;
+    key.position = local_pos;
+    key.euler = euler;
+    if (!g_reuse || !motion_known_ || std::memcmp(&key, &motion_key_, sizeof key) != 0) {
+        motion_step_ = r * local_pos;
+        motion_turn_ = quat::normalize(r * quat::euler(euler) * quat::inverse(r));
+        motion_key_ = key;
+        motion_known_ = true;
+    }
+    const Vec3 dp = motion_step_;
+    const Quat dq = motion_turn_;
     if (receivers.empty()) {
         tr.set_position(tr.position() + dp);
         tr.set_rotation(dq * r);

@@ -216,6 +216,16 @@ private:
     std::vector<Behaviour*> behaviours_;
     std::uint64_t behaviours_version_ = 0;
     std::vector<Behaviour*> receivers_;  // reused each frame
+    // The last root motion turned into a world step and turn, and what it was worked out from:
+    // the same rotation and deltas bit for bit give the same step and turn.
+    struct MotionKey {
+        Quat rotation{0, 0, 0, 0};
+        Vec3 position{0.0f}, euler{0.0f};
+    };
+    MotionKey motion_key_;
+    Vec3 motion_step_{0.0f};
+    Quat motion_turn_{1, 0, 0, 0};
+    bool motion_known_ = false;
 };
 
 class AnimSystem : public System {

@@ -1016,18 +1016,17 @@ void RenderSystem::update_visibility() {
     const std::uint64_t pass = pass_;
     const std::uint8_t* member_hits = tree_hits_.data();
     // Runs of tree members that did not move and are told nothing go in a loop of their own; it
-    // stops at the first that is not such (the walk goes on from there as below) and is left for
-    // good once anything is told.
+    // stops at the first that is not such (the walk goes on from there as below). Each member's
+    // flags and bounds are read there as they are when its turn comes, and the tree's hits stay
+    // those of this walk's views, so runs go on after something is told, unless that changed
+    // the structure (then everything is read again).
     bool runs = use_tree && !reread;
     // Without the frame camera's hits to keep, the runs stop only where a member's answer is not
-    // its flag (found for all of them at once) or its bounds do not hold.
+    // its flag (found for all of them at once, the first time a run needs it) or its bounds do
+    // not hold. Only a member's own turn tells it anything, so the list holds for the walk.
+    bool turning_found = false;
     const std::uint32_t* turn = nullptr;
     const std::uint32_t* turn_end = nullptr;
-    if (runs && !alike && !store_hits && !tree_.empty()) {
-        find_turning(layer_views);
-        turn = turning_.data();
-        turn_end = turn + turning_.size();
-    }
     for (std::size_t i = 0; i < count; ++i) {
         if (alike) {
             // As the last walk: nothing to work out.
@@ -1066,6 +1065,12 @@ void RenderSystem::update_visibility() {
                     s.pass = pass;
                 }
             } else {
+                if (!turning_found) {
+                    find_turning(layer_views);
+                    turn = turning_.data();
+                    turn_end = turn + turning_.size();
+                    turning_found = true;
+                }
                 while (turn != turn_end && *turn < i) ++turn;
                 const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
                 Slot* p = slot + i;
@@ -1120,7 +1125,8 @@ void RenderSystem::update_visibility() {
         }
         if (seen != s.visible) {
             tell(i, seen);
-            alike = runs = false;  // what its handlers changed is read slot by slot
+            alike = false;
+            if (reread) runs = false;  // the rest is read slot by slot
         }
     }
     --walking_;
