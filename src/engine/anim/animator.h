@@ -160,6 +160,7 @@ private:
         Vec3 rest_position{0.0f};
         Quat rest_rotation{1, 0, 0, 0};
         bool bound = false;
+        bool has_position = false, has_rotation = false;  // the controller's channels for the path
         // The pose last worked out for it and what it came from.
         bool posed = false;
         std::vector<PoseInput> inputs;
@@ -179,7 +180,10 @@ private:
     void warn_once(const std::string& key, const std::string& message) const;
     bool resolve(std::string_view state, int layer, int& out_layer, int& out_state, const char* what) const;
     void reset_state();
-    float state_rate(const AnimState& s) const;
+    float state_rate(const AnimState& s) const {
+        float m = s.speed_parameter >= 0 ? params_[s.speed_parameter].f : 1.0f;
+        return s.speed * m;
+    }
     bool condition_holds(const AnimCondition& c) const;
     bool exit_reached(const AnimTransition& t, const AnimState& s, double prev, double now, bool fresh) const;
     void enter(LayerRun& run, const AnimTransition& t, int target);
@@ -189,6 +193,8 @@ private:
                       bool collect_root);
     void apply_tracks();
     void apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler);
+    // The part of it for an animator whose root motion goes somewhere.
+    void move_by_root_motion(const Vec3& local_pos, const Vec3& euler);
     void dispatch(const std::vector<Pending>& events);
     AnimatorStateInfo info(int layer, const Slot& slot) const;
     // The state current on `layer`, nullptr (warned as get_current_state_info does) when none.
