@@ -136,7 +136,16 @@ void Animator::reset_state() {
     layers_.clear();
     bindings_.clear();
     bindings_ready_ = false;
+    exit_timed_.clear();
+    exit_base_.clear();
     if (!controller_) return;
+    for (const AnimLayer& l : controller_->layers) {
+        exit_base_.push_back(exit_timed_.size());
+        bool any = std::any_of(l.any_state.begin(), l.any_state.end(), [](const AnimTransition& t) { return t.has_exit_time; });
+        for (const AnimState& st : l.states)
+            exit_timed_.push_back(any || std::any_of(st.transitions.begin(), st.transitions.end(),
+                                                     [](const AnimTransition& t) { return t.has_exit_time; }));
+    }
     for (const AnimParameter& p : controller_->parameters) {
         ParamValue v;
         v.f = p.default_float;
@@ -571,6 +580,8 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
     // A transition without an exit time depends on the parameters and the state alone: one that
     // did not hold last time, with both as they were, does not hold now.
     const bool settled = g_reuse && run.quiet && run.quiet_state == run.current.state && run.quiet_params == params_version_;
+    // Settled with no transition that waits for an exit time: none holds, as last time.
+    if (settled && !exit_timed_[exit_base_[index] + static_cast<std::size_t>(run.current.state)]) return;
     auto holds = [&](const AnimTransition& t) {
         if (settled && !t.has_exit_time) return false;
         if (!exit_reached(t, state, prev, now, fresh)) return false;

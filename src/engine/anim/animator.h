@@ -216,6 +216,10 @@ private:
     std::vector<TrackRef> track_refs_;
     std::vector<std::size_t> state_base_;
     std::vector<PoseInput> pose_scratch_;
+    // By layer and state, exit_timed_[exit_base_[layer] + state]: whether any transition the
+    // state can take (its own or the layer's from any state) waits for an exit time.
+    std::vector<std::uint8_t> exit_timed_;
+    std::vector<std::size_t> exit_base_;
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation
     // change anywhere (structure_version), so that root motion needs no cast each frame.
