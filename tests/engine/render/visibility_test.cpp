@@ -393,6 +393,46 @@ TEST_F(VisibilityTest, CamerasFlyingThroughAFieldOfBoxesTellEveryChangeInOrder) 
     }
 }
 
+// A settled renderer whose mesh is taken away while its bounds come out the same (a mesh that is
+// one point at the origin, then none: the bounds are the object's position either way), then
+// given back, then moved, while the camera turns a little each frame: it is answered rightly each
+// frame, with and without the frame gathered.
+TEST_F(VisibilityTest, ASettledRendererLosingItsMeshKeepsBeingAnsweredByItsBounds) {
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
+        world.reset();
+        world = std::make_unique<World>();
+        world->system<RenderSystem>().skip_frame_data(skip);
+        Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
+        cam.far_clip = 40.0f;
+        std::vector<MeshRenderer*> boxes;
+        for (int k = 0; k < 40; ++k)
+            boxes.push_back(&make_box("Box" + std::to_string(k), Vec3(static_cast<float>(k % 8) * 2.0f - 8.0f, 0.0f, 4.0f + static_cast<float>(k / 8) * 3.0f), Vec3(1.0f)));
+        auto point = std::make_shared<Mesh>();
+        point->positions = {Vec3(0.0f)};
+        point->changed();
+        MeshRenderer& dot = make_box("Dot", Vec3(1.0f, 0.5f, 10.0f), Vec3(1.0f));
+        dot.mesh = point;
+        boxes.push_back(&dot);
+        auto check = [&](int frame) {
+            for (MeshRenderer* r : boxes)
+                ASSERT_EQ(r->is_visible(), expected(*r)) << r->object().name() << " frame " << frame;
+        };
+        std::vector<bool> dot_seen;
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame == 60) dot.mesh = nullptr;
+            if (frame == 80) dot.mesh = point;
+            if (frame == 100) dot.transform().set_position(Vec3(1.0f, 0.5f, -10.0f));  // behind the camera
+            cam.transform().set_euler_angles(Vec3(0.0f, static_cast<float>(frame) * 0.05f, 0.0f));  // new planes each frame
+            step();
+            check(frame);
+            dot_seen.push_back(dot.is_visible());
+        }
+        EXPECT_TRUE(dot_seen[59] && dot_seen[70] && dot_seen[90]);
+        EXPECT_FALSE(dot_seen[110]);
+    }
+}
+
 // The bounds the render system keeps for a renderer are its own bounds bit for bit, however it is
 // turned, scaled and parented: each draw's distance is that of the centre of renderer's bounds.
 TEST_F(VisibilityTest, TheBoundsKeptForADrawAreTheRenderersOwnBitForBit) {
