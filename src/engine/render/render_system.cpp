@@ -235,9 +235,6 @@ void sort_draws(std::vector<DrawMesh>& draws, std::vector<DrawMesh>& scratch,
     draws.swap(scratch);
 }
 
-// A slot's live and in_tree flags read as one: both set.
-constexpr std::uint16_t kLiveMember = 0x0101;
-
 // Renderers join the tree once their bounds have held this many passes.
 constexpr std::uint8_t kSettled = 16;
 constexpr std::uint32_t kLeafSize = 8;
@@ -854,6 +851,12 @@ inline bool RenderSystem::bounds_hold(const Slot& s) const {
            s.transform->pose_version() == s.pose_version;
 }
 
+inline bool RenderSystem::member_holds(const Slot& s) {
+    const Mesh* mesh = s.mesh;
+    return s.mesh_renderer->mesh.get() == mesh && mesh->version() == s.mesh_version &&
+           s.transform->pose_version() == s.pose_version;
+}
+
 void RenderSystem::gather_views() {
     live_cameras(cameras_, cams_);
     // The frame is drawn from this camera: its view is tested first and what it found kept, so
@@ -1031,22 +1034,29 @@ void RenderSystem::update_visibility() {
         if (alike) {
             // As the last walk: nothing to work out.
             Slot* slot = slots_.data();
+            Slot* p = slot + i;
+            Slot* const end = slot + count;
             if (store_hits) {
-                for (; i < count; ++i) {
-                    Slot& s = slot[i];
-                    if (!s.live) continue;
-                    if (!s.in_tree || !bounds_hold(s)) break;
-                    s.pass = pass;
-                    if (layer_views[s.layer] & 1u) s.hit_pass = pass;
+                for (; p != end; ++p) {
+                    if (!live_member(*p)) {
+                        if (!p->live) continue;
+                        break;
+                    }
+                    if (!member_holds(*p)) break;
+                    p->pass = pass;
+                    if (layer_views[p->layer] & 1u) p->hit_pass = pass;
                 }
             } else {
-                for (; i < count; ++i) {
-                    Slot& s = slot[i];
-                    if (!s.live) continue;
-                    if (!s.in_tree || !bounds_hold(s)) break;
-                    s.pass = pass;
+                for (; p != end; ++p) {
+                    if (!live_member(*p)) {
+                        if (!p->live) continue;
+                        break;
+                    }
+                    if (!member_holds(*p)) break;
+                    p->pass = pass;
                 }
             }
+            i = static_cast<std::size_t>(p - slot);
             if (i == count) break;
         } else if (runs) {
             Slot* slot = slots_.data();
@@ -1076,17 +1086,11 @@ void RenderSystem::update_visibility() {
                 Slot* p = slot + i;
                 Slot* const end = slot + stop;
                 for (; p != end; ++p) {
-                    // Live and in the tree (whose members have a mesh), with bounds that hold.
-                    std::uint16_t on;
-                    std::memcpy(&on, &p->live, sizeof on);
-                    if (on != kLiveMember) {
+                    if (!live_member(*p)) {
                         if (!p->live) continue;
                         break;
                     }
-                    const Mesh* mesh = p->mesh;
-                    if (p->mesh_renderer->mesh.get() != mesh || mesh->version() != p->mesh_version ||
-                        p->transform->pose_version() != p->pose_version)
-                        break;
+                    if (!member_holds(*p)) break;
                     p->pass = pass;
                 }
                 i = static_cast<std::size_t>(p - slot);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -135,6 +136,14 @@ private:
         std::uint8_t still = 0;        // passes its bounds have stayed the same (to 255)
     };
     static_assert(offsetof(Slot, in_tree) == offsetof(Slot, live) + 1);
+    // Live and in the tree: the two flags read as one.
+    static bool live_member(const Slot& s) {
+        std::uint16_t on;
+        std::memcpy(&on, &s.live, sizeof on);
+        return on == 0x0101;
+    }
+    // bounds_hold for a tree member, which always has a mesh.
+    static bool member_holds(const Slot& s);
     void set_visible(std::size_t i, bool seen);
     void find_turning(const std::array<std::uint8_t, 33>& layer_views);
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
