@@ -73,6 +73,10 @@ float pose_time(const AnimState& s, double time) {
     return mathf::clamp01(static_cast<float>(time));
 }
 
+bool receives_root_motion(const Behaviour* b) {
+    return b->alive() && b->is_active_and_enabled() && b->wants_animator_move();
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -132,7 +136,16 @@ void Animator::reset_state() {
     layers_.clear();
     bindings_.clear();
     bindings_ready_ = false;
+    exit_timed_.clear();
+    exit_base_.clear();
     if (!controller_) return;
+    for (const AnimLayer& l : controller_->layers) {
+        exit_base_.push_back(exit_timed_.size());
+        bool any = std::any_of(l.any_state.begin(), l.any_state.end(), [](const AnimTransition& t) { return t.has_exit_time; });
+        for (const AnimState& st : l.states)
+            exit_timed_.push_back(any || std::any_of(st.transitions.begin(), st.transitions.end(),
+                                                     [](const AnimTransition& t) { return t.has_exit_time; }));
+    }
     for (const AnimParameter& p : controller_->parameters) {
         ParamValue v;
         v.f = p.default_float;
@@ -440,11 +453,6 @@ float Animator::get_layer_weight(int layer) const {
 
 // --- evaluation -----------------------------------------------------------------------------
 
-float Animator::state_rate(const AnimState& s) const {
-    float m = s.speed_parameter >= 0 ? params_[s.speed_parameter].f : 1.0f;
-    return s.speed * m;
-}
-
 namespace {
 // static_cast<int>(std::lround(x)) without the library call, for the thresholds that fit.
 int rounded(float x) {
@@ -572,6 +580,8 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
     // A transition without an exit time depends on the parameters and the state alone: one that
     // did not hold last time, with both as they were, does not hold now.
     const bool settled = g_reuse && run.quiet && run.quiet_state == run.current.state && run.quiet_params == params_version_;
+    // Settled with no transition that waits for an exit time: none holds, as last time.
+    if (settled && !exit_timed_[exit_base_[index] + static_cast<std::size_t>(run.current.state)]) return;
     auto holds = [&](const AnimTransition& t) {
         if (settled && !t.has_exit_time) return false;
         if (!exit_reached(t, state, prev, now, fresh)) return false;
@@ -636,6 +646,8 @@ void Animator::apply_tracks() {
             b.target = Ref<Transform>(t);
             b.rest_position = t->local_position();
             b.rest_rotation = t->local_rotation();
+            b.has_position = c.path_has_position[i];
+            b.has_rotation = c.path_has_rotation[i];
             b.bound = true;
         }
         Transform* t = b.target.get();
@@ -643,7 +655,7 @@ void Animator::apply_tracks() {
 
         // What each layer poses this path from; the same as last time, the same pose.
         std::vector<PoseInput>& in = pose_scratch_;
-        in.resize(nlayers);
+        if (in.size() != nlayers) in.resize(nlayers);
         for (std::size_t li = 0; li < nlayers; ++li) {
             const LayerRun& run = layers_[li];
             PoseInput& p = in[li];
@@ -708,8 +720,8 @@ void Animator::apply_tracks() {
             b.inputs.swap(in);
             b.posed = true;
         }
-        if (c.path_has_position[i]) t->set_local_position(b.pose_position);
-        if (c.path_has_rotation[i]) t->set_local_rotation(b.pose_rotation);
+        if (b.has_position) t->set_local_position(b.pose_position);
+        if (b.has_rotation) t->set_local_rotation(b.pose_rotation);
     }
 }
 
@@ -725,20 +737,31 @@ void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler)
         behaviours_version_ = structure_version();
     }
     // Most animated objects take no root motion: find that out without gathering anything.
-    auto receives = [](const Behaviour* b) {
-        return b->alive() && b->is_active_and_enabled() && b->wants_animator_move();
-    };
-    if (!apply_root_motion && std::none_of(behaviours_.begin(), behaviours_.end(), receives)) return;
+    if (!apply_root_motion && std::none_of(behaviours_.begin(), behaviours_.end(), receives_root_motion)) return;
+    move_by_root_motion(local_pos, euler);
+}
+
+void Animator::move_by_root_motion(const Vec3& local_pos, const Vec3& euler) {
     // A handler could run this animator again: the list in use is a local one.
     std::vector<Behaviour*> receivers;
     receivers.swap(receivers_);
     receivers.clear();
     for (Behaviour* b : behaviours_)
-        if (receives(b)) receivers.push_back(b);
+        if (receives_root_motion(b)) receivers.push_back(b);
     Transform& tr = transform();
     const Quat r = tr.rotation();
-    const Vec3 dp = r * local_pos;
-    const Quat dq = quat::normalize(r * quat::euler(euler) * quat::inverse(r));
+    MotionKey key;
+    key.rotation = r;
+    key.position = local_pos;
+    key.euler = euler;
+    if (!g_reuse || !motion_known_ || std::memcmp(&key, &motion_key_, sizeof key) != 0) {
+        motion_step_ = r * local_pos;
+        motion_turn_ = quat::normalize(r * quat::euler(euler) * quat::inverse(r));
+        motion_key_ = key;
+        motion_known_ = true;
+    }
+    const Vec3 dp = motion_step_;
+    const Quat dq = motion_turn_;
     if (receivers.empty()) {
         tr.set_position(tr.position() + dp);
         tr.set_rotation(dq * r);
@@ -786,7 +809,8 @@ void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
     std::vector<Pending> events;
     Vec3 root_pos(0.0f), root_rot(0.0f);
-    for (int li = 0; li < layer_count(); ++li) update_layer(li, dt, events, root_pos, root_rot, li == 0);
+    for (std::size_t li = 0; li < layers_.size(); ++li)
+        update_layer(static_cast<int>(li), dt, events, root_pos, root_rot, li == 0);
     apply_tracks();
     if (!events.empty()) keep = controller_;
     apply_root_motion_delta(root_pos, root_rot);

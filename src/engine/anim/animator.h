@@ -160,6 +160,7 @@ private:
         Vec3 rest_position{0.0f};
         Quat rest_rotation{1, 0, 0, 0};
         bool bound = false;
+        bool has_position = false, has_rotation = false;  // the controller's channels for the path
         // The pose last worked out for it and what it came from.
         bool posed = false;
         std::vector<PoseInput> inputs;
@@ -179,7 +180,10 @@ private:
     void warn_once(const std::string& key, const std::string& message) const;
     bool resolve(std::string_view state, int layer, int& out_layer, int& out_state, const char* what) const;
     void reset_state();
-    float state_rate(const AnimState& s) const;
+    float state_rate(const AnimState& s) const {
+        float m = s.speed_parameter >= 0 ? params_[s.speed_parameter].f : 1.0f;
+        return s.speed * m;
+    }
     bool condition_holds(const AnimCondition& c) const;
     bool exit_reached(const AnimTransition& t, const AnimState& s, double prev, double now, bool fresh) const;
     void enter(LayerRun& run, const AnimTransition& t, int target);
@@ -189,6 +193,8 @@ private:
                       bool collect_root);
     void apply_tracks();
     void apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler);
+    // The part of it for an animator whose root motion goes somewhere.
+    void move_by_root_motion(const Vec3& local_pos, const Vec3& euler);
     void dispatch(const std::vector<Pending>& events);
     AnimatorStateInfo info(int layer, const Slot& slot) const;
     // The state current on `layer`, nullptr (warned as get_current_state_info does) when none.
@@ -210,12 +216,26 @@ private:
     std::vector<TrackRef> track_refs_;
     std::vector<std::size_t> state_base_;
     std::vector<PoseInput> pose_scratch_;
+    // By layer and state, exit_timed_[exit_base_[layer] + state]: whether any transition the
+    // state can take (its own or the layer's from any state) waits for an exit time.
+    std::vector<std::uint8_t> exit_timed_;
+    std::vector<std::size_t> exit_base_;
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation
     // change anywhere (structure_version), so that root motion needs no cast each frame.
     std::vector<Behaviour*> behaviours_;
     std::uint64_t behaviours_version_ = 0;
     std::vector<Behaviour*> receivers_;  // reused each frame
+    // The last root motion turned into a world step and turn, and what it was worked out from:
+    // the same rotation and deltas bit for bit give the same step and turn.
+    struct MotionKey {
+        Quat rotation{0, 0, 0, 0};
+        Vec3 position{0.0f}, euler{0.0f};
+    };
+    MotionKey motion_key_;
+    Vec3 motion_step_{0.0f};
+    Quat motion_turn_{1, 0, 0, 0};
+    bool motion_known_ = false;
 };
 
 class AnimSystem : public System {

@@ -18,6 +18,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -434,6 +435,10 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     Slot& c = slots_[i];
     if (!mesh) {
         c.mesh = nullptr;
+        if (c.in_tree) {
+            c.in_tree = false;  // tree members have a mesh (the walk reads it)
+            ++tree_left_;
+        }
         set_bounds(i, renderers_[i].get()->bounds());
         return;
     }
@@ -588,6 +593,9 @@ void RenderSystem::drop_tree() {
     tree_slots_.clear();
     for (auto& a : tree_box_) a.clear();
     tree_hits_.clear();
+    tree_visible_.clear();
+    tree_masks_.clear();
+    tree_masks_stale_ = true;
     tree_members_ = tree_left_ = 0;
 }
 
@@ -598,7 +606,8 @@ void RenderSystem::build_tree() {
     float reach = 0.0f;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
-        if (!s.live || s.still < kSettled || !fits_tree(s.bounds)) continue;
+        // Only mesh renderers: the walk's check that their bounds hold needs the mesh.
+        if (!s.live || !s.mesh || s.still < kSettled || !fits_tree(s.bounds)) continue;
         tree_slots_.push_back(static_cast<std::uint32_t>(i));
         s.in_tree = true;
         for (int a = 0; a < 3; ++a) reach = std::max({reach, -s.bounds.min[a], s.bounds.max[a]});
@@ -649,9 +658,14 @@ void RenderSystem::build_tree() {
     std::size_t padded = tree_slots_.size() + kTreePad;
     for (auto& a : tree_box_) a.assign(padded, 0.0f);
     tree_hits_.assign(padded, 0);
+    tree_visible_.assign(padded, 0);
+    tree_masks_.assign(padded, 0);
+    tree_masks_stale_ = true;
+    turning_.reserve(tree_slots_.size());
     for (std::size_t k = 0; k < tree_slots_.size(); ++k) {
         Slot& s = slots_[tree_slots_[k]];
         s.tree_pos = static_cast<std::uint32_t>(k);
+        tree_visible_[k] = s.visible;
         for (int a = 0; a < 3; ++a) {
             tree_box_[a][k] = s.bounds.min[a];
             tree_box_[3 + a][k] = s.bounds.max[a];
@@ -660,6 +674,20 @@ void RenderSystem::build_tree() {
 }
 
 namespace {
+
+// Sets `bit` in hits[first, first + count), eight at a time.
+void mark_all(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count) {
+    const std::uint64_t spread = 0x0101010101010101ull * bit;
+    std::uint8_t* p = hits + first;
+    std::uint8_t* const end = p + count;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        w |= spread;
+        std::memcpy(p, &w, sizeof w);
+    }
+    for (; p != end; ++p) *p |= bit;
+}
 
 // Bit j of a four-bit mask as byte j of a word: the hits of four members set at once.
 constexpr std::uint32_t spread_bits(unsigned m) {
@@ -675,12 +703,51 @@ constexpr std::uint32_t kSpread[16] = {
 struct BoxPlanes {
     const float* c[6][3];
     float n[6][4];
+#if defined(__SSE2__)
+    __m128 nv[6][4];  // n spread over four lanes
+#endif
     BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
         for (int k = 0; k < 6; ++k) {
             const Vec4& pl = cull.plane(k);
             for (int a = 0; a < 3; ++a) c[k][a] = box[static_cast<std::size_t>(pl[a] >= 0 ? 3 + a : a)].data();
             for (int a = 0; a < 4; ++a) n[k][a] = pl[a];
+#if defined(__SSE2__)
+            for (int a = 0; a < 4; ++a) nv[k][a] = _mm_set1_ps(pl[a]);
+#endif
         }
+    }
+
+    // test() for a leaf's at most eight boxes: both groups of four at once, the second worked out
+    // even when empty (the arrays are padded; lanes past the leaf are dropped).
+    void test_leaf(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count, unsigned cuts) const {
+#if defined(__SSE2__)
+        __m128 out0 = _mm_setzero_ps(), out1 = _mm_setzero_ps();
+        for (unsigned m = cuts; m != 0; m &= m - 1) {
+            const int q = std::countr_zero(m);
+            const float* x = c[q][0] + first;
+            const float* y = c[q][1] + first;
+            const float* z = c[q][2] + first;
+            __m128 d0 = _mm_add_ps(_mm_mul_ps(nv[q][0], _mm_loadu_ps(x)), _mm_mul_ps(nv[q][1], _mm_loadu_ps(y)));
+            __m128 d1 = _mm_add_ps(_mm_mul_ps(nv[q][0], _mm_loadu_ps(x + 4)), _mm_mul_ps(nv[q][1], _mm_loadu_ps(y + 4)));
+            d0 = _mm_add_ps(_mm_add_ps(d0, _mm_mul_ps(nv[q][2], _mm_loadu_ps(z))), nv[q][3]);
+            d1 = _mm_add_ps(_mm_add_ps(d1, _mm_mul_ps(nv[q][2], _mm_loadu_ps(z + 4))), nv[q][3]);
+            out0 = _mm_or_ps(out0, _mm_cmplt_ps(d0, _mm_setzero_ps()));
+            out1 = _mm_or_ps(out1, _mm_cmplt_ps(d1, _mm_setzero_ps()));
+        }
+        const unsigned lanes = (1u << count) - 1u;  // count <= 8
+        const unsigned in = lanes & ~(static_cast<unsigned>(_mm_movemask_ps(out0)) |
+                                      static_cast<unsigned>(_mm_movemask_ps(out1)) << 4);
+        for (unsigned g = 0; g < 2; ++g) {
+            const unsigned part = in >> (4 * g) & 0xfu;
+            if (part == 0) continue;
+            std::uint32_t word;
+            std::memcpy(&word, hits + first + 4 * g, sizeof word);
+            word |= kSpread[part] * bit;
+            std::memcpy(hits + first + 4 * g, &word, sizeof word);
+        }
+#else
+        test(hits, bit, first, count, cuts);
+#endif
     }
 
     // Sets `bit` in hits[k] for each k in [first, first + count) whose box is in front of every
@@ -699,10 +766,10 @@ struct BoxPlanes {
             __m128 outside = _mm_setzero_ps();
             for (int j = 0; j < np; ++j) {
                 const int q = ks[j];
-                __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(n[q][0]), _mm_loadu_ps(c[q][0] + k)),
-                                      _mm_mul_ps(_mm_set1_ps(n[q][1]), _mm_loadu_ps(c[q][1] + k)));
-                d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(n[q][2]), _mm_loadu_ps(c[q][2] + k)));
-                d = _mm_add_ps(d, _mm_set1_ps(n[q][3]));
+                __m128 d = _mm_add_ps(_mm_mul_ps(nv[q][0], _mm_loadu_ps(c[q][0] + k)),
+                                      _mm_mul_ps(nv[q][1], _mm_loadu_ps(c[q][1] + k)));
+                d = _mm_add_ps(d, _mm_mul_ps(nv[q][2], _mm_loadu_ps(c[q][2] + k)));
+                d = _mm_add_ps(d, nv[q][3]);
                 outside = _mm_or_ps(outside, _mm_cmplt_ps(d, _mm_setzero_ps()));
             }
             in &= ~static_cast<unsigned>(_mm_movemask_ps(outside));
@@ -755,7 +822,10 @@ void RenderSystem::classify(const View& view, int v) {
         Item it = stack[--top];
         const TreeNode& n = tree_[it.node];
         if (n.right == 0) {
-            boxes.test(hits, bit, n.first, n.count, it.cuts);
+            if (n.count <= kLeafSize)
+                boxes.test_leaf(hits, bit, n.first, n.count, it.cuts);
+            else
+                boxes.test(hits, bit, n.first, n.count, it.cuts);
             continue;
         }
         unsigned out, in;
@@ -763,7 +833,7 @@ void RenderSystem::classify(const View& view, int v) {
         if (out & it.cuts) continue;
         it.cuts &= ~in;
         if (it.cuts == 0) {
-            for (std::uint32_t k = n.first; k < n.first + n.count; ++k) hits[k] |= bit;
+            mark_all(hits, bit, n.first, n.count);
         } else if (top + 2 > 64) {
             boxes.test(hits, bit, n.first, n.count, it.cuts);
         } else {
@@ -778,6 +848,12 @@ void RenderSystem::classify(const View& view, int v) {
 inline bool RenderSystem::bounds_hold(const Slot& s) const {
     const Mesh* mesh = s.mesh;
     return mesh && s.mesh_renderer->mesh.get() == mesh && mesh->version() == s.mesh_version &&
+           s.transform->pose_version() == s.pose_version;
+}
+
+inline bool RenderSystem::member_holds(const Slot& s) {
+    const Mesh* mesh = s.mesh;
+    return s.mesh_renderer->mesh.get() == mesh && mesh->version() == s.mesh_version &&
            s.transform->pose_version() == s.pose_version;
 }
 
@@ -798,6 +874,48 @@ void RenderSystem::gather_views() {
     if (keep_hits) frame_planes_ = views_.front().frustum.planes;
 }
 
+void RenderSystem::set_visible(std::size_t i, bool seen) {
+    Slot& s = slots_[i];
+    s.visible = seen;
+    if (s.in_tree) tree_visible_[s.tree_pos] = seen;
+}
+
+// Lists in turning_, by slot, the tree members whose hits in the views that have their layer
+// say otherwise than their visible flag: the only ones in the tree a walk can tell anything,
+// unless their bounds have changed.
+void RenderSystem::find_turning(const std::array<std::uint8_t, 33>& layer_views) {
+    const std::size_t n = tree_slots_.size();
+    if (tree_masks_stale_ || tree_masks_for_ != layer_views) {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint32_t i = tree_slots_[k];
+            tree_masks_[k] = i < slots_.size() ? layer_views[slots_[i].layer] : 0;
+        }
+        tree_masks_for_ = layer_views;
+        tree_masks_stale_ = false;
+    }
+    turning_.clear();
+    const std::uint8_t* hits = tree_hits_.data();
+    const std::uint8_t* masks = tree_masks_.data();
+    const std::uint8_t* vis = tree_visible_.data();
+    // The arrays are padded with zeros to whole groups of sixteen: the padding never turns.
+    for (std::size_t k = 0; k < n; k += 16) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i h = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hits + k)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + k)));
+        __m128i unseen = _mm_cmpeq_epi8(h, zero);
+        __m128i hidden = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vis + k)), zero);
+        auto d = static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(unseen, hidden)));
+#else
+        unsigned d = 0;
+        for (unsigned j = 0; j < 16; ++j)
+            d |= static_cast<unsigned>(((hits[k + j] & masks[k + j]) != 0) != (vis[k + j] != 0)) << j;
+#endif
+        for (; d != 0; d &= d - 1) turning_.push_back(tree_slots_[k + static_cast<std::size_t>(std::countr_zero(d))]);
+    }
+    std::sort(turning_.begin(), turning_.end());
+}
+
 void RenderSystem::update_visibility() {
     ++walks_;
     gather_views();
@@ -813,7 +931,7 @@ void RenderSystem::update_visibility() {
         if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
         r->visible_ = false;
         if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
-            slots_[r->slot_].visible = false;
+            set_visible(static_cast<std::size_t>(r->slot_), false);
         tell_visibility(r->object(), false);
     }
     leaving.clear();
@@ -830,6 +948,7 @@ void RenderSystem::update_visibility() {
     auto read_flags = [&](Slot& s, std::size_t i) {
         Renderer* r = renderers_[i].get();
         s.live = r && r->is_active_and_enabled();
+        tree_masks_stale_ = true;
         if (s.live) {
             int layer = r->object().layer();
             s.layer = layer >= 0 && layer < 32 ? layer : 32;
@@ -837,7 +956,7 @@ void RenderSystem::update_visibility() {
     };
     auto tell = [&](std::size_t i, bool seen) {
         Renderer* r = renderers_[i].get();
-        slots_[i].visible = seen;
+        set_visible(i, seen);
         r->visible_ = seen;
         tell_visibility(r->object(), seen);
         if (structure_version() != structure) reread = true;
@@ -873,13 +992,22 @@ void RenderSystem::update_visibility() {
             classified_tree_ = tree_version_;
         }
     }
-    // Bit v: view v has the layer (none for a layer out of range, kept as 32).
-    std::array<std::uint8_t, 33> layer_views{};
-    for (std::size_t v = 0; v < views.size() && v < 8; ++v) {
-        std::uint32_t bits = views[v].mask.bits;
-        for (int l = 0; l < 32; ++l)
-            if (bits >> l & 1u) layer_views[l] = static_cast<std::uint8_t>(layer_views[l] | 1u << v);
+    // Bit v: view v has the layer (none for a layer out of range, kept as 32); worked out again
+    // when the views' masks change.
+    bool masks_same = layer_masks_.size() == views.size();
+    for (std::size_t v = 0; masks_same && v < views.size(); ++v) masks_same = layer_masks_[v] == views[v].mask.bits;
+    if (!masks_same) {
+        layer_masks_.clear();
+        layer_views_.fill(0);
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            std::uint32_t bits = views[v].mask.bits;
+            layer_masks_.push_back(bits);
+            if (v >= 8) continue;
+            for (int l = 0; l < 32; ++l)
+                if (bits >> l & 1u) layer_views_[l] = static_cast<std::uint8_t>(layer_views_[l] | 1u << v);
+        }
     }
+    const std::array<std::uint8_t, 33>& layer_views = layer_views_;
     std::uint64_t epoch = hits_epoch_;
     // As the last walk: a member still where the tree has it is seen as it was then (and was told
     // so then), and its hit for the frame camera is the one kept then. Only while nothing is read
@@ -891,29 +1019,44 @@ void RenderSystem::update_visibility() {
     const std::uint64_t pass = pass_;
     const std::uint8_t* member_hits = tree_hits_.data();
     // Runs of tree members that did not move and are told nothing go in a loop of their own; it
-    // stops at the first that is not such (the walk goes on from there as below) and is left for
-    // good once anything is told.
+    // stops at the first that is not such (the walk goes on from there as below). Each member's
+    // flags and bounds are read there as they are when its turn comes, and the tree's hits stay
+    // those of this walk's views, so runs go on after something is told, unless that changed
+    // the structure (then everything is read again).
     bool runs = use_tree && !reread;
+    // Without the frame camera's hits to keep, the runs stop only where a member's answer is not
+    // its flag (found for all of them at once, the first time a run needs it) or its bounds do
+    // not hold. Only a member's own turn tells it anything, so the list holds for the walk.
+    bool turning_found = false;
+    const std::uint32_t* turn = nullptr;
+    const std::uint32_t* turn_end = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         if (alike) {
             // As the last walk: nothing to work out.
             Slot* slot = slots_.data();
+            Slot* p = slot + i;
+            Slot* const end = slot + count;
             if (store_hits) {
-                for (; i < count; ++i) {
-                    Slot& s = slot[i];
-                    if (!s.live) continue;
-                    if (!s.in_tree || !bounds_hold(s)) break;
-                    s.pass = pass;
-                    if (layer_views[s.layer] & 1u) s.hit_pass = pass;
+                for (; p != end; ++p) {
+                    if (!live_member(*p)) {
+                        if (!p->live) continue;
+                        break;
+                    }
+                    if (!member_holds(*p)) break;
+                    p->pass = pass;
+                    if (layer_views[p->layer] & 1u) p->hit_pass = pass;
                 }
             } else {
-                for (; i < count; ++i) {
-                    Slot& s = slot[i];
-                    if (!s.live) continue;
-                    if (!s.in_tree || !bounds_hold(s)) break;
-                    s.pass = pass;
+                for (; p != end; ++p) {
+                    if (!live_member(*p)) {
+                        if (!p->live) continue;
+                        break;
+                    }
+                    if (!member_holds(*p)) break;
+                    p->pass = pass;
                 }
             }
+            i = static_cast<std::size_t>(p - slot);
             if (i == count) break;
         } else if (runs) {
             Slot* slot = slots_.data();
@@ -932,13 +1075,25 @@ void RenderSystem::update_visibility() {
                     s.pass = pass;
                 }
             } else {
-                for (; i < count; ++i) {
-                    Slot& s = slot[i];
-                    if (!s.live) continue;
-                    if (!s.in_tree || !bounds_hold(s)) break;
-                    if (((member_hits[s.tree_pos] & layer_views[s.layer]) != 0) != s.visible) break;
-                    s.pass = pass;
+                if (!turning_found) {
+                    find_turning(layer_views);
+                    turn = turning_.data();
+                    turn_end = turn + turning_.size();
+                    turning_found = true;
                 }
+                while (turn != turn_end && *turn < i) ++turn;
+                const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
+                Slot* p = slot + i;
+                Slot* const end = slot + stop;
+                for (; p != end; ++p) {
+                    if (!live_member(*p)) {
+                        if (!p->live) continue;
+                        break;
+                    }
+                    if (!member_holds(*p)) break;
+                    p->pass = pass;
+                }
+                i = static_cast<std::size_t>(p - slot);
             }
             if (i == count) break;
         }
@@ -969,12 +1124,13 @@ void RenderSystem::update_visibility() {
             } else {
                 seen = sees(i, views, store_hits);
                 if (s.still < 255) ++s.still;
-                if (!s.in_tree && s.still >= kSettled && fits_tree(b)) ++waiting;
+                if (!s.in_tree && s.mesh && s.still >= kSettled && fits_tree(b)) ++waiting;
             }
         }
         if (seen != s.visible) {
             tell(i, seen);
-            alike = runs = false;  // what its handlers changed is read slot by slot
+            alike = false;
+            if (reread) runs = false;  // the rest is read slot by slot
         }
     }
     --walking_;

@@ -11,6 +11,8 @@
 #include "engine/render/mesh.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -124,14 +126,26 @@ private:
         // Registered, active and enabled, and its object's layer (32 when out of range), as read at
         // the last change of structure: nothing else changes them.
         int layer = 0;
+        // live and in_tree side by side: the walk reads the two at once.
         bool live = false;
+        bool in_tree = false;  // its bounds are those the tree was built with
         bool visible = false;  // the renderer's own flag, mirrored
         bool hit = false;
         bool root = false;
         std::uint8_t first_plane = 0;  // the plane that culled it last, tried first
-        bool in_tree = false;          // its bounds are those the tree was built with
         std::uint8_t still = 0;        // passes its bounds have stayed the same (to 255)
     };
+    static_assert(offsetof(Slot, in_tree) == offsetof(Slot, live) + 1);
+    // Live and in the tree: the two flags read as one.
+    static bool live_member(const Slot& s) {
+        std::uint16_t on;
+        std::memcpy(&on, &s.live, sizeof on);
+        return on == 0x0101;
+    }
+    // bounds_hold for a tree member, which always has a mesh.
+    static bool member_holds(const Slot& s);
+    void set_visible(std::size_t i, bool seen);
+    void find_turning(const std::array<std::uint8_t, 33>& layer_views);
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
     struct Pose {
         Vec3 position{0.0f}, scale{0.0f};
@@ -157,9 +171,19 @@ private:
     // Parallel to tree_slots_ (and padded to whole groups of four): the members' bounds as the
     // tree was built, a coordinate to an array so that four boxes are tested at once, and bit v:
     // the box touches the frustum of view v (the tree's answer, of the last classification).
-    static constexpr std::size_t kTreePad = 4;
+    static constexpr std::size_t kTreePad = 16;
     std::array<std::vector<float>, 6> tree_box_;  // min x, y, z, max x, y, z
     std::vector<std::uint8_t> tree_hits_;
+    // Also parallel to tree_slots_ and padded: each member's visible flag, and the views that
+    // have its layer (as layer_views gives them for tree_masks_for_; remade once that or a layer
+    // changes). Sixteen members at a time, they tell which ones the walk would tell something.
+    std::vector<std::uint8_t> tree_visible_, tree_masks_;
+    std::array<std::uint8_t, 33> tree_masks_for_{};
+    bool tree_masks_stale_ = true;
+    std::vector<std::uint32_t> turning_;  // scratch: the slots whose answer is not their flag
+    // The layers each view has, as found for these masks (the views' culling masks, in order).
+    std::vector<std::uint32_t> layer_masks_;
+    std::array<std::uint8_t, 33> layer_views_{};
     // The last walk that answered every renderer from the tree's hits of epoch walked_epoch_ and
     // these layers of each view: a walk alike (nothing read again) finds the same answers for
     // members that did not move, which are then told nothing.

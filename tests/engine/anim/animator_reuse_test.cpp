@@ -44,12 +44,13 @@ const char* kController = R"({
         {"path": "Body/Head", "rotation": [{"time": 0, "value": [-0.0, 10, 0]}, {"time": 1, "value": [-0.0, 10, 0]}]}
       ]},
       {"name": "walk", "loop": true, "length": 0.8, "speed_parameter": "pace",
+       "root_motion": {"velocity": [0.1, 0, 1.3], "angular": [0, 35, 2]},
        "events": [{"time": 0.5, "method": "Step"}], "tracks": [
         {"path": "Arm", "rotation": [{"time": 0, "value": [-20, 0, 5]}, {"time": 0.5, "value": [20, 3, -5]}, {"time": 1, "value": [-20, 0, 5]}]},
         {"path": "Leg", "position": [{"time": 0, "value": [0, 0, -0.3]}, {"time": 0.5, "value": [0, 0.1, 0.3]}, {"time": 1, "value": [0, 0, -0.3]}]},
         {"path": "Body/Head", "position": [{"time": 0, "value": [0, 1.7, 0]}, {"time": 1, "value": [0, 1.7, 0]}]}
       ]},
-      {"name": "open", "length": 0.5, "tracks": [
+      {"name": "open", "length": 0.5, "root_motion": {"velocity": [0, 0, -0.4]}, "tracks": [
         {"path": "Arm", "rotation": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 95, 0]}]}
       ], "transitions": [{"to": "held", "exit_time": 1, "duration": 0.1}]},
       {"name": "held", "loop": true, "tracks": [
@@ -77,8 +78,8 @@ const char* kController = R"({
 
 using Script = std::function<void(Animator&, int frame)>;
 
-// Each frame: every child's local pose, each layer's state, time and blend as bytes, and the
-// events heard so far.
+// Each frame: the rig's pose (moved by root motion) and every child's local pose, each layer's
+// state, time and blend as bytes, and the events heard so far.
 std::vector<std::string> play(bool reuse, const Script& script, int frames) {
     Animator::reuse_results(reuse);
     auto world = std::make_unique<World>();
@@ -98,12 +99,16 @@ std::vector<std::string> play(bool reuse, const Script& script, int frames) {
     auto& probe = o.add_component<StepProbe>();
     Animator& a = o.add_component<Animator>();
     a.set_controller(controller);
+    a.apply_root_motion = true;
+    o.transform().set_euler_angles(Vec3(0, 20, 0));
     std::vector<std::string> out;
     for (int f = 0; f < frames; ++f) {
         script(a, f);
         world->step(dt);
         std::string rec;
         auto put = [&](const void* p, std::size_t n) { rec.append(static_cast<const char*>(p), n); };
+        put(&o.transform().local_position(), sizeof(Vec3));
+        put(&o.transform().local_rotation(), sizeof(Quat));
         for (Transform* t : children) {
             put(&t->local_position(), sizeof(Vec3));
             put(&t->local_rotation(), sizeof(Quat));
@@ -160,6 +165,13 @@ TEST(AnimatorReuseTest, KeptPosesAndTransitionsAreThoseWorkedOutAfresh) {
          }},
         {"nothing asked of it",
          [](Animator&, int) {}},
+        {"walking while the rig is turned and put back from outside",
+         [](Animator& a, int f) {
+             if (f == 10) a.set_integer("mode", 1);
+             if (f >= 40 && f < 50) a.transform().set_euler_angles(Vec3(0, static_cast<float>(f) * 3.0f, 0));
+             if (f == 80) a.set_integer("mode", 0);
+             if (f >= 120 && f < 125) a.transform().set_rotation(Quat(1, 0, 0, 0));
+         }},
     };
     log::set_console(false);
     for (const Case& c : cases) {

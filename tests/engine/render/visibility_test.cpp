@@ -305,55 +305,132 @@ struct Logged : Behaviour {
     void on_became_invisible() override { log->emplace_back(index, false); }
 };
 
+// Moves a box further on in the walk as its own comes into view, or puts one on another layer
+// as it goes out of view: the walk meets those later the same frame, as it goes on.
+struct Meddle : Behaviour {
+    MeshRenderer* nudged = nullptr;
+    MeshRenderer* relayered = nullptr;
+    float step = 30.0f;
+    int* acted = nullptr;
+    void on_became_visible() override {
+        if (!nudged) return;
+        ++*acted;
+        Transform& t = nudged->transform();
+        t.set_position(t.position() + Vec3(0.0f, 0.0f, step));
+        step = -step;
+    }
+    void on_became_invisible() override {
+        if (!relayered) return;
+        ++*acted;
+        relayered->object().set_layer((relayered->object().layer() + 1) % 3);
+    }
+};
+
 // Two cameras flying through a field of settled boxes far larger than what they see, turning as
 // they go, so that the groups of boxes are cut by every plane in turn: each frame the boxes are
 // told exactly what their own bounds against the cameras say changed, in the order they were
-// made, with the far camera drawing only some layers.
+// made, with the far camera drawing only some layers. Some boxes' handlers move or put on
+// another layer boxes the walk has still to reach. Both with the frame gathered for drawing and,
+// as headless runs go, without.
 TEST_F(VisibilityTest, CamerasFlyingThroughAFieldOfBoxesTellEveryChangeInOrder) {
-    Camera& a = make_camera("Main Camera", Vec3(-60, 2, -60), true);
-    a.far_clip = 45.0f;
-    Camera& b = make_camera("Far", Vec3(60, 8, 60), false);
-    b.far_clip = 70.0f;
-    b.field_of_view = 35.0f;
-    b.culling_mask = LayerMask::of(1);
-    b.culling_mask.bits |= LayerMask::of(2).bits;
-    std::vector<std::pair<int, bool>> log;
-    std::vector<MeshRenderer*> boxes;
-    for (int x = -20; x <= 20; ++x)
-        for (int z = -20; z <= 20; ++z) {
-            int k = static_cast<int>(boxes.size());
-            float fx = static_cast<float>(x), fz = static_cast<float>(z);
-            Vec3 pos(fx * 3.3f + std::sin(fz) * 0.9f, static_cast<float>(k % 5) - 2.0f, fz * 3.1f + std::cos(fx) * 0.7f);
-            Vec3 scale(0.1f + static_cast<float>(k % 7) * 0.45f, 0.2f + static_cast<float>(k % 4) * 1.3f, 0.1f + static_cast<float>(k % 9) * 0.35f);
-            MeshRenderer& r = make_box("Box" + std::to_string(k), pos, scale, k % 3);
-            auto& l = r.object().add_component<Logged>();
-            l.log = &log;
-            l.index = k;
-            boxes.push_back(&r);
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
+        world.reset();
+        world = std::make_unique<World>();
+        world->system<RenderSystem>().skip_frame_data(skip);
+        Camera& a = make_camera("Main Camera", Vec3(-60, 2, -60), true);
+        a.far_clip = 45.0f;
+        Camera& b = make_camera("Far", Vec3(60, 8, 60), false);
+        b.far_clip = 70.0f;
+        b.field_of_view = 35.0f;
+        b.culling_mask = LayerMask::of(1);
+        b.culling_mask.bits |= LayerMask::of(2).bits;
+        std::vector<std::pair<int, bool>> log;
+        std::vector<MeshRenderer*> boxes;
+        for (int x = -20; x <= 20; ++x)
+            for (int z = -20; z <= 20; ++z) {
+                int k = static_cast<int>(boxes.size());
+                float fx = static_cast<float>(x), fz = static_cast<float>(z);
+                Vec3 pos(fx * 3.3f + std::sin(fz) * 0.9f, static_cast<float>(k % 5) - 2.0f, fz * 3.1f + std::cos(fx) * 0.7f);
+                Vec3 scale(0.1f + static_cast<float>(k % 7) * 0.45f, 0.2f + static_cast<float>(k % 4) * 1.3f, 0.1f + static_cast<float>(k % 9) * 0.35f);
+                MeshRenderer& r = make_box("Box" + std::to_string(k), pos, scale, k % 3);
+                auto& l = r.object().add_component<Logged>();
+                l.log = &log;
+                l.index = k;
+                boxes.push_back(&r);
+            }
+        int meddled = 0;
+        for (std::size_t k = 0; k + 3 < boxes.size(); k += 13) {
+            auto& m = boxes[k]->object().add_component<Meddle>();
+            m.nudged = boxes[k + 2];
+            if (k % 2 == 0) m.relayered = boxes[k + 3];
+            m.acted = &meddled;
         }
-    std::vector<bool> was(boxes.size(), false);
-    int told = 0;
-    for (int frame = 0; frame < 160; ++frame) {
-        float t = static_cast<float>(frame);
-        a.transform().set_position(Vec3(-60.0f + t * 0.8f, 2.0f + std::sin(t * 0.05f) * 3.0f, -60.0f + t * 0.7f));
-        a.transform().set_euler_angles(Vec3(std::sin(t * 0.07f) * 25.0f, 45.0f + std::sin(t * 0.03f) * 80.0f, std::sin(t * 0.11f) * 10.0f));
-        b.transform().set_position(Vec3(60.0f - t * 0.5f, 8.0f, 60.0f - t * 0.9f));
-        b.transform().set_euler_angles(Vec3(10.0f, 225.0f + t * 1.7f, 0.0f));
-        if (frame == 90) b.set_enabled(false);
-        if (frame == 120) b.set_enabled(true);
-        log.clear();
-        step();
-        std::vector<std::pair<int, bool>> want;
-        for (std::size_t k = 0; k < boxes.size(); ++k) {
-            bool now = expected(*boxes[k]);
-            ASSERT_EQ(boxes[k]->is_visible(), now) << boxes[k]->object().name() << " frame " << frame;
-            if (now != was[k]) want.emplace_back(static_cast<int>(k), now);
-            was[k] = now;
+        std::vector<bool> was(boxes.size(), false);
+        int told = 0;
+        for (int frame = 0; frame < 160; ++frame) {
+            float t = static_cast<float>(frame);
+            a.transform().set_position(Vec3(-60.0f + t * 0.8f, 2.0f + std::sin(t * 0.05f) * 3.0f, -60.0f + t * 0.7f));
+            a.transform().set_euler_angles(Vec3(std::sin(t * 0.07f) * 25.0f, 45.0f + std::sin(t * 0.03f) * 80.0f, std::sin(t * 0.11f) * 10.0f));
+            b.transform().set_position(Vec3(60.0f - t * 0.5f, 8.0f, 60.0f - t * 0.9f));
+            b.transform().set_euler_angles(Vec3(10.0f, 225.0f + t * 1.7f, 0.0f));
+            if (frame == 90) b.set_enabled(false);
+            if (frame == 120) b.set_enabled(true);
+            log.clear();
+            step();
+            std::vector<std::pair<int, bool>> want;
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                bool now = expected(*boxes[k]);
+                ASSERT_EQ(boxes[k]->is_visible(), now) << boxes[k]->object().name() << " frame " << frame;
+                if (now != was[k]) want.emplace_back(static_cast<int>(k), now);
+                was[k] = now;
+            }
+            ASSERT_EQ(log, want) << "frame " << frame;
+            told += static_cast<int>(log.size());
         }
-        ASSERT_EQ(log, want) << "frame " << frame;
-        told += static_cast<int>(log.size());
+        EXPECT_GT(told, 3000);
+        EXPECT_GT(meddled, 100);
     }
-    EXPECT_GT(told, 3000);
+}
+
+// A settled renderer whose mesh is taken away while its bounds come out the same (a mesh that is
+// one point at the origin, then none: the bounds are the object's position either way), then
+// given back, then moved, while the camera turns a little each frame: it is answered rightly each
+// frame, with and without the frame gathered.
+TEST_F(VisibilityTest, ASettledRendererLosingItsMeshKeepsBeingAnsweredByItsBounds) {
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
+        world.reset();
+        world = std::make_unique<World>();
+        world->system<RenderSystem>().skip_frame_data(skip);
+        Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
+        cam.far_clip = 40.0f;
+        std::vector<MeshRenderer*> boxes;
+        for (int k = 0; k < 40; ++k)
+            boxes.push_back(&make_box("Box" + std::to_string(k), Vec3(static_cast<float>(k % 8) * 2.0f - 8.0f, 0.0f, 4.0f + static_cast<float>(k / 8) * 3.0f), Vec3(1.0f)));
+        auto point = std::make_shared<Mesh>();
+        point->positions = {Vec3(0.0f)};
+        point->changed();
+        MeshRenderer& dot = make_box("Dot", Vec3(1.0f, 0.5f, 10.0f), Vec3(1.0f));
+        dot.mesh = point;
+        boxes.push_back(&dot);
+        auto check = [&](int frame) {
+            for (MeshRenderer* r : boxes)
+                ASSERT_EQ(r->is_visible(), expected(*r)) << r->object().name() << " frame " << frame;
+        };
+        std::vector<bool> dot_seen;
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame == 60) dot.mesh = nullptr;
+            if (frame == 80) dot.mesh = point;
+            if (frame == 100) dot.transform().set_position(Vec3(1.0f, 0.5f, -10.0f));  // behind the camera
+            cam.transform().set_euler_angles(Vec3(0.0f, static_cast<float>(frame) * 0.05f, 0.0f));  // new planes each frame
+            step();
+            check(frame);
+            dot_seen.push_back(dot.is_visible());
+        }
+        EXPECT_TRUE(dot_seen[59] && dot_seen[70] && dot_seen[90]);
+        EXPECT_FALSE(dot_seen[110]);
+    }
 }
 
 // The bounds the render system keeps for a renderer are its own bounds bit for bit, however it is
