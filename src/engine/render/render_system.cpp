@@ -857,6 +857,24 @@ inline bool RenderSystem::member_holds(const Slot& s) {
            s.transform->pose_version() == s.pose_version;
 }
 
+// From p, the live tree members whose bounds hold are marked seen this pass (and, with KeepHits,
+// their frame-camera hit kept), dead slots skipped; returns the first slot that is neither.
+template <bool KeepHits>
+RenderSystem::Slot* RenderSystem::holding_run(Slot* p, Slot* end, std::uint64_t pass,
+                                              const std::array<std::uint8_t, 33>& layer_views) {
+    for (; p != end; ++p) {
+        if (!live_member(*p)) {
+            if (!p->live) continue;
+            break;
+        }
+        if (!member_holds(*p)) break;
+        p->pass = pass;
+        if constexpr (KeepHits)
+            if (layer_views[p->layer] & 1u) p->hit_pass = pass;
+    }
+    return p;
+}
+
 void RenderSystem::gather_views() {
     live_cameras(cameras_, cams_);
     // The frame is drawn from this camera: its view is tested first and what it found kept, so
@@ -1036,26 +1054,7 @@ void RenderSystem::update_visibility() {
             Slot* slot = slots_.data();
             Slot* p = slot + i;
             Slot* const end = slot + count;
-            if (store_hits) {
-                for (; p != end; ++p) {
-                    if (!live_member(*p)) {
-                        if (!p->live) continue;
-                        break;
-                    }
-                    if (!member_holds(*p)) break;
-                    p->pass = pass;
-                    if (layer_views[p->layer] & 1u) p->hit_pass = pass;
-                }
-            } else {
-                for (; p != end; ++p) {
-                    if (!live_member(*p)) {
-                        if (!p->live) continue;
-                        break;
-                    }
-                    if (!member_holds(*p)) break;
-                    p->pass = pass;
-                }
-            }
+            p = store_hits ? holding_run<true>(p, end, pass, layer_views) : holding_run<false>(p, end, pass, layer_views);
             i = static_cast<std::size_t>(p - slot);
             if (i == count) break;
         } else if (runs) {
@@ -1085,14 +1084,7 @@ void RenderSystem::update_visibility() {
                 const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
                 Slot* p = slot + i;
                 Slot* const end = slot + stop;
-                for (; p != end; ++p) {
-                    if (!live_member(*p)) {
-                        if (!p->live) continue;
-                        break;
-                    }
-                    if (!member_holds(*p)) break;
-                    p->pass = pass;
-                }
+                p = holding_run<false>(p, end, pass, layer_views);
                 i = static_cast<std::size_t>(p - slot);
             }
             if (i == count) break;

@@ -144,6 +144,8 @@ private:
     }
     // bounds_hold for a tree member, which always has a mesh.
     static bool member_holds(const Slot& s);
+    template <bool KeepHits>
+    static Slot* holding_run(Slot* p, Slot* end, std::uint64_t pass, const std::array<std::uint8_t, 33>& layer_views);
     void set_visible(std::size_t i, bool seen);
     void find_turning(const std::array<std::uint8_t, 33>& layer_views);
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
