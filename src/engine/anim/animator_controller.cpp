@@ -11,6 +11,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace engine {
@@ -541,7 +543,32 @@ std::shared_ptr<const AnimatorController> AnimatorController::load_file(const st
         if (errors) *errors = {e};
         return nullptr;
     }
-    return parse(text, path.filename().string(), path.stem().string(), errors);
+    // Every animator of a scene names one of a few files, in every world that loads it: a file
+    // whose text is what it was last time yields what it yielded then, without parsing again.
+    // Errors are kept too, so a bad file logs the same lines each time it is asked for.
+    struct Parsed {
+        std::string text;
+        std::shared_ptr<const AnimatorController> controller;
+        std::vector<std::string> errors;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Parsed, std::less<>> parsed;
+    std::string key = path.string();
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = parsed.find(key); it != parsed.end() && it->second.text == text) {
+            if (errors) *errors = it->second.errors;
+            if (!it->second.controller)
+                for (const std::string& e : it->second.errors) log::error("{}", e);
+            return it->second.controller;
+        }
+    }
+    std::vector<std::string> found;
+    auto c = parse(text, path.filename().string(), path.stem().string(), &found);
+    if (errors) *errors = found;
+    std::lock_guard lock(mutex);
+    parsed[std::move(key)] = Parsed{std::move(text), c, std::move(found)};
+    return c;
 }
 
 }  // namespace engine

@@ -162,6 +162,8 @@ public:
                                                                std::string_view source = "inline",
                                                                std::vector<std::string>* errors = nullptr);
     // Reads a file; a missing or unreadable file is an error like any other (logged, nullptr).
+    // A file read again with the same text gives the same shared controller (or the same errors,
+    // logged again) without being parsed again.
     static std::shared_ptr<const AnimatorController> load_file(const std::filesystem::path& path,
                                                                std::vector<std::string>* errors = nullptr);
 };
