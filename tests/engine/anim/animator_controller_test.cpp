@@ -350,3 +350,45 @@ TEST(AnimatorControllerTest, FilesReadAgainGiveWhatTheirTextGives) {
     EXPECT_EQ(count_logged("unknown target state"), 0) << "a missing file is not the bad one it was";
     std::filesystem::remove_all(dir);
 }
+
+// A scene's controllers parsed ahead on another thread: the warm-up logs nothing, and the loads
+// after it log and return what they would without it, a bad file's errors once per load.
+TEST(AnimatorControllerTest, WarmupLogsNothingAndLeavesTheLoadsAsTheyWere) {
+    log::set_console(false);
+    const auto dir = std::filesystem::temp_directory_path() / ("candlelight_anim_warm_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "animators");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / "animators" / (name + ".json")) << text;
+    };
+    write("good", R"({"layers": [{"states": [{"name": "Idle"}]}]})");
+    write("bad", R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "Nowhere", "exit_time": 1}]}]}]})");
+    // Spacing, a ".json" suffix, an escaped name and a missing file, as scene texts may have them.
+    const std::string scene = R"({"objects": [{"components": [{"type": "Animator", "fields": {"controller" :
+        "good"}}, {"type": "Animator", "fields": {"controller": "bad.json"}},
+        {"type": "Animator", "fields": {"controller": "go\u006fd"}},
+        {"type": "Animator", "fields": {"controller": "absent"}}]}]})";
+    log::clear_captured();
+    {
+        ControllerWarmup warm(dir, scene);
+        warm.finish();
+    }
+    EXPECT_TRUE(log::captured().empty()) << log::captured().front().text;
+
+    std::vector<std::string> errors{"stale"};
+    auto good = AnimatorController::load_file(dir / "animators" / "good.json", &errors);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->name, "good");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(log::captured().empty());
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_FALSE(AnimatorController::load_file(dir / "animators" / "bad.json", &errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("unknown target state \"Nowhere\""), std::string::npos) << errors[0];
+        int logged = 0;
+        for (const auto& l : log::captured()) logged += l.text == errors[0] && l.level == log::Level::error;
+        EXPECT_EQ(logged, round);
+    }
+    EXPECT_FALSE(AnimatorController::load_file(dir / "animators" / "absent.json", &errors));
+    EXPECT_TRUE(log::contains("cannot read the file", log::Level::error));
+    std::filesystem::remove_all(dir);
+}
