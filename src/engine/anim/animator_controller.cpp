@@ -11,7 +11,10 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <system_error>
 
 namespace engine {
 
@@ -417,15 +420,16 @@ void parse_parameters(Parser& p, const Json& root, AnimatorController& c) {
 }
 
 std::shared_ptr<const AnimatorController> finish(Parser& p, std::shared_ptr<AnimatorController> c,
-                                                 std::vector<std::string>* errors) {
+                                                 std::vector<std::string>* errors, bool quiet = false) {
     if (errors) *errors = p.errors;
     if (p.errors.empty()) return c;
-    for (const std::string& e : p.errors) log::error("{}", e);
+    if (!quiet)
+        for (const std::string& e : p.errors) log::error("{}", e);
     return nullptr;
 }
 
 std::shared_ptr<const AnimatorController> parse(std::string_view text, std::string_view source, std::string name,
-                                                std::vector<std::string>* errors) {
+                                                std::vector<std::string>* errors, bool quiet = false) {
     Parser p{std::string(source)};
     auto c = std::make_shared<AnimatorController>();
     c->name = std::move(name);
@@ -439,13 +443,13 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
     } catch (const Json::exception& e) {
         // Not only syntax: a number too large for a double ("1e309") is an out_of_range error.
         p.error("", std::string("bad JSON: ") + e.what());
-        return finish(p, nullptr, errors);
+        return finish(p, nullptr, errors, quiet);
     }
     if (json_deeper_than(root, max_json_depth)) {
         p.error("", "nests deeper than " + std::to_string(max_json_depth) + " levels");
-        return finish(p, nullptr, errors);
+        return finish(p, nullptr, errors, quiet);
     }
-    if (!p.object(root, "", {"name", "parameters", "layers"})) return finish(p, nullptr, errors);
+    if (!p.object(root, "", {"name", "parameters", "layers"})) return finish(p, nullptr, errors, quiet);
     std::string display;
     p.string(root, "name", "", display);
 
@@ -454,11 +458,11 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
     const Json* layers = p.array(root, "layers", "");
     if (!layers) {
         if (!root.contains("layers")) p.error("", "a controller needs at least one layer");
-        return finish(p, nullptr, errors);
+        return finish(p, nullptr, errors, quiet);
     }
     if (layers->empty()) {
         p.error(Parser::at("", "layers"), "a controller needs at least one layer");
-        return finish(p, nullptr, errors);
+        return finish(p, nullptr, errors, quiet);
     }
     // First pass: layer and state names, so transitions may name states declared after them.
     c->layers.resize(layers->size());
@@ -522,7 +526,7 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
         }
     }
     if (!c->layers.empty()) c->layers[0].weight = 1.0f;
-    return finish(p, c, errors);
+    return finish(p, c, errors, quiet);
 }
 
 }  // namespace
@@ -531,6 +535,50 @@ std::shared_ptr<const AnimatorController> AnimatorController::from_json(std::str
                                                                         std::vector<std::string>* errors) {
     return parse(text, source, std::string(source), errors);
 }
+
+namespace {
+
+// Every animator of a scene names one of a few files, in every world that loads it: a file whose
+// text is what it was last time yields what it yielded then, without parsing again. Errors are
+// kept too, so a bad file logs the same lines each time it is asked for.
+struct Parsed {
+    std::string text;
+    std::shared_ptr<const AnimatorController> controller;
+    std::vector<std::string> errors;
+};
+std::mutex g_parsed_mutex;
+std::map<std::string, Parsed, std::less<>>& parsed_files() {
+    static std::map<std::string, Parsed, std::less<>> m;
+    return m;
+}
+
+// Parses `text` read from `path`, or finds it parsed; logs nothing.
+std::shared_ptr<const AnimatorController> parse_kept(const std::filesystem::path& path, std::string text,
+                                                     std::vector<std::string>& errors, bool& kept) {
+    std::string key = path.string();
+    {
+        std::lock_guard lock(g_parsed_mutex);
+        auto& m = parsed_files();
+        if (auto it = m.find(key); it != m.end() && it->second.text == text) {
+            errors = it->second.errors;
+            kept = true;
+            return it->second.controller;
+        }
+    }
+    kept = false;
+    auto c = parse(text, path.filename().string(), path.stem().string(), &errors, true);
+    std::lock_guard lock(g_parsed_mutex);
+    auto& slot = parsed_files()[std::move(key)];
+    // Parsed twice at once (a warm-up and a load): the first one in is the one everybody shares.
+    if (slot.text == text && (slot.controller || !slot.errors.empty())) {
+        errors = slot.errors;
+        return slot.controller;
+    }
+    slot = Parsed{std::move(text), c, errors};
+    return c;
+}
+
+}  // namespace
 
 std::shared_ptr<const AnimatorController> AnimatorController::load_file(const std::filesystem::path& path,
                                                                         std::vector<std::string>* errors) {
@@ -541,7 +589,74 @@ std::shared_ptr<const AnimatorController> AnimatorController::load_file(const st
         if (errors) *errors = {e};
         return nullptr;
     }
-    return parse(text, path.filename().string(), path.stem().string(), errors);
+    std::vector<std::string> found;
+    bool kept = false;
+    auto c = parse_kept(path, std::move(text), found, kept);
+    for (const std::string& e : found) log::error("{}", e);
+    if (errors) *errors = std::move(found);
+    return c;
+}
+
+void AnimatorController::preload(const std::filesystem::path& path) {
+    std::string text;
+    if (!read_text_file(path, text)) return;  // the load says so, when it is asked for
+    std::vector<std::string> errors;
+    bool kept = false;
+    parse_kept(path, std::move(text), errors, kept);
+}
+
+namespace {
+// The names a scene text gives its animators: every "controller": "NAME" pair, each name once.
+// One with an escape is left out (its text is not the name it stands for); the load reads it.
+std::vector<std::string> controller_names(std::string_view text) {
+    std::vector<std::string> out;
+    constexpr std::string_view key = "\"controller\"";
+    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+        std::size_t i = at + key.size();
+        auto blank = [&] {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+        };
+        blank();
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        blank();
+        if (i >= text.size() || text[i] != '"') continue;
+        std::size_t close = text.find('"', i + 1);
+        if (close == std::string_view::npos) break;
+        std::string_view name = text.substr(i + 1, close - i - 1);
+        if (name.empty() || name.size() > 256 || name.find_first_of("\\\n") != std::string_view::npos) continue;
+        if (name.ends_with(".json")) name.remove_suffix(5);
+        bool seen = false;
+        for (const std::string& n : out) seen = seen || n == name;
+        if (!seen) out.emplace_back(name);
+    }
+    return out;
+}
+}  // namespace
+
+ControllerWarmup::ControllerWarmup(std::filesystem::path assets, std::string_view scene_text) {
+    std::vector<std::string> names = controller_names(scene_text);
+    if (names.empty()) return;
+    try {
+        thread_ = std::thread([assets = std::move(assets), names = std::move(names)] {
+            for (const std::string& n : names) {
+                try {
+                    // The very path the animator system asks for, so the load finds it.
+                    AnimatorController::preload(assets / "animators" / (n + ".json"));
+                } catch (...) {
+                    // Left to the load, which says what is wrong.
+                }
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the animators load their controllers themselves.
+    }
+}
+
+ControllerWarmup::~ControllerWarmup() { finish(); }
+
+void ControllerWarmup::finish() {
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace engine

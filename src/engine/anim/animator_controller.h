@@ -67,6 +67,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -162,8 +163,26 @@ public:
                                                                std::string_view source = "inline",
                                                                std::vector<std::string>* errors = nullptr);
     // Reads a file; a missing or unreadable file is an error like any other (logged, nullptr).
+    // A file read again with the same text gives the same shared controller (or the same errors,
+    // logged again) without being parsed again.
     static std::shared_ptr<const AnimatorController> load_file(const std::filesystem::path& path,
                                                                std::vector<std::string>* errors = nullptr);
+    // Parses a file ahead of its load, logging nothing: the load then finds it parsed.
+    static void preload(const std::filesystem::path& path);
+};
+
+// The controllers a scene text names, parsed on a thread of their own while the scene is parsed
+// and built: its animators then find them parsed. Joined by finish() or the destructor.
+class ControllerWarmup {
+public:
+    ControllerWarmup(std::filesystem::path assets, std::string_view scene_text);
+    ~ControllerWarmup();
+    ControllerWarmup(const ControllerWarmup&) = delete;
+    ControllerWarmup& operator=(const ControllerWarmup&) = delete;
+    void finish();
+
+private:
+    std::thread thread_;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace engine {
 
@@ -21,13 +22,36 @@ std::filesystem::path assets_dir() {
     return std::filesystem::path(CANDLELIGHT_SOURCE_ASSETS);
 }
 
-std::filesystem::path resolve(std::string_view text) {
-    std::filesystem::path rel(text);
-    std::filesystem::path p = find_asset(assets_dir(), rel.is_relative() ? "audio" / rel : rel);
+// find_asset, also saying whether what it found is there: a name without an extension is looked
+// for again with one, and the first look need not be made twice. The generated root is asked for
+// at most once.
+std::filesystem::path locate(const std::filesystem::path& assets, const std::filesystem::path& relative,
+                             std::optional<std::filesystem::path>& gen, bool& there) {
     std::error_code ec;
-    if (!rel.has_extension() && !std::filesystem::exists(p, ec)) {
+    if (relative.is_absolute()) {
+        there = std::filesystem::exists(relative, ec);
+        return relative;
+    }
+    std::filesystem::path first = assets / relative;
+    there = true;
+    if (std::filesystem::exists(first, ec)) return first;
+    if (!gen) gen = generated_assets();
+    if (!gen->empty()) {
+        std::filesystem::path second = *gen / relative;
+        if (std::filesystem::exists(second, ec)) return second;
+    }
+    there = false;
+    return first;
+}
+
+std::filesystem::path resolve(const std::filesystem::path& assets, std::string_view text) {
+    std::filesystem::path rel(text);
+    std::optional<std::filesystem::path> gen;
+    bool there = false;
+    std::filesystem::path p = locate(assets, rel.is_relative() ? "audio" / rel : rel, gen, there);
+    if (!rel.has_extension() && !there) {
         rel += ".wav";
-        p = find_asset(assets_dir(), rel.is_relative() ? "audio" / rel : rel);
+        p = locate(assets, rel.is_relative() ? "audio" / rel : rel, gen, there);
     }
     return p.lexically_normal();
 }
@@ -47,8 +71,8 @@ std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& by_name() {
     return c;
 }
 
-std::string name_key(std::string_view text) {
-    std::string key = assets_dir().string();
+std::string name_key(const std::filesystem::path& assets, std::string_view text) {
+    std::string key = assets.string();
     key += '\0';
     key += text;
     return key;
@@ -108,10 +132,11 @@ const bool clip_hook_installed = [] {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
-    std::string key = name_key(text);
+    const std::filesystem::path assets = assets_dir();
+    std::string key = name_key(assets, text);
     auto& names = by_name();
     if (auto it = names.find(key); it != names.end()) return it->second;
-    std::filesystem::path file = resolve(text);
+    std::filesystem::path file = resolve(assets, text);
     auto& c = cache();
     if (auto it = c.find(file.string()); it != c.end()) {
         if (it->second->found_) names.emplace(std::move(key), it->second);

@@ -54,6 +54,30 @@ public:
     std::pmr::monotonic_buffer_resource pool;
     // Keys and the names below view the document's strings (or literals), which outlive the load.
     std::pmr::unordered_map<std::string_view, Object*> ids{&pool};
+    // A scene names a few dozen component types and their fields thousands of times: each name
+    // is looked up in the registry once a load. Keys view the document, like the ids.
+    std::pmr::unordered_map<std::string_view, const TypeInfo*> types{&pool};
+    struct FieldKey {
+        const TypeInfo* type;
+        std::string_view name;
+        bool operator==(const FieldKey&) const = default;
+    };
+    struct FieldHash {
+        std::size_t operator()(const FieldKey& k) const {
+            return std::hash<std::string_view>{}(k.name) * 31u ^ std::hash<const void*>{}(k.type);
+        }
+    };
+    std::pmr::unordered_map<FieldKey, const FieldInfo*, FieldHash> fields{&pool};
+    const TypeInfo* find_type(std::string_view name) {
+        auto [it, fresh] = types.try_emplace(name, nullptr);
+        if (fresh) it->second = Registry::get().find(name);
+        return it->second;
+    }
+    const FieldInfo* find_field(const TypeInfo* type, std::string_view name) {
+        auto [it, fresh] = fields.try_emplace(FieldKey{type, name}, nullptr);
+        if (fresh) it->second = type->find_field(name);
+        return it->second;
+    }
     bool has_object = false;
     std::string_view object_name, object_id, component, field;
 };
@@ -246,7 +270,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                     }
                     std::string_view type = tt == c.end() ? std::string_view() : tt->get_ref<const std::string&>();
                     ctx.component = type;
-                    const TypeInfo* t = Registry::get().find(type);
+                    const TypeInfo* t = ctx.find_type(type);
                     if (!t || !t->is_component || !t->create) {
                         ctx.error(type.empty() ? "a component needs a \"type\""
                                                : "unknown component type \"" + std::string(type) + "\"");
@@ -294,7 +318,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         }
         for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
             ctx.field = it.key();
-            const FieldInfo* f = p.component->type()->find_field(it.key());
+            const FieldInfo* f = ctx.find_field(p.component->type(), it.key());
             if (!f) {
                 ctx.error("unknown field");
                 continue;

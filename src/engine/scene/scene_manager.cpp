@@ -1,5 +1,6 @@
 #include "engine/scene/scene_manager.h"
 
+#include "engine/anim/animator_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/json_read.h"
@@ -90,8 +91,9 @@ bool SceneManager::load_scene_now(std::string_view name) {
         log::error("scene: no scene \"{}\" ({})", name, path.string());
         return false;
     }
-    // Its meshes are read on other threads while the text is parsed here.
+    // Its meshes and controllers are read on other threads while the text is parsed here.
     MeshWarmup warm(world_.assets(), text);
+    ControllerWarmup controllers(world_.assets(), text);
     Json doc = read_json(text);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
@@ -99,17 +101,20 @@ bool SceneManager::load_scene_now(std::string_view name) {
     }
     text = std::string();  // the text goes before the objects are built
     warm.finish();
+    controllers.finish();
     return switch_to(name, path, doc);
 }
 
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
     MeshWarmup warm(world_.assets(), json_text);
+    ControllerWarmup controllers(world_.assets(), json_text);
     Json doc = read_json(json_text);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
     }
     warm.finish();
+    controllers.finish();
     return switch_to(name, {}, doc);
 }
 
@@ -191,6 +196,7 @@ void SceneManager::end_of_frame() {
                 continue;
             }
             op->warm_ = std::make_shared<MeshWarmup>(world_.assets(), op->text_);
+            op->controllers_ = std::make_shared<ControllerWarmup>(world_.assets(), op->text_);
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
@@ -200,6 +206,7 @@ void SceneManager::end_of_frame() {
             if (!json) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
                 op->warm_.reset();
+                op->controllers_.reset();
                 op->failed_ = op->done_ = true;
                 continue;
             }
@@ -213,8 +220,10 @@ void SceneManager::end_of_frame() {
                 op->build_.reset();
             }
             if (op->warm_) op->warm_->finish();
+            if (op->controllers_) op->controllers_->finish();
             bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
             op->warm_.reset();  // the scene holds what it uses
+            op->controllers_.reset();
             disposer_.dispose(std::move(op->parsed_));
             op->failed_ = !ok;
             op->done_ = true;

@@ -14,6 +14,7 @@ namespace engine {
 class World;
 class Object;
 class MeshWarmup;
+class ControllerWarmup;
 
 class Scene {
 public:
@@ -49,6 +50,7 @@ private:
     struct Build;
     std::shared_ptr<Build> build_;      // the document, made on a thread while it waits
     std::shared_ptr<MeshWarmup> warm_;  // the meshes it names, read while it waits
+    std::shared_ptr<ControllerWarmup> controllers_;  // and its animator controllers, parsed
     float progress_ = 0;
     bool done_ = false;
     bool failed_ = false;

@@ -299,3 +299,96 @@ TEST(AnimatorControllerTest, AnyValueOfTheWrongTypeIsAnErrorNotACrash) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.front().find("deeper than 64"), std::string::npos) << errors.front();
 }
+
+// Files are kept parsed by path: read again unchanged they give the very same controller (or the
+// same errors, logged again); rewritten, they are parsed anew.
+TEST(AnimatorControllerTest, FilesReadAgainGiveWhatTheirTextGives) {
+    log::set_console(false);
+    const auto dir = std::filesystem::temp_directory_path() / ("candlelight_anim_reread_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "door.json";
+    auto write = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+    auto count_logged = [](const std::string& needle) {
+        int n = 0;
+        for (const auto& l : log::captured()) n += l.text.find(needle) != std::string::npos;
+        return n;
+    };
+
+    write(R"({"layers": [{"states": [{"name": "Closed"}]}]})");
+    std::vector<std::string> errors{"stale"};
+    auto first = AnimatorController::load_file(file, &errors);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(errors.empty());
+    errors = {"stale"};
+    auto again = AnimatorController::load_file(file, &errors);
+    EXPECT_EQ(again, first) << "unchanged text: the same controller";
+    EXPECT_TRUE(errors.empty());
+
+    write(R"({"layers": [{"states": [{"name": "Open"}, {"name": "Shut"}]}]})");
+    auto changed = AnimatorController::load_file(file);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, first);
+    ASSERT_EQ(changed->layers[0].states.size(), 2u);
+    EXPECT_EQ(changed->layers[0].states[1].name, "Shut");
+    EXPECT_EQ(first->layers[0].states[0].name, "Closed") << "a controller in use stays as it was";
+
+    write(R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "B", "exit_time": 1}]}]}]})");
+    log::clear_captured();
+    std::vector<std::string> e1, e2;
+    EXPECT_FALSE(AnimatorController::load_file(file, &e1));
+    EXPECT_FALSE(AnimatorController::load_file(file, &e2));
+    ASSERT_FALSE(e1.empty());
+    EXPECT_EQ(e1, e2);
+    EXPECT_EQ(count_logged("unknown target state \"B\""), 2) << "logged each time it is read";
+
+    std::filesystem::remove(file);
+    log::clear_captured();
+    EXPECT_FALSE(AnimatorController::load_file(file, &e1));
+    EXPECT_FALSE(AnimatorController::load_file(file, &e2));
+    EXPECT_EQ(e1, e2);
+    EXPECT_EQ(count_logged("cannot read the file"), 2);
+    EXPECT_EQ(count_logged("unknown target state"), 0) << "a missing file is not the bad one it was";
+    std::filesystem::remove_all(dir);
+}
+
+// A scene's controllers parsed ahead on another thread: the warm-up logs nothing, and the loads
+// after it log and return what they would without it, a bad file's errors once per load.
+TEST(AnimatorControllerTest, WarmupLogsNothingAndLeavesTheLoadsAsTheyWere) {
+    log::set_console(false);
+    const auto dir = std::filesystem::temp_directory_path() / ("candlelight_anim_warm_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "animators");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / "animators" / (name + ".json")) << text;
+    };
+    write("good", R"({"layers": [{"states": [{"name": "Idle"}]}]})");
+    write("bad", R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "Nowhere", "exit_time": 1}]}]}]})");
+    // Spacing, a ".json" suffix, an escaped name and a missing file, as scene texts may have them.
+    const std::string scene = R"({"objects": [{"components": [{"type": "Animator", "fields": {"controller" :
+        "good"}}, {"type": "Animator", "fields": {"controller": "bad.json"}},
+        {"type": "Animator", "fields": {"controller": "go\u006fd"}},
+        {"type": "Animator", "fields": {"controller": "absent"}}]}]})";
+    log::clear_captured();
+    {
+        ControllerWarmup warm(dir, scene);
+        warm.finish();
+    }
+    EXPECT_TRUE(log::captured().empty()) << log::captured().front().text;
+
+    std::vector<std::string> errors{"stale"};
+    auto good = AnimatorController::load_file(dir / "animators" / "good.json", &errors);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->name, "good");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(log::captured().empty());
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_FALSE(AnimatorController::load_file(dir / "animators" / "bad.json", &errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("unknown target state \"Nowhere\""), std::string::npos) << errors[0];
+        int logged = 0;
+        for (const auto& l : log::captured()) logged += l.text == errors[0] && l.level == log::Level::error;
+        EXPECT_EQ(logged, round);
+    }
+    EXPECT_FALSE(AnimatorController::load_file(dir / "animators" / "absent.json", &errors));
+    EXPECT_TRUE(log::contains("cannot read the file", log::Level::error));
+    std::filesystem::remove_all(dir);
+}
