@@ -7,7 +7,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace engine::physics_detail {
 
@@ -155,6 +157,40 @@ struct Touch : btDiscreteCollisionDetectorInterface::Result {
     }
 };
 
+// The contact breaking threshold a manifold of the pair gets from the dispatcher: a function of
+// the two shapes (their bounding spheres), the dispatcher's flags and Bullet's global setting.
+// The last few answers are kept with all of that.
+btScalar breaking_threshold(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b) {
+    struct Kept {
+        const btCollisionShape *sa = nullptr, *sb = nullptr;
+        btVector3 ha, hb;
+        btScalar ma = 0, mb = 0, global = 0;
+        int flags = 0;
+        btScalar breaking = 0;
+    };
+    thread_local std::array<Kept, 4> kept{};
+    thread_local unsigned next = 0;
+    auto* dispatcher = dynamic_cast<btCollisionDispatcher*>(world.getDispatcher());
+    const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
+    const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
+    auto same = [](const void* x, const void* y, std::size_t n) { return std::memcmp(x, y, n) == 0; };
+    btVector3 ha = sa->getHalfExtentsWithMargin(), hb = sb->getHalfExtentsWithMargin();
+    btScalar ma = sa->getMargin(), mb = sb->getMargin();
+    int flags = dispatcher ? dispatcher->getDispatcherFlags() : 0;
+    if (dispatcher)
+        for (const Kept& k : kept)
+            if (k.sa == sa && k.sb == sb && k.flags == flags && same(&k.global, &gContactBreakingThreshold, sizeof(btScalar)) &&
+                same(k.ha.m_floats, ha.m_floats, 3 * sizeof(btScalar)) && same(k.hb.m_floats, hb.m_floats, 3 * sizeof(btScalar)) &&
+                same(&k.ma, &ma, sizeof ma) && same(&k.mb, &mb, sizeof mb))
+                return k.breaking;
+    btDispatcher& d = *world.getDispatcher();
+    btPersistentManifold* manifold = d.getNewManifold(&a, &b);
+    btScalar breaking = manifold->getContactBreakingThreshold();
+    d.releaseManifold(manifold);
+    if (dispatcher) kept[next++ % kept.size()] = {sa, sb, ha, hb, ma, mb, gContactBreakingThreshold, flags, breaking};
+    return breaking;
+}
+
 bool finite(const btTransform& t) {
     const btMatrix3x3& m = t.getBasis();
     for (int i = 0; i < 3; ++i)
@@ -181,10 +217,7 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
     // As the default configuration's convex algorithm runs it for a box pair in a contact test:
     // GJK-EPA, no polyhedral features or SAT, its manifold's breaking threshold, no extra distance.
     if (sa->getConvexPolyhedron() || sb->getConvexPolyhedron() || world.getDispatchInfo().m_enableSatConvex) return false;
-    btDispatcher& dispatcher = *world.getDispatcher();
-    btPersistentManifold* manifold = dispatcher.getNewManifold(&a, &b);
-    btScalar breaking = manifold->getContactBreakingThreshold();
-    dispatcher.releaseManifold(manifold);
+    btScalar breaking = breaking_threshold(world, a, b);
     btGjkPairDetector::ClosestPointInput input;
     btVoronoiSimplexSolver simplex;
     PenetrationSign depth;

@@ -434,6 +434,19 @@ struct Impl {
     };
     mutable std::array<CastMemo, 4> cast_memo{};
     mutable unsigned cast_memo_next = 0;
+    // The colliders a filter of a mask and the trigger switch takes, as of the roster (what takes
+    // part, trigger flags) and the structure version (layers); none listed past `most`.
+    struct RayCandidates {
+        static constexpr std::size_t most = 24;
+        std::uint64_t roster = 0, structure = 0;
+        std::size_t slots = 0;
+        std::uint32_t mask = 0;
+        bool triggers = false;
+        bool few = false;
+        std::vector<const ColliderRecord*> records;
+    };
+    mutable std::array<RayCandidates, 4> ray_candidates{};
+    mutable unsigned ray_candidates_next = 0;
     ColliderRecord* record_of(const btCollisionObject* o, int child) const;
     bool accepts(const ColliderRecord& r, const QueryFilter& f) const;
     bool accepts_object(const btCollisionObject* o, const QueryFilter& f) const;

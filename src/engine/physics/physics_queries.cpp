@@ -201,20 +201,50 @@ bool ray_shape(const btCollisionShape* shape, const btTransform& tr, const btVec
     return true;
 }
 
+// btRayAabb2() with the near and far sides picked once for the ray (as offsets into a node's
+// bounds, max right after min): the same products and comparisons, no copy of the bounds.
+struct RaySlab {
+    static_assert(sizeof(btDbvtAabbMm) == 2 * sizeof(btVector3));
+    static constexpr int far = sizeof(btVector3) / sizeof(btScalar);
+    int nx, ny, nz, fx, fy, fz;
+    btScalar ox, oy, oz, ix, iy, iz;
+
+    RaySlab(const btVector3& from, const btVector3& dir) {
+        btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
+                      dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
+        nx = inv.x() < 0 ? far : 0;
+        ny = (inv.y() < 0 ? far : 0) + 1;
+        nz = (inv.z() < 0 ? far : 0) + 2;
+        fx = far - nx;
+        fy = far + 2 - ny;
+        fz = far + 4 - nz;
+        ox = from.x(), oy = from.y(), oz = from.z();
+        ix = inv.x(), iy = inv.y(), iz = inv.z();
+    }
+    // Whether the ray meets the node's bounds before `limit`; `tmin` is where it enters them.
+    bool enter(const btDbvtNode* node, btScalar limit, btScalar& tmin) const {
+        const btScalar* b = node->volume.Mins().m_floats;
+        btScalar t0 = (b[nx] - ox) * ix, t1 = (b[fx] - ox) * ix;
+        btScalar y0 = (b[ny] - oy) * iy, y1 = (b[fy] - oy) * iy;
+        if (t0 > y1 || y0 > t1) return false;
+        if (y0 > t0) t0 = y0;
+        if (y1 < t1) t1 = y1;
+        btScalar z0 = (b[nz] - oz) * iz, z1 = (b[fz] - oz) * iz;
+        if (t0 > z1 || z0 > t1) return false;
+        if (z0 > t0) t0 = z0;
+        if (z1 < t1) t1 = z1;
+        tmin = t0;
+        return t0 < limit && t1 > btScalar(0);
+    }
+};
+
 // Walks both broadphase trees along the ray, nearer branches first; `leaf` gets each object whose
 // bounds the ray meets before `limit()`, which it may lower as it finds hits.
 template <class Leaf, class Limit>
-void walk(const Broadphase& broadphase, std::vector<Impl::WalkEntry>& stack, const btVector3& from,
-          const btVector3& dir, Limit&& limit, Leaf&& leaf) {
+void walk(const Broadphase& broadphase, std::vector<Impl::WalkEntry>& stack, const RaySlab& slab, Limit&& limit,
+          Leaf&& leaf) {
     const_cast<Broadphase&>(broadphase).flush();  // colliders still waiting to join the tree
-    btVector3 inv(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
-                  dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
-    unsigned signs[3] = {inv.x() < 0, inv.y() < 0, inv.z() < 0};
-    auto enter = [&](const btDbvtNode* node, btScalar& tmin) {
-        btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-        tmin = 0;
-        return btRayAabb2(from, inv, signs, bounds, tmin, 0, limit());
-    };
+    auto enter = [&](const btDbvtNode* node, btScalar& tmin) { return slab.enter(node, limit(), tmin); };
     auto visit = [&](const btDbvtNode* node) {
         leaf(static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject));
     };
@@ -232,7 +262,7 @@ void walk(const Broadphase& broadphase, std::vector<Impl::WalkEntry>& stack, con
                 visit(e.node);
                 continue;
             }
-            btScalar ta, tb;
+            btScalar ta = 0, tb = 0;
             bool a = enter(e.node->childs[0], ta), b = enter(e.node->childs[1], tb);
             if (a && b) {
                 bool a_first = ta <= tb;
@@ -695,6 +725,50 @@ struct CapsuleSweep {
     QueryHit best;
 };
 
+// False when no object that the filter can take has bounds the ray meets within `len`: the walk
+// would then visit none of them and hit nothing. Only for filters of a mask and the trigger
+// switch, whose colliders are listed once per roster and structure version; with many of them
+// the walk is the cheaper test.
+bool may_hit(const Impl& impl, const RaySlab& slab, float len, const QueryFilter& f) {
+    if (f.exclude || f.skip) return true;
+    const_cast<Broadphase&>(impl.broadphase).flush();
+    Impl::RayCandidates* c = nullptr;
+    for (Impl::RayCandidates& k : impl.ray_candidates)
+        if (k.roster == impl.roster_version && k.structure == structure_version() && k.slots == impl.colliders.size() &&
+            k.mask == f.mask.bits && k.triggers == f.triggers) {
+            c = &k;
+            break;
+        }
+    if (!c) {
+        c = &impl.ray_candidates[impl.ray_candidates_next++ % impl.ray_candidates.size()];
+        c->roster = impl.roster_version;
+        c->structure = structure_version();
+        c->slots = impl.colliders.size();
+        c->mask = f.mask.bits;
+        c->triggers = f.triggers;
+        c->records.clear();
+        c->few = true;
+        for (const auto& p : impl.colliders)
+            if (p && p->collider && impl.accepts(*p, f)) {
+                if (c->records.size() == Impl::RayCandidates::most) {
+                    c->few = false;
+                    break;
+                }
+                c->records.push_back(p.get());
+            }
+    }
+    if (!c->few) return true;
+    for (const ColliderRecord* r : c->records) {
+        const btCollisionObject* o = r->object ? r->object.get() : r->attached ? r->attached->body.get() : nullptr;
+        const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+        if (!proxy) continue;  // out of the world: in neither tree
+        const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+        btScalar t;
+        if (!leaf || slab.enter(leaf, len, t)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Impl::ray_closest(const Vec3& from, const Vec3& to, const QueryFilter& f, QueryHit& hit) const {
@@ -704,8 +778,10 @@ bool Impl::ray_closest(const Vec3& from, const Vec3& to, const QueryFilter& f, Q
     btVector3 dir = span / len;
     float best = len;
     bool found = false;
+    RaySlab slab(a, dir);
+    if (!may_hit(*this, slab, len, f)) return false;
     walk(
-        broadphase, walk_stack, a, dir, [&] { return best; },
+        broadphase, walk_stack, slab, [&] { return best; },
         [&](const btCollisionObject* obj) {
             ray_object(*this, obj, f, a, dir, best, [&](ColliderRecord& rec, float t, const btVector3& n) {
                 if (t > best) return;
@@ -723,7 +799,7 @@ void Impl::ray_all(const Vec3& from, const Vec3& to, const QueryFilter& f, std::
     if (!(len > 0.0f)) return;
     btVector3 dir = span / len;
     walk(
-        broadphase, walk_stack, a, dir, [&] { return len; },
+        broadphase, walk_stack, RaySlab(a, dir), [&] { return len; },
         [&](const btCollisionObject* obj) {
             ray_object(*this, obj, f, a, dir, len, [&](ColliderRecord& rec, float t, const btVector3& n) {
                 QueryHit h{&rec, t / len, from_bt(a + dir * t), vec::normalized(from_bt(n))};

@@ -416,3 +416,61 @@ TEST_F(QueryTest, RepeatedSphereCastsSeeEveryChangeOfWhatTheyMeet) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(cast(c.radius), c.distance, 2e-3f);
     }
 }
+
+// A ray of a mask and the trigger switch is first checked against the bounds of the few colliders
+// that filter takes, listed once until what takes part, a trigger flag or a layer changes: each
+// of those changes, made between rays of the same filter, must show in the next one.
+TEST_F(QueryTest, RaysOfOneFilterSeeEveryChangeOfWhatItTakes) {
+    const LayerMask doors = LayerMask::of(9);
+    auto cast = [&](const Vec3& from) {
+        RaycastHit hit;
+        return Physics::raycast(from, {0, 0, 1}, hit, 50.0f, doors, QueryTriggers::ignore) ? hit.name : std::string();
+    };
+    Object& door = box("Door", {0, 0, 10}, Vec3(1.0f), 9);
+    box("Wall", {3, 0, 10});  // another layer
+    EXPECT_EQ(cast({0, 0, 0}), "Door");
+    EXPECT_EQ(cast({3, 0, 0}), "");
+    door.transform().set_position({3, 0, 12});  // poses are read at each ray
+    step(1);
+    EXPECT_EQ(cast({3, 0, 0}), "Door");
+    EXPECT_EQ(cast({0, 0, 0}), "");
+    door.set_layer(0);
+    EXPECT_EQ(cast({3, 0, 0}), "");
+    door.set_layer(9);
+    EXPECT_EQ(cast({3, 0, 0}), "Door");
+    door.get_component<BoxCollider>()->set_is_trigger(true);
+    EXPECT_EQ(cast({3, 0, 0}), "");
+    door.get_component<BoxCollider>()->set_is_trigger(false);
+    EXPECT_EQ(cast({3, 0, 0}), "Door");
+    door.get_component<BoxCollider>()->set_enabled(false);
+    EXPECT_EQ(cast({3, 0, 0}), "");
+    door.get_component<BoxCollider>()->set_enabled(true);
+    EXPECT_EQ(cast({3, 0, 0}), "Door");
+    Object& wall = *world->find("Wall");
+    door.transform().set_position({-6, 0, 10});
+    step(1);
+    EXPECT_EQ(cast({3, 0, 0}), "");
+    wall.set_layer(9);
+    EXPECT_EQ(cast({3, 0, 0}), "Wall");
+    wall.get_component<BoxCollider>()->set_is_trigger(true);
+    EXPECT_EQ(cast({3, 0, 0}), "");
+    EXPECT_TRUE(Physics::raycast({3, 0, 0}, {0, 0, 1}, 50.0f, doors, QueryTriggers::collide));  // its own list
+    wall.get_component<BoxCollider>()->set_is_trigger(false);
+    EXPECT_EQ(cast({3, 0, 0}), "Wall");
+    box("Late", {-3, 0, 10}, Vec3(1.0f), 9);
+    EXPECT_EQ(cast({-3, 0, 0}), "Late");
+    // A part of a body is found through the body's own object.
+    auto& rb = door.add_component<Rigidbody>();
+    rb.set_is_kinematic(true);
+    door.transform().set_position({6, 0, 10});
+    step(1);
+    EXPECT_EQ(cast({6, 0, 0}), "Door");
+    world->destroy(door);
+    EXPECT_EQ(cast({6, 0, 0}), "");
+    // More colliders than are listed: the walk alone decides, and still finds the last one.
+    for (int i = 0; i < 40; ++i) box("Crate" + std::to_string(i), {20.0f + 2.0f * float(i), 0, 10}, Vec3(1.0f), 9);
+    EXPECT_EQ(cast({98, 0, 0}), "Crate39");
+    EXPECT_EQ(cast({99.5f, 0, 0}), "");
+    step(1);
+    EXPECT_EQ(cast({-3, 0, 0}), "Late");
+}
