@@ -1,5 +1,6 @@
 #include "engine/platform/window.h"
 
+#include "engine/core/alongside.h"
 #include "engine/core/log.h"
 
 #include <SDL.h>
@@ -182,40 +183,6 @@ bool has_display() {
         if (const char* v = std::getenv(name); v && *v) return true;
     return false;
 }
-
-// Runs the caller's work on a thread of its own (here and now when no thread can be had); wait()
-// waits for it and rethrows what it threw.
-class Alongside {
-public:
-    Alongside() = default;
-    Alongside(const Alongside&) = delete;
-    Alongside& operator=(const Alongside&) = delete;
-    ~Alongside() {
-        if (thread_.joinable()) thread_.join();
-    }
-    void start(const std::function<void()>& work) {
-        if (!work) return;
-        try {
-            thread_ = std::thread([this, &work] {
-                try {
-                    work();
-                } catch (...) {
-                    error_ = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            work();
-        }
-    }
-    void wait() {
-        if (thread_.joinable()) thread_.join();
-        if (std::exception_ptr e = std::exchange(error_, nullptr)) std::rethrow_exception(e);
-    }
-
-private:
-    std::thread thread_;
-    std::exception_ptr error_;
-};
 
 bool start_video() {
     QuickVideoStart quick;

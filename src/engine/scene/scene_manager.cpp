@@ -1,6 +1,7 @@
 #include "engine/scene/scene_manager.h"
 
 #include "engine/anim/animator_controller.h"
+#include "engine/core/alongside.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/json_read.h"
@@ -150,28 +151,13 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
 struct AsyncOperation::Build {
     JsonReading reading;
     Json doc;
-    std::exception_ptr failure;
-    std::thread thread;
+    Alongside task;
 
-    ~Build() {
-        if (thread.joinable()) thread.join();
-    }
     void start() {
-        try {
-            thread = std::thread([this] {
-                try {
-                    doc = reading.build();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            doc = reading.build();  // no thread to be had: built now
-        }
+        task.start([this] { doc = reading.build(); });
     }
     Json take() {
-        if (thread.joinable()) thread.join();
-        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+        task.wait();
         return std::move(doc);
     }
 };
