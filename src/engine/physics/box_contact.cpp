@@ -17,61 +17,107 @@ namespace {
 
 using D3 = glm::dvec3;
 
-// Bullet works in single precision on these poses: its supports, transforms and GJK steps are
-// off by well under a tenth of a millimetre at the sizes and distances of a level. Pairs closer
-// than this to the boundary are left to Bullet.
-double clearance(const BoxPose& a, const BoxPose& b) {
-    double reach = glm::length(D3(a.centre)) + glm::length(D3(b.centre));
-    for (int k = 0; k < 3; ++k) reach += std::fabs(double(a.core[k])) + std::fabs(double(b.core[k]));
-    return 2e-3 + 1e-5 * reach;
-}
+// One box of the test in double precision, read from single-precision values.
+struct Core {
+    D3 c;
+    D3 axis[3];
+    double e[3];
+    double m;
+};
 
-}  // namespace
+inline double dot(const D3& x, const D3& y) { return glm::dot(x, y); }
 
 // The separating axis test of the two cores (the 15 axes of box against box). An axis needs no
 // normalising: a projection radius of a box along L is the sum of its half extents times |L.axis|,
 // which holds for any L (and for the very slightly skewed axes Bullet's float matrices have).
-BoxContact box_contact(const BoxPose& a, const BoxPose& b) {
+// Which axis separates does not matter, so the face axes go first, with their projections
+// shared between them; most pairs that are apart end there.
+BoxContact decide(const Core& a, const Core& b) {
     for (int k = 0; k < 3; ++k)
-        if (!(a.core[k] >= 0.0f) || !(b.core[k] >= 0.0f)) return BoxContact::unsure;  // NaN too
-    double clear = clearance(a, b);
-    if (!std::isfinite(clear) || !(a.margin >= 0.0f) || !(b.margin >= 0.0f)) return BoxContact::unsure;
-    D3 A[3], B[3];
-    double ea[3], eb[3];
-    for (int k = 0; k < 3; ++k) {
-        A[k] = D3(a.axis[k]);
-        B[k] = D3(b.axis[k]);
-        ea[k] = a.core[k];
-        eb[k] = b.core[k];
-    }
-    D3 d = D3(b.centre) - D3(a.centre);
+        if (!(a.e[k] >= 0.0) || !(b.e[k] >= 0.0)) return BoxContact::unsure;  // NaN too
+    // Bullet works in single precision on these poses: its supports, transforms and GJK steps are
+    // off by well under a tenth of a millimetre at the sizes and distances of a level. Pairs closer
+    // than this to the boundary are left to Bullet.
+    double reach = glm::length(a.c) + glm::length(b.c);
+    for (int k = 0; k < 3; ++k) reach += std::fabs(a.e[k]) + std::fabs(b.e[k]);
+    const double clear = 2e-3 + 1e-5 * reach;
+    if (!std::isfinite(clear) || !(a.m >= 0.0) || !(b.m >= 0.0)) return BoxContact::unsure;
+    const D3* A = a.axis;
+    const D3* B = b.axis;
+    const double* ea = a.e;
+    const double* eb = b.e;
+    const D3 d = b.c - a.c;
     // Bullet's distance is that of the cores less both margins; a gap wider than the margins and
     // the clearance along any axis is a positive distance, however its GJK ends.
-    double apart_by = double(a.margin) + double(b.margin) + clear;
+    const double apart_by = a.m + b.m + clear;
     // Along every axis the cores overlap by more than the clearance: they overlap at least that
     // deep (the least overlap of two boxes over all directions is along one of these axes).
     bool deep = true;
-    auto separates = [&](const D3& L, double len) {
-        double ra = ea[0] * std::fabs(glm::dot(L, A[0])) + ea[1] * std::fabs(glm::dot(L, A[1])) +
-                    ea[2] * std::fabs(glm::dot(L, A[2]));
-        double rb = eb[0] * std::fabs(glm::dot(L, B[0])) + eb[1] * std::fabs(glm::dot(L, B[1])) +
-                    eb[2] * std::fabs(glm::dot(L, B[2]));
-        double gap = std::fabs(glm::dot(L, d)) - ra - rb;
+    // L.A[j], L.B[j] and L.d for an axis L of length len.
+    auto separates = [&](double a0, double a1, double a2, double b0, double b1, double b2, double along, double len) {
+        double ra = ea[0] * std::fabs(a0) + ea[1] * std::fabs(a1) + ea[2] * std::fabs(a2);
+        double rb = eb[0] * std::fabs(b0) + eb[1] * std::fabs(b1) + eb[2] * std::fabs(b2);
+        double gap = std::fabs(along) - ra - rb;
         if (!(gap < -clear * len)) deep = false;
         return gap > apart_by * len;
     };
-    for (int k = 0; k < 3; ++k)
-        if (separates(A[k], glm::length(A[k])) || separates(B[k], glm::length(B[k]))) return BoxContact::apart;
+    // The face axes: the dot products of the axes with each other are worked out once, each
+    // as the test of one axis alone would (a product and its mirror are the same bits).
+    double R[3][3];  // A[i].B[j]
+    double GA[3][3], GB[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i; j < 3; ++j) GA[i][j] = GA[j][i] = dot(A[i], A[j]);
+        for (int j = 0; j < 3; ++j) R[i][j] = dot(A[i], B[j]);
+        if (separates(GA[i][0], GA[i][1], GA[i][2], R[i][0], R[i][1], R[i][2], dot(A[i], d), std::sqrt(GA[i][i])))
+            return BoxContact::apart;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i; j < 3; ++j) GB[i][j] = GB[j][i] = dot(B[i], B[j]);
+        if (separates(R[0][i], R[1][i], R[2][i], GB[i][0], GB[i][1], GB[i][2], dot(B[i], d), std::sqrt(GB[i][i])))
+            return BoxContact::apart;
+    }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             D3 L = glm::cross(A[i], B[j]);
             double len = glm::length(L);
-            // Parallel edges make no axis; nearly parallel ones still do.
-            if (len > 1e-6 ? separates(L, len) : false) return BoxContact::apart;
-            if (len <= 1e-6 && len > 1e-12) separates(L, len);
+            // Parallel edges make no axis; nearly parallel ones still do (and count for deep).
+            if (!(len > 1e-12)) continue;
+            bool apart = separates(dot(L, A[0]), dot(L, A[1]), dot(L, A[2]), dot(L, B[0]), dot(L, B[1]), dot(L, B[2]),
+                                   dot(L, d), len);
+            if (apart && len > 1e-6) return BoxContact::apart;
         }
     return deep ? BoxContact::deep : BoxContact::unsure;
 }
+
+Core core_of(const BoxPose& p) {
+    Core c;
+    c.c = D3(p.centre);
+    for (int k = 0; k < 3; ++k) {
+        c.axis[k] = D3(p.axis[k]);
+        c.e[k] = p.core[k];
+    }
+    c.m = p.margin;
+    return c;
+}
+
+// The same values box_pose() reads, without making one.
+Core core_of(const btBoxShape& s, const btTransform& t) {
+    Core c;
+    const btVector3& o = t.getOrigin();
+    c.c = D3(o.x(), o.y(), o.z());
+    const btMatrix3x3& m = t.getBasis();
+    const btVector3& h = s.getHalfExtentsWithoutMargin();
+    for (int k = 0; k < 3; ++k) {
+        c.axis[k] = D3(m[0][k], m[1][k], m[2][k]);
+        c.e[k] = h[k];
+    }
+    c.m = s.getMargin();
+    return c;
+}
+
+}  // namespace
+
+BoxContact box_contact(const BoxPose& a, const BoxPose& b) { return decide(core_of(a), core_of(b)); }
 
 namespace {
 
@@ -207,7 +253,7 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
     if (gjk) *gjk = false;
     const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
-    BoxContact quick = box_contact(box_pose(*sa, a.getWorldTransform()), box_pose(*sb, b.getWorldTransform()));
+    BoxContact quick = decide(core_of(*sa, a.getWorldTransform()), core_of(*sb, b.getWorldTransform()));
     if (quick == BoxContact::apart) {
         decided = true;
         return false;
