@@ -172,6 +172,7 @@ struct ColliderRecord {
     std::uint64_t bounds_placed = ~std::uint64_t{0};
     btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
     std::vector<BoxMemo> box_memo;  // triggers on the rigid side: their box pairs (see Impl::touching_boxes)
+    std::size_t rigid_at = 0;       // on the rigid side: index in Impl::rigid_bounds at the last trigger test
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
 };
@@ -334,7 +335,13 @@ struct Impl {
     // order, as of roster_version: anything that adds or takes a collision object, attaches a
     // collider to a body or changes a trigger flag moves it on.
     std::vector<ColliderRecord*> trigger_roster, rigid_roster;
+    // The triggers of trigger_roster on the rigid side, and the others, in the same order.
+    std::vector<ColliderRecord*> rigid_trigger_roster, still_trigger_roster;
     std::uint64_t roster_version = 1, roster_built = 0;
+    // Counts the poses given to standalone objects off the rigid side; still_bounds holds the
+    // bounds of still_trigger_roster as of still_bounds_placed.
+    std::uint64_t still_placed = 0, still_bounds_placed = ~std::uint64_t{0};
+    std::vector<Bounds> still_bounds;
     void roster_changed() { ++roster_version; }
     std::uint64_t trigger_pass = 0;  // counts trigger tests, for BoxMemo::pass
     // boxes_touch() of a trigger's box and another box, from the trigger's memo when nothing it

@@ -241,6 +241,7 @@ void Impl::add_standalone(ColliderRecord& r) {
     r.object = std::move(obj);
     r.child = -1;
     ++r.placed;
+    ++still_placed;
     ++contact_stamp;
     roster_changed();
 }
@@ -533,6 +534,7 @@ void Impl::place(ColliderRecord& r) {
         btTransform pose = collider_pose(r);
         if (!same_pose(pose, r.object->getWorldTransform())) ++contact_stamp;
         ++r.placed;
+        if (!r.rigid_side()) ++still_placed;
         r.object->setWorldTransform(pose);
         dynamics.updateSingleAabb(r.object.get());
     } else if (r.attached && r.child >= 0) {
@@ -882,17 +884,29 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
     if (roster_built != roster_version) {
         trigger_roster.clear();
         rigid_roster.clear();
+        rigid_trigger_roster.clear();
+        still_trigger_roster.clear();
         for (const auto& p : colliders)
             if (p && p->object) {
                 if (p->rigid_side()) rigid_roster.push_back(p.get());
-                if (p->trigger) trigger_roster.push_back(p.get());
+                if (p->trigger) {
+                    trigger_roster.push_back(p.get());
+                    if (p->rigid_side()) {
+                        rigid_trigger_roster.push_back(p.get());
+                    } else {
+                        still_trigger_roster.push_back(p.get());
+                        p->box_memo.clear();  // kept only while on the rigid side
+                    }
+                }
             }
         roster_built = roster_version;
+        still_bounds_placed = ~std::uint64_t{0};
     }
     const std::vector<ColliderRecord*>& triggers = trigger_roster;
     if (triggers.empty()) return;
     ++trigger_pass;
     for (ColliderRecord* p : rigid_roster) {
+        p->rigid_at = rigid.size();
         rigid.push_back(box_of(*p->object));
         rigid.back().object = p->object.get();
     }
@@ -934,10 +948,10 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
     std::vector<btDbvtVolume>& rigid_triggers = rigid_trigger_bounds;
     rigid_triggers.clear();
     bool shared_walk = true;
-    for (const ColliderRecord* r : triggers) {
-        if (!r->rigid_side()) continue;
-        btVector3 lo, hi;
-        r->object->getCollisionShape()->getAabb(r->object->getWorldTransform(), lo, hi);
+    for (const ColliderRecord* r : rigid_trigger_roster) {
+        // Its bounds as the pass over the rigid side just found them.
+        const btVector3& lo = rigid[r->rigid_at].lo;
+        const btVector3& hi = rigid[r->rigid_at].hi;
         for (int k = 0; k < 3; ++k)
             if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) shared_walk = false;
         rigid_triggers.push_back(btDbvtVolume::FromMM(lo, hi));
@@ -956,42 +970,51 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
     } else {
         shared_walk = false;
     }
-    std::size_t rigid_index = 0;
-    for (ColliderRecord* trig : triggers) {
-        ColliderRecord& r = *trig;
+    // Each trigger's pairs go into `found`, sorted at the end: the order the triggers are taken in
+    // changes nothing.
+    for (std::size_t i = 0; i < rigid_trigger_roster.size(); ++i) {
+        ColliderRecord& r = *rigid_trigger_roster[i];
         TriggerCallback cb(*this, r, found);
-        if (r.rigid_side()) {
-            const btDbvtVolume& bounds = rigid_triggers[rigid_index++];
-            TriggerProbe probe(*this, dynamics, *r.object, cb);
-            if (shared_walk) {
-                for (const btDbvtProxy* leaf : leaves)
-                    if (Intersect(leaf->leaf->volume, bounds)) probe.process(leaf);
-            } else {
-                broadphase.aabbTest(bounds.Mins(), bounds.Maxs(), probe);
-            }
-            continue;
-        }
-        // Only the rigid side can touch it: test those pairs alone, as the world test would. Its
-        // bounds are kept from one placement to the next.
-        if (r.bounds_placed != r.placed) {
-            Bounds b = box_of(*r.object);
-            r.bounds_lo = b.lo;
-            r.bounds_hi = b.hi;
-            r.bounds_placed = r.placed;
-        }
-        Bounds t;
-        t.lo = r.bounds_lo;
-        t.hi = r.bounds_hi;
-        if (rigid.empty() || (whole && apart(t, all))) continue;
-        for (const Bounds& b : rigid) {
-            if (b.object == r.object.get()) continue;
-            if (apart(t, b)) continue;
-            if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
-            dynamics.contactPairTest(r.object.get(), b.object, cb);
+        const btDbvtVolume& bounds = rigid_triggers[i];
+        TriggerProbe probe(*this, dynamics, *r.object, cb);
+        if (shared_walk) {
+            for (const btDbvtProxy* leaf : leaves)
+                if (Intersect(leaf->leaf->volume, bounds)) probe.process(leaf);
+        } else {
+            broadphase.aabbTest(bounds.Mins(), bounds.Maxs(), probe);
         }
     }
+    // The others: only the rigid side can touch them; those pairs alone are tested, as the world
+    // test would. Their bounds are kept from one placement to the next, side by side.
+    if (still_bounds_placed != still_placed) {
+        still_bounds.resize(still_trigger_roster.size());
+        for (std::size_t i = 0; i < still_trigger_roster.size(); ++i) {
+            ColliderRecord& r = *still_trigger_roster[i];
+            if (r.bounds_placed != r.placed) {
+                Bounds b = box_of(*r.object);
+                r.bounds_lo = b.lo;
+                r.bounds_hi = b.hi;
+                r.bounds_placed = r.placed;
+            }
+            still_bounds[i] = {r.bounds_lo, r.bounds_hi, r.object.get()};
+        }
+        still_bounds_placed = still_placed;
+    }
+    if (!rigid.empty())
+        for (std::size_t i = 0; i < still_bounds.size(); ++i) {
+            const Bounds& t = still_bounds[i];
+            if (whole && apart(t, all)) continue;
+            ColliderRecord& r = *still_trigger_roster[i];
+            TriggerCallback cb(*this, r, found);
+            for (const Bounds& b : rigid) {
+                if (b.object == r.object.get()) continue;
+                if (apart(t, b)) continue;
+                if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
+                dynamics.contactPairTest(r.object.get(), b.object, cb);
+            }
+        }
     // A pair the broadphase no longer offers is tested afresh when it comes back.
-    for (ColliderRecord* r : triggers)
+    for (ColliderRecord* r : rigid_trigger_roster)
         if (!r->box_memo.empty())
             std::erase_if(r->box_memo, [this](const BoxMemo& m) { return m.pass != trigger_pass; });
     std::sort(found.begin(), found.end());
