@@ -33,13 +33,17 @@ inline double dot(const D3& x, const D3& y) { return glm::dot(x, y); }
 // Which axis separates does not matter, so the face axes go first, with their projections
 // shared between them; most pairs that are apart end there.
 BoxContact decide(const Core& a, const Core& b) {
-    for (int k = 0; k < 3; ++k)
-        if (!(a.e[k] >= 0.0) || !(b.e[k] >= 0.0)) return BoxContact::unsure;  // NaN too
+    // NaN too.
+    if (!(a.e[0] >= 0.0) || !(b.e[0] >= 0.0) || !(a.e[1] >= 0.0) || !(b.e[1] >= 0.0) || !(a.e[2] >= 0.0) ||
+        !(b.e[2] >= 0.0))
+        return BoxContact::unsure;
     // Bullet works in single precision on these poses: its supports, transforms and GJK steps are
     // off by well under a tenth of a millimetre at the sizes and distances of a level. Pairs closer
     // than this to the boundary are left to Bullet.
     double reach = glm::length(a.c) + glm::length(b.c);
-    for (int k = 0; k < 3; ++k) reach += std::fabs(a.e[k]) + std::fabs(b.e[k]);
+    reach += std::fabs(a.e[0]) + std::fabs(b.e[0]);
+    reach += std::fabs(a.e[1]) + std::fabs(b.e[1]);
+    reach += std::fabs(a.e[2]) + std::fabs(b.e[2]);
     const double clear = 2e-3 + 1e-5 * reach;
     if (!std::isfinite(clear) || !(a.m >= 0.0) || !(b.m >= 0.0)) return BoxContact::unsure;
     const D3* A = a.axis;
@@ -65,12 +69,14 @@ BoxContact decide(const Core& a, const Core& b) {
     // as the test of one axis alone would (a product and its mirror are the same bits).
     double R[3][3];  // A[i].B[j]
     double GA[3][3], GB[3][3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         for (int j = i; j < 3; ++j) GA[i][j] = GA[j][i] = dot(A[i], A[j]);
         for (int j = 0; j < 3; ++j) R[i][j] = dot(A[i], B[j]);
         if (separates(GA[i][0], GA[i][1], GA[i][2], R[i][0], R[i][1], R[i][2], dot(A[i], d), std::sqrt(GA[i][i])))
             return BoxContact::apart;
     }
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         for (int j = i; j < 3; ++j) GB[i][j] = GB[j][i] = dot(B[i], B[j]);
         if (separates(R[0][i], R[1][i], R[2][i], GB[i][0], GB[i][1], GB[i][2], dot(B[i], d), std::sqrt(GB[i][i])))
@@ -107,6 +113,7 @@ Core core_of(const btBoxShape& s, const btTransform& t) {
     c.c = D3(o.x(), o.y(), o.z());
     const btMatrix3x3& m = t.getBasis();
     const btVector3& h = s.getHalfExtentsWithoutMargin();
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         c.axis[k] = D3(m[0][k], m[1][k], m[2][k]);
         c.e[k] = h[k];

@@ -338,7 +338,7 @@ struct Impl {
     // The triggers of trigger_roster on the rigid side, and the others, in the same order.
     std::vector<ColliderRecord*> rigid_trigger_roster, still_trigger_roster;
     std::uint64_t roster_version = 1, roster_built = 0;
-    // Counts the poses given to standalone objects off the rigid side; still_bounds holds the
+    // Counts the poses given to standalone triggers off the rigid side; still_bounds holds the
     // bounds of still_trigger_roster as of still_bounds_placed.
     std::uint64_t still_placed = 0, still_bounds_placed = ~std::uint64_t{0};
     std::vector<Bounds> still_bounds;

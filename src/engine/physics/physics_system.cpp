@@ -241,7 +241,7 @@ void Impl::add_standalone(ColliderRecord& r) {
     r.object = std::move(obj);
     r.child = -1;
     ++r.placed;
-    ++still_placed;
+    if (r.trigger) ++still_placed;
     ++contact_stamp;
     roster_changed();
 }
@@ -534,7 +534,7 @@ void Impl::place(ColliderRecord& r) {
         btTransform pose = collider_pose(r);
         if (!same_pose(pose, r.object->getWorldTransform())) ++contact_stamp;
         ++r.placed;
-        if (!r.rigid_side()) ++still_placed;
+        if (r.trigger && !r.rigid_side()) ++still_placed;
         r.object->setWorldTransform(pose);
         dynamics.updateSingleAabb(r.object.get());
     } else if (r.attached && r.child >= 0) {
