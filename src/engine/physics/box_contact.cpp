@@ -126,6 +126,28 @@ Core core_of(const btBoxShape& s, const btTransform& t) {
 
 BoxContact box_contact(const BoxPose& a, const BoxPose& b) { return decide(core_of(a), core_of(b)); }
 
+// Bullet's bounds of a box are those of its core grown by the margin on every side, around the
+// rounded box. Apart along a world axis by more than the clearance box_contact() allows for Bullet's
+// rounding, the rounded boxes are that far apart too: a positive distance, as box_contact() would
+// conclude from an axis of its own. The clearance is taken from a bound on what it reads (each
+// |lo| + |hi| is at least twice the centre and twice the extent), doubled for the rounding here.
+bool bounds_apart(const btBoxShape& sa, const btVector3& lo_a, const btVector3& hi_a, const btBoxShape& sb,
+                  const btVector3& lo_b, const btVector3& hi_b) {
+    const btVector3& ea = sa.getHalfExtentsWithoutMargin();
+    const btVector3& eb = sb.getHalfExtentsWithoutMargin();
+    if (!(ea.x() >= 0.0f) || !(ea.y() >= 0.0f) || !(ea.z() >= 0.0f) || !(eb.x() >= 0.0f) || !(eb.y() >= 0.0f) ||
+        !(eb.z() >= 0.0f) || !(sa.getMargin() >= 0.0f) || !(sb.getMargin() >= 0.0f))
+        return false;
+    double reach = 0.0;
+    for (int k = 0; k < 3; ++k)
+        reach += std::fabs(double(lo_a[k])) + std::fabs(double(hi_a[k])) + std::fabs(double(lo_b[k])) +
+                 std::fabs(double(hi_b[k]));
+    const double clear = 2e-3 + 2e-5 * reach;
+    for (int k = 0; k < 3; ++k)
+        if (double(lo_b[k]) - double(hi_a[k]) > clear || double(lo_a[k]) - double(hi_b[k]) > clear) return true;
+    return false;
+}
+
 namespace {
 
 // A box as Bullet's penetration test sees it, its margin included, offered as a shape without one:
@@ -329,6 +351,10 @@ std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& case
         world.addCollisionObject(&ob);
         BoxContactCheck r;
         r.quick = box_contact(box_pose(sa, oa.getWorldTransform()), box_pose(sb, ob.getWorldTransform()));
+        btVector3 lo_a, hi_a, lo_b, hi_b;
+        sa.getAabb(oa.getWorldTransform(), lo_a, hi_a);
+        sb.getAabb(ob.getWorldTransform(), lo_b, hi_b);
+        r.bounds_apart = bounds_apart(sa, lo_a, hi_a, sb, lo_b, hi_b);
         r.touching = boxes_touch(world, oa, ob, r.decided);
         Decision cb;
         world.contactPairTest(&oa, &ob, cb);

@@ -37,6 +37,7 @@ struct BoxContactCheck {
     bool decided = false;   // boxes_touch() answered
     bool touching = false;  // its answer
     bool bullet_touching = false;
+    bool bounds_apart = false;  // bounds_apart() of Bullet's bounds of the two
 };
 std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases);
 

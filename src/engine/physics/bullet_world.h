@@ -46,6 +46,11 @@ BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
                  bool* gjk = nullptr);
 
+// Whether two boxes' bounds, as Bullet's getAabb() gives them, are so far apart that Bullet's
+// contact test cannot find them touching.
+bool bounds_apart(const btBoxShape& sa, const btVector3& lo_a, const btVector3& hi_a, const btBoxShape& sb,
+                  const btVector3& lo_b, const btVector3& hi_b);
+
 // Appends a capsule along local `axis` (a sphere when half_cylinder is 0), outward winding.
 void append_capsule(std::vector<Vec3>& v, std::vector<int>& idx, const Vec3& centre, const Quat& rot, int axis,
                     float radius, float half_cylinder);

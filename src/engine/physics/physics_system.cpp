@@ -825,6 +825,18 @@ struct TriggerProbe : btBroadphaseAabbCallback {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (o == &self || !cb.needsCollision(o->getBroadphaseHandle())) return true;
         if (box && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            // Another standalone box on the rigid side (a sensor beside it on the car): the bounds
+            // of both were just found, and most such pairs are told apart by those alone.
+            const Handle* h = handle_of(o);
+            const ColliderRecord* other = h ? h->collider : nullptr;
+            if (other && other->rigid_side()) {
+                const auto& rigid = impl.rigid_bounds;
+                std::size_t i = cb.self.rigid_at, j = other->rigid_at;
+                if (i < rigid.size() && j < rigid.size() && rigid[i].object == &self && rigid[j].object == o &&
+                    bounds_apart(static_cast<const btBoxShape&>(*self.getCollisionShape()), rigid[i].lo, rigid[i].hi,
+                                 static_cast<const btBoxShape&>(*o->getCollisionShape()), rigid[j].lo, rigid[j].hi))
+                    return true;
+            }
             bool decided = false;
             bool touching = impl.touching_boxes(cb.self, *o, decided);
             if (decided) {

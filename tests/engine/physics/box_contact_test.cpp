@@ -23,33 +23,44 @@ TEST(BoxContact, CasesNearTheBoundary) {
     struct Case {
         const char* name;
         BoxCase pair;
-        bool apart;  // what the quick test must say
+        bool apart;   // what the quick test must say
+        bool bounds;  // what the test of Bullet's bounds must say
     };
     const Vec3 unit(0.5f);
     const Quat none(1, 0, 0, 0);
     const Vec3 far(812.0f, 3.0f, -655.0f);
     const Case cases[] = {
-        {"faces 1 cm apart", {Vec3(0), unit, none, Vec3(1.01f, 0, 0), unit, none}, true},
-        {"faces 1 mm apart", {Vec3(0), unit, none, Vec3(1.001f, 0, 0), unit, none}, false},
-        {"faces touching", {Vec3(0), unit, none, Vec3(1.0f, 0, 0), unit, none}, false},
-        {"overlapping", {Vec3(0), unit, none, Vec3(0.6f, 0.2f, 0), unit, none}, false},
-        {"one inside the other", {Vec3(0), Vec3(2.0f), none, Vec3(0.3f, 0, 0), Vec3(0.05f), none}, false},
+        {"faces 1 cm apart", {Vec3(0), unit, none, Vec3(1.01f, 0, 0), unit, none}, true, true},
+        {"faces 1 mm apart", {Vec3(0), unit, none, Vec3(1.001f, 0, 0), unit, none}, false, false},
+        {"faces touching", {Vec3(0), unit, none, Vec3(1.0f, 0, 0), unit, none}, false, false},
+        {"overlapping", {Vec3(0), unit, none, Vec3(0.6f, 0.2f, 0), unit, none}, false, false},
+        {"one inside the other", {Vec3(0), Vec3(2.0f), none, Vec3(0.3f, 0, 0), Vec3(0.05f), none}, false, false},
         // Edge on edge: only a cross axis separates them.
         {"crossed edges 2 cm apart",
          {Vec3(0), unit, about(Vec3(0, 0, 1), 45), Vec3(0, 0.7071f + 0.7071f + 0.02f, 0), unit,
           about(Vec3(1, 0, 0), 45)},
-         true},
-        {"corner into face", {Vec3(0), unit, about(Vec3(-1, 0, 1), 54.7356f), Vec3(0, 1.3f, 0), unit, none}, false},
-        {"far out, 1 cm apart", {far, unit, none, far + Vec3(0, 0, 1.01f), unit, none}, false},
-        {"far out, 5 cm apart", {far, unit, none, far + Vec3(0, 0, 1.05f), unit, none}, true},
-        {"thin plates 1 cm apart", {Vec3(0), Vec3(1, 0.002f, 1), none, Vec3(0, 0.014f, 0), Vec3(1, 0.002f, 1), none}, true},
+         true, true},
+        {"corner into face", {Vec3(0), unit, about(Vec3(-1, 0, 1), 54.7356f), Vec3(0, 1.3f, 0), unit, none}, false, false},
+        {"far out, 1 cm apart", {far, unit, none, far + Vec3(0, 0, 1.01f), unit, none}, false, false},
+        {"far out, 5 cm apart", {far, unit, none, far + Vec3(0, 0, 1.05f), unit, none}, true, false},
+        {"far out, 20 cm apart", {far, unit, none, far + Vec3(0, 0, 1.2f), unit, none}, true, true},
+        {"thin plates 1 cm apart", {Vec3(0), Vec3(1, 0.002f, 1), none, Vec3(0, 0.014f, 0), Vec3(1, 0.002f, 1), none}, true, true},
+        // Turned a quarter, a box's bounds are its own: apart along the world's axis.
+        {"turned, 1 cm apart", {Vec3(0), Vec3(0.2f, 0.5f, 0.3f), about(Vec3(0, 0, 1), 90), Vec3(0.51f + 0.2f, 0, 0), Vec3(0.2f), none},
+         true, true},
+        // Both turned an eighth, face to face along the diagonal: the bounds reach past the faces
+        // and meet, the boxes do not.
+        {"turned an eighth, 4 cm apart",
+         {Vec3(0), unit, about(Vec3(0, 1, 0), 45), Vec3(0.7354f, 0, 0.7354f), unit, about(Vec3(0, 1, 0), 45)}, true,
+         false},
     };
     std::vector<BoxCase> pairs;
     for (const Case& c : cases) pairs.push_back(c.pair);
     auto got = check_box_contacts(pairs);
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].quick == BoxContact::apart, cases[i].apart) << cases[i].name;
-        if (got[i].quick == BoxContact::apart) {
+        EXPECT_EQ(got[i].bounds_apart, cases[i].bounds) << cases[i].name;
+        if (got[i].quick == BoxContact::apart || got[i].bounds_apart) {
             EXPECT_FALSE(got[i].bullet_touching) << cases[i].name;
         }
     }
@@ -91,8 +102,10 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
             cases.push_back(c);
         }
         auto got = check_box_contacts(cases);
-        int apart = 0, touching = 0, wrong = 0, decided = 0, differ = 0;
+        int apart = 0, touching = 0, wrong = 0, decided = 0, differ = 0, bounds = 0, wrong_bounds = 0;
         for (const auto& r : got) {
+            bounds += r.bounds_apart;
+            wrong_bounds += r.bounds_apart && r.bullet_touching;
             apart += r.quick == BoxContact::apart;
             touching += r.bullet_touching;
             wrong += r.quick == BoxContact::apart && r.bullet_touching;
@@ -100,6 +113,9 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
             differ += r.decided && r.touching != r.bullet_touching;
         }
         EXPECT_EQ(wrong, 0) << m.name;
+        EXPECT_EQ(wrong_bounds, 0) << m.name;
+        // The bounds settle a share of the pairs the quick test calls apart.
+        EXPECT_GT(bounds, apart / 20) << m.name;
         EXPECT_EQ(differ, 0) << m.name;
         EXPECT_EQ(decided, N) << m.name;
         // Both answers are common in every mix, and the quick test settles most of the apart ones.

@@ -128,6 +128,58 @@ TEST_F(TriggerMemoTest, EveryChangeToEitherBoxIsSeenAtTheNextStep) {
     }
 }
 
+// Two trigger boxes riding one car are told apart from their bounds when those are plainly apart,
+// and by the box test otherwise: at every step of a drive that turns the car, what they report must
+// be Bullet's answer for their poses of then.
+TEST_F(TriggerMemoTest, TwoTriggersOnOneCarAnswerAsBulletDoes) {
+    struct Case {
+        const char* name;
+        Vec3 at;         // the second trigger's place on the car; the first sits at its origin
+        float turn;      // its own turn about the car's up, in degrees
+        Vec3 size;       // its size; the first is a 1 m cube
+        bool plain = true;  // plainly in or out, for the whole drive
+    };
+    const Case cases[] = {
+        {"overlapping", {0.9f, 0, 0}, 0, Vec3(1)},
+        {"faces together", {1.0f, 0, 0}, 0, Vec3(1), false},  // on the boundary: either, step by step
+        {"1 mm apart", {1.001f, 0, 0}, 0, Vec3(1)},
+        {"5 mm apart", {1.005f, 0.2f, 0}, 0, Vec3(1)},
+        {"2 cm apart", {0, 0, 1.02f}, 0, Vec3(1)},
+        {"30 cm apart", {1.3f, 0, 0.4f}, 0, Vec3(1)},
+        {"turned, corner 1 cm off the face", {0.5f + 0.7071f * 0.3f + 0.01f, 0, 0}, 45, Vec3(0.3f)},
+        {"turned, corner into the face", {0.5f + 0.7071f * 0.3f - 0.01f, 0, 0}, 45, Vec3(0.3f)},
+        {"small, beside it", {0.53f, 0, 0}, 10, Vec3(0.04f, 0.12f, 0.04f)},
+    };
+    for (const Case& c : cases) {
+        world = std::make_unique<World>();
+        log.clear();
+        Rig r = build({30, 0, 30});
+        Object& second = world->create_object("Second", &r.car->transform());
+        second.transform().set_local_position(c.at);
+        second.transform().set_local_rotation(glm::angleAxis(glm::radians(c.turn), Vec3(0, 1, 0)));
+        auto& box = second.add_component<BoxCollider>();
+        box.set_size(c.size);
+        box.set_is_trigger(true);
+        second.add_component<test::TriggerLog>().log = &log;
+        int touching_steps = 0;
+        for (int k = 0; k < 24; ++k) {
+            r.car->transform().set_position({0.37f * k, 0, 0.11f * k});
+            r.car->transform().set_rotation(glm::angleAxis(glm::radians(7.5f * k), glm::normalize(Vec3(0.1f, 1, 0))));
+            fixed();
+            bool now = touching_now(*r.sensor_box, box);
+            touching_steps += now;
+            bool reported = std::count(log.begin(), log.end(), "Sensor:enter:Second") +
+                                std::count(log.begin(), log.end(), "Sensor:stay:Second") >
+                            0;
+            EXPECT_EQ(reported, now) << c.name << ", step " << k;
+            log.clear();
+        }
+        if (c.plain) {
+            EXPECT_TRUE(touching_steps == 0 || touching_steps == 24) << c.name << ": " << touching_steps;
+        }
+    }
+}
+
 TEST_F(TriggerMemoTest, TakingPartAndLeavingAreSeen) {
     struct Case {
         const char* name;
