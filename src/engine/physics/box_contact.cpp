@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -133,6 +134,12 @@ BoxContact box_contact(const BoxPose& a, const BoxPose& b) { return decide(core_
 // |lo| + |hi| is at least twice the centre and twice the extent), doubled for the rounding here.
 bool bounds_apart(const btBoxShape& sa, const btVector3& lo_a, const btVector3& hi_a, const btBoxShape& sb,
                   const btVector3& lo_b, const btVector3& hi_b) {
+    double gap = -1.0;  // the widest, along the world's axes
+    for (int k = 0; k < 3; ++k) {
+        gap = std::max(gap, double(lo_b[k]) - double(hi_a[k]));
+        gap = std::max(gap, double(lo_a[k]) - double(hi_b[k]));
+    }
+    if (!(gap > 2e-3)) return false;  // NaN too
     const btVector3& ea = sa.getHalfExtentsWithoutMargin();
     const btVector3& eb = sb.getHalfExtentsWithoutMargin();
     if (!(ea.x() >= 0.0f) || !(ea.y() >= 0.0f) || !(ea.z() >= 0.0f) || !(eb.x() >= 0.0f) || !(eb.y() >= 0.0f) ||
@@ -142,10 +149,7 @@ bool bounds_apart(const btBoxShape& sa, const btVector3& lo_a, const btVector3& 
     for (int k = 0; k < 3; ++k)
         reach += std::fabs(double(lo_a[k])) + std::fabs(double(hi_a[k])) + std::fabs(double(lo_b[k])) +
                  std::fabs(double(hi_b[k]));
-    const double clear = 2e-3 + 2e-5 * reach;
-    for (int k = 0; k < 3; ++k)
-        if (double(lo_b[k]) - double(hi_a[k]) > clear || double(lo_a[k]) - double(hi_b[k]) > clear) return true;
-    return false;
+    return gap > 2e-3 + 2e-5 * reach;
 }
 
 namespace {
@@ -180,12 +184,22 @@ class PenetrationSign : public btConvexPenetrationDepthSolver {
 public:
     const btGjkPairDetector* detector = nullptr;
     bool deep = false;  // box_contact() found the cores overlapping deep
+    // When box_contact() was not asked beforehand: the boxes where the world has them, to ask it
+    // here, only where its answer is read.
+    const btBoxShape* box_a = nullptr;
+    const btBoxShape* box_b = nullptr;
+    const btTransform* world_a = nullptr;
+    const btTransform* world_b = nullptr;
     btGjkEpaPenetrationDepthSolver full;
 
     bool calcPenDepth(btSimplexSolverInterface& simplex, const btConvexShape* a, const btConvexShape* b,
                       const btTransform& ta, const btTransform& tb, btVector3& v, btVector3& wa, btVector3& wb,
                       btIDebugDraw* draw) override {
         bool own_distance = detector->m_lastUsedMethod == 1;
+        if (own_distance && box_a) {
+            deep = decide(core_of(*box_a, *world_a), core_of(*box_b, *world_b)) == BoxContact::deep;
+            box_a = nullptr;
+        }
         if (own_distance && !deep) return full.calcPenDepth(simplex, a, b, ta, tb, v, wa, wb, draw);
         btVector3 guesses[] = {
             btVector3(tb.getOrigin() - ta.getOrigin()).safeNormalize(),
@@ -277,12 +291,16 @@ bool finite(const btTransform& t) {
 }  // namespace
 
 bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
-                 bool* gjk) {
+                 bool* gjk, bool straight_to_gjk) {
     decided = false;
     if (gjk) *gjk = false;
     const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
-    BoxContact quick = decide(core_of(*sa, a.getWorldTransform()), core_of(*sb, b.getWorldTransform()));
+    // Skipped, the quick test can only have saved Bullet's GJK the work of finding what it finds
+    // anyway; what else it tells is asked where it is read.
+    BoxContact quick = straight_to_gjk
+                           ? BoxContact::unsure
+                           : decide(core_of(*sa, a.getWorldTransform()), core_of(*sb, b.getWorldTransform()));
     if (quick == BoxContact::apart) {
         decided = true;
         return false;
@@ -299,6 +317,12 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
     btGjkPairDetector detector(sa, sb, &simplex, &depth);
     depth.detector = &detector;
     depth.deep = quick == BoxContact::deep;
+    if (straight_to_gjk) {
+        depth.box_a = sa;
+        depth.box_b = sb;
+        depth.world_a = &a.getWorldTransform();
+        depth.world_b = &b.getWorldTransform();
+    }
     detector.setMinkowskiA(sa);
     detector.setMinkowskiB(sb);
     input.m_maximumDistanceSquared = sa->getMargin() + sb->getMargin() + breaking + btScalar(0);
@@ -356,6 +380,7 @@ std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& case
         sb.getAabb(ob.getWorldTransform(), lo_b, hi_b);
         r.bounds_apart = bounds_apart(sa, lo_a, hi_a, sb, lo_b, hi_b);
         r.touching = boxes_touch(world, oa, ob, r.decided);
+        r.straight_touching = boxes_touch(world, oa, ob, r.straight_decided, nullptr, true);
         Decision cb;
         world.contactPairTest(&oa, &ob, cb);
         r.bullet_touching = cb.touching;

@@ -38,6 +38,7 @@ struct BoxContactCheck {
     bool touching = false;  // its answer
     bool bullet_touching = false;
     bool bounds_apart = false;  // bounds_apart() of Bullet's bounds of the two
+    bool straight_decided = false, straight_touching = false;  // boxes_touch() without its quick test
 };
 std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases);
 

@@ -42,9 +42,10 @@ BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 // Whether Bullet's contact test of two standalone boxes reports them touching (a contact at a
 // distance of zero or less), without its penetration depth where only the sign is read. `decided`
 // is false when the pair is left to Bullet's own test. `gjk`, when given, tells whether the answer
-// took Bullet's GJK (the pair was not plainly apart).
+// took Bullet's GJK (the pair was not plainly apart). `straight_to_gjk` leaves the quick test out,
+// for a pair that most likely overlaps: the answer is the same.
 bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
-                 bool* gjk = nullptr);
+                 bool* gjk = nullptr, bool straight_to_gjk = false);
 
 // Whether two boxes' bounds, as Bullet's getAabb() gives them, are so far apart that Bullet's
 // contact test cannot find them touching.

@@ -1061,8 +1061,10 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
         decided = slot->decided;
         return slot->touching;
     }
+    // A pair that took Bullet's GJK at the last test and was found touching most likely still
+    // overlaps: the quick test would only be done again for nothing.
     bool gjk = false;
-    bool touching = boxes_touch(dynamics, a, other, decided, &gjk);
+    bool touching = boxes_touch(dynamics, a, other, decided, &gjk, slot && slot->decided && slot->touching);
     // A pair told apart by its bounds alone costs less than keeping it.
     if (!gjk) {
         if (slot) slot->pass = 0;

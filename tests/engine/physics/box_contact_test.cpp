@@ -63,6 +63,8 @@ TEST(BoxContact, CasesNearTheBoundary) {
         if (got[i].quick == BoxContact::apart || got[i].bounds_apart) {
             EXPECT_FALSE(got[i].bullet_touching) << cases[i].name;
         }
+        EXPECT_TRUE(got[i].straight_decided) << cases[i].name;
+        EXPECT_EQ(got[i].straight_touching, got[i].bullet_touching) << cases[i].name;
     }
     EXPECT_TRUE(got[2].bullet_touching);
     EXPECT_TRUE(got[4].bullet_touching);
@@ -102,7 +104,7 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
             cases.push_back(c);
         }
         auto got = check_box_contacts(cases);
-        int apart = 0, touching = 0, wrong = 0, decided = 0, differ = 0, bounds = 0, wrong_bounds = 0;
+        int apart = 0, touching = 0, wrong = 0, decided = 0, differ = 0, bounds = 0, wrong_bounds = 0, straight_differ = 0;
         for (const auto& r : got) {
             bounds += r.bounds_apart;
             wrong_bounds += r.bounds_apart && r.bullet_touching;
@@ -111,12 +113,15 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
             wrong += r.quick == BoxContact::apart && r.bullet_touching;
             decided += r.decided;
             differ += r.decided && r.touching != r.bullet_touching;
+            // Straight to Bullet's GJK, every pair gets Bullet's answer too.
+            straight_differ += !r.straight_decided || r.straight_touching != r.bullet_touching;
         }
         EXPECT_EQ(wrong, 0) << m.name;
         EXPECT_EQ(wrong_bounds, 0) << m.name;
         // The bounds settle a share of the pairs the quick test calls apart.
         EXPECT_GT(bounds, apart / 20) << m.name;
         EXPECT_EQ(differ, 0) << m.name;
+        EXPECT_EQ(straight_differ, 0) << m.name;
         EXPECT_EQ(decided, N) << m.name;
         // Both answers are common in every mix, and the quick test settles most of the apart ones.
         EXPECT_GT(touching, N / 20) << m.name;
