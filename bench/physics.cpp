@@ -129,7 +129,8 @@ struct CarRig {
     Vec3 prop_offset[2] = {Vec3(-0.9f, 0.2f, 1.2f), Vec3(-1.0f, 0.25f, 0.0f)};
     CharacterController* walker = nullptr;
 
-    CarRig() {
+    // spread > 1 moves the sensors apart, with gaps between neighbours (most pairs then apart).
+    explicit CarRig(float spread = 1.0f) {
         log::set_console(false);
         world = std::make_unique<World>();
         std::mt19937 rng(11);
@@ -147,7 +148,7 @@ struct CarRig {
                                  {-1.1f, 0.5f, -1.2f}, {1.1f, 0.5f, 1.2f}, {1.1f, 0.5f, 0}, {1.1f, 0.5f, -1.2f}};
         for (const Vec3& at : sensors) {
             Object& s = world->create_object("Sensor", car);
-            s.transform().set_local_position(at);
+            s.transform().set_local_position(at * Vec3(spread, 1.0f, spread));
             auto& box = s.add_component<BoxCollider>();
             box.set_size({1.0f, 1.0f, 1.2f});
             box.set_is_trigger(true);
@@ -165,8 +166,8 @@ struct CarRig {
     }
 };
 
-void BM_FixedStepCarTriggers(benchmark::State& state) {
-    CarRig rig;
+void car_steps(benchmark::State& state, float spread) {
+    CarRig rig(spread);
     const bool driving = state.range(0) != 0;
     float x = 0.0f, walk = 0.03f;
     for (auto _ : state) {
@@ -180,6 +181,10 @@ void BM_FixedStepCarTriggers(benchmark::State& state) {
         rig.world->step(Time::fixed_delta_time);
     }
 }
+void BM_FixedStepCarTriggers(benchmark::State& state) { car_steps(state, 1.0f); }
 BENCHMARK(BM_FixedStepCarTriggers)->Arg(0)->Arg(1)->ArgName("driving")->Unit(benchmark::kMicrosecond);
+// The sensors a few centimetres to a few decimetres apart, as on the first level's car.
+void BM_FixedStepCarSpacedTriggers(benchmark::State& state) { car_steps(state, 1.1f); }
+BENCHMARK(BM_FixedStepCarSpacedTriggers)->Arg(0)->Arg(1)->ArgName("driving")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
