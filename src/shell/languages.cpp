@@ -66,12 +66,20 @@ int language_for(SystemLanguage language) {
     return 0;
 }
 
-int choose_first_language() {
+int choose_first_language(bool& stored) {
     Store& store = Store::current();
+    stored = false;
     if (store.has_key("idioma")) return language_index();
     int i = language_for(engine::system_language());
     store.set_int("idioma", i);
-    store.save();
+    stored = true;
+    return i;
+}
+
+int choose_first_language() {
+    bool stored = false;
+    int i = choose_first_language(stored);
+    if (stored) Store::current().save();
     return i;
 }
 

@@ -32,6 +32,8 @@ int language_index();
 int language_for(engine::SystemLanguage language);
 // First start of the main menu: keeps a stored index, else writes the device's and flushes.
 int choose_first_language();
+// The same without the flush: `stored` tells whether it wrote one, for the caller to save.
+int choose_first_language(bool& stored);
 // The flag rule: sets the flag of the stored index (never clears others) and returns the index of
 // the first flag set, English when none is.
 int apply_language_flag(LanguageFlags& flags);

@@ -183,7 +183,9 @@ void MenuControl::awake() {
     engine::AudioListener::set_volume(1.0f);
     Time::set_time_scale(1.0f);
 
-    int lang = choose_first_language();
+    // A first start stores the language and the difficulty: one commit for both.
+    bool first_values = false;
+    int lang = choose_first_language(first_values);
     lenguaje[static_cast<std::size_t>(lang)] = true;
 
     if (Textos* t = txtIdioma.get()) t->UpdateLanguaje();
@@ -192,8 +194,9 @@ void MenuControl::awake() {
     // Gameplay reads an absent difficulty as EASY; store what the menu shows so both agree.
     if (!s.has_key("dificultad")) {
         s.set_int("dificultad", 1);
-        s.save();
+        first_values = true;
     }
+    if (first_values) s.save();
     if (engine::Slider* sl = control_slider()) sl->set_value_without_notify(stored_sensibilidad());
     if (engine::Dropdown* d = control_dropdown(1)) d->set_value_without_notify(s.get_int("dificultad", 1));
     if (engine::Dropdown* d = control_dropdown(2)) d->set_value_without_notify(s.get_int("calidad", 1));

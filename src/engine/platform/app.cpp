@@ -253,6 +253,48 @@ private:
     std::exception_ptr error_;
 };
 
+// Headless, the store opens on its thread while the world is built and the start scene loads, up
+// to where something first asks for it (or the scene is in). This thread's log lines are held
+// meanwhile and written after the store's, as they would be had it opened first.
+class LateStore {
+public:
+    explicit LateStore(std::function<void()> take) : take_(std::move(take)) {}
+    ~LateStore() { arrive_quietly(); }
+    LateStore(const LateStore&) = delete;
+    LateStore& operator=(const LateStore&) = delete;
+
+    void wait() {
+        waiting_ = true;
+        log::hold_lines(&lines_);
+        Store::await_current([this] { arrive_quietly(); });
+    }
+    // Rethrows what opening the store threw.
+    void arrive() {
+        arrive_quietly();
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    void arrive_quietly() {
+        if (!waiting_) return;
+        waiting_ = false;
+        Store::await_current(nullptr);
+        log::hold_lines(nullptr);
+        try {
+            take_();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        for (const log::Line& l : lines_) log::write(l.level, l.text);
+        lines_.clear();
+    }
+
+    std::function<void()> take_;
+    std::vector<log::Line> lines_;
+    std::exception_ptr error_;
+    bool waiting_ = false;
+};
+
 // A windowed start spends most of its time bringing up the window and the GL driver; meanwhile
 // this builds the world (null renderer) and loads the start scene on a thread. Its log lines are
 // held and written where a start on one thread writes them: the world's after the window's line,
@@ -353,7 +395,7 @@ LocalAdService& ad_service() {
     return service;
 }
 
-int run_app(int argc, char** argv, bool end_process) {
+int run_app(int argc, char** argv, bool end_process, void (*ending)()) {
     Options opt;
     if (std::string err = parse_options(argc, argv, opt); !err.empty()) {
         std::fprintf(stderr, "candlelight: %s\n%s", err.c_str(), kUsage);
@@ -386,9 +428,9 @@ int run_app(int argc, char** argv, bool end_process) {
 
     std::optional<Store> store_holder;
     std::filesystem::path store_path = opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store);
-    // Windowed, the file opens on a thread while the video layer starts, and is taken before the
-    // window says anything; headless, here and now.
-    HeldWork open_store([&] { store_holder.emplace(store_path); }, !opt.headless);
+    // The file opens on a thread (a new one is made and made durable there): windowed, while the
+    // video layer starts, taken before the window says anything; headless, see LateStore.
+    HeldWork open_store([&] { store_holder.emplace(store_path); }, true);
     bool store_taken = false;
     auto take_store = [&] {
         if (store_taken) return;
@@ -396,7 +438,7 @@ int run_app(int argc, char** argv, bool end_process) {
         open_store.take();
         Store::set_current(&*store_holder);
     };
-    if (opt.headless) take_store();
+    LateStore late_store(take_store);
     struct Uninstall {
         ~Uninstall() { Store::set_current(nullptr); }
     } uninstall;
@@ -469,11 +511,15 @@ int run_app(int argc, char** argv, bool end_process) {
         ~WorldFirst() { world.reset(); }
     } world_first{world_holder};
 
+    auto build_world = [&] {
+        world_holder.emplace(cfg);
+        AdCover::create(*world_holder, ad_service());
+    };
     if (early.taken()) {
         early.write_world_lines();
     } else {
-        world_holder.emplace(cfg);
-        AdCover::create(*world_holder, ad_service());
+        if (!store_taken) late_store.wait();
+        build_world();
     }
     World& world = *world_holder;
     InputPtr sdl_input;
@@ -484,6 +530,7 @@ int run_app(int argc, char** argv, bool end_process) {
     int drawn_w = cfg.screen_width, drawn_h = cfg.screen_height;
 
     bool loaded = early.taken() ? early.write_scene_lines() : world.scenes().load_scene_now(opt.scene);
+    late_store.arrive();
     if (!loaded) {
         std::fprintf(stderr, "candlelight: cannot load the start scene \"%s\" from %s\n", opt.scene.c_str(),
                      world.assets().string().c_str());
@@ -541,6 +588,7 @@ int run_app(int argc, char** argv, bool end_process) {
         // saved and closed after it; the window, the GL context and the driver's threads go with
         // the process, which spares tearing them down one by one, and so do the process's tables
         // (types, caches), whose teardown would only free memory.
+        if (ending) ending();
         sdl_input.reset();
         world_holder.reset();
         store_holder.reset();

@@ -30,6 +30,7 @@ Store* g_current = nullptr;
 // Never freed at exit on purpose: it holds nothing durable, and freeing it from a
 // static destructor could run after the log is gone.
 Store* g_fallback = nullptr;
+std::function<void()> g_arrive;  // see await_current()
 
 class Statement {
 public:
@@ -441,11 +442,20 @@ std::filesystem::path Store::default_path() {
 
 Store& Store::current() {
     if (g_current) return *g_current;
+    if (g_arrive) {
+        std::function<void()> arrive = std::move(g_arrive);
+        g_arrive = nullptr;
+        arrive();
+        if (g_current) return *g_current;
+    }
     if (!g_fallback) g_fallback = new Store(":memory:");
     return *g_fallback;
 }
 
+void Store::await_current(std::function<void()> arrive) { g_arrive = std::move(arrive); }
+
 void Store::set_current(Store* store) {
+    g_arrive = nullptr;
     g_current = store;
     if (!store) {
         delete g_fallback;

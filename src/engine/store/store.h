@@ -7,6 +7,7 @@
 // last save. A file that is not a usable store is moved aside, never overwritten.
 // Not thread-safe: the game touches it from the main thread only.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,10 @@ public:
     // one, so the next current() starts empty. A store uninstalls itself when destroyed.
     static Store& current();
     static void set_current(Store* store);
+    // The store the game will get is still opening elsewhere: the first current() that finds
+    // none installed calls `arrive` once, which installs it (set_current) or leaves the
+    // in-memory one to be made. Dropped by set_current() and by the next await_current().
+    static void await_current(std::function<void()> arrive);
 
 private:
     using Value = std::variant<int, float, std::string>;

@@ -73,6 +73,51 @@ TEST_F(AppTest, HeadlessRunForSomeFramesExitsZeroAndSavesTheStore) {
     EXPECT_FALSE(internet_reachable());
 }
 
+// Headless, the store opens alongside the world and the start scene; what opening it logs still
+// comes first, and the menu's first values are in the file by its first frame.
+TEST_F(AppTest, AHeadlessStartLogsTheStoreFirstAndKeepsTheMenusFirstValues) {
+    struct Case {
+        const char* name;
+        const char* file;  // what is at the store's path beforehand; null: nothing
+        const char* store_line;
+    } cases[] = {
+        {"fresh", nullptr, nullptr},
+        {"garbage", "this is not a database, not even close\n", "is not a usable store"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::clear_captured();
+        fs::remove(store);
+        if (c.file) std::ofstream(store, std::ios::binary) << c.file;
+        // Read from the file while the run is still on its first frame.
+        int idioma = -1, dificultad = -1;
+        screenshot_hook() = [&](const std::string&) {
+            Store saved(store);
+            idioma = saved.get_int("idioma", -1);
+            dificultad = saved.get_int("dificultad", -1);
+            return true;
+        };
+        ASSERT_EQ(run({"--headless", "--frames", "2", "--store", store, "--lang", "pt_BR", "--screenshot", "1:x.png"}),
+                  0);
+        EXPECT_EQ(idioma, 3);
+        EXPECT_EQ(dificultad, 1);
+        const auto& lines = log::captured();
+        auto at = [&](std::string_view needle) {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].text.find(needle) != std::string::npos) return static_cast<long>(i);
+            return -1L;
+        };
+        long loaded = at("scene \"menu\" loaded");
+        ASSERT_GE(loaded, 0);
+        EXPECT_LT(loaded, at("first frame done"));
+        if (c.store_line) {
+            long said = at(c.store_line);
+            ASSERT_GE(said, 0);
+            EXPECT_LT(said, loaded);
+        }
+    }
+}
+
 TEST_F(AppTest, BadCommandLinesExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -269,6 +314,27 @@ TEST_F(ExecutableTest, HeadlessSixtyFramesExitsZero) {
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("run ended after 60 frames"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(store));
+}
+
+// The headless executable ends the run itself after tearing the world down: what the run wrote,
+// saved by the menu or left pending for the close, is in the file, and its last line printed.
+TEST_F(ExecutableTest, AnEndedHeadlessRunHasSavedItsStoreAndPrintedItsLastLine) {
+    struct Case {
+        const char* script;
+        int code;
+    } cases[] = {{"0.5 click-text \"ACCEPT\"\n1 quit\n", 0}, {"0.5 click-text \"ACCEPT\"\n1 expect-scene nivel-9\n", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(store);
+        std::string file = write("run.replay", c.script);
+        Ran r = run_game(dir, {"--headless", "--frames", "600", "--store", store, "--replay", file, "--lang", "en"});
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find("exit code " + std::to_string(c.code)), std::string::npos) << r.output;
+        Store saved(store);
+        EXPECT_EQ(saved.get_int("concentimiento", -1), 1);
+        EXPECT_EQ(saved.get_int("idioma", -1), 0);
+        EXPECT_EQ(saved.get_int("dificultad", -1), 1);
+    }
 }
 
 TEST_F(ExecutableTest, ReplayPassesOrFailsTheRun) {

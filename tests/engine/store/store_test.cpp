@@ -550,5 +550,47 @@ TEST_F(store, CurrentStoreFallsBackToMemory) {
     EXPECT_FALSE(Store::current().has_key("scratch"));
 }
 
+// A store still opening elsewhere is waited for by the first current() that finds none, and only
+// by that one; installing or uninstalling a store first drops the wait.
+TEST_F(store, AStoreStillOpeningArrivesAtTheFirstCurrentThatNeedsIt) {
+    enum class Before { nothing, install, uninstall, drop_wait };
+    struct Case {
+        const char* name;
+        Before before;
+        bool arrive_installs;
+        int calls;            // times the wait ran
+        bool gets_the_store;  // else the in-memory one
+    } cases[] = {
+        {"installed when first asked", Before::nothing, true, 1, true},
+        {"nothing came: in memory", Before::nothing, false, 1, false},
+        {"installed before: never waited", Before::install, true, 0, true},
+        {"uninstalled before: never waited", Before::uninstall, true, 0, false},
+        {"wait dropped", Before::drop_wait, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store::set_current(nullptr);
+        Store opened(file_);
+        int calls = 0;
+        Store::await_current([&] {
+            ++calls;
+            if (c.arrive_installs) Store::set_current(&opened);
+        });
+        if (c.before == Before::install) Store::set_current(&opened);
+        if (c.before == Before::uninstall) Store::set_current(nullptr);
+        if (c.before == Before::drop_wait) Store::await_current(nullptr);
+        EXPECT_EQ(calls, 0);
+        Store& first = Store::current();
+        Store& again = Store::current();
+        EXPECT_EQ(&first, &again);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(&first == &opened, c.gets_the_store);
+        if (!c.gets_the_store) {
+            EXPECT_EQ(first.path(), fs::path(":memory:"));
+        }
+        Store::set_current(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace engine
