@@ -395,7 +395,7 @@ LocalAdService& ad_service() {
     return service;
 }
 
-int run_app(int argc, char** argv, bool end_process, void (*ending)()) {
+int run_app(int argc, char** argv, bool end_process) {
     Options opt;
     if (std::string err = parse_options(argc, argv, opt); !err.empty()) {
         std::fprintf(stderr, "candlelight: %s\n%s", err.c_str(), kUsage);
@@ -588,7 +588,6 @@ int run_app(int argc, char** argv, bool end_process, void (*ending)()) {
         // saved and closed after it; the window, the GL context and the driver's threads go with
         // the process, which spares tearing them down one by one, and so do the process's tables
         // (types, caches), whose teardown would only free memory.
-        if (ending) ending();
         sdl_input.reset();
         world_holder.reset();
         store_holder.reset();

@@ -8,9 +8,8 @@ class LocalAdService;
 // returns the exit code: the world's (0 unless a replay check failed), 1 when the start
 // scene or the window cannot be had, 2 for a bad command line or replay file. With
 // `end_process` (the executable) a run that got that far ends the process with that code
-// itself, once its world is gone and its store saved and closed; `ending`, when given, is
-// called just before that world's teardown (nothing it frees is needed after the process).
-int run_app(int argc, char** argv, bool end_process = false, void (*ending)() = nullptr);
+// itself, once its world is gone and its store saved and closed.
+int run_app(int argc, char** argv, bool end_process = false);
 
 // Frames per second the windowed loop paces itself to (60 unless set); 0 or less: unpaced.
 // Headless runs never wait.
