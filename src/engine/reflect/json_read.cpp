@@ -2,8 +2,16 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -62,6 +70,75 @@ void convert(dom::element e, Json& out) {
     }
 }
 
+// A tape slot or so a value, counted no further than `limit`: an array knows its slots, an
+// object is the sum of its values.
+std::size_t weight(dom::element e, std::size_t limit) {
+    switch (e.type()) {
+        case dom::element_type::ARRAY: return dom::array(e).number_of_slots();
+        case dom::element_type::OBJECT: {
+            std::size_t w = 2;
+            for (dom::key_value_pair field : dom::object(e)) {
+                w += 1 + weight(field.value, limit - std::min(w, limit));
+                if (w > limit) break;
+            }
+            return w;
+        }
+        default: return 1;
+    }
+}
+
+// The values to convert and where each goes; a piece is a run of them about `grain` heavy.
+struct Item {
+    dom::element e;
+    Json* out;
+};
+struct Plan {
+    std::size_t grain;
+    std::vector<Item> items;
+    std::vector<std::size_t> ends;  // where each piece ends in items
+    std::size_t open = 0;           // the weight of the piece being filled
+
+    void add(dom::element e, Json& out, std::size_t w) {
+        items.push_back({e, &out});
+        open += w;
+        if (open >= grain) close();
+    }
+    void close() {
+        if (ends.empty() ? !items.empty() : ends.back() != items.size()) ends.push_back(items.size());
+        open = 0;
+    }
+    // Containers heavier than a piece are made here, empty, their values left in place as nulls
+    // for the pieces; an object naming a key twice is one piece (convert keeps the last value).
+    void lay_out(dom::element e, Json& out) {
+        std::size_t w = weight(e, grain);
+        if (w < grain) return add(e, out, w);
+        if (e.type() == dom::element_type::ARRAY) {
+            dom::array items_in(e);
+            std::size_t n = items_in.size();
+            if (n >= 0xFFFFFF) return add(e, out, w);  // the count saturates there
+            out = Json(Json::value_t::array);
+            auto& array = out.get_ref<Json::array_t&>();
+            array.resize(n);
+            std::size_t i = 0;
+            for (dom::element item : items_in) lay_out(item, array[i++]);
+            return;
+        }
+        out = Json(Json::value_t::object);
+        auto& object = out.get_ref<Json::object_t&>();
+        std::vector<Json*> slots;
+        for (dom::key_value_pair field : dom::object(e)) {
+            auto [it, fresh] = object.try_emplace(std::string(field.key));
+            if (!fresh) {
+                out = Json();
+                return add(e, out, w);
+            }
+            slots.push_back(&it->second);
+        }
+        std::size_t i = 0;
+        for (dom::key_value_pair field : dom::object(e)) lay_out(field.value, *slots[i++]);
+    }
+};
+
 }  // namespace
 
 bool read_json_fast(std::string_view text, Json& out) {
@@ -78,8 +155,100 @@ struct JsonReading::Fast {
     dom::element root;
 };
 
+// The pieces are taken in turn by whichever thread is free: the first thread lays the document
+// out and starts the others, and the one that asks for the document lends a hand.
+struct JsonReading::Split {
+    Json doc;
+    Plan plan;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> laid{false};  // plan and helpers ready to be read
+    std::atomic<bool> failed{false};
+    std::thread first;
+    std::vector<std::thread> helpers;
+    std::mutex error_mutex;
+    std::exception_ptr error;
+
+    void fail() noexcept {
+        std::lock_guard lock(error_mutex);
+        if (!error) error = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+    }
+    void convert_pieces() noexcept {
+        while (!failed.load(std::memory_order_relaxed)) {
+            std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= plan.ends.size()) return;
+            try {
+                for (std::size_t i = k ? plan.ends[k - 1] : 0; i < plan.ends[k]; ++i)
+                    convert(plan.items[i].e, *plan.items[i].out);
+            } catch (...) {
+                fail();
+            }
+        }
+    }
+    void lay_out(dom::element root, unsigned threads) noexcept {
+        try {
+            plan.lay_out(root, doc);
+            plan.close();
+            helpers.reserve(threads > 1 ? threads - 1 : 0);
+        } catch (...) {
+            fail();
+        }
+        for (unsigned t = 1; t < threads && helpers.size() < helpers.capacity() && t < plan.ends.size(); ++t) {
+            try {
+                helpers.emplace_back([this] { convert_pieces(); });
+            } catch (...) {
+                break;  // fewer hands
+            }
+        }
+        laid.store(true, std::memory_order_release);
+        laid.notify_all();
+        convert_pieces();
+    }
+    void finish() noexcept {
+        laid.wait(false, std::memory_order_acquire);
+        convert_pieces();
+        if (first.joinable()) first.join();
+        for (std::thread& h : helpers) h.join();
+        helpers.clear();
+    }
+    ~Split() {
+        if (first.joinable()) finish();
+    }
+};
+
 JsonReading::JsonReading() = default;
-JsonReading::~JsonReading() = default;
+JsonReading::~JsonReading() { split_.reset(); }
+
+void JsonReading::start_build(unsigned threads, std::size_t grain) {
+    if (!fast_ || split_) return;
+    auto split = std::make_unique<Split>();
+    if (grain == 0) {
+        // Some four pieces a thread: a big one late cannot keep the others waiting long.
+        std::size_t total = weight(fast_->root, std::numeric_limits<std::size_t>::max());
+        grain = std::max<std::size_t>(total / (4 * std::max(threads, 1u)), 64);
+    }
+    split->plan.grain = grain;
+    dom::element root = fast_->root;
+    Split* s = split.get();
+    try {
+        split->first = std::thread([s, root, threads] { s->lay_out(root, threads); });
+    } catch (const std::system_error&) {
+        // No thread to be had: take() builds it all.
+    }
+    split_ = std::move(split);
+}
+
+Json JsonReading::take() {
+    if (!split_) return build();
+    if (!split_->first.joinable() && !split_->laid.load()) split_->lay_out(fast_->root, 1);
+    split_->finish();
+    std::exception_ptr error = split_->error;
+    Json doc = std::move(split_->doc);
+    split_.reset();
+    fast_.reset();
+    if (error) std::rethrow_exception(error);
+    return doc;
+}
 
 bool JsonReading::parse(std::string_view text) {
     if (!has_minus_zero_integer(text)) {

@@ -1,13 +1,13 @@
 #include "engine/scene/scene_manager.h"
 
 #include "engine/anim/animator_controller.h"
-#include "engine/core/alongside.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/json_read.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/loader.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -145,21 +145,18 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
     return r;
 }
 
-// The document of a scene loading asynchronously, built on a thread of its own during the frames
+// The document of a scene loading asynchronously, built on threads of its own during the frames
 // before its activation: the text was found to be JSON on the frame it always is, and nothing of
 // the building is seen until the document is taken.
 struct AsyncOperation::Build {
     JsonReading reading;
-    Json doc;
-    Alongside task;
 
     void start() {
-        task.start([this] { doc = reading.build(); });
+        // A few threads: the meshes are read alongside, and the document is wanted soon.
+        unsigned hw = std::thread::hardware_concurrency();
+        reading.start_build(std::clamp(hw / 2, 1u, 4u));
     }
-    Json take() {
-        task.wait();
-        return std::move(doc);
-    }
+    Json take() { return reading.take(); }
 };
 
 std::shared_ptr<AsyncOperation> SceneManager::load_scene_async(std::string_view name) {
