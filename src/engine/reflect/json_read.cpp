@@ -9,7 +9,6 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -111,8 +110,10 @@ struct Plan {
     // for the pieces; an object naming a key twice is one piece (convert keeps the last value).
     void lay_out(dom::element e, Json& out) {
         std::size_t w = weight(e, grain);
-        if (w < grain) return add(e, out, w);
-        if (e.type() == dom::element_type::ARRAY) {
+        dom::element_type type = e.type();
+        if (w < grain || (type != dom::element_type::ARRAY && type != dom::element_type::OBJECT))
+            return add(e, out, w);
+        if (type == dom::element_type::ARRAY) {
             dom::array items_in(e);
             std::size_t n = items_in.size();
             if (n >= 0xFFFFFF) return add(e, out, w);  // the count saturates there
@@ -155,16 +156,18 @@ struct JsonReading::Fast {
     dom::element root;
 };
 
-// The pieces are taken in turn by whichever thread is free: the first thread lays the document
-// out and starts the others, and the one that asks for the document lends a hand.
+// The pieces are taken in turn by whichever thread is free. Whoever comes first lays the document
+// out, a thread of the build or the one that asks for the document: a thread may be slow to get
+// going, and the asking one converts what is still left.
 struct JsonReading::Split {
+    dom::element root;
     Json doc;
     Plan plan;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> laid{false};  // plan and helpers ready to be read
+    std::atomic<bool> claimed{false};  // someone lays the document out
+    std::atomic<bool> laid{false};     // the plan is ready to be read
     std::atomic<bool> failed{false};
-    std::thread first;
-    std::vector<std::thread> helpers;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
     std::mutex error_mutex;
     std::exception_ptr error;
 
@@ -173,7 +176,19 @@ struct JsonReading::Split {
         if (!error) error = std::current_exception();
         failed.store(true, std::memory_order_relaxed);
     }
-    void convert_pieces() noexcept {
+    void work() noexcept {
+        if (!claimed.exchange(true, std::memory_order_acq_rel)) {
+            try {
+                plan.lay_out(root, doc);
+                plan.close();
+            } catch (...) {
+                fail();
+            }
+            laid.store(true, std::memory_order_release);
+            laid.notify_all();
+        } else {
+            laid.wait(false, std::memory_order_acquire);
+        }
         while (!failed.load(std::memory_order_relaxed)) {
             std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= plan.ends.size()) return;
@@ -185,70 +200,24 @@ struct JsonReading::Split {
             }
         }
     }
-    void lay_out(dom::element root, unsigned threads) noexcept {
-        try {
-            plan.lay_out(root, doc);
-            plan.close();
-            helpers.reserve(threads > 1 ? threads - 1 : 0);
-        } catch (...) {
-            fail();
-        }
-        for (unsigned t = 1; t < threads && helpers.size() < helpers.capacity() && t < plan.ends.size(); ++t) {
-            try {
-                helpers.emplace_back([this] { convert_pieces(); });
-            } catch (...) {
-                break;  // fewer hands
-            }
-        }
-        laid.store(true, std::memory_order_release);
-        laid.notify_all();
-        convert_pieces();
-    }
     void finish() noexcept {
-        laid.wait(false, std::memory_order_acquire);
-        convert_pieces();
-        if (first.joinable()) first.join();
-        for (std::thread& h : helpers) h.join();
-        helpers.clear();
+        work();
+        for (std::thread& t : threads) t.join();
+        threads.clear();
     }
+    // Left untaken (the load went away): what is under way stops, and nothing more starts.
     ~Split() {
-        if (first.joinable()) finish();
+        failed.store(true, std::memory_order_relaxed);
+        if (!claimed.exchange(true, std::memory_order_acq_rel)) {
+            laid.store(true, std::memory_order_release);
+            laid.notify_all();
+        }
+        for (std::thread& t : threads) t.join();
     }
 };
 
 JsonReading::JsonReading() = default;
 JsonReading::~JsonReading() { split_.reset(); }
-
-void JsonReading::start_build(unsigned threads, std::size_t grain) {
-    if (!fast_ || split_) return;
-    auto split = std::make_unique<Split>();
-    if (grain == 0) {
-        // Some four pieces a thread: a big one late cannot keep the others waiting long.
-        std::size_t total = weight(fast_->root, std::numeric_limits<std::size_t>::max());
-        grain = std::max<std::size_t>(total / (4 * std::max(threads, 1u)), 64);
-    }
-    split->plan.grain = grain;
-    dom::element root = fast_->root;
-    Split* s = split.get();
-    try {
-        split->first = std::thread([s, root, threads] { s->lay_out(root, threads); });
-    } catch (const std::system_error&) {
-        // No thread to be had: take() builds it all.
-    }
-    split_ = std::move(split);
-}
-
-Json JsonReading::take() {
-    if (!split_) return build();
-    if (!split_->first.joinable() && !split_->laid.load()) split_->lay_out(fast_->root, 1);
-    split_->finish();
-    std::exception_ptr error = split_->error;
-    Json doc = std::move(split_->doc);
-    split_.reset();
-    fast_.reset();
-    if (error) std::rethrow_exception(error);
-    return doc;
-}
 
 bool JsonReading::parse(std::string_view text) {
     if (!has_minus_zero_integer(text)) {
@@ -271,6 +240,37 @@ Json JsonReading::build() {
         doc = std::move(slow_);
         slow_ = Json();
     }
+    return doc;
+}
+
+void JsonReading::start_build(unsigned threads, std::size_t grain) {
+    if (!fast_ || split_) return;
+    auto split = std::make_unique<Split>();
+    split->root = fast_->root;
+    std::size_t total = weight(fast_->root, std::numeric_limits<std::size_t>::max());
+    // A thread for every few thousand slots at most: a small document is no work to share.
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, total / 4096 + 1));
+    // Many small pieces: a thread late to start, or a big piece taken last, keeps no one waiting long.
+    if (grain == 0) grain = std::max<std::size_t>(total / (16 * std::max(threads, 1u)), 64);
+    split->plan.grain = grain;
+    Split* s = split.get();
+    try {
+        split->threads.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) split->threads.emplace_back([s] { s->work(); });
+    } catch (...) {
+        // Fewer threads, or none: take() does what they leave.
+    }
+    split_ = std::move(split);
+}
+
+Json JsonReading::take() {
+    if (!split_) return build();
+    split_->finish();
+    std::exception_ptr error = split_->error;
+    Json doc = std::move(split_->doc);
+    split_.reset();
+    fast_.reset();
+    if (error) std::rethrow_exception(error);
     return doc;
 }
 

@@ -44,6 +44,17 @@ bool valid_scene_name(std::string_view n) {
 }
 
 bool read_file(const std::filesystem::path& p, std::string& out) { return read_text_file(p, out); }
+
+// A few threads for a big document: the meshes are read alongside, and it is wanted soon.
+unsigned build_threads() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u); }
+
+// read_json(text), a big document built on a few threads besides this one.
+Json read_scene_json(std::string_view text) {
+    JsonReading reading;
+    if (!reading.parse(text)) return Json(Json::value_t::discarded);
+    reading.start_build(text.size() >= (std::size_t(64) << 10) ? build_threads() : 0);
+    return reading.take();
+}
 }  // namespace
 
 bool SceneManager::scene_exists(std::string_view name) const {
@@ -95,7 +106,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
     // Its meshes and controllers are read on other threads while the text is parsed here.
     MeshWarmup warm(world_.assets(), text);
     ControllerWarmup controllers(world_.assets(), text);
-    Json doc = read_json(text);
+    Json doc = read_scene_json(text);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
@@ -109,7 +120,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
     MeshWarmup warm(world_.assets(), json_text);
     ControllerWarmup controllers(world_.assets(), json_text);
-    Json doc = read_json(json_text);
+    Json doc = read_scene_json(json_text);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
@@ -151,11 +162,7 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
 struct AsyncOperation::Build {
     JsonReading reading;
 
-    void start() {
-        // A few threads: the meshes are read alongside, and the document is wanted soon.
-        unsigned hw = std::thread::hardware_concurrency();
-        reading.start_build(std::clamp(hw / 2, 1u, 4u));
-    }
+    void start() { reading.start_build(build_threads()); }
     Json take() { return reading.take(); }
 };
 
