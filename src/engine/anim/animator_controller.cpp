@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -611,7 +612,13 @@ namespace {
 std::vector<std::string> controller_names(std::string_view text) {
     std::vector<std::string> out;
     constexpr std::string_view key = "\"controller\"";
-    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+    // A skipping search: a quote starts every key and string of the scene.
+    const std::boyer_moore_horspool_searcher search(key.begin(), key.end());
+    auto find = [&](std::size_t from) {
+        auto it = std::search(text.begin() + std::min(from, text.size()), text.end(), search);
+        return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+    };
+    for (std::size_t at = find(0); at != std::string_view::npos; at = find(at + key.size())) {
         std::size_t i = at + key.size();
         auto blank = [&] {
             while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -476,7 +477,13 @@ namespace {
 std::vector<std::string> obj_names(std::string_view text) {
     std::vector<std::string> out;
     constexpr std::string_view tail = ".obj\"";
-    for (std::size_t at = text.find(tail); at != std::string_view::npos; at = text.find(tail, at + tail.size())) {
+    // A skipping search: a scene is mostly numbers, and a point starts every one of them.
+    const std::boyer_moore_horspool_searcher search(tail.begin(), tail.end());
+    auto find = [&](std::size_t from) {
+        auto it = std::search(text.begin() + std::min(from, text.size()), text.end(), search);
+        return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+    };
+    for (std::size_t at = find(0); at != std::string_view::npos; at = find(at + tail.size())) {
         std::size_t open = text.rfind('"', at);
         if (open == std::string_view::npos) break;
         std::string_view name = text.substr(open + 1, at + 4 - open - 1);
