@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -612,11 +612,11 @@ namespace {
 std::vector<std::string> controller_names(std::string_view text) {
     std::vector<std::string> out;
     constexpr std::string_view key = "\"controller\"";
-    // A skipping search: a quote starts every key and string of the scene.
-    const std::boyer_moore_horspool_searcher search(key.begin(), key.end());
+    // memmem skips along: a quote, the first of the key, starts every key and string of the scene.
     auto find = [&](std::size_t from) {
-        auto it = std::search(text.begin() + std::min(from, text.size()), text.end(), search);
-        return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+        if (from >= text.size()) return std::string_view::npos;
+        const void* hit = memmem(text.data() + from, text.size() - from, key.data(), key.size());
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
     };
     for (std::size_t at = find(0); at != std::string_view::npos; at = find(at + key.size())) {
         std::size_t i = at + key.size();

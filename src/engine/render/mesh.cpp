@@ -7,7 +7,6 @@
 #include <array>
 #include <charconv>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -477,11 +476,12 @@ namespace {
 std::vector<std::string> obj_names(std::string_view text) {
     std::vector<std::string> out;
     constexpr std::string_view tail = ".obj\"";
-    // A skipping search: a scene is mostly numbers, and a point starts every one of them.
-    const std::boyer_moore_horspool_searcher search(tail.begin(), tail.end());
+    // Looked for by its 'j', which a scene text hardly has elsewhere: points start every number.
+    constexpr std::size_t j_at = 3;
     auto find = [&](std::size_t from) {
-        auto it = std::search(text.begin() + std::min(from, text.size()), text.end(), search);
-        return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+        for (std::size_t at = text.find('j', from + j_at); at != std::string_view::npos; at = text.find('j', at + 1))
+            if (text.compare(at - j_at, tail.size(), tail) == 0) return at - j_at;
+        return std::string_view::npos;
     };
     for (std::size_t at = find(0); at != std::string_view::npos; at = find(at + tail.size())) {
         std::size_t open = text.rfind('"', at);
