@@ -1,6 +1,7 @@
 #include "engine/scene/scene_manager.h"
 
 #include "engine/anim/animator_controller.h"
+#include "engine/core/alongside.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/json_read.h"
@@ -159,10 +160,24 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
 // The document of a scene loading asynchronously, built on threads of its own during the frames
 // before its activation: the text was found to be JSON on the frame it always is, and nothing of
 // the building is seen until the document is taken.
+// The text is parsed on a thread from the frame it is read, the document begun right after; the
+// next frame only asks whether it was JSON.
 struct AsyncOperation::Build {
     JsonReading reading;
+    bool json = false;
+    Alongside parsing;  // goes first: the parse reads `reading`
 
-    void start() { reading.start_build(build_threads()); }
+    // `text` stays as it is until parsed() says.
+    void start(std::string_view text) {
+        parsing.start([this, text] {
+            json = reading.parse(text);
+            if (json) reading.start_build(build_threads());
+        });
+    }
+    bool parsed() {
+        parsing.wait();
+        return json;
+    }
     Json take() { return reading.take(); }
 };
 
@@ -185,23 +200,23 @@ void SceneManager::end_of_frame() {
                 op->failed_ = op->done_ = true;
                 continue;
             }
+            op->build_ = std::make_shared<AsyncOperation::Build>();
+            op->build_->start(op->text_);
             op->warm_ = std::make_shared<MeshWarmup>(world_.assets(), op->text_);
             op->controllers_ = std::make_shared<ControllerWarmup>(world_.assets(), op->text_);
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
-            auto build = std::make_shared<AsyncOperation::Build>();
-            bool json = build->reading.parse(op->text_);
+            bool json = op->build_->parsed();
             op->text_.clear();
             if (!json) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
+                op->build_.reset();
                 op->warm_.reset();
                 op->controllers_.reset();
                 op->failed_ = op->done_ = true;
                 continue;
             }
-            build->start();
-            op->build_ = std::move(build);
             op->stage_ = 2;
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
