@@ -219,10 +219,17 @@ struct JsonReading::Split {
 JsonReading::JsonReading() = default;
 JsonReading::~JsonReading() { split_.reset(); }
 
-bool JsonReading::parse(std::string_view text) {
+bool JsonReading::parse(std::string_view text) { return parse(text, false); }
+
+// A string with room for simdjson's padding behind it is parsed where it is, not copied first.
+bool JsonReading::parse(const std::string& text) {
+    return parse(text, text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING);
+}
+
+bool JsonReading::parse(std::string_view text, bool padded) {
     if (!has_minus_zero_integer(text)) {
         auto fast = std::make_unique<Fast>();
-        if (fast->parser.parse(text.data(), text.size()).get(fast->root) == simdjson::SUCCESS) {
+        if (fast->parser.parse(text.data(), text.size(), !padded).get(fast->root) == simdjson::SUCCESS) {
             fast_ = std::move(fast);
             return true;
         }
@@ -289,7 +296,10 @@ bool read_text_file(const std::filesystem::path& p, std::string& out) {
     constexpr std::size_t chunk = 1 << 16;
     std::size_t want = chunk;
     std::error_code ec;
-    if (auto size = std::filesystem::file_size(p, ec); !ec) want = static_cast<std::size_t>(size) + 1;
+    if (auto size = std::filesystem::file_size(p, ec); !ec) {
+        want = static_cast<std::size_t>(size) + 1;
+        out.reserve(want + simdjson::SIMDJSON_PADDING);  // room for a parse in place
+    }
     for (;;) {
         std::size_t had = out.size();
         out.resize(had + want);

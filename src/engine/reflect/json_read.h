@@ -30,6 +30,7 @@ public:
     JsonReading& operator=(const JsonReading&) = delete;
     // False when the text is not JSON (read_json would give a discarded value).
     bool parse(std::string_view text);
+    bool parse(const std::string& text);
     // After a parse() that returned true: the document. Once.
     Json build();
     // build() begun now on up to `threads` threads of their own, each converting pieces of the
@@ -41,6 +42,7 @@ public:
     Json take();
 
 private:
+    bool parse(std::string_view text, bool padded);
     struct Fast;
     struct Split;
     std::unique_ptr<Fast> fast_;    // simdjson took the text

@@ -50,7 +50,7 @@ bool read_file(const std::filesystem::path& p, std::string& out) { return read_t
 unsigned build_threads() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u); }
 
 // read_json(text), a big document built on a few threads besides this one.
-Json read_scene_json(std::string_view text) {
+Json read_scene_json(const std::string& text) {
     JsonReading reading;
     if (!reading.parse(text)) return Json(Json::value_t::discarded);
     reading.start_build(text.size() >= (std::size_t(64) << 10) ? build_threads() : 0);
@@ -168,8 +168,8 @@ struct AsyncOperation::Build {
     Alongside parsing;  // goes first: the parse reads `reading`
 
     // `text` stays as it is until parsed() says.
-    void start(std::string_view text) {
-        parsing.start([this, text] {
+    void start(const std::string& text) {
+        parsing.start([this, &text] {
             json = reading.parse(text);
             if (json) reading.start_build(build_threads());
         });

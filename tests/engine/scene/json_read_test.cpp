@@ -72,6 +72,7 @@ bool check(const std::string& text, const std::string& label) {
     {
         JsonReading reading;
         std::string copy = text;
+        copy.reserve(copy.size() + 64);  // parsed where it is
         bool json = reading.parse(copy);
         copy.assign(copy.size(), ' ');
         EXPECT_EQ(json, !expected.is_discarded()) << label;
