@@ -84,4 +84,26 @@ void BM_ReadJsonNivel1(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadJsonNivel1)->Unit(benchmark::kMillisecond);
 
+// The same document built from the parsed text on 1-4 threads, the asking one lending a hand.
+void BM_BuildJsonNivel1Split(benchmark::State& state) {
+    std::string text;
+    if (!read_text_file(std::filesystem::path(CANDLELIGHT_SOURCE_ASSETS) / "scenes" / "nivel-1.json", text)) {
+        state.SkipWithError("no nivel-1.json");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        JsonReading reading;
+        reading.parse(text);
+        state.ResumeTiming();
+        reading.start_build(static_cast<unsigned>(state.range(0)));
+        Json doc = reading.take();
+        benchmark::DoNotOptimize(doc.size());
+        state.PauseTiming();
+        doc = Json();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildJsonNivel1Split)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

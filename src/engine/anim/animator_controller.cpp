@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
@@ -611,7 +612,13 @@ namespace {
 std::vector<std::string> controller_names(std::string_view text) {
     std::vector<std::string> out;
     constexpr std::string_view key = "\"controller\"";
-    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+    // memmem skips along: a quote, the first of the key, starts every key and string of the scene.
+    auto find = [&](std::size_t from) {
+        if (from >= text.size()) return std::string_view::npos;
+        const void* hit = memmem(text.data() + from, text.size() - from, key.data(), key.size());
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+    };
+    for (std::size_t at = find(0); at != std::string_view::npos; at = find(at + key.size())) {
         std::size_t i = at + key.size();
         auto blank = [&] {
             while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;

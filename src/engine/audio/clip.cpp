@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace engine {
@@ -69,6 +70,12 @@ std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& by_name() {
     static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> c;
     return c;
+}
+
+// The two caches, for loads and the preloads of a scene load's warm-up.
+std::mutex& cache_mutex() {
+    static std::mutex m;
+    return m;
 }
 
 std::string name_key(const std::filesystem::path& assets, std::string_view text) {
@@ -134,6 +141,7 @@ const bool clip_hook_installed = [] {
 std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     const std::filesystem::path assets = assets_dir();
     std::string key = name_key(assets, text);
+    std::lock_guard lock(cache_mutex());
     auto& names = by_name();
     if (auto it = names.find(key); it != names.end()) return it->second;
     std::filesystem::path file = resolve(assets, text);
@@ -168,6 +176,25 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view text) {
     c[file.string()] = clip;
     names.emplace(std::move(key), clip);
     return clip;
+}
+
+void AudioClip::preload(const std::filesystem::path& assets, std::string_view text) {
+    std::string key = name_key(assets, text);
+    {
+        std::lock_guard lock(cache_mutex());
+        if (by_name().count(key)) return;
+    }
+    std::filesystem::path file = resolve(assets, text);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name_ = file.stem().string();
+    clip->path_ = file;
+    clip->found_ = true;
+    if (!probe_plain_wav(file, *clip)) return;
+    std::lock_guard lock(cache_mutex());
+    auto it = cache().try_emplace(file.string(), clip).first;
+    if (it->second->found_) by_name().emplace(std::move(key), it->second);
 }
 
 // SDL reads the file, in the desktop module: a run whose clips all have plain headers, or never
@@ -223,6 +250,7 @@ std::shared_ptr<AudioClip> AudioClip::silent(std::string name) {
 }
 
 void AudioClip::clear_cache() {
+    std::lock_guard lock(cache_mutex());
     cache().clear();
     by_name().clear();
 }

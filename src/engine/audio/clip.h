@@ -19,6 +19,9 @@ public:
     // ".wav" is tried when the path has no extension). Decoded once and cached by resolved path.
     // A missing or unreadable file logs a warning once and yields a silent clip of length 0.
     static std::shared_ptr<AudioClip> load(std::string_view path);
+    // What load(path) would find on disk under `assets`, cached ahead of it on any thread and
+    // logging nothing: a clip it cannot take as it is (missing, to be decoded) is left to the load.
+    static void preload(const std::filesystem::path& assets, std::string_view path);
     // A clip made in memory from interleaved 16-bit samples (generated sounds, tests); not cached.
     static std::shared_ptr<AudioClip> from_pcm(std::string name, int channels, int frequency,
                                                std::vector<std::int16_t> pcm);

@@ -41,7 +41,8 @@ FieldInfo setter_field(const char* name) {
                          if (!Codec<std::remove_cvref_t<V>>::load(v, j, ctx)) return false;
                          (static_cast<AudioSource*>(self)->*Set)(std::move(v));
                          return true;
-                     }};
+                     },
+                     detail::holds_clips<std::remove_cvref_t<V>>};
 }
 
 }  // namespace

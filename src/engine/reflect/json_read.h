@@ -30,13 +30,24 @@ public:
     JsonReading& operator=(const JsonReading&) = delete;
     // False when the text is not JSON (read_json would give a discarded value).
     bool parse(std::string_view text);
+    bool parse(const std::string& text);
     // After a parse() that returned true: the document. Once.
     Json build();
+    // build() begun now on up to `threads` threads of their own, each converting pieces of the
+    // document into their places: the very document build() makes, sooner. `grain` bounds a
+    // piece (in simdjson tape slots; 0 picks one from the size of the document).
+    void start_build(unsigned threads, std::size_t grain = 0);
+    // The document start_build() began: the caller converts pieces still left, then waits for
+    // the rest, and rethrows what a thread threw. Once.
+    Json take();
 
 private:
+    bool parse(std::string_view text, bool padded);
     struct Fast;
-    std::unique_ptr<Fast> fast_;  // simdjson took the text
-    Json slow_;                   // else nlohmann's document
+    struct Split;
+    std::unique_ptr<Fast> fast_;    // simdjson took the text
+    std::unique_ptr<Split> split_;  // the build start_build() began; goes before fast_
+    Json slow_;                     // else nlohmann's document
 };
 
 // The whole file in one read; false when it cannot be opened.

@@ -24,7 +24,13 @@ class Component;
 struct FieldInfo {
     std::string name;
     std::function<bool(void* self, const Json& j, LoadContext& ctx)> load;
+    bool clips = false;  // holds audio clips, one or a list: a scene load may read them ahead
 };
+
+namespace detail {
+template <class F> constexpr bool holds_clips =
+    std::is_same_v<F, std::shared_ptr<AudioClip>> || std::is_same_v<F, std::vector<std::shared_ptr<AudioClip>>>;
+}
 
 struct MethodInfo {
     std::string name;
@@ -124,9 +130,11 @@ public:
     template <class F, class B>
         requires std::is_base_of_v<B, T>
     TypeBuilder& field(std::string name, F B::*member) {
-        info_.fields[name] = FieldInfo{name, [member](void* self, const Json& j, LoadContext& ctx) {
+        info_.fields[name] = FieldInfo{name,
+                                       [member](void* self, const Json& j, LoadContext& ctx) {
                                            return Codec<F>::load(static_cast<T*>(self)->*member, j, ctx);
-                                       }};
+                                       },
+                                       detail::holds_clips<F>};
         return *this;
     }
 

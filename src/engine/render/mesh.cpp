@@ -476,7 +476,14 @@ namespace {
 std::vector<std::string> obj_names(std::string_view text) {
     std::vector<std::string> out;
     constexpr std::string_view tail = ".obj\"";
-    for (std::size_t at = text.find(tail); at != std::string_view::npos; at = text.find(tail, at + tail.size())) {
+    // Looked for by its 'j', which a scene text hardly has elsewhere: points start every number.
+    constexpr std::size_t j_at = 3;
+    auto find = [&](std::size_t from) {
+        for (std::size_t at = text.find('j', from + j_at); at != std::string_view::npos; at = text.find('j', at + 1))
+            if (text.compare(at - j_at, tail.size(), tail) == 0) return at - j_at;
+        return std::string_view::npos;
+    };
+    for (std::size_t at = find(0); at != std::string_view::npos; at = find(at + tail.size())) {
         std::size_t open = text.rfind('"', at);
         if (open == std::string_view::npos) break;
         std::string_view name = text.substr(open + 1, at + 4 - open - 1);

@@ -1,5 +1,6 @@
 #include "engine/scene/loader.h"
 
+#include "engine/audio/clip.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
@@ -7,7 +8,11 @@
 
 #include <charconv>
 #include <memory_resource>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace engine {
 
@@ -105,6 +110,67 @@ void apply_layer_names(const Json& settings) {
 SceneLoader::SceneLoader(World& w, std::string file_label) : world_(w), file_(std::move(file_label)) {}
 
 namespace {
+// The clips a scene's fields name, read from disk on a thread of their own while the objects are
+// made: their fields then find them cached. Only looks: whatever is odd is left to the load.
+class ClipWarmup {
+public:
+    ClipWarmup(const std::filesystem::path& assets, const Json* objects) {
+        // A scene of a few objects has a few clips, not worth a thread.
+        if (!objects || !objects->is_array() || objects->size() < 16) return;
+        try {
+            thread_ = std::thread([this, assets, objects] {
+                try {
+                    gather(*objects, 1);
+                    for (std::string_view n : names_) AudioClip::preload(assets, n);
+                } catch (...) {
+                    // The load reads them itself.
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~ClipWarmup() { finish(); }
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void gather(const Json& objects, int depth) {
+        if (depth > max_json_depth) return;
+        for (const Json& o : objects) {
+            if (!o.is_object()) continue;
+            if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
+                for (const Json& c : *cs) component(c);
+            if (auto ch = o.find("children"); ch != o.end() && ch->is_array()) gather(*ch, depth + 1);
+        }
+    }
+    void component(const Json& c) {
+        if (!c.is_object()) return;
+        auto t = c.find("type");
+        auto fs = c.find("fields");
+        if (t == c.end() || !t->is_string() || fs == c.end() || !fs->is_object()) return;
+        const TypeInfo* type = Registry::get().find(t->get_ref<const std::string&>());
+        if (!type || !type->is_component) return;
+        for (auto it = fs->begin(); it != fs->end(); ++it) {
+            const FieldInfo* f = type->find_field(it.key());
+            if (!f || !f->clips) continue;
+            if (it->is_string()) add(it->get_ref<const std::string&>());
+            else if (it->is_array())
+                for (const Json& v : *it)
+                    if (v.is_string()) add(v.get_ref<const std::string&>());
+        }
+    }
+    void add(std::string_view n) {
+        if (seen_.insert(n).second) names_.push_back(n);
+    }
+
+    std::thread thread_;
+    std::unordered_set<std::string_view> seen_;
+    std::vector<std::string_view> names_;  // in the order the scene names them
+};
+}  // namespace
+
+namespace {
 struct Pending {
     Component* component;
     const Json* fields;
@@ -155,6 +221,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         ctx.error("\"objects\" must be an array");
         return false;
     }
+    ClipWarmup clips(world_.assets(), objs);
     std::vector<Pending> pending;
     std::vector<Pending> checked;  // every component, for the configuration checks
     if (objs) {
@@ -307,6 +374,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     if (objs)
         for (const Json& j : *objs) guarded([&] { make(j, nullptr, 1); });
 
+    clips.finish();
     // Pass 2: fields, now that every id is known.
     for (Pending& p : pending) {
         ctx.at_object(p.object_name, p.object_id);

@@ -8,6 +8,7 @@
 #include "engine/render/mesh.h"
 #include "engine/scene/loader.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -44,6 +45,17 @@ bool valid_scene_name(std::string_view n) {
 }
 
 bool read_file(const std::filesystem::path& p, std::string& out) { return read_text_file(p, out); }
+
+// A few threads for a big document: the meshes are read alongside, and it is wanted soon.
+unsigned build_threads() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u); }
+
+// read_json(text), a big document built on a few threads besides this one.
+Json read_scene_json(const std::string& text) {
+    JsonReading reading;
+    if (!reading.parse(text)) return Json(Json::value_t::discarded);
+    reading.start_build(text.size() >= (std::size_t(64) << 10) ? build_threads() : 0);
+    return reading.take();
+}
 }  // namespace
 
 bool SceneManager::scene_exists(std::string_view name) const {
@@ -95,7 +107,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
     // Its meshes and controllers are read on other threads while the text is parsed here.
     MeshWarmup warm(world_.assets(), text);
     ControllerWarmup controllers(world_.assets(), text);
-    Json doc = read_json(text);
+    Json doc = read_scene_json(text);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
@@ -109,7 +121,7 @@ bool SceneManager::load_scene_now(std::string_view name) {
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
     MeshWarmup warm(world_.assets(), json_text);
     ControllerWarmup controllers(world_.assets(), json_text);
-    Json doc = read_json(json_text);
+    Json doc = read_scene_json(json_text);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
@@ -145,21 +157,28 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
     return r;
 }
 
-// The document of a scene loading asynchronously, built on a thread of its own during the frames
+// The document of a scene loading asynchronously, built on threads of its own during the frames
 // before its activation: the text was found to be JSON on the frame it always is, and nothing of
 // the building is seen until the document is taken.
+// The text is parsed on a thread from the frame it is read, the document begun right after; the
+// next frame only asks whether it was JSON.
 struct AsyncOperation::Build {
     JsonReading reading;
-    Json doc;
-    Alongside task;
+    bool json = false;
+    Alongside parsing;  // goes first: the parse reads `reading`
 
-    void start() {
-        task.start([this] { doc = reading.build(); });
+    // `text` stays as it is until parsed() says.
+    void start(const std::string& text) {
+        parsing.start([this, &text] {
+            json = reading.parse(text);
+            if (json) reading.start_build(build_threads());
+        });
     }
-    Json take() {
-        task.wait();
-        return std::move(doc);
+    bool parsed() {
+        parsing.wait();
+        return json;
     }
+    Json take() { return reading.take(); }
 };
 
 std::shared_ptr<AsyncOperation> SceneManager::load_scene_async(std::string_view name) {
@@ -181,23 +200,23 @@ void SceneManager::end_of_frame() {
                 op->failed_ = op->done_ = true;
                 continue;
             }
+            op->build_ = std::make_shared<AsyncOperation::Build>();
+            op->build_->start(op->text_);
             op->warm_ = std::make_shared<MeshWarmup>(world_.assets(), op->text_);
             op->controllers_ = std::make_shared<ControllerWarmup>(world_.assets(), op->text_);
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
-            auto build = std::make_shared<AsyncOperation::Build>();
-            bool json = build->reading.parse(op->text_);
+            bool json = op->build_->parsed();
             op->text_.clear();
             if (!json) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
+                op->build_.reset();
                 op->warm_.reset();
                 op->controllers_.reset();
                 op->failed_ = op->done_ = true;
                 continue;
             }
-            build->start();
-            op->build_ = std::move(build);
             op->stage_ = 2;
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {

@@ -48,7 +48,7 @@ private:
     std::string text_;
     Json parsed_;
     struct Build;
-    std::shared_ptr<Build> build_;      // the document, made on a thread while it waits
+    std::shared_ptr<Build> build_;      // the document, parsed and made on threads while it waits
     std::shared_ptr<MeshWarmup> warm_;  // the meshes it names, read while it waits
     std::shared_ptr<ControllerWarmup> controllers_;  // and its animator controllers, parsed
     float progress_ = 0;

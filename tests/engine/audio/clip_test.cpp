@@ -1,4 +1,5 @@
 #include "audio_fixture.h"
+#include "engine/reflect/registry.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
@@ -139,6 +140,48 @@ TEST_F(AudioTest, SceneFieldsLoadClipsFromTheAudioFolder) {
     EXPECT_EQ(missing->rolloff, AudioRolloff::linear);
     EXPECT_TRUE(log::contains("not_there.wav", log::Level::warn));
     EXPECT_FALSE(world->find("Empty")->get_component<AudioSource>()->clip());
+}
+
+// A scene of many objects reads its clips ahead, on a thread, while its objects are made: the
+// same clips as loading each by itself, plain ones shared with later loads, and the odd ones
+// (missing, unreadable, to be decoded) still left to the load, which warns once for each.
+TEST_F(AudioTest, ABigSceneReadsItsClipsAheadAsTheLoadWould) {
+    write_wav(root / "audio" / "bytes.wav", 1, 8000, 8, 800);  // not plain 16-bit: decoded
+    std::ofstream(root / "audio" / "garbage.wav") << "this is not a wave file";
+    ASSERT_TRUE(type_of<AudioSource>()->find_field("clip")->clips);
+    EXPECT_FALSE(type_of<AudioSource>()->find_field("volume")->clips);
+    const std::vector<std::string> clips = {"quarter.wav", "second", "bytes.wav", "garbage.wav", "gone.wav", "quarter.wav"};
+    std::string scene = R"({"objects": [)";
+    for (int i = 0; i < 40; ++i) {
+        if (i) scene += ",";
+        scene += R"({"name": "S)" + std::to_string(i) + R"(", "components": [{"type": "AudioSource", "fields": {"clip": ")" +
+                 clips[i % clips.size()] + R"(", "play_on_awake": false}}]})";
+    }
+    scene += "]}";
+    log::clear_captured();
+    ASSERT_TRUE(world->scenes().load_scene_from_string("many", scene));
+    auto warnings = [](const std::string& name) {
+        int n = 0;
+        for (const auto& line : log::captured())
+            if (line.level == log::Level::warn && line.text.find(name) != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_EQ(warnings("gone.wav"), 1);
+    EXPECT_EQ(warnings("garbage.wav"), 1);
+    EXPECT_LE(warnings("bytes.wav"), 1);  // silence only where no decoder is to be had
+    // What each loads as: the clip a load by name gives, kept in the cache.
+    std::vector<std::shared_ptr<AudioClip>> seen;
+    for (int i = 0; i < 40; ++i) {
+        auto* s = world->find("S" + std::to_string(i))->get_component<AudioSource>();
+        ASSERT_TRUE(s && s->clip()) << i;
+        EXPECT_EQ(s->clip().get(), AudioClip::load(clips[i % clips.size()]).get()) << i;
+    }
+    auto quarter = AudioClip::load("quarter.wav");
+    EXPECT_TRUE(quarter->loaded());
+    EXPECT_EQ(quarter->samples(), 2000);
+    EXPECT_EQ(AudioClip::load("second")->samples(), 8000);
+    EXPECT_FALSE(AudioClip::load("gone.wav")->loaded());
+    EXPECT_FALSE(AudioClip::load("garbage.wav")->loaded());
 }
 
 TEST_F(AudioTest, AnUnknownRolloffModeIsASceneError) {

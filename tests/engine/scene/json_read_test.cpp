@@ -72,6 +72,7 @@ bool check(const std::string& text, const std::string& label) {
     {
         JsonReading reading;
         std::string copy = text;
+        copy.reserve(copy.size() + 64);  // parsed where it is
         bool json = reading.parse(copy);
         copy.assign(copy.size(), ' ');
         EXPECT_EQ(json, !expected.is_discarded()) << label;
@@ -81,6 +82,23 @@ bool check(const std::string& text, const std::string& label) {
             std::string why;
             EXPECT_TRUE(same(built, expected, why)) << label << " (in two steps): " << why;
         }
+    }
+    // Built in pieces on a few threads, cut as fine as it goes (grain 1) or as a load cuts it: the
+    // same document. One left untaken goes away without waiting for a document nobody wants.
+    for (unsigned threads : {0u, 1u, 3u}) {
+        for (std::size_t grain : {std::size_t(1), std::size_t(0)}) {
+            JsonReading reading;
+            if (!reading.parse(text)) continue;
+            reading.start_build(threads, grain);
+            Json built = reading.take();
+            std::string why;
+            EXPECT_TRUE(same(built, expected, why))
+                << label << " (" << threads << " threads, grain " << grain << "): " << why;
+        }
+    }
+    {
+        JsonReading reading;
+        if (reading.parse(text)) reading.start_build(2, 1);
     }
     return took;
 }
@@ -100,6 +118,7 @@ TEST(JsonRead, TrickyTextsReadAsNlohmannReadsThem) {
         {"object", R"({"b": 1, "a": [true, false, null], "c": {"d": "e"}})", true},
         {"duplicate key, last wins", R"({"a": 1, "a": 2})", true},
         {"duplicate key, other kind", R"({"a": {"x": 1}, "b": 0, "a": [2]})", true},
+        {"duplicate key deep inside", R"({"o": [{"k": [1, 2], "j": 0, "k": {"z": [3]}}, [4, [5]], {}]})", true},
         {"empty containers", R"({"o": {}, "a": [], "s": ""})", true},
         {"all the spaces", " \t\r\n{ \"a\" \t:\r\n[ 1 ,\n2 ] }\n ", true},
         {"top-level scalar", R"("just a string")", true},
