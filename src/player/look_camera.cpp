@@ -172,7 +172,7 @@ void cam::late_update() {
     bool paused = en_pausa();
 
     jugadorTransform = cuerpo_euler_.of(pt.rotation());
-    camaraTemp = ct.euler_angles();
+    camaraTemp = camara_euler_.of(ct.rotation());
 
     if (reset4) {
         yAngle = mathf::lerp(yAngle, lookY, t);
@@ -207,7 +207,7 @@ void cam::late_update() {
     if (bloqueado) {
         smoothX = smoothY = x = y = 0.0f;
         if (estabilizar) {
-            Vec3 e = ct.euler_angles();
+            Vec3 e = camara_euler_.of(ct.rotation());
             xAngle = e.y;
             yAngle = e.x;
             if (posCamara && ct.parent() != &posCamara->transform()) ct.set_parent(&posCamara->transform(), true);
@@ -224,13 +224,13 @@ void cam::late_update() {
                 yAngulo1 = a.x;
             }
         } else {
-            Vec3 e = ct.euler_angles();
+            Vec3 e = camara_euler_.of(ct.rotation());
             xAngle = e.y;
             yAngle = e.x;
             while (yAngle > 180.0f) yAngle -= 360.0f;
             if (ct.parent()) ct.set_parent(nullptr, true);
         }
-        camaraTemp = ct.euler_angles();
+        camaraTemp = camara_euler_.of(ct.rotation());
         return;
     }
 

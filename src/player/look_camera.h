@@ -105,7 +105,9 @@ private:
         bool valid = false;
         engine::Vec3 of(const engine::Quat& r);
     };
-    EulerMemo cuerpo_euler_, ancla_euler_;  // the body's and the head anchor's
+    // The body's, the head anchor's and the camera's. The camera's is read at the start of the
+    // look and again in the locked branch, most often with nothing moved in between.
+    EulerMemo cuerpo_euler_, ancla_euler_, camara_euler_;
 
     void entrada_tactil();
     void entrada_raton();
