@@ -109,8 +109,9 @@ private:
     // look and again in the locked branch, most often with nothing moved in between.
     EulerMemo cuerpo_euler_, ancla_euler_, camara_euler_;
 
-    void entrada_tactil();
-    void entrada_raton();
+    // The look's input for the frame; `w` is ancho() and `paused` en_pausa(), read by the caller.
+    void entrada_tactil(float w, bool paused);
+    void entrada_raton(float w, bool paused);
     void aplicar_rotacion(const engine::Quat& q);
     bool puede_mirar_x() const;
     int ancho() const;
