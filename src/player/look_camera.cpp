@@ -151,15 +151,6 @@ void cam::entrada_raton(float w, bool paused) {
     }
 }
 
-engine::Vec3 cam::EulerMemo::of(const engine::Quat& r) {
-    if (!valid || !engine::same_bits(r, q)) {
-        q = r;
-        e = quat::to_euler(r);
-        valid = true;
-    }
-    return e;
-}
-
 void cam::late_update() {
     float dt = Time::delta();
     engine::Object* c = camara.get();

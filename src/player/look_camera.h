@@ -8,6 +8,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_transform.h"
+#include "player/euler_memo.h"
 
 namespace game {
 
@@ -97,14 +98,6 @@ public:
     bool en_pausa() const;
 
 private:
-    // quat::to_euler of the last rotation, for a rotation asked again bit for bit: a body riding
-    // still keeps it for many frames, and the conversion is the costliest part of the look.
-    struct EulerMemo {
-        engine::Quat q{1, 0, 0, 0};
-        engine::Vec3 e{0.0f};
-        bool valid = false;
-        engine::Vec3 of(const engine::Quat& r);
-    };
     // The body's, the head anchor's and the camera's. The camera's is read at the start of the
     // look and again in the locked branch, most often with nothing moved in between.
     EulerMemo cuerpo_euler_, ancla_euler_, camara_euler_;
