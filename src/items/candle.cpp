@@ -427,9 +427,16 @@ void encendedor::awake() {
 }
 
 void encendedor::update() {
-    // One running copy keeps the flag set as well as one a frame would.
-    stop_routine("AplicarInterferencia");
-    start_routine(AplicarInterferencia(5.0f), "AplicarInterferencia");
+    // One running copy keeps the flag set as well as one a frame would. It is not restarted each
+    // frame: while it runs, the frame only sets the flag and moves its end 5 s on, as a new one
+    // waiting 5 s would have it.
+    if (is_running(interferenciaRutina_)) {
+        interferencia = true;
+        interferenciaHasta_ = static_cast<double>(Time::time()) + 5.0;
+    } else {
+        stop_routine("AplicarInterferencia");
+        interferenciaRutina_ = start_routine(Interferencia(), "AplicarInterferencia");
+    }
     if (engine::Input::get_key_down("p")) start_routine(SoplarEncendedor(), "SoplarEncendedor");
 }
 
@@ -536,6 +543,15 @@ engine::Routine encendedor::AplicarInterferencia(float t) {
     Ref<encendedor> self(this);
     interferencia = true;
     co_await engine::wait_seconds(t);
+    if (self) interferencia = false;
+}
+
+engine::Routine encendedor::Interferencia() {
+    Ref<encendedor> self(this);
+    interferencia = true;
+    interferenciaHasta_ = static_cast<double>(Time::time()) + 5.0;
+    // Ends in the first frame its end is reached, tested where a 5 s wait would be.
+    co_await engine::wait_until([this] { return Time::time() >= interferenciaHasta_; });
     if (self) interferencia = false;
 }
 

@@ -140,6 +140,10 @@ public:
 private:
     void Encender();
     bool busy();
+    // The update's own interference: one routine, its end moved by every frame.
+    engine::Routine Interferencia();
+    engine::RoutineHandle interferenciaRutina_;
+    double interferenciaHasta_ = 0.0;
 };
 
 }  // namespace game

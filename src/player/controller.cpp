@@ -173,7 +173,7 @@ void controlador::locomocion(float dt) {
     if (estaRotando) mo.movimiento = Vec3(0.0f);
 
     // Idle: no scripted push.
-    if ((en_estado(ReposoAgachado) || blend <= 0.01f) && !haciendo && !haciendo1) mo.avanza = 0.0f;
+    if ((blend <= 0.01f || en_estado(ReposoAgachado)) && !haciendo && !haciendo1) mo.avanza = 0.0f;
 }
 
 void controlador::aterrizaje() {
@@ -209,7 +209,7 @@ void controlador::saltos() {
         cerca = bt.run && Physics::raycast(o, f, corriendo, 4.35f, layerObstaculo) &&
                 !Physics::raycast(o, f, 5.5f, layerLado);
         if (cerca) ray = std::move(corriendo);
-        else ray = engine::RaycastHit{};
+        else vaciar(ray);
     }
     if (cerca) {
         obstaculo = true;

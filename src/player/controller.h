@@ -42,6 +42,20 @@ public:
     engine::Routine Pasar();
 };
 
+// What `hit = {}` leaves, field by field: without building and tearing down an empty hit, and
+// keeping the names' buffers for the next hit.
+inline void vaciar(engine::RaycastHit& hit) {
+    hit.point = engine::Vec3(0.0f);
+    hit.normal = engine::Vec3(0.0f);
+    hit.distance = 0.0f;
+    hit.collider = nullptr;
+    hit.object = nullptr;
+    hit.rigidbody = nullptr;
+    hit.tag.clear();
+    hit.name.clear();
+    hit.collider_ref.reset();
+}
+
 class controlador : public engine::Behaviour {
 public:
     // ---- locomotion

@@ -39,17 +39,17 @@ void controlador::interaccion() {
 
         // The near door ray only tells whether a door is in reach, which counts only when free to
         // use it; ray1 keeps the far one's hit.
-        ray1 = {};
+        vaciar(ray1);
         if (libre && !cargando && Physics::raycast(o, f, ray1, 1.2f, layerDoor)) {
             const std::string& tag = ray1.tag;
             doorDisponible = libre && !cargando &&
                              ((tag == Puerta && !bt.crouch) || (tag == PuertaGabinete && bt.crouch) ||
                               (tag == Escalera && escaleraDisponible));
         }
-        ray1 = {};
+        vaciar(ray1);
         if (Physics::raycast(o, f, ray1, 2.0f, layerDoor)) cajonDisponible = libre && ray1.tag == Cajon;
 
-        ray = {};
+        vaciar(ray);
         if (Physics::raycast(o, f, ray, 1.5f, layerPickUp)) {
             const std::string& tag = ray.tag;
             PickUpDisponible = ((libre && !cargando) || forzarPickUp) && (tag == PickUp || tag == Look || tag == Interac);

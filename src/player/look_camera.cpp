@@ -36,7 +36,10 @@ void cam::awake() {
 
 void cam::start() { cantidad = static_cast<float>(ancho()) * 0.1f / 21.0f; }
 
-int cam::ancho() const { return Input::screen_width() > 0 ? Input::screen_width() : 1; }
+int cam::ancho() const {
+    int w = Input::screen_width();
+    return w > 0 ? w : 1;
+}
 
 bool cam::en_pausa() const { return Pausa && Pausa->pausa; }
 
@@ -86,10 +89,8 @@ bool cam::puede_mirar_x() const {
     return (!reset1 && !haciendo && mirar && dentroDeLimites) || (forceToLook && dentroDeLimites) || bloqueado;
 }
 
-void cam::entrada_tactil() {
+void cam::entrada_tactil(float w, bool paused) {
     const auto& touches = Input::touches();
-    float w = static_cast<float>(ancho());
-    bool paused = en_pausa();
     bool haciendo = control && control->haciendo;
     if (touches.empty()) {
         toqueId = -2;
@@ -124,9 +125,7 @@ void cam::entrada_tactil() {
     }
 }
 
-void cam::entrada_raton() {
-    float w = static_cast<float>(ancho());
-    bool paused = en_pausa();
+void cam::entrada_raton(float w, bool paused) {
     bool haciendo = control && control->haciendo;
     Vec2 m = Input::mouse_position();
     if (Input::get_mouse_button_down(0) && touchArea.contains(m) && !MouseInputUIBlocker::BlockedByUI) {
@@ -152,15 +151,6 @@ void cam::entrada_raton() {
     }
 }
 
-engine::Vec3 cam::EulerMemo::of(const engine::Quat& r) {
-    if (!valid || !engine::same_bits(r, q)) {
-        q = r;
-        e = quat::to_euler(r);
-        valid = true;
-    }
-    return e;
-}
-
 void cam::late_update() {
     float dt = Time::delta();
     engine::Object* c = camara.get();
@@ -172,7 +162,7 @@ void cam::late_update() {
     bool paused = en_pausa();
 
     jugadorTransform = cuerpo_euler_.of(pt.rotation());
-    camaraTemp = ct.euler_angles();
+    camaraTemp = camara_euler_.of(ct.rotation());
 
     if (reset4) {
         yAngle = mathf::lerp(yAngle, lookY, t);
@@ -201,13 +191,14 @@ void cam::late_update() {
     float h = static_cast<float>(Input::screen_height());
     touchArea = engine::Rect{std::floor(w / 2.0f) + 50.0f, 50.0f, w / 2.0f - 100.0f, h - 100.0f};
 
-    if (Input::is_touch_platform()) entrada_tactil();
-    else entrada_raton();
+    // The width and the pause as read above: nothing between changes them.
+    if (Input::is_touch_platform()) entrada_tactil(w, paused);
+    else entrada_raton(w, paused);
 
     if (bloqueado) {
         smoothX = smoothY = x = y = 0.0f;
         if (estabilizar) {
-            Vec3 e = ct.euler_angles();
+            Vec3 e = camara_euler_.of(ct.rotation());
             xAngle = e.y;
             yAngle = e.x;
             if (posCamara && ct.parent() != &posCamara->transform()) ct.set_parent(&posCamara->transform(), true);
@@ -224,13 +215,13 @@ void cam::late_update() {
                 yAngulo1 = a.x;
             }
         } else {
-            Vec3 e = ct.euler_angles();
+            Vec3 e = camara_euler_.of(ct.rotation());
             xAngle = e.y;
             yAngle = e.x;
             while (yAngle > 180.0f) yAngle -= 360.0f;
             if (ct.parent()) ct.set_parent(nullptr, true);
         }
-        camaraTemp = ct.euler_angles();
+        camaraTemp = camara_euler_.of(ct.rotation());
         return;
     }
 

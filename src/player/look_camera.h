@@ -8,6 +8,7 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_transform.h"
+#include "player/euler_memo.h"
 
 namespace game {
 
@@ -97,18 +98,13 @@ public:
     bool en_pausa() const;
 
 private:
-    // quat::to_euler of the last rotation, for a rotation asked again bit for bit: a body riding
-    // still keeps it for many frames, and the conversion is the costliest part of the look.
-    struct EulerMemo {
-        engine::Quat q{1, 0, 0, 0};
-        engine::Vec3 e{0.0f};
-        bool valid = false;
-        engine::Vec3 of(const engine::Quat& r);
-    };
-    EulerMemo cuerpo_euler_, ancla_euler_;  // the body's and the head anchor's
+    // The body's, the head anchor's and the camera's. The camera's is read at the start of the
+    // look and again in the locked branch, most often with nothing moved in between.
+    EulerMemo cuerpo_euler_, ancla_euler_, camara_euler_;
 
-    void entrada_tactil();
-    void entrada_raton();
+    // The look's input for the frame; `w` is ancho() and `paused` en_pausa(), read by the caller.
+    void entrada_tactil(float w, bool paused);
+    void entrada_raton(float w, bool paused);
     void aplicar_rotacion(const engine::Quat& q);
     bool puede_mirar_x() const;
     int ancho() const;

@@ -290,8 +290,8 @@ Routine PosicionarEstatico::SeguirCaminoAuto(Ref<Object> path, float vel, bool c
                 p.set_rotation(quat::slerp(p.rotation(), m.rotation(), k));
             } else {
                 // Plain interpolation of the two yaws as read (0..360), so it may turn the long way.
-                Vec3 e = p.euler_angles();
-                e.y = mathf::lerp(e.y, m.euler_angles().y, k);
+                Vec3 e = jugador_euler_.of(p.rotation());
+                e.y = mathf::lerp(e.y, camino_euler_.of(m.rotation()).y, k);
                 p.set_euler_angles(e);
             }
         }

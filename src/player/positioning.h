@@ -5,6 +5,7 @@
 // `seguir`, `forzar`, then `Reset` of the controller).
 #include "engine/core/component.h"
 #include "engine/core/mathf.h"
+#include "player/euler_memo.h"
 
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
 private:
     // A newer camera hold ends the older ones, wherever they run.
     unsigned hold_ = 0;
+    // The rider's and the path's angles on the yaw-only follow, where neither turns once seated.
+    EulerMemo jugador_euler_, camino_euler_;
     void bind();
     bool begin_start();
     void camera_hold(float vel);

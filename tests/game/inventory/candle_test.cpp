@@ -301,6 +301,50 @@ TEST_F(Lighter, ItsButtonIsSwallowedByTheInterferenceAndItsBurnTimeIsHeldInRange
     EXPECT_FLOAT_EQ(l->duracion, 10.1f);
 }
 
+// The lighter keeps one interference routine while it runs, its end always 5 s past the last
+// frame; switched off, the flag drops in the first frame 5 s after that frame, as a 5 s wait
+// started there would. Switched on again, or back from an inactive object, one routine is there.
+TEST_F(Lighter, TheInterferenceOutlivesTheLighterByFiveSecondsAndComesBackWithIt) {
+    auto* l = component<game::encendedor>("Encendedor");
+    ASSERT_NE(l, nullptr);
+    step();
+    const float start = engine::Time::time();
+    while (engine::Time::time() < start + 6.0f) {
+        step();
+        ASSERT_TRUE(l->interferencia) << "held past the first routine's 5 s";
+        ASSERT_EQ(l->running_count("AplicarInterferencia"), 1);
+    }
+    l->handleEncendedorBoton();
+    ASSERT_FALSE(l->interferencia);
+    step();
+    EXPECT_TRUE(l->interferencia) << "set again by the next frame";
+
+    const double last = engine::Time::time();
+    l->set_enabled(false);
+    int frames = 0;
+    while (l->interferencia && frames < 2000) {
+        step();
+        ++frames;
+        if (l->interferencia) ASSERT_LT(engine::Time::time(), last + 5.0) << "still set past its end";
+    }
+    ASSERT_FALSE(l->interferencia);
+    EXPECT_GE(engine::Time::time(), last + 5.0);
+    EXPECT_EQ(l->running_count("AplicarInterferencia"), 0);
+
+    l->set_enabled(true);
+    step();
+    EXPECT_TRUE(l->interferencia);
+    EXPECT_EQ(l->running_count("AplicarInterferencia"), 1);
+
+    l->object().set_active(false);
+    EXPECT_EQ(l->running_count("AplicarInterferencia"), 0);
+    l->interferencia = false;
+    l->object().set_active(true);
+    step();
+    EXPECT_TRUE(l->interferencia);
+    EXPECT_EQ(l->running_count("AplicarInterferencia"), 1);
+}
+
 class HandFrame : public ItemsTest {};
 
 TEST_F(HandFrame, TheWaitForTheFreedHandAddsATenthWhereAsked) {

@@ -166,6 +166,32 @@ TEST_F(Interaction, BusyOrFreeRay1HoldsTheDoorAhead) {
     }
 }
 
+// A ray that finds nothing leaves its hit as an empty one, whatever the last hit held.
+TEST_F(Interaction, AMissLeavesEmptyHits) {
+    auto expect_empty = [](const engine::RaycastHit& h) {
+        const engine::RaycastHit none;
+        EXPECT_EQ(h.point, none.point);
+        EXPECT_EQ(h.normal, none.normal);
+        EXPECT_EQ(h.distance, none.distance);
+        EXPECT_EQ(h.collider, nullptr);
+        EXPECT_EQ(h.object, nullptr);
+        EXPECT_EQ(h.rigidbody, nullptr);
+        EXPECT_EQ(h.tag, "");
+        EXPECT_EQ(h.name, "");
+        EXPECT_EQ(h.collider_ref.get(), nullptr);
+    };
+    for (const char* target : {"Cajon", "Objeto"}) {
+        SCOPED_TRACE(target);
+        facing(target, 1.0f, false);
+        const engine::RaycastHit& hit = std::string(target) == "Cajon" ? ctl->ray1 : ctl->ray;
+        ASSERT_EQ(hit.name, target);
+        ASSERT_NE(hit.collider_ref.get(), nullptr);
+        place({0, 0, -10}, 0.0f, 10);
+        expect_empty(ctl->ray1);
+        expect_empty(ctl->ray);
+    }
+}
+
 TEST_F(Interaction, ForzarPickUpLetsOneItemActionThroughInCinematicMode) {
     facing("Objeto", 1.2f, false);
     cm->cinematica = true;

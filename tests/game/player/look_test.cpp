@@ -2,8 +2,11 @@
 #include "player_fixture.h"
 
 #include "engine/store/store.h"
+#include "player/euler_memo.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -109,6 +112,22 @@ TEST_F(Look, InCinematicModeADragTurnsTheViewButNotTheBody) {
 
 // The body and the head anchor turned between frames, back and forth: each frame reads the angles
 // they have then.
+// The memo answers every rotation as the conversion does, bit for bit: asked again, changed back
+// and forth, with a zero's sign flipped or with a NaN in it.
+TEST(EulerMemo, AnswersAsTheConversionBitForBit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const engine::Quat a = engine::quat::euler(10.0f, 20.0f, 30.0f), b = engine::quat::euler(-5.0f, 170.0f, 0.0f);
+    const engine::Quat seq[] = {a, a, b, a, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, -0.0f, 1.0f, 0.0f},
+                                {0.0f, -0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {1.0f, nan, 0.0f, 0.0f}, b, b};
+    game::EulerMemo memo;
+    int i = 0;
+    for (const engine::Quat& q : seq) {
+        SCOPED_TRACE(i++);
+        const Vec3 got = memo.of(q), want = engine::quat::to_euler(q);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(Vec3)), 0);
+    }
+}
+
 TEST_F(Look, EachFrameReadsTheBodyAndAnchorAnglesTheyHaveThen) {
     cm->cinematica = true;
     ASSERT_TRUE(cm->posCamara);
