@@ -18,6 +18,7 @@ struct Anchor;
 namespace detail {
 extern std::uint64_t transform_writes;
 extern std::uint64_t watched_moves;
+extern std::uint64_t settled_moves;
 }
 
 enum class Space { self, world };
@@ -99,6 +100,12 @@ public:
     // watch(true).
     static std::uint64_t watched_moves() { return detail::watched_moves; }
     void watch(bool on) const { watchers_ = static_cast<std::uint16_t>(watchers_ + (on ? 1 : -1)); }
+    // The same for a second, separate set: transforms expected to stay put (the renderer's settled
+    // ones), so that the moves of those watched above every frame do not hide that none of these moved.
+    static std::uint64_t settled_moves() { return detail::settled_moves; }
+    void watch_settled(bool on) const {
+        settled_watchers_ = static_cast<std::uint16_t>(settled_watchers_ + (on ? 1 : -1));
+    }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
@@ -135,6 +142,7 @@ private:
         ++detail::transform_writes;
         ++pose_version_;
         if (watchers_) ++detail::watched_moves;
+        if (settled_watchers_) ++detail::settled_moves;
         if (world_ok_ || kept_) parent_moved();
     }
     // The world matrix, rotation and position are kept until this or a parent moves. A transform
@@ -157,6 +165,7 @@ private:
     mutable bool world_ok_ = false;
     mutable std::uint8_t kept_ = 0;  // kept_* bits
     mutable std::uint16_t watchers_ = 0;
+    mutable std::uint16_t settled_watchers_ = 0;
     mutable glm::mat4 world_{1.0f};
     // The world rotation and position exactly as the walk up the parents computes them.
     mutable Quat world_rotation_{1, 0, 0, 0};
