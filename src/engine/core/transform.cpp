@@ -15,7 +15,7 @@ namespace engine {
 namespace detail {
 std::uint64_t transform_writes = 0;
 std::uint64_t watched_moves = 0;
-std::uint64_t settled_moves = 0;
+std::uint64_t settled_moves[2] = {0, 0};
 }
 
 const std::shared_ptr<Anchor>& Transform::anchor() const { return object_.anchor(); }
@@ -95,7 +95,7 @@ void Transform::parent_moved() {
             if (c->world_ok_) {
                 ++c->pose_version_;
                 if (c->watchers_) ++detail::watched_moves;
-                if (c->settled_watchers_) ++detail::settled_moves;
+                c->count_settled();
             }
             c->parent_moved();
         }

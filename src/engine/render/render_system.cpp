@@ -610,7 +610,7 @@ void RenderSystem::build_tree() {
         if (!s.live || !s.mesh || s.still < kSettled || !fits_tree(s.bounds)) continue;
         tree_slots_.push_back(static_cast<std::uint32_t>(i));
         s.in_tree = true;
-        s.transform->watch_settled(true);
+        s.transform->watch_settled(true, Transform::settled_render);
         for (int a = 0; a < 3; ++a) reach = std::max({reach, -s.bounds.min[a], s.bounds.max[a]});
     }
     tree_members_ = tree_slots_.size();
@@ -941,11 +941,11 @@ void RenderSystem::update_visibility() {
     // No watched member moved and no mesh changed since the last walk began, through a walk that
     // neither saw them change nor built the tree anew (new members' poses are read once first):
     // every member's pose and mesh are still those its bounds were made from.
-    const std::uint64_t moves = Transform::settled_moves(), assets = detail::asset_versions();
+    const std::uint64_t moves = Transform::settled_moves(Transform::settled_render), assets = detail::asset_versions();
     bool quiet = quiet_walk_ == walks_ - 1 && quiet_moves_ == moves && quiet_assets_ == assets &&
                  quiet_tree_ == tree_version_;
     auto still_quiet = [&] {
-        return Transform::settled_moves() == moves && detail::asset_versions() == assets;
+        return Transform::settled_moves(Transform::settled_render) == moves && detail::asset_versions() == assets;
     };
     gather_views();
     const std::vector<View>& views = views_;

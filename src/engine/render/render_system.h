@@ -150,7 +150,7 @@ private:
     // Out of the tree: its transform is no longer watched.
     static void leave_tree(Slot& s) {
         s.in_tree = false;
-        s.transform->watch_settled(false);
+        s.transform->watch_settled(false, Transform::settled_render);
     }
     void set_visible(std::size_t i, bool seen);
     void find_turning(const std::array<std::uint8_t, 33>& layer_views);
