@@ -860,16 +860,16 @@ inline bool RenderSystem::member_holds(const Slot& s) {
 
 // From p, the live tree members whose bounds hold are marked seen this pass (and, with KeepHits,
 // their frame-camera hit kept), dead slots skipped; returns the first slot that is neither.
-template <bool KeepHits>
+template <bool KeepHits, bool Quiet>
 RenderSystem::Slot* RenderSystem::holding_run(Slot* p, Slot* end, std::uint64_t pass,
-                                              const std::array<std::uint8_t, 33>& layer_views, bool quiet) {
+                                              const std::array<std::uint8_t, 33>& layer_views) {
     for (; p != end; ++p) {
         if (!live_member(*p)) {
             if (!p->live) continue;
             break;
         }
         // Quiet: no member's pose and no mesh changed, so only the renderer's mesh is left to see.
-        if (quiet ? p->mesh_renderer->mesh.get() != p->mesh : !member_holds(*p)) break;
+        if (Quiet ? p->mesh_renderer->mesh.get() != p->mesh : !member_holds(*p)) break;
         p->pass = pass;
         if constexpr (KeepHits)
             if (layer_views[p->layer] & 1u) p->hit_pass = pass;
@@ -1066,8 +1066,11 @@ void RenderSystem::update_visibility() {
             Slot* slot = slots_.data();
             Slot* p = slot + i;
             Slot* const end = slot + count;
-            p = store_hits ? holding_run<true>(p, end, pass, layer_views, quiet)
-                           : holding_run<false>(p, end, pass, layer_views, quiet);
+            if (store_hits)
+                p = quiet ? holding_run<true, true>(p, end, pass, layer_views) : holding_run<true, false>(p, end, pass, layer_views);
+            else
+                p = quiet ? holding_run<false, true>(p, end, pass, layer_views)
+                          : holding_run<false, false>(p, end, pass, layer_views);
             i = static_cast<std::size_t>(p - slot);
             if (i == count) break;
         } else if (runs) {
@@ -1097,7 +1100,8 @@ void RenderSystem::update_visibility() {
                 const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
                 Slot* p = slot + i;
                 Slot* const end = slot + stop;
-                p = holding_run<false>(p, end, pass, layer_views, quiet);
+                p = quiet ? holding_run<false, true>(p, end, pass, layer_views)
+                          : holding_run<false, false>(p, end, pass, layer_views);
                 i = static_cast<std::size_t>(p - slot);
             }
             if (i == count) break;

@@ -144,9 +144,9 @@ private:
     }
     // bounds_hold for a tree member, which always has a mesh.
     static bool member_holds(const Slot& s);
-    template <bool KeepHits>
-    static Slot* holding_run(Slot* p, Slot* end, std::uint64_t pass, const std::array<std::uint8_t, 33>& layer_views,
-                             bool quiet);
+    // Quiet: no member moved and no mesh changed since the last walk (see update_visibility).
+    template <bool KeepHits, bool Quiet>
+    static Slot* holding_run(Slot* p, Slot* end, std::uint64_t pass, const std::array<std::uint8_t, 33>& layer_views);
     // Out of the tree: its transform is no longer watched.
     static void leave_tree(Slot& s) {
         s.in_tree = false;
