@@ -6,25 +6,82 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace engine {
 
 namespace detail {
 std::uint64_t transform_writes = 0;
 std::uint64_t watched_moves = 0;
+std::uint64_t settled_moves[2] = {0, 0};
 }
 
 const std::shared_ptr<Anchor>& Transform::anchor() const { return object_.anchor(); }
 
+namespace {
+
+#if defined(__SSE2__)
+// glm's a * b with the same products summed in the same order, a column at a time: bit for bit
+// what it gives, in a quarter of the instructions.
+inline void multiply(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
+    const __m128 a0 = _mm_loadu_ps(&a[0].x), a1 = _mm_loadu_ps(&a[1].x), a2 = _mm_loadu_ps(&a[2].x),
+                 a3 = _mm_loadu_ps(&a[3].x);
+    for (int j = 0; j < 4; ++j) {
+        const glm::vec4& c = b[j];
+        __m128 r = _mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(c.x)), _mm_mul_ps(a1, _mm_set1_ps(c.y)));
+        r = _mm_add_ps(r, _mm_mul_ps(a2, _mm_set1_ps(c.z)));
+        r = _mm_add_ps(r, _mm_mul_ps(a3, _mm_set1_ps(c.w)));
+        _mm_storeu_ps(&out[j].x, r);
+    }
+}
+#endif
+
+}  // namespace
+
 glm::mat4 Transform::local_matrix() const {
+#if defined(__SSE2__)
+    // translate(identity, p) * toMat4(q), then scale, as glm works them out step by step: the
+    // same sums in the same order over the same identity columns, so every bit comes out alike.
+    const __m128 e0 = _mm_setr_ps(1, 0, 0, 0), e1 = _mm_setr_ps(0, 1, 0, 0), e2 = _mm_setr_ps(0, 0, 1, 0),
+                 e3 = _mm_setr_ps(0, 0, 0, 1);
+    const Vec3& p = local_position_;
+    __m128 t3 = _mm_add_ps(_mm_mul_ps(e0, _mm_set1_ps(p.x)), _mm_mul_ps(e1, _mm_set1_ps(p.y)));
+    t3 = _mm_add_ps(t3, _mm_mul_ps(e2, _mm_set1_ps(p.z)));
+    t3 = _mm_add_ps(t3, e3);
+    const glm::mat3 r3 = glm::mat3_cast(local_rotation_);
+    // Column j of the product: ((e0 x + e1 y) + e2 z) + t3 w, with w 0 for the rotation's columns.
+    auto column = [&](float x, float y, float z, __m128 last) {
+        __m128 c = _mm_add_ps(_mm_mul_ps(e0, _mm_set1_ps(x)), _mm_mul_ps(e1, _mm_set1_ps(y)));
+        c = _mm_add_ps(c, _mm_mul_ps(e2, _mm_set1_ps(z)));
+        return _mm_add_ps(c, last);
+    };
+    const __m128 t0 = _mm_mul_ps(t3, _mm_setzero_ps()), t1 = _mm_mul_ps(t3, _mm_set1_ps(1.0f));
+    glm::mat4 m;
+    // scale() takes the first three columns times the scale and leaves the last as it is.
+    _mm_storeu_ps(&m[0].x, _mm_mul_ps(column(r3[0].x, r3[0].y, r3[0].z, t0), _mm_set1_ps(local_scale_.x)));
+    _mm_storeu_ps(&m[1].x, _mm_mul_ps(column(r3[1].x, r3[1].y, r3[1].z, t0), _mm_set1_ps(local_scale_.y)));
+    _mm_storeu_ps(&m[2].x, _mm_mul_ps(column(r3[2].x, r3[2].y, r3[2].z, t0), _mm_set1_ps(local_scale_.z)));
+    _mm_storeu_ps(&m[3].x, column(0.0f, 0.0f, 0.0f, t1));
+    return m;
+#else
     glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_);
     m *= glm::toMat4(local_rotation_);
     return glm::scale(m, local_scale_);
+#endif
 }
 
 const glm::mat4& Transform::world_matrix() const {
     if (!world_ok_) {
+#if defined(__SSE2__)
+        if (parent_)
+            multiply(parent_->world_matrix(), local_matrix(), world_);
+        else
+            world_ = local_matrix();
+#else
         world_ = parent_ ? parent_->world_matrix() * local_matrix() : local_matrix();
+#endif
         world_ok_ = true;
     }
     return world_;
@@ -38,6 +95,7 @@ void Transform::parent_moved() {
             if (c->world_ok_) {
                 ++c->pose_version_;
                 if (c->watchers_) ++detail::watched_moves;
+                c->count_settled();
             }
             c->parent_moved();
         }

@@ -18,6 +18,7 @@ struct Anchor;
 namespace detail {
 extern std::uint64_t transform_writes;
 extern std::uint64_t watched_moves;
+extern std::uint64_t settled_moves[2];
 }
 
 enum class Space { self, world };
@@ -99,6 +100,14 @@ public:
     // watch(true).
     static std::uint64_t watched_moves() { return detail::watched_moves; }
     void watch(bool on) const { watchers_ = static_cast<std::uint16_t>(watchers_ + (on ? 1 : -1)); }
+    // The same for two more, separate sets of transforms expected to stay put (the renderer's
+    // settled ones, the UI's), so that the moves of those watched above every frame, or of the
+    // other set, do not hide that none of a set moved.
+    enum Settled { settled_render = 0, settled_ui = 1 };
+    static std::uint64_t settled_moves(Settled set) { return detail::settled_moves[set]; }
+    void watch_settled(bool on, Settled set) const {
+        settled_watchers_[set] = static_cast<std::uint16_t>(settled_watchers_[set] + (on ? 1 : -1));
+    }
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
@@ -135,6 +144,7 @@ private:
         ++detail::transform_writes;
         ++pose_version_;
         if (watchers_) ++detail::watched_moves;
+        count_settled();
         if (world_ok_ || kept_) parent_moved();
     }
     // The world matrix, rotation and position are kept until this or a parent moves. A transform
@@ -142,6 +152,10 @@ private:
     // first one (kept_mark says only that a descendant keeps something).
     void parent_moved();
     const glm::mat4& world_matrix() const;
+    void count_settled() const {
+        if (settled_watchers_[0]) ++detail::settled_moves[0];
+        if (settled_watchers_[1]) ++detail::settled_moves[1];
+    }
     void mark_parents() const {
         for (const Transform* t = parent_; t && !t->world_ok_ && !t->kept_; t = t->parent_) t->kept_ = kept_mark;
     }
@@ -157,6 +171,7 @@ private:
     mutable bool world_ok_ = false;
     mutable std::uint8_t kept_ = 0;  // kept_* bits
     mutable std::uint16_t watchers_ = 0;
+    mutable std::uint16_t settled_watchers_[2] = {0, 0};
     mutable glm::mat4 world_{1.0f};
     // The world rotation and position exactly as the walk up the parents computes them.
     mutable Quat world_rotation_{1, 0, 0, 0};

@@ -19,6 +19,8 @@ namespace engine {
 
 namespace detail {
 std::uint64_t next_asset_version();  // texture.cpp
+// The last version handed out: while it stands, no mesh or texture changed.
+std::uint64_t asset_versions();
 }  // namespace detail
 
 // An axis-aligned box.

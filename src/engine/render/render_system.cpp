@@ -436,7 +436,7 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     if (!mesh) {
         c.mesh = nullptr;
         if (c.in_tree) {
-            c.in_tree = false;  // tree members have a mesh (the walk reads it)
+            leave_tree(c);  // tree members have a mesh (the walk reads it)
             ++tree_left_;
         }
         set_bounds(i, renderers_[i].get()->bounds());
@@ -469,7 +469,7 @@ void RenderSystem::set_bounds(std::size_t i, const Bounds& b) {
     if (!(c.bounds.min == b.min && c.bounds.max == b.max)) {
         c.still = 0;
         if (c.in_tree) {
-            c.in_tree = false;  // answered box by box until the tree is built again
+            leave_tree(c);  // answered box by box until the tree is built again
             ++tree_left_;
         }
     }
@@ -500,7 +500,7 @@ void RenderSystem::remove(Renderer& r) {
         Slot& s = slots_[r.slot_];
         s.live = false;
         if (s.in_tree) {
-            s.in_tree = false;
+            leave_tree(s);
             ++tree_left_;
         }
         r.slot_ = -1;
@@ -588,7 +588,7 @@ bool RenderSystem::sees(std::size_t i, const std::vector<View>& views, bool keep
 void RenderSystem::drop_tree() {
     ++tree_version_;
     for (std::uint32_t i : tree_slots_)
-        if (i < slots_.size()) slots_[i].in_tree = false;
+        if (i < slots_.size() && slots_[i].in_tree) leave_tree(slots_[i]);
     tree_.clear();
     tree_slots_.clear();
     for (auto& a : tree_box_) a.clear();
@@ -610,6 +610,7 @@ void RenderSystem::build_tree() {
         if (!s.live || !s.mesh || s.still < kSettled || !fits_tree(s.bounds)) continue;
         tree_slots_.push_back(static_cast<std::uint32_t>(i));
         s.in_tree = true;
+        s.transform->watch_settled(true, Transform::settled_render);
         for (int a = 0; a < 3; ++a) reach = std::max({reach, -s.bounds.min[a], s.bounds.max[a]});
     }
     tree_members_ = tree_slots_.size();
@@ -859,7 +860,7 @@ inline bool RenderSystem::member_holds(const Slot& s) {
 
 // From p, the live tree members whose bounds hold are marked seen this pass (and, with KeepHits,
 // their frame-camera hit kept), dead slots skipped; returns the first slot that is neither.
-template <bool KeepHits>
+template <bool KeepHits, bool Quiet>
 RenderSystem::Slot* RenderSystem::holding_run(Slot* p, Slot* end, std::uint64_t pass,
                                               const std::array<std::uint8_t, 33>& layer_views) {
     for (; p != end; ++p) {
@@ -867,7 +868,8 @@ RenderSystem::Slot* RenderSystem::holding_run(Slot* p, Slot* end, std::uint64_t 
             if (!p->live) continue;
             break;
         }
-        if (!member_holds(*p)) break;
+        // Quiet: no member's pose and no mesh changed, so only the renderer's mesh is left to see.
+        if (Quiet ? p->mesh_renderer->mesh.get() != p->mesh : !member_holds(*p)) break;
         p->pass = pass;
         if constexpr (KeepHits)
             if (layer_views[p->layer] & 1u) p->hit_pass = pass;
@@ -936,6 +938,15 @@ void RenderSystem::find_turning(const std::array<std::uint8_t, 33>& layer_views)
 
 void RenderSystem::update_visibility() {
     ++walks_;
+    // No watched member moved and no mesh changed since the last walk began, through a walk that
+    // neither saw them change nor built the tree anew (new members' poses are read once first):
+    // every member's pose and mesh are still those its bounds were made from.
+    const std::uint64_t moves = Transform::settled_moves(Transform::settled_render), assets = detail::asset_versions();
+    bool quiet = quiet_walk_ == walks_ - 1 && quiet_moves_ == moves && quiet_assets_ == assets &&
+                 quiet_tree_ == tree_version_;
+    auto still_quiet = [&] {
+        return Transform::settled_moves(Transform::settled_render) == moves && detail::asset_versions() == assets;
+    };
     gather_views();
     const std::vector<View>& views = views_;
     bool keep_hits = frame_camera_ != nullptr;
@@ -978,6 +989,7 @@ void RenderSystem::update_visibility() {
         r->visible_ = seen;
         tell_visibility(r->object(), seen);
         if (structure_version() != structure) reread = true;
+        if (!still_quiet()) quiet = false;
     };
     if (views.empty()) {
         // Nothing sees anything: those still seen are told so.
@@ -1054,7 +1066,11 @@ void RenderSystem::update_visibility() {
             Slot* slot = slots_.data();
             Slot* p = slot + i;
             Slot* const end = slot + count;
-            p = store_hits ? holding_run<true>(p, end, pass, layer_views) : holding_run<false>(p, end, pass, layer_views);
+            if (store_hits)
+                p = quiet ? holding_run<true, true>(p, end, pass, layer_views) : holding_run<true, false>(p, end, pass, layer_views);
+            else
+                p = quiet ? holding_run<false, true>(p, end, pass, layer_views)
+                          : holding_run<false, false>(p, end, pass, layer_views);
             i = static_cast<std::size_t>(p - slot);
             if (i == count) break;
         } else if (runs) {
@@ -1084,7 +1100,8 @@ void RenderSystem::update_visibility() {
                 const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
                 Slot* p = slot + i;
                 Slot* const end = slot + stop;
-                p = holding_run<false>(p, end, pass, layer_views);
+                p = quiet ? holding_run<false, true>(p, end, pass, layer_views)
+                          : holding_run<false, false>(p, end, pass, layer_views);
                 i = static_cast<std::size_t>(p - slot);
             }
             if (i == count) break;
@@ -1126,6 +1143,13 @@ void RenderSystem::update_visibility() {
         }
     }
     --walking_;
+    // Every member's pose and mesh have been read (or stood) in this walk, and none changed since.
+    if (still_quiet()) {
+        quiet_walk_ = walks_;
+        quiet_moves_ = moves;
+        quiet_assets_ = assets;
+        quiet_tree_ = tree_version_;
+    }
     if (use_tree) {
         tree_walk_ = walks_;
         walked_epoch_ = epoch;

@@ -144,8 +144,14 @@ private:
     }
     // bounds_hold for a tree member, which always has a mesh.
     static bool member_holds(const Slot& s);
-    template <bool KeepHits>
+    // Quiet: no member moved and no mesh changed since the last walk (see update_visibility).
+    template <bool KeepHits, bool Quiet>
     static Slot* holding_run(Slot* p, Slot* end, std::uint64_t pass, const std::array<std::uint8_t, 33>& layer_views);
+    // Out of the tree: its transform is no longer watched.
+    static void leave_tree(Slot& s) {
+        s.in_tree = false;
+        s.transform->watch_settled(false, Transform::settled_render);
+    }
     void set_visible(std::size_t i, bool seen);
     void find_turning(const std::array<std::uint8_t, 33>& layer_views);
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
@@ -190,6 +196,9 @@ private:
     // these layers of each view: a walk alike (nothing read again) finds the same answers for
     // members that did not move, which are then told nothing.
     std::uint64_t walks_ = 0, tree_walk_ = 0, walked_epoch_ = 0;
+    // The last walk through which no member moved, no mesh changed and the tree stayed: the
+    // settled moves, asset versions and tree version it began with.
+    std::uint64_t quiet_walk_ = ~std::uint64_t{0}, quiet_moves_ = 0, quiet_assets_ = 0, quiet_tree_ = 0;
     std::array<std::uint8_t, 33> walked_layers_{};
     bool walked_hits_ = false;  // that walk kept the frame camera's hits too
     std::vector<Camera*> cams_;     // scratch of each pass, kept so that a frame allocates nothing

@@ -14,10 +14,13 @@
 
 namespace engine {
 
-std::uint64_t detail::next_asset_version() {
-    static std::atomic<std::uint64_t> n{0};
-    return ++n;
+namespace {
+std::atomic<std::uint64_t> g_asset_versions{0};
 }
+
+std::uint64_t detail::next_asset_version() { return ++g_asset_versions; }
+
+std::uint64_t detail::asset_versions() { return g_asset_versions.load(std::memory_order_relaxed); }
 
 namespace {
 

@@ -21,6 +21,7 @@ namespace detail {
 // Versions of meshes and textures never repeat, so a backend cache keyed by address notices a new
 // asset at a recycled address.
 std::uint64_t next_asset_version();
+std::uint64_t asset_versions();  // the last one handed out
 }  // namespace detail
 
 class Texture {

@@ -80,6 +80,7 @@ UISystem::UISystem(World& w) : System(w) {
 }
 
 UISystem::~UISystem() {
+    for (Flat& f : flats_) release(f);
     if (g_locator_owner == this) {
         ui_text_locator() = nullptr;
         g_locator_owner = nullptr;
@@ -141,6 +142,8 @@ bool UISystem::flatten() {
         build(flats_.emplace_back(), c);
         rebuilt = true;
     }
+    for (Flat& f : old)
+        if (f.canvas) release(f);
     if (rebuilt || reordered) ++layout_epoch_;
     return rebuilt || reordered;
 }
@@ -187,7 +190,10 @@ void UISystem::build(Flat& f, Canvas* c) {
             const Node& n = f.nodes[i];
             if (n.drawn != drawn) continue;
             if (n.rect) f.rects.push_back(n.rect);
-            if (n.rect || n.drawn) f.watch.push_back({&n.object->transform(), kNoPose, static_cast<int>(i)});
+            if (n.rect || n.drawn) {
+                f.watch.push_back({&n.object->transform(), kNoPose, static_cast<int>(i)});
+                n.object->transform().watch_settled(true, Transform::settled_ui);
+            }
         }
         if (drawn) {
             f.drawn_rects = f.rects.size();
@@ -290,6 +296,13 @@ bool UISystem::fields_seen(const RectTransform* const* begin, const RectTransfor
 #endif
 }
 
+void UISystem::release(Flat& f) {
+    // Only transforms still there: a destroyed object's may be gone already.
+    for (const Watch& w : f.watch)
+        if (f.shapes[static_cast<std::size_t>(w.node)].anchor->alive) w.transform->watch_settled(false, Transform::settled_ui);
+    f.watch.clear();
+}
+
 bool UISystem::poses_left(const Flat& f, Watch* begin, Watch* end) {
     const Node* nodes = f.nodes.data();
     for (Watch* w = begin; w != end; ++w) {
@@ -319,7 +332,12 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     // Transforms moved somewhere (a level's objects): see that none of this canvas's did.
     if (Transform::writes() != drawn_writes_) {
         if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
-        if (!poses_left(f, f.watch.data(), f.watch.data() + watched)) return false;
+        // None of the watched transforms moved since every one of them was last seen as left.
+        const std::uint64_t moves = Transform::settled_moves(Transform::settled_ui);
+        if (f.poses_seen != moves) {
+            if (!poses_left(f, f.watch.data(), f.watch.data() + watched)) return false;
+            if (watched == f.watch.size()) f.poses_seen = moves;
+        }
     }
     if (!fields_seen(f.rects.data(), f.rects.data() + rects)) return false;
     for (const GroupSeen& g : f.groups)
@@ -388,6 +406,7 @@ bool UISystem::note(Flat& f, std::size_t base) {
     }
     f.item_base = base;
     f.noted = all;
+    f.poses_seen = all ? Transform::settled_moves(Transform::settled_ui) : kNoPose;
     return all;
 }
 

@@ -190,6 +190,9 @@ private:
         bool drives = false;        // the canvas is its object's first: its rectangle's refresh() is its drive()
         std::size_t item_base = 0;  // where its items started in the last drawing pass
         bool noted = false;         // a drawing pass ran over it since it was flattened
+        // Transform::settled_moves(settled_ui) when every watched node was last found as its pass
+        // left it, with its pose read (kNoPose: not since the last pass, or not all of them).
+        std::uint64_t poses_seen = kNoPose;
     };
     // True when the flattened canvases changed (some built again, or another order).
     bool flatten();
@@ -205,6 +208,8 @@ private:
     bool inputs_stand(Flat& f, std::size_t base, std::size_t watched, std::size_t rects);
     // still()'s look at the watched nodes and at the rectangles' fields, over a part of them.
     static bool poses_left(const Flat& f, Watch* begin, Watch* end);
+    // Stops watching the flat's transforms.
+    static void release(Flat& f);
     static bool fields_seen(const RectTransform* const* begin, const RectTransform* const* end);
     // still() for what a hit test reads alone: the drawn nodes (an inactive rectangle waits for
     // the render phase), with no item to bring up to date.

@@ -1,6 +1,11 @@
 #include "support/world_fixture.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace engine;
 using test::WorldTest;
@@ -172,5 +177,64 @@ TEST_F(WorldTest, KeptWorldRotationsAndPositionsFollowEveryMoveAboveThem) {
             EXPECT_EQ(x->rotation(), fresh_rotation(*x)) << x->object().name();
             EXPECT_EQ(x->position(), fresh_position(*x)) << x->object().name();
         }
+    }
+}
+
+namespace {
+// The matrices as glm builds them step by step.
+glm::mat4 glm_local(const Vec3& p, const Quat& q, const Vec3& s) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), p);
+    m *= glm::toMat4(q);
+    return glm::scale(m, s);
+}
+}  // namespace
+
+// Local and world matrices carry every bit glm's translate, rotate, scale and products give:
+// signed zeros, infinities, tiny and huge values, zero and negative scales.
+TEST_F(WorldTest, MatricesMatchGlmBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Pose {
+        Vec3 p;
+        Quat q;  // set as is (normalized by the setter)
+        Vec3 s;
+    };
+    const Pose poses[] = {
+        {{0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}},
+        {{-0.0f, 0.0f, -0.0f}, {1, 0, 0, 0}, {1, 1, 1}},
+        {{-0.0f, -0.0f, -0.0f}, {0, 0, 1, 0}, {-1, 1, -0.0f}},
+        {{1.5f, -2.25f, 3e7f}, quat::euler({10, 20, 30}), {2, 0.5f, 3}},
+        {{1e-40f, -1e-38f, 7}, quat::euler({-170, 89.9f, 45}), {1e-20f, 1e20f, -4}},
+        {{inf, 0, -1}, quat::euler({0, 90, 0}), {1, 0, 1}},
+        {{0.1f, 0.2f, 0.3f}, quat::euler({33.3f, -12.5f, 271}), {0, 0, 0}},
+        {{-5, 6, -7}, {0.5f, -0.5f, 0.5f, -0.5f}, {-0.0f, 2, 2}},
+    };
+    auto bits_equal = [](const glm::mat4& a, const glm::mat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // Each pose alone, then every pose under every other (a two-level hierarchy) and a third below.
+    for (const Pose& a : poses) {
+        auto& o = world->create_object("a");
+        o.transform().set_local_position(a.p);
+        o.transform().set_local_rotation(a.q);
+        o.transform().set_local_scale(a.s);
+        const Transform& t = o.transform();
+        const glm::mat4 la = glm_local(t.local_position(), t.local_rotation(), t.local_scale());
+        EXPECT_TRUE(bits_equal(t.local_matrix(), la));
+        EXPECT_TRUE(bits_equal(t.local_to_world(), la));
+        for (const Pose& b : poses) {
+            auto& c = world->create_object("b", &o.transform());
+            c.transform().set_local_position(b.p);
+            c.transform().set_local_rotation(b.q);
+            c.transform().set_local_scale(b.s);
+            auto& d = world->create_object("c", &c.transform());
+            d.transform().set_local_position(a.p * 0.5f);
+            d.transform().set_local_rotation(b.q);
+            const Transform& u = c.transform();
+            const Transform& v = d.transform();
+            const glm::mat4 lb = glm_local(u.local_position(), u.local_rotation(), u.local_scale());
+            const glm::mat4 lc = glm_local(v.local_position(), v.local_rotation(), v.local_scale());
+            EXPECT_TRUE(bits_equal(u.local_to_world(), la * lb));
+            EXPECT_TRUE(bits_equal(v.local_to_world(), (la * lb) * lc));
+            world->destroy(c);
+        }
+        world->destroy(o);
     }
 }

@@ -473,3 +473,33 @@ TEST_F(VisibilityTest, TheBoundsKeptForADrawAreTheRenderersOwnBitForBit) {
 }
 
 }  // namespace
+
+// A renderer the walk has passed, moved by a later one's handler in whichever frame the render
+// system groups the settled renderers anew (tried at every frame around then): from the next
+// frame on it is answered by where it is now, with the camera moving or still.
+TEST_F(VisibilityTest, ARendererMovedBehindTheWalkAsTheGroupsAreMadeIsAnsweredWhereItIs) {
+    for (bool turning : {false, true})
+        for (int at = 8; at < 48; ++at) {
+            SCOPED_TRACE(std::string(turning ? "camera turning" : "camera still") + ", moved at frame " +
+                         std::to_string(at));
+            world.reset();
+            world = std::make_unique<World>();
+            world->system<RenderSystem>().skip_frame_data(true);
+            Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
+            MeshRenderer& early = make_box("Early", Vec3(0, 0, -10), Vec3(1.0f));
+            for (int k = 0; k < 40; ++k) make_box("Filler" + std::to_string(k), Vec3(k * 2.0f - 40.0f, -3, 20), Vec3(1.0f));
+            MeshRenderer& late = make_box("Late", Vec3(0, 0, 10), Vec3(1.0f));
+            auto& mover = late.object().add_component<MoveOnSight>();
+            mover.other = &early.transform();
+            late.set_enabled(false);
+            for (int frame = 0; frame < at + 4; ++frame) {
+                if (turning) cam.transform().set_euler_angles(Vec3(0.0f, std::sin(frame * 0.05f) * 4.0f, 0.0f));
+                if (frame == at) late.set_enabled(true);  // seen at once: early goes to z 190, in view
+                step();
+                if (frame > at) {
+                    ASSERT_EQ(early.is_visible(), expected(early)) << "frame " << frame;
+                    ASSERT_TRUE(early.is_visible()) << "frame " << frame;
+                }
+            }
+        }
+}
