@@ -730,7 +730,7 @@ TEST_F(ReplaySteerTest, APathOfWalkTosIsWalkedWithoutLettingGo) {
         drag_ups += Input::get_mouse_button_up(0) ? 1 : 0;
         first = first || flat_distance(at("Ruta1")) <= 1.0f;
         second = second || flat_distance(at("Ruta2")) <= 1.0f;
-        if (!second) EXPECT_EQ(w_ups, 0) << "frame " << frames;
+        if (!second) { EXPECT_EQ(w_ups, 0) << "frame " << frames; }
     }
     EXPECT_FALSE(world->quit_requested());
     EXPECT_TRUE(first && second);
@@ -829,7 +829,7 @@ TEST_F(ReplaySteerTest, OnATouchScreenWalkToAlsoPushesTheStickAndLiftsEveryFinge
         step();
         for (const Touch& t : Input::touches()) {
             if (t.position.x < Input::screen_width() / 2) {
-                if (stick.empty()) EXPECT_EQ(t.phase, TouchPhase::began);
+                if (stick.empty()) { EXPECT_EQ(t.phase, TouchPhase::began); }
                 stick.push_back(t.position);
             } else {
                 looked = true;

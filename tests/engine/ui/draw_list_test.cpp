@@ -306,10 +306,11 @@ TEST(SettledCanvas, AChangeFromOutsideShowsInTheNextFrame) {
                                      b.corners == kept[k].corners;
                 }
             }
-            if (c.check)
+            if (c.check) {
                 c.check(s);
-            else if (i == 0)
+            } else if (i == 0) {
                 EXPECT_FALSE(same_as_before) << "the change does not show";
+            }
         }
     }
 }

@@ -64,7 +64,7 @@ TEST_F(HintTest, TheHintIsShownOnlyWhenThePlayerIsFreeAndARefusalLeavesForceIdle
         click("boton-pista");
         EXPECT_EQ(shown("pista-vista"), c.shown);
         EXPECT_EQ(idle(), c.shown) << "set only when the hint is shown";
-        if (c.shown) EXPECT_EQ(text("pista-texto"), "MISSION 1\nREAD THE NOTE AHEAD OF YOU");
+        if (c.shown) { EXPECT_EQ(text("pista-texto"), "MISSION 1\nREAD THE NOTE AHEAD OF YOU"); }
         get("pista-vista").set_active(false);
     }
     control->haciendo = control->mascara = cm.cinematica = mot.inLadder = false;

@@ -104,7 +104,7 @@ TEST_F(DoctorStates, ASeenPlayerIsChasedAndStruckWithAlternatingAttacksUntilTheC
         EXPECT_NE(pulses[k], pulses[k - 1]) << "the two attacks alternate";
         // A hit event holds the next attack off for 2 s (the attack's own 3 s start earlier).
         for (float h : hit_at)
-            if (h < at[k]) EXPECT_GE(at[k] - h, 2.0f - 0.02f);
+            if (h < at[k]) { EXPECT_GE(at[k] - h, 2.0f - 0.02f); }
     }
     // Difficulty 1: each base hit of 10 lands as 15; the last one is cut so the total stays at 80.
     ASSERT_GE(hits.size(), 3u);

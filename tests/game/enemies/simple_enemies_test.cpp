@@ -163,8 +163,8 @@ TEST_F(SimpleEnemies, EnemysLookFallsGraduallyBeforeItTurnsToANewTargetAndRisesA
     for (int f = 1; f < static_cast<int>(head.size()); ++f) {
         const float d = head[static_cast<std::size_t>(f)] - head[static_cast<std::size_t>(f - 1)];
         EXPECT_LE(std::fabs(d), 2.0f * 0.8f / 60.0f + 1e-4f) << "gradually, frame " << f;
-        if (f < switched_at) EXPECT_LE(d, 1e-6f) << "falling, frame " << f;
-        if (f > switched_at + 1) EXPECT_GE(d, -1e-6f) << "rising, frame " << f;
+        if (f < switched_at) { EXPECT_LE(d, 1e-6f) << "falling, frame " << f; }
+        if (f > switched_at + 1) { EXPECT_GE(d, -1e-6f) << "rising, frame " << f; }
         EXPECT_LE(body[static_cast<std::size_t>(f)], 0.259f + 1e-4f);
     }
     EXPECT_LE(head[static_cast<std::size_t>(switched_at)], 2.0f * 0.8f / 60.0f + 1e-4f) << "faded out before the switch";

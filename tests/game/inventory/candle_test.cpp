@@ -325,7 +325,7 @@ TEST_F(Lighter, TheInterferenceOutlivesTheLighterByFiveSecondsAndComesBackWithIt
     while (l->interferencia && frames < 2000) {
         step();
         ++frames;
-        if (l->interferencia) ASSERT_LT(engine::Time::time(), last + 5.0) << "still set past its end";
+        if (l->interferencia) { ASSERT_LT(engine::Time::time(), last + 5.0) << "still set past its end"; }
     }
     ASSERT_FALSE(l->interferencia);
     EXPECT_GE(engine::Time::time(), last + 5.0);

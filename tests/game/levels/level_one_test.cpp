@@ -221,7 +221,7 @@ TEST_F(LevelOne, LoadingCheckpointOneStartsBesideTheParkedCar) {
         EXPECT_TRUE(shown("hud"));
         EXPECT_EQ(shown("panel-tutorial-1"), !c.tutorial_done) << "the walking step runs while the tutorial is not done";
         EXPECT_EQ(shown("boton-inventario"), c.tutorial_done);
-        if (c.tutorial_done) EXPECT_TRUE(shown("mensaje-regreso"));
+        if (c.tutorial_done) { EXPECT_TRUE(shown("mensaje-regreso")); }
         engine::Vec3 candle = get("final-vela").transform().position();
         EXPECT_LT(std::hypot(candle.x - at.x, candle.z - at.z), 1.5f) << "the glovebox's candle is on the seat beside";
 
