@@ -15,7 +15,7 @@ void touch_structure() { ++g_structure_version; }
 void log_empty_ref(const char* what) { log::warn("call through an empty reference ({})", what); }
 
 Object::Object(World& world, std::string name)
-    : world_(world), anchor_(std::make_shared<Anchor>()), name_(std::move(name)), transform_(*this) {}
+    : world_(world), anchor_(std::allocate_shared<Anchor>(PoolAllocator<Anchor>())), name_(std::move(name)), transform_(*this) {}
 
 Object::~Object() = default;
 

@@ -1,0 +1,89 @@
+#include "engine/core/pool.h"
+
+#include <array>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_POOL_OFF 1
+#endif
+#endif
+
+namespace engine::pool {
+
+namespace {
+
+constexpr std::size_t kGrain = 16;  // every block keeps the heap's alignment
+constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kSlab = 64 * 1024;
+
+struct Free {
+    Free* next;
+};
+
+struct Pools {
+    std::mutex mutex;
+    std::array<Free*, kClasses> free{};
+    // The unused end of the newest slab of each size, cut in order so that blocks made one after
+    // another lie one after another.
+    std::array<char*, kClasses> cut{};
+    std::array<char*, kClasses> end{};
+};
+
+// Never destroyed: blocks may still be given back while statics are torn down.
+Pools& pools() {
+    static Pools* p = new Pools();
+    return *p;
+}
+
+std::size_t class_of(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+}  // namespace
+
+void* take(std::size_t size) {
+#if defined(ENGINE_POOL_OFF)
+    return ::operator new(size);
+#else
+    if (size == 0) size = 1;
+    if (size > kLargest) return ::operator new(size);
+    std::size_t c = class_of(size);
+    std::size_t block = (c + 1) * kGrain;
+    Pools& p = pools();
+    std::lock_guard lock(p.mutex);
+    if (Free* f = p.free[c]) {
+        p.free[c] = f->next;
+        return f;
+    }
+    if (static_cast<std::size_t>(p.end[c] - p.cut[c]) < block) {
+        // Slabs are held for the life of the process: their blocks are reused, never returned.
+        p.cut[c] = static_cast<char*>(::operator new(kSlab));
+        p.end[c] = p.cut[c] + kSlab / block * block;
+    }
+    void* out = p.cut[c];
+    p.cut[c] += block;
+    return out;
+#endif
+}
+
+void give(void* ptr, std::size_t size) noexcept {
+    if (!ptr) return;
+#if defined(ENGINE_POOL_OFF)
+    ::operator delete(ptr, size);
+#else
+    if (size == 0) size = 1;
+    if (size > kLargest) {
+        ::operator delete(ptr, size);
+        return;
+    }
+    std::size_t c = class_of(size);
+    Pools& p = pools();
+    std::lock_guard lock(p.mutex);
+    auto* f = static_cast<Free*>(ptr);
+    f->next = p.free[c];
+    p.free[c] = f;
+#endif
+}
+
+}  // namespace engine::pool
