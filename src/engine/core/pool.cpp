@@ -86,4 +86,12 @@ void give(void* ptr, std::size_t size) noexcept {
 #endif
 }
 
+bool pooling() {
+#if defined(ENGINE_POOL_OFF)
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace engine::pool

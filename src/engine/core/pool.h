@@ -12,6 +12,8 @@ namespace pool {
 inline constexpr std::size_t kLargest = 512;
 void* take(std::size_t size);
 void give(void* p, std::size_t size) noexcept;
+// False in sanitizer builds, where every block is the heap's own so that misuse is caught.
+bool pooling();
 }  // namespace pool
 
 // For std::allocate_shared and the like.
