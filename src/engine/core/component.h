@@ -74,6 +74,7 @@ private:
     bool started_ = false;
     bool enabled_called_ = false;  // on_enable ran and on_disable has not yet
     bool destroy_pending_ = false;
+    bool behaviour_ = false;  // a Behaviour, known once registered: unloads ask this of every component
     std::uint64_t order_ = 0;
 };
 

@@ -46,7 +46,7 @@ void Object::refresh_active(bool parent_active) {
         } else {
             for (std::size_t i = 0; i < components_.size(); ++i) world_.component_disabled(*components_[i]);
             for (auto& c : components_)
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) world_.routines().stop_owner(*b);
+                if (c->behaviour_) world_.routines().stop_owner(static_cast<Behaviour&>(*c));
         }
     }
     auto children = transform_.children();

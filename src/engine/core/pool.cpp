@@ -25,7 +25,10 @@ struct Free {
 
 struct Pools {
     std::mutex mutex;
+    // Given-back blocks are handed out first in, first out: a scene freed in creation order is
+    // followed by the next one built in the same order over the same memory.
     std::array<Free*, kClasses> free{};
+    std::array<Free*, kClasses> last{};
     // The unused end of the newest slab of each size, cut in order so that blocks made one after
     // another lie one after another.
     std::array<char*, kClasses> cut{};
@@ -54,6 +57,7 @@ void* take(std::size_t size) {
     std::lock_guard lock(p.mutex);
     if (Free* f = p.free[c]) {
         p.free[c] = f->next;
+        if (!f->next) p.last[c] = nullptr;
         return f;
     }
     if (static_cast<std::size_t>(p.end[c] - p.cut[c]) < block) {
@@ -81,8 +85,12 @@ void give(void* ptr, std::size_t size) noexcept {
     Pools& p = pools();
     std::lock_guard lock(p.mutex);
     auto* f = static_cast<Free*>(ptr);
-    f->next = p.free[c];
-    p.free[c] = f;
+    f->next = nullptr;
+    if (p.last[c])
+        p.last[c]->next = f;
+    else
+        p.free[c] = f;
+    p.last[c] = f;
 #endif
 }
 
