@@ -1,7 +1,7 @@
 #pragma once
-// Objects, components and their anchors come from here: blocks of a few sizes cut from large slabs
-// and kept for the next scene when freed. A scene of thousands unloads without the heap merging
-// and sorting thousands of small scattered frees, and what one scene builds lies side by side.
+// Objects, components and their anchors come from here: the standard library's pools of blocks of
+// a few sizes, kept for the next scene when freed. A scene of thousands unloads without the heap
+// merging and sorting thousands of small scattered frees, and what one scene builds lies side by side.
 #include <cstddef>
 #include <new>
 
