@@ -255,7 +255,8 @@ void load_unload(benchmark::State& state, const char* name, const std::string& j
         w.scenes().load_scene_from_string(name, json);
         w.step(kStep);
     };
-    auto unload = [&] {
+    // Out of line, so that a profiler can single out the unload.
+    auto unload = [&]() __attribute__((noinline)) {
         w.scenes().load_scene_from_string("empty", R"({"objects": []})");
         w.step(kStep);
     };
@@ -280,6 +281,8 @@ void BM_UnloadBoxes(benchmark::State& state) {
     load_unload(state, "boxes", boxes_json(static_cast<int>(state.range(0))), false);
 }
 BENCHMARK(BM_UnloadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+// The same a fixed number of times, for counts under callgrind (the unload is its own function).
+BENCHMARK(BM_UnloadBoxes)->Arg(2000)->Arg(8000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // Loading n crates, each a box collider on a kinematic rigidbody, and the first frame.
 std::string crates_json(int n) {

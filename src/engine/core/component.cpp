@@ -8,7 +8,7 @@
 
 namespace engine {
 
-Component::Component() : anchor_(std::make_shared<Anchor>()) {}
+Component::Component() : anchor_(std::allocate_shared<Anchor>(PoolAllocator<Anchor>())) {}
 Component::~Component() = default;
 Behaviour::~Behaviour() = default;
 

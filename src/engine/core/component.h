@@ -1,5 +1,6 @@
 #pragma once
 // Components live on objects; behaviours are the components the frame loop calls.
+#include "engine/core/pool.h"
 #include "engine/core/ref.h"
 #include "engine/reflect/value.h"
 #include "engine/routine/routine.h"
@@ -24,6 +25,7 @@ public:
     virtual ~Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
+    ENGINE_POOLED_NEW
 
     Object& object() const { return *object_; }
     Transform& transform() const;
@@ -72,6 +74,7 @@ private:
     bool started_ = false;
     bool enabled_called_ = false;  // on_enable ran and on_disable has not yet
     bool destroy_pending_ = false;
+    bool behaviour_ = false;  // a Behaviour, known once registered: unloads ask this of every component
     std::uint64_t order_ = 0;
 };
 

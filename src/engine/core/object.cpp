@@ -15,7 +15,7 @@ void touch_structure() { ++g_structure_version; }
 void log_empty_ref(const char* what) { log::warn("call through an empty reference ({})", what); }
 
 Object::Object(World& world, std::string name)
-    : world_(world), anchor_(std::make_shared<Anchor>()), name_(std::move(name)), transform_(*this) {}
+    : world_(world), anchor_(std::allocate_shared<Anchor>(PoolAllocator<Anchor>())), name_(std::move(name)), transform_(*this) {}
 
 Object::~Object() = default;
 
@@ -46,7 +46,7 @@ void Object::refresh_active(bool parent_active) {
         } else {
             for (std::size_t i = 0; i < components_.size(); ++i) world_.component_disabled(*components_[i]);
             for (auto& c : components_)
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) world_.routines().stop_owner(*b);
+                if (c->behaviour_) world_.routines().stop_owner(static_cast<Behaviour&>(*c));
         }
     }
     auto children = transform_.children();

@@ -1,6 +1,7 @@
 #pragma once
 // Objects: name, tag, layer, activation, a transform and components.
 #include "engine/core/component.h"
+#include "engine/core/pool.h"
 #include "engine/core/transform.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+    ENGINE_POOLED_NEW
 
     World& world() const { return world_; }
     const std::shared_ptr<Anchor>& anchor() const { return anchor_; }

@@ -79,6 +79,7 @@ Object& World::create_object(std::string name, Transform* parent) {
 void World::register_component(Component& c) {
     c.order_ = next_order_++;
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        c.behaviour_ = true;
         behaviours_.push_back(b);
         unsigned h = c.type_ ? c.type_->hooks : ~0u;
         if (h & Behaviour::hook_fixed) fixed_list_.push_back(b);
@@ -133,7 +134,7 @@ void World::kill(Component& c) {
     if (!c.alive() || c.destroy_pending_) return;
     c.destroy_pending_ = true;
     component_disabled(c);
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) routines_.stop_owner(*b);
+    if (c.behaviour_) routines_.stop_owner(static_cast<Behaviour&>(c));
     if (c.awoken_) c.on_destroy();
     c.anchor_->alive = false;
     touch_structure();
@@ -152,7 +153,7 @@ void World::kill(Object& o) {
         if (c.destroy_pending_) continue;
         c.destroy_pending_ = true;
         if (was_active) component_disabled(c);
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) routines_.stop_owner(*b);
+        if (c.behaviour_) routines_.stop_owner(static_cast<Behaviour&>(c));
         if (c.awoken_) c.on_destroy();
         c.anchor_->alive = false;
     }
