@@ -87,7 +87,7 @@ TEST_F(PoolWorld, RefsToFreedObjectsStayEmptyWhenTheirMemoryIsReused) {
         reused += freed.count(&o) + freed.count(&t);
         fresh.push_back(&t);
     }
-    if (pool::pooling()) EXPECT_GT(reused, 0);  // the same memory, handed out again
+    if (pool::pooling()) { EXPECT_GT(reused, 0); }  // the same memory, handed out again
     for (auto& r : objects) EXPECT_TRUE(r.empty());
     for (auto& r : parts) EXPECT_EQ(r.get(), nullptr);
     step();

@@ -95,7 +95,7 @@ TEST_F(RigidbodyTest, FrozenAxesDoNotMove) {
         fixed(25);
         Vec3 d = rb.transform().position() - Vec3(1, 10, 2);
         for (int k = 0; k < 3; ++k) {
-            if (c.moves[k] > 0) EXPECT_GT(std::fabs(d[k]), 0.5f) << "axis " << k;
+            if (c.moves[k] > 0) { EXPECT_GT(std::fabs(d[k]), 0.5f) << "axis " << k; }
             else EXPECT_NEAR(d[k], 0.0f, 1e-4f) << "axis " << k;
         }
         EXPECT_LT(quat::angle(rb.transform().rotation(), quat::identity()), 0.01f);

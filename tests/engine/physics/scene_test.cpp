@@ -169,7 +169,7 @@ TEST_F(PhysicsSceneTest, WorldTrianglesFollowTheTransform) {
         c.c->world_triangles(v, idx);
         ASSERT_EQ(idx.size() % 3, 0u);
         std::size_t n = idx.size() / 3 - 1;
-        if (c.triangles) EXPECT_EQ(n, c.triangles);
+        if (c.triangles) { EXPECT_EQ(n, c.triangles); }
         else EXPECT_GE(n, 40u);
         EXPECT_EQ(v[0], Vec3(99, 99, 99));
         float reach = 0.0f;

@@ -102,8 +102,8 @@ TEST_F(Nivel3, EachCheckpointRestoresItsPlaceAndItsStory) {
         EXPECT_EQ(find("tanque") != nullptr, c.tank);
         engine::Object* enemigos = find("enemigos");
         EXPECT_EQ(enemigos && enemigos->active_self(), c.enemies);
-        if (c.power) EXPECT_EQ(get("puerta-frente-hoja").tag(), "Puerta") << "the station opens with the power";
-        if (c.checkpoint == 5) EXPECT_EQ(get("puerta-auto").tag(), "Interactuar") << "the car door is the next step";
+        if (c.power) { EXPECT_EQ(get("puerta-frente-hoja").tag(), "Puerta") << "the station opens with the power"; }
+        if (c.checkpoint == 5) { EXPECT_EQ(get("puerta-auto").tag(), "Interactuar") << "the car door is the next step"; }
         EXPECT_FALSE(get("camara").get_component<game::cam>()->cinematica) << "the camera is the player's";
     }
 }

@@ -63,7 +63,7 @@ TEST_P(PrefabInLevels, TheSwipePromptHasTheGrabsAndTheBonnetsStates) {
         for (const auto& l : engine::log::captured())
             EXPECT_LT(l.level, engine::log::Level::warn) << state << ": " << l.text;
         const std::string s = state;
-        if (s == "left" || s == "Up") EXPECT_TRUE(shown("swipe-texto")) << state << " shows the words";
+        if (s == "left" || s == "Up") { EXPECT_TRUE(shown("swipe-texto")) << state << " shows the words"; }
         get("swipe-texto").set_active(false);
     }
 }

@@ -107,7 +107,7 @@ TEST_P(PrefabScenes, EveryServiceIsPresentAndTheRegistryHoldsIt) {
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
         ASSERT_NE(f.target, nullptr);
-        if (f.id) EXPECT_EQ(f.target->scene_id(), f.id);
+        if (f.id) { EXPECT_EQ(f.target->scene_id(), f.id); }
     }
     EXPECT_FALSE(l.dobleVision->enabled()) << "the double vision is off until a cinematic wants it";
     for (const char* id : {"hud", "joy-area", "boton-correr", "boton-saltar", "boton-agachar", "boton-accion",

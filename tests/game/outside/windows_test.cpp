@@ -168,7 +168,7 @@ TEST_F(WindowMission, CountsToExactlyThree) {
         EXPECT_FALSE(t.active_self()) << "hidden at creation";
         for (std::size_t k = 0; k < c.calls.size(); ++k) {
             m.MisionObservar(c.calls[k]);
-            if (k + 1 < c.calls.size()) EXPECT_FALSE(t.active_self());
+            if (k + 1 < c.calls.size()) { EXPECT_FALSE(t.active_self()); }
         }
         EXPECT_EQ(t.active_self(), c.fires);
         EXPECT_FALSE(d.active_self()) << "the dialogue 0.2 s later";

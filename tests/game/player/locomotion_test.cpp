@@ -319,7 +319,7 @@ TEST_F(Locomotion, LandingsAndTheSlideEaseTheViewEvenAfterAnEarlierTurn) {
             }
             EXPECT_LT(biggest, 10.0f) << "no snap";
             EXPECT_FALSE(ctl->haciendo || ctl->haciendo1);
-            if (std::string(c.name) == "hard landing") EXPECT_LT(cm->yAngle, 60.0f) << "the view came back up";
+            if (std::string(c.name) == "hard landing") { EXPECT_LT(cm->yAngle, 60.0f) << "the view came back up"; }
         }
 }
 
