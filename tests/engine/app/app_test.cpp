@@ -307,6 +307,27 @@ protected:
         AppTest::SetUp();
         ASSERT_TRUE(fs::exists(executable())) << "build the game first: " << executable();
     }
+    // The executable ends the run itself: a run that quits and one whose replay check fails both
+    // leave what they wrote in the file and print their last line. `check` reads the file.
+    void expect_ended_runs_saved(const std::vector<std::string>& args, const std::function<void(Store&)>& check) {
+        struct Case {
+            const char* script;
+            int code;
+        } cases[] = {{"0.5 click-text \"ACCEPT\"\n1 quit\n", 0}, {"0.5 click-text \"ACCEPT\"\n1 expect-scene nivel-9\n", 3}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.script);
+            fs::remove(store);
+            std::string file = write("run.replay", c.script);
+            std::vector<std::string> all = {"--frames", "600", "--store", store, "--replay", file};
+            all.insert(all.end(), args.begin(), args.end());
+            Ran r = run_game(dir, all);
+            EXPECT_EQ(r.code, c.code) << r.output;
+            EXPECT_NE(r.output.find("exit code " + std::to_string(c.code)), std::string::npos) << r.output;
+            Store saved(store);
+            EXPECT_EQ(saved.get_int("concentimiento", -1), 1);
+            check(saved);
+        }
+    }
 };
 
 TEST_F(ExecutableTest, HeadlessSixtyFramesExitsZero) {
@@ -319,22 +340,10 @@ TEST_F(ExecutableTest, HeadlessSixtyFramesExitsZero) {
 // The headless executable ends the run itself after tearing the world down: what the run wrote,
 // saved by the menu or left pending for the close, is in the file, and its last line printed.
 TEST_F(ExecutableTest, AnEndedHeadlessRunHasSavedItsStoreAndPrintedItsLastLine) {
-    struct Case {
-        const char* script;
-        int code;
-    } cases[] = {{"0.5 click-text \"ACCEPT\"\n1 quit\n", 0}, {"0.5 click-text \"ACCEPT\"\n1 expect-scene nivel-9\n", 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        fs::remove(store);
-        std::string file = write("run.replay", c.script);
-        Ran r = run_game(dir, {"--headless", "--frames", "600", "--store", store, "--replay", file, "--lang", "en"});
-        EXPECT_EQ(r.code, c.code) << r.output;
-        EXPECT_NE(r.output.find("exit code " + std::to_string(c.code)), std::string::npos) << r.output;
-        Store saved(store);
-        EXPECT_EQ(saved.get_int("concentimiento", -1), 1);
+    expect_ended_runs_saved({"--headless", "--lang", "en"}, [](Store& saved) {
         EXPECT_EQ(saved.get_int("idioma", -1), 0);
         EXPECT_EQ(saved.get_int("dificultad", -1), 1);
-    }
+    });
 }
 
 TEST_F(ExecutableTest, ReplayPassesOrFailsTheRun) {
@@ -389,20 +398,7 @@ TEST_F(WindowedExecutableTest, AScreenshotThatCannotBeWrittenExitsNonZero) {
 // The executable ends a windowed run itself once the store is closed: what the run wrote and
 // what it printed last are all there.
 TEST_F(WindowedExecutableTest, AnEndedRunHasSavedItsStoreAndPrintedItsLastLine) {
-    struct Case {
-        const char* script;
-        int code;
-    } cases[] = {{"0.5 click-text \"ACCEPT\"\n1 quit\n", 0}, {"0.5 click-text \"ACCEPT\"\n1 expect-scene nivel-9\n", 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        fs::remove(store);
-        std::string file = write("run.replay", c.script);
-        Ran r = run_game(dir, {"--frames", "600", "--store", store, "--replay", file});
-        EXPECT_EQ(r.code, c.code) << r.output;
-        EXPECT_NE(r.output.find("exit code " + std::to_string(c.code)), std::string::npos) << r.output;
-        Store saved(store);
-        EXPECT_EQ(saved.get_int("concentimiento", -1), 1);
-    }
+    expect_ended_runs_saved({}, [](Store&) {});
 }
 
 // The video layer starts with a few variables of its own set; afterwards the environment is as
