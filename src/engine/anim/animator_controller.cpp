@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <system_error>
 
 namespace engine {
 
@@ -644,26 +643,21 @@ std::vector<std::string> controller_names(std::string_view text) {
 ControllerWarmup::ControllerWarmup(std::filesystem::path assets, std::string_view scene_text) {
     std::vector<std::string> names = controller_names(scene_text);
     if (names.empty()) return;
-    try {
-        thread_ = std::thread([assets = std::move(assets), names = std::move(names)] {
-            for (const std::string& n : names) {
-                try {
-                    // The very path the animator system asks for, so the load finds it.
-                    AnimatorController::preload(assets / "animators" / (n + ".json"));
-                } catch (...) {
-                    // Left to the load, which says what is wrong.
-                }
+    // With no thread to be had, the animators load their controllers themselves.
+    task_.try_start([assets = std::move(assets), names = std::move(names)] {
+        for (const std::string& n : names) {
+            try {
+                // The very path the animator system asks for, so the load finds it.
+                AnimatorController::preload(assets / "animators" / (n + ".json"));
+            } catch (...) {
+                // Left to the load, which says what is wrong.
             }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the animators load their controllers themselves.
-    }
+        }
+    });
 }
 
-ControllerWarmup::~ControllerWarmup() { finish(); }
+ControllerWarmup::~ControllerWarmup() = default;
 
-void ControllerWarmup::finish() {
-    if (thread_.joinable()) thread_.join();
-}
+void ControllerWarmup::finish() { task_.wait(); }
 
 }  // namespace engine

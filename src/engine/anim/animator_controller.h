@@ -61,13 +61,13 @@
 //   "can_transition_to_self": false                    any-state transitions only, default false
 // }
 // A transition needs at least one condition or an exit time.
+#include "engine/core/alongside.h"
 #include "engine/core/mathf.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -182,7 +182,7 @@ public:
     void finish();
 
 private:
-    std::thread thread_;
+    Alongside task_;
 };
 
 }  // namespace engine

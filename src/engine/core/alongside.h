@@ -19,7 +19,12 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     void start(std::function<void()> work) {
-        if (!work) return;
+        if (!try_start(work) && work) work();
+    }
+    // Only alongside: false, and nothing done, when no thread can be had (work ahead of time
+    // that the caller would otherwise do itself when it needs it).
+    bool try_start(std::function<void()> work) {
+        if (!work) return false;
         try {
             thread_ = std::thread([this, work] {
                 try {
@@ -28,8 +33,9 @@ public:
                     error_ = std::current_exception();
                 }
             });
+            return true;
         } catch (const std::system_error&) {
-            work();
+            return false;
         }
     }
     void wait() {

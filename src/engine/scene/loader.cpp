@@ -1,6 +1,7 @@
 #include "engine/scene/loader.h"
 
 #include "engine/audio/clip.h"
+#include "engine/core/alongside.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
@@ -8,8 +9,6 @@
 
 #include <charconv>
 #include <memory_resource>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -117,22 +116,16 @@ public:
     ClipWarmup(const std::filesystem::path& assets, const Json* objects) {
         // A scene of a few objects has a few clips, not worth a thread.
         if (!objects || !objects->is_array() || objects->size() < 16) return;
-        try {
-            thread_ = std::thread([this, assets, objects] {
-                try {
-                    gather(*objects, 1);
-                    for (std::string_view n : names_) AudioClip::preload(assets, n);
-                } catch (...) {
-                    // The load reads them itself.
-                }
-            });
-        } catch (const std::system_error&) {
-        }
+        // With no thread to be had, or whatever goes wrong, the load reads them itself.
+        task_.try_start([this, assets, objects] {
+            try {
+                gather(*objects, 1);
+                for (std::string_view n : names_) AudioClip::preload(assets, n);
+            } catch (...) {
+            }
+        });
     }
-    ~ClipWarmup() { finish(); }
-    void finish() {
-        if (thread_.joinable()) thread_.join();
-    }
+    void finish() { task_.wait(); }
 
 private:
     void gather(const Json& objects, int depth) {
@@ -164,9 +157,9 @@ private:
         if (seen_.insert(n).second) names_.push_back(n);
     }
 
-    std::thread thread_;
     std::unordered_set<std::string_view> seen_;
     std::vector<std::string_view> names_;  // in the order the scene names them
+    Alongside task_;                        // last: joined before the names go
 };
 }  // namespace
 

@@ -21,6 +21,12 @@ namespace {
 
 class VisibilityTest : public test::WorldTest {
 protected:
+    // A new world whose render system gathers the frame for drawing or, as headless runs go, not.
+    void fresh_world(bool skip_frame_data) {
+        world.reset();
+        world = std::make_unique<World>();
+        world->system<RenderSystem>().skip_frame_data(skip_frame_data);
+    }
     Camera& make_camera(const char* name, Vec3 pos, bool main) {
         auto& o = world->create_object(name);
         if (main) o.set_tag("MainCamera");
@@ -200,9 +206,7 @@ struct MoveOnSight : Behaviour {
 TEST_F(VisibilityTest, WithTheCameraStillEveryChangeToASettledRendererShowsTheFrameItIsMade) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
-        world.reset();
-        world = std::make_unique<World>();
-        world->system<RenderSystem>().skip_frame_data(skip);
+        fresh_world(skip);
         Camera& a = make_camera("Main Camera", Vec3(0.0f), true);
         a.far_clip = 25.0f;
         a.culling_mask.bits &= ~LayerMask::of(4).bits;
@@ -335,9 +339,7 @@ struct Meddle : Behaviour {
 TEST_F(VisibilityTest, CamerasFlyingThroughAFieldOfBoxesTellEveryChangeInOrder) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
-        world.reset();
-        world = std::make_unique<World>();
-        world->system<RenderSystem>().skip_frame_data(skip);
+        fresh_world(skip);
         Camera& a = make_camera("Main Camera", Vec3(-60, 2, -60), true);
         a.far_clip = 45.0f;
         Camera& b = make_camera("Far", Vec3(60, 8, 60), false);
@@ -400,9 +402,7 @@ TEST_F(VisibilityTest, CamerasFlyingThroughAFieldOfBoxesTellEveryChangeInOrder) 
 TEST_F(VisibilityTest, ASettledRendererLosingItsMeshKeepsBeingAnsweredByItsBounds) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "frame data skipped" : "frame data gathered");
-        world.reset();
-        world = std::make_unique<World>();
-        world->system<RenderSystem>().skip_frame_data(skip);
+        fresh_world(skip);
         Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
         cam.far_clip = 40.0f;
         std::vector<MeshRenderer*> boxes;
