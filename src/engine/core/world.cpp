@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace engine {
@@ -23,6 +25,20 @@ std::vector<SystemFactory>& system_factories() {
 
 namespace {
 World* g_current = nullptr;
+
+// Whether a component of this dynamic type is a Behaviour, asked once per type and thread: a
+// failed dynamic_cast walks the whole hierarchy, and most components a scene attaches are not
+// behaviours. Keyed by the type_info itself, so no two classes can share an answer.
+Behaviour* as_behaviour(Component& c) {
+    thread_local std::unordered_map<const std::type_info*, bool> known;
+    auto [it, fresh] = known.try_emplace(&typeid(c), false);
+    if (fresh) {
+        Behaviour* b = dynamic_cast<Behaviour*>(&c);
+        it->second = b != nullptr;
+        return b;
+    }
+    return it->second ? static_cast<Behaviour*>(&c) : nullptr;
+}
 
 std::filesystem::path default_assets() {
     if (const char* e = std::getenv("CANDLELIGHT_ASSETS")) return e;
@@ -78,7 +94,7 @@ Object& World::create_object(std::string name, Transform* parent) {
 
 void World::register_component(Component& c) {
     c.order_ = next_order_++;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = as_behaviour(c)) {
         c.behaviour_ = true;
         behaviours_.push_back(b);
         unsigned h = c.type_ ? c.type_->hooks : ~0u;
@@ -95,7 +111,8 @@ void World::component_enabled(Component& c) {
         c.awoken_ = true;
         c.awake();
         if (!c.alive()) return;
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) start_queue_.push_back(b);
+        // Registered first (attach), so the flag already tells.
+        if (c.behaviour_) start_queue_.push_back(static_cast<Behaviour*>(&c));
         if (!c.object_->active_in_hierarchy()) return;
     }
     if (c.enabled_ && !c.enabled_called_) {

@@ -50,6 +50,20 @@ struct Other : Behaviour {
 };
 ENGINE_COMPONENT(Other, Behaviour, [](auto& t) { t.method("Ping", &Other::Ping); });
 
+// A behaviour whose Behaviour part is not its first base, and a plain component: the frame loop
+// tells the two kinds apart once per type, and must still reach the right object every time.
+struct Payload {
+    virtual ~Payload() = default;
+    int filler[3] = {1, 2, 3};
+};
+struct Mixed : Payload, Behaviour {
+    void start() override { trace(object().name() + ".start"); }
+    void update() override { trace(object().name() + ".update"); }
+};
+struct Plain : Component {
+    void awake() override { trace(object().name() + ".plain"); }
+};
+
 class Lifecycle : public WorldTest {
 protected:
     void SetUp() override {
@@ -327,4 +341,18 @@ TEST_F(Lifecycle, SurvivingObjectsOutliveASceneLoad) {
     EXPECT_EQ(world->find("Keep"), keep);
     EXPECT_NE(world->find("New"), nullptr);
     EXPECT_EQ(world->scenes().active_scene_name(), "next");
+}
+
+TEST_F(Lifecycle, EachInstanceOfABehaviourTypeRunsWhateverCameFirst) {
+    // Unregistered types, so the loop knows only their C++ types; each is seen more than once.
+    for (const char* name : {"p", "q", "r"}) {
+        Object& o = world->create_object(name);
+        o.add_component<Plain>();
+        o.add_component<Mixed>();
+        o.add_component<Plain>();
+    }
+    step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"p.plain", "p.plain", "q.plain", "q.plain", "r.plain", "r.plain",
+                                                "p.start", "q.start", "r.start", "p.update", "q.update",
+                                                "r.update"}));
 }
