@@ -26,6 +26,12 @@ struct Spinner : Behaviour {
 };
 ENGINE_COMPONENT(Spinner, Behaviour, [](auto& t) { t.field("angle", &Spinner::angle).method("Hit", &Spinner::Hit); });
 
+// A component that is no behaviour, as most of a real scene's are (colliders, renderers...).
+struct Marker : Component {
+    int kind = 0;
+};
+ENGINE_COMPONENT(Marker, Component, [](auto& t) { t.field("kind", &Marker::kind); });
+
 void BM_Frame2000Behaviours500Routines(benchmark::State& state) {
     log::set_console(false);
     World w;
@@ -66,6 +72,24 @@ void BM_LoadScene2000Objects(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadScene2000Objects)->Unit(benchmark::kMillisecond);
+
+// Three plain components to each behaviour, the mix of a level.
+void BM_LoadScene2000ObjectsMixed(benchmark::State& state) {
+    log::set_console(false);
+    World w;
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < 2000; ++i) {
+        if (i) s += ",";
+        s += R"({"name": "Object", "components": [{"type": "Marker"}, {"type": "Marker"}, {"type": "Marker"},)"
+             R"( {"type": "Spinner"}]})";
+    }
+    s += "]}";
+    for (auto _ : state) {
+        w.scenes().load_scene_from_string("bench", s);
+        w.step(1.0f / 60);
+    }
+}
+BENCHMARK(BM_LoadScene2000ObjectsMixed)->Unit(benchmark::kMillisecond);
 
 // The biggest scene file read into a document (parsed and built; freeing it is not timed).
 void BM_ReadJsonNivel1(benchmark::State& state) {
