@@ -28,7 +28,8 @@ World* g_current = nullptr;
 
 // Whether a component of this dynamic type is a Behaviour, asked once per type and thread: a
 // failed dynamic_cast walks the whole hierarchy, and most components a scene attaches are not
-// behaviours. Keyed by the type_info itself, so no two classes can share an answer.
+// behaviours. Keyed by the type_info itself, so no two classes can share an answer (no library
+// that defines components is ever unloaded).
 Behaviour* as_behaviour(Component& c) {
     thread_local std::unordered_map<const std::type_info*, bool> known;
     auto [it, fresh] = known.try_emplace(&typeid(c), false);
