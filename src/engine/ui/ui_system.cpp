@@ -12,9 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -268,27 +269,83 @@ bool UISystem::as_left(const Node& n) {
 
 // RectTransform::fields_seen() of every rectangle, with one test at the end: the public fields and
 // what the last refresh took of them are two aligned blocks of five Vec2.
-bool UISystem::fields_seen(const RectTransform* const* begin, const RectTransform* const* end) {
 #if defined(__SSE2__)
-    static_assert(sizeof(RectTransform::Fields) == 40 && alignof(RectTransform) >= 16);  // offsets: check_layout()
+namespace {
+// `then` is where a rectangle keeps what its last refresh took, that many bytes after its fields
+// (the same for every rectangle).
+const char* fields_now(const RectTransform* r) { return reinterpret_cast<const char*>(&r->anchor_min); }
+
+std::uint64_t tail_differs(const char* now, const char* seen) {
+    std::uint64_t a, b;
+    std::memcpy(&a, now + 32, sizeof(a));
+    std::memcpy(&b, seen + 32, sizeof(b));
+    return a ^ b;
+}
+
+template <std::ptrdiff_t then>
+bool fields_seen_sse2(const RectTransform* const* begin, const RectTransform* const* end) {
     // The first 32 bytes in two vector accumulators, the last 8 in a plain one.
     __m128i head = _mm_setzero_si128(), middle = _mm_setzero_si128();
     std::uint64_t tail = 0;
-    auto fold = [&](const RectTransform* r) {
-        const char* now = reinterpret_cast<const char*>(&r->anchor_min);
-        const char* seen = reinterpret_cast<const char*>(&r->seen_);
+    for (const RectTransform* const* r = begin; r != end; ++r) {
+        const char* now = fields_now(*r);
+        const char* seen = now + then;
         head = _mm_or_si128(head, _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(now)),
                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(seen))));
         middle = _mm_or_si128(middle, _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(now + 16)),
                                                     _mm_load_si128(reinterpret_cast<const __m128i*>(seen + 16))));
-        std::uint64_t now_tail, seen_tail;
-        std::memcpy(&now_tail, now + 32, sizeof(now_tail));
-        std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
-        tail |= now_tail ^ seen_tail;
-    };
-    for (const RectTransform* const* r = begin; r != end; ++r) fold(*r);
+        tail |= tail_differs(now, seen);
+    }
     const __m128i differ = _mm_or_si128(head, middle);
     return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CANDLE_FIELDS_AVX2 1
+// The same with the first 32 bytes in one register, four rectangles a turn: the layout asks this
+// of every rectangle of every canvas each frame, the hidden ones included.
+template <std::ptrdiff_t then>
+__attribute__((target("avx2"), always_inline)) inline __m256i head_differs(const RectTransform* r) {
+    const char* now = fields_now(r);
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(now)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + then)));
+}
+
+template <std::ptrdiff_t then>
+__attribute__((target("avx2"))) bool fields_seen_avx2(const RectTransform* const* begin, const RectTransform* const* end) {
+    constexpr auto head = head_differs<then>;
+    auto tail = [](const RectTransform* r) { return tail_differs(fields_now(r), fields_now(r) + then); };
+    __m256i differ = _mm256_setzero_si256();
+    std::uint64_t rest = 0;
+    const RectTransform* const* r = begin;
+    for (; end - r >= 4; r += 4) {
+        differ = _mm256_or_si256(differ, _mm256_or_si256(_mm256_or_si256(head(r[0]), head(r[1])),
+                                                         _mm256_or_si256(head(r[2]), head(r[3]))));
+        rest |= (tail(r[0]) | tail(r[1])) | (tail(r[2]) | tail(r[3]));
+    }
+    for (; r != end; ++r) {
+        differ = _mm256_or_si256(differ, head(*r));
+        rest |= tail(*r);
+    }
+    return rest == 0 && _mm256_testz_si256(differ, differ);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+}  // namespace
+#endif
+
+bool UISystem::fields_seen(const RectTransform* const* begin, const RectTransform* const* end) {
+#if defined(__SSE2__)
+    static_assert(sizeof(RectTransform::Fields) == 40 && alignof(RectTransform) >= 16);  // offsets: check_layout()
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::ptrdiff_t then = offsetof(RectTransform, seen_) - offsetof(RectTransform, anchor_min);
+#pragma GCC diagnostic pop
+#if defined(CANDLE_FIELDS_AVX2)
+    if (has_avx2) return fields_seen_avx2<then>(begin, end);
+#endif
+    return fields_seen_sse2<then>(begin, end);
 #else
     for (const RectTransform* const* r = begin; r != end; ++r)
         if (!(*r)->fields_seen()) return false;
