@@ -380,7 +380,7 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     if (RectTransform* rt = nodes[0].rect) {
         // An enabled root canvas (the flattening says so): what refresh() would find and call.
         if (f.drives)
-            f.canvas->drive(*rt);
+            f.canvas->drive(*rt, screen_);
         else
             rt->refresh();
         if (!same_bits(rt->local_rect(), nodes[0].local)) return false;
@@ -439,6 +439,7 @@ bool UISystem::hits_still() {
     // What layout_pass() runs first.
     for (Flat& f : flats_)
         for (Slider* s : f.sliders) s->update_visuals();
+    screen_ = Canvas::screen_of(world());
     std::size_t base = 0;
     for (Flat& f : flats_) {
         if (!drawn_still(f, base)) return false;
@@ -487,6 +488,7 @@ void UISystem::layout_pass(bool draw) {
     walk_.assign(flats_.size(), 0);
     bool any = false;
     {
+        screen_ = Canvas::screen_of(world());
         std::size_t base = 0;
         for (std::size_t fi = 0; fi < flats_.size(); ++fi) {
             Flat& f = flats_[fi];

@@ -236,6 +236,7 @@ private:
     std::uint64_t drawn_writes_ = ~std::uint64_t{0};
     std::uint64_t drawn_refreshes_ = ~std::uint64_t{0};
     std::vector<char> walk_;  // per flattened canvas: laid out again in this pass
+    Vec2 screen_{0.0f};       // the screen size, read once for the canvases' checks
     // Moves whenever a pass may have changed what hit_test reads (items, nodes, the flattening);
     // the last hit test's answer stands for the same pixel while it does not.
     std::uint64_t layout_epoch_ = 0;
