@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -53,7 +56,25 @@ Canvas* Canvas::root_of(const Object& o) {
 
 Vec2 Canvas::screen_of(const World& w) { return screen_size(w); }
 
-bool Canvas::constant_pixel_size() const { return scale_mode == "constant_pixel_size"; }
+namespace {
+// Two blocks of five Vec2 hold the same bits: three loads each side and one test.
+bool same_fields(const void* a, const void* b) {
+#if defined(__SSE2__)
+    const char* x = static_cast<const char*>(a);
+    const char* y = static_cast<const char*>(b);
+    const __m128i head = _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))),
+                                      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 16))));
+    std::uint64_t s, t;
+    std::memcpy(&s, x + 32, sizeof(s));
+    std::memcpy(&t, y + 32, sizeof(t));
+    return s == t && _mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return std::memcmp(a, b, 5 * sizeof(Vec2)) == 0;
+#endif
+}
+}  // namespace
 
 void Canvas::drive(RectTransform& rt, Vec2 screen) {
     // The scaling fields are read as one block against what the last drive read.
@@ -61,13 +82,14 @@ void Canvas::drive(RectTransform& rt, Vec2 screen) {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(Canvas, match_width_or_height) == offsetof(Canvas, reference_resolution) + sizeof(Vec2) &&
                   offsetof(Canvas, scale_factor_constant) == offsetof(Canvas, match_width_or_height) + sizeof(float) &&
-                  sizeof(Driven::Scaling) == sizeof(Vec2) + 2 * sizeof(float));
+                  sizeof(Driven::Scaling) == sizeof(Vec2) + 2 * sizeof(float) &&
+                  sizeof(RectTransform::Fields) == 5 * sizeof(Vec2));
 #pragma GCC diagnostic pop
     Transform& t = transform();
     const Driven& d = driven_;
     if (d.valid && same_bits(screen, d.screen) && t.pose_version() == d.pose && t.parent() == d.parent &&
         std::memcmp(&reference_resolution, &d.scaling, sizeof(d.scaling)) == 0 &&
-        std::memcmp(&rt.anchor_min, &d.fields, sizeof(d.fields)) == 0 && same_bits(rt.size_, d.size) &&
+        same_fields(&rt.anchor_min, &d.fields) && same_bits(rt.size_, d.size) &&
         constant_pixel_size() == d.constant_mode) {
         // What the full drive below would find and leave.
         rt.written_ = t.local_position();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -46,7 +47,7 @@ private:
     [[gnu::noinline]] void drive_again(RectTransform& rt, Vec2 screen);
     static Vec2 screen_of(const World& w);
     // scale_factor() reads no more of the mode than this.
-    bool constant_pixel_size() const;
+    bool constant_pixel_size() const { return std::string_view(scale_mode) == std::string_view("constant_pixel_size"); }
     // What the last drive read, when it wrote no transform: the same again leaves everything as
     // it is, so the next drive only looks (every query and every frame drives a root canvas).
     struct Driven {
