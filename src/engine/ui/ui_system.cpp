@@ -11,6 +11,7 @@
 #include "engine/ui/pointer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -404,14 +405,40 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     return true;
 }
 
+namespace {
+// A graphic's colour alpha and raycast flag as one word: they sit side by side.
+std::uint64_t seen(const Graphic& g) {
+    static_assert(sizeof(g.color.w) == 4 && sizeof(g.raycast_target) == 1);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Graphic, raycast_target) == offsetof(Graphic, color) + sizeof(Color));
+#pragma GCC diagnostic pop
+    // The alpha's bits and the flag's byte; the three bytes after it are not the graphic's own.
+    std::uint64_t word;
+    std::memcpy(&word, &g.color.w, sizeof(word));
+    if constexpr (std::endian::native == std::endian::little)
+        return word & 0xFF'FFFF'FFFFull;
+    else
+        return word & ~std::uint64_t{0xFF'FFFF};
+}
+}  // namespace
+
+bool UISystem::graphics_seen(const Flat& f) {
+    std::uint64_t differ = 0;
+    const std::uint64_t* seen_then = f.graphics_seen.data();
+    for (std::size_t i = 0, n = f.graphics.size(); i < n; ++i) differ |= seen(*f.graphics[i]) ^ seen_then[i];
+    return differ == 0;
+}
+
 bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
     if (!inputs_stand(f, base, f.watch.size(), f.rects.size())) return false;
+    if (graphics_seen(f)) return true;
     // Only a colour's alpha or a raycast flag changed (a fade, a flicker): those items alone take it.
     DrawItem* item = items_.data() + base;
     for (std::size_t i = 0; i < f.graphics.size(); ++i) {
         Graphic* g = f.graphics[i];
-        GraphicSeen& seen = f.graphics_seen[i];
-        if (same_bits(g->color.w, seen.alpha) && g->raycast_target == seen.raycast_target) continue;
+        std::uint64_t& now = f.graphics_seen[i];
+        if (seen(*g) == now) continue;
         const int node = f.graphic_node[i];
         float alpha = g->color.w * group_alpha(f, node);
         bool raycastable = f.nodes[node].blocks && g->raycast_target;
@@ -420,18 +447,13 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
             item[i].raycastable = raycastable;
             changed = true;
         }
-        seen = {g->color.w, g->raycast_target};
+        now = seen(*g);
     }
     return true;
 }
 
 bool UISystem::drawn_still(Flat& f, std::size_t base) {
-    if (!inputs_stand(f, base, f.drawn_watch, f.drawn_rects)) return false;
-    for (std::size_t i = 0; i < f.graphics.size(); ++i)
-        if (!same_bits(f.graphics[i]->color.w, f.graphics_seen[i].alpha) ||
-            f.graphics[i]->raycast_target != f.graphics_seen[i].raycast_target)
-            return false;
-    return true;
+    return inputs_stand(f, base, f.drawn_watch, f.drawn_rects) && graphics_seen(f);
 }
 
 bool UISystem::hits_still() {
@@ -455,7 +477,7 @@ bool UISystem::note(Flat& f, std::size_t base) {
         g.blocks_raycasts = g.group->blocks_raycasts;
     }
     for (std::size_t i = 0; i < f.graphics.size(); ++i)
-        f.graphics_seen[i] = {f.graphics[i]->color.w, f.graphics[i]->raycast_target};
+        f.graphics_seen[i] = seen(*f.graphics[i]);
     bool all = true;
     for (Watch& w : f.watch) {
         const bool left = as_left(f.nodes[w.node]);

@@ -154,10 +154,6 @@ private:
         float alpha;
         bool ignore_parent_groups, blocks_raycasts;
     };
-    struct GraphicSeen {
-        float alpha;
-        bool raycast_target;
-    };
     // What a node was flattened from, to keep a canvas whose part of the hierarchy did not change
     // when the structure changed elsewhere.
     struct Shape {
@@ -184,7 +180,7 @@ private:
         std::size_t drawn_rects = 0, drawn_watch = 0;
         std::vector<Slider*> sliders;
         std::vector<GroupSeen> groups;    // those of the nodes and those above
-        std::vector<GraphicSeen> graphics_seen;  // one a graphic
+        std::vector<std::uint64_t> graphics_seen;  // each graphic's alpha and raycast flag, one word
         std::vector<Shape> shapes;        // one a node
         std::vector<ComponentSeen> components;
         bool drives = false;        // the canvas is its object's first: its rectangle's refresh() is its drive()
@@ -214,6 +210,8 @@ private:
     // still() for what a hit test reads alone: the drawn nodes (an inactive rectangle waits for
     // the render phase), with no item to bring up to date.
     bool drawn_still(Flat& f, std::size_t base);
+    // Every graphic of the canvas shows the alpha and raycast flag the last pass noted.
+    static bool graphics_seen(const Flat& f);
     // Every canvas drawn_still(): the items hit tests read stand as the last pass left them.
     bool hits_still();
     static float group_alpha(const Flat& f, int node);
