@@ -389,7 +389,14 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     if (RectTransform::refreshes() != drawn_refreshes_) return false;
     // Transforms moved somewhere (a level's objects): see that none of this canvas's did.
     if (Transform::writes() != drawn_writes_) {
-        if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
+        if (nodes[0].drawn) {
+            const Transform& t = nodes[0].object->transform();
+            // The same pose version, the same matrix; another may still hold it.
+            if (const std::uint64_t pose = t.pose_version(); pose != f.root_pose) {
+                if (!same_bits(t.local_to_world(), nodes[0].world)) return false;
+                f.root_pose = pose;
+            }
+        }
         // None of the watched transforms moved since every one of them was last seen as left.
         const std::uint64_t moves = Transform::settled_moves(Transform::settled_ui);
         if (f.poses_seen != moves) {
@@ -573,6 +580,7 @@ void UISystem::layout_pass(bool draw) {
                     glm::mat4 w = t.local_to_world();
                     moved = n.fresh || !same_bits(w, n.world);
                     n.world = w;
+                    f.root_pose = t.pose_version();
                 }
                 n.blocks = true;
             } else {

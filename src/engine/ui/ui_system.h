@@ -189,6 +189,8 @@ private:
         // Transform::settled_moves(settled_ui) when every watched node was last found as its pass
         // left it, with its pose read (kNoPose: not since the last pass, or not all of them).
         std::uint64_t poses_seen = kNoPose;
+        // The canvas transform's pose_version() when its node's world matrix was last taken.
+        std::uint64_t root_pose = kNoPose;
     };
     // True when the flattened canvases changed (some built again, or another order).
     bool flatten();
