@@ -8,6 +8,11 @@
 #include "engine/ui/ui_system.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -19,7 +24,7 @@ Vec2 screen_size(const World& w) {
 }  // namespace
 
 float Canvas::scale_factor() const {
-    if (scale_mode == "constant_pixel_size") return scale_factor_constant > 0 ? scale_factor_constant : 1.0f;
+    if (constant_pixel_size()) return scale_factor_constant > 0 ? scale_factor_constant : 1.0f;
     Vec2 screen = screen_size(world());
     if (reference_resolution.x <= 0 || reference_resolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
     // Interpolating the logarithms keeps the scale fair when width and height ratios differ a lot.
@@ -49,15 +54,43 @@ Canvas* Canvas::root_of(const Object& o) {
     return found;
 }
 
-void Canvas::drive(RectTransform& rt) {
-    Vec2 screen = screen_size(world());
+Vec2 Canvas::screen_of(const World& w) { return screen_size(w); }
+
+namespace {
+// Two blocks of five Vec2 hold the same bits: three loads each side and one test.
+bool same_fields(const void* a, const void* b) {
+#if defined(__SSE2__)
+    const char* x = static_cast<const char*>(a);
+    const char* y = static_cast<const char*>(b);
+    const __m128i head = _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(y))),
+                                      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 16))));
+    std::uint64_t s, t;
+    std::memcpy(&s, x + 32, sizeof(s));
+    std::memcpy(&t, y + 32, sizeof(t));
+    return s == t && _mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return std::memcmp(a, b, 5 * sizeof(Vec2)) == 0;
+#endif
+}
+}  // namespace
+
+void Canvas::drive(RectTransform& rt, Vec2 screen) {
+    // The scaling fields are read as one block against what the last drive read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Canvas, match_width_or_height) == offsetof(Canvas, reference_resolution) + sizeof(Vec2) &&
+                  offsetof(Canvas, scale_factor_constant) == offsetof(Canvas, match_width_or_height) + sizeof(float) &&
+                  sizeof(Driven::Scaling) == sizeof(Vec2) + 2 * sizeof(float) &&
+                  sizeof(RectTransform::Fields) == 5 * sizeof(Vec2));
+#pragma GCC diagnostic pop
     Transform& t = transform();
     const Driven& d = driven_;
     if (d.valid && same_bits(screen, d.screen) && t.pose_version() == d.pose && t.parent() == d.parent &&
-        same_bits(reference_resolution, d.reference) && same_bits(match_width_or_height, d.match) &&
-        same_bits(scale_factor_constant, d.constant) && scale_mode == driven_mode_ && same_bits(rt.anchor_min, Vec2(0.0f)) &&
-        same_bits(rt.anchor_max, Vec2(0.0f)) && same_bits(rt.pivot, Vec2(0.5f)) && same_bits(rt.size_delta, d.size) &&
-        same_bits(rt.size_, d.size) && same_bits(rt.anchored_position, d.anchored)) {
+        std::memcmp(&reference_resolution, &d.scaling, sizeof(d.scaling)) == 0 &&
+        same_fields(&rt.anchor_min, &d.fields) && same_bits(rt.size_, d.size) &&
+        constant_pixel_size() == d.constant_mode) {
         // What the full drive below would find and leave.
         rt.written_ = t.local_position();
         rt.seen_.anchored_position = rt.anchored_position;
@@ -65,6 +98,11 @@ void Canvas::drive(RectTransform& rt) {
         rt.seen_valid_ = false;
         return;
     }
+    drive_again(rt, screen);
+}
+
+void Canvas::drive_again(RectTransform& rt, Vec2 screen) {
+    Transform& t = transform();
     const std::uint64_t writes = Transform::writes();
     float s = scale_factor();
     rt.anchor_min = rt.anchor_max = Vec2(0.0f);
@@ -87,9 +125,13 @@ void Canvas::drive(RectTransform& rt) {
     // Only a drive that wrote nothing is sure to write nothing again from the same inputs.
     driven_.valid = Transform::writes() == writes;
     if (driven_.valid) {
-        driven_ = {t.pose_version(), t.parent(), screen, reference_resolution, match_width_or_height,
-                   scale_factor_constant, rt.size_, rt.anchored_position, true};
-        driven_mode_ = scale_mode;
+        driven_.pose = t.pose_version();
+        driven_.parent = t.parent();
+        driven_.screen = screen;
+        driven_.scaling = {reference_resolution, match_width_or_height, scale_factor_constant};
+        driven_.fields = {rt.anchor_min, rt.anchor_max, rt.pivot, rt.anchored_position, rt.size_delta};
+        driven_.size = rt.size_;
+        driven_.constant_mode = constant_pixel_size();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -39,19 +40,31 @@ public:
 private:
     friend class RectTransform;
     friend class UISystem;
-    void drive(RectTransform& rt);
+    void drive(RectTransform& rt) { drive(rt, screen_of(world())); }
+    // With the screen size already read (the layout reads it once for every canvas).
+    void drive(RectTransform& rt, Vec2 screen);
+    // The whole of it, when something it reads changed.
+    [[gnu::noinline]] void drive_again(RectTransform& rt, Vec2 screen);
+    static Vec2 screen_of(const World& w);
+    // scale_factor() reads no more of the mode than this.
+    bool constant_pixel_size() const { return std::string_view(scale_mode) == std::string_view("constant_pixel_size"); }
     // What the last drive read, when it wrote no transform: the same again leaves everything as
     // it is, so the next drive only looks (every query and every frame drives a root canvas).
     struct Driven {
         std::uint64_t pose = 0;  // the transform's pose_version()
         const Transform* parent = nullptr;
-        Vec2 screen{0.0f}, reference{0.0f};
-        float match = 0.0f, constant = 0.0f;
-        Vec2 size{0.0f}, anchored{0.0f};  // what it gave the rectangle
+        Vec2 screen{0.0f};
+        // reference_resolution, match_width_or_height and scale_factor_constant, one block.
+        struct Scaling {
+            Vec2 reference{0.0f};
+            float match = 0.0f, constant = 0.0f;
+        } scaling;
+        RectTransform::Fields fields;  // what it gave the rectangle's public fields
+        Vec2 size{0.0f};               // and its size
+        bool constant_mode = false;
         bool valid = false;
     };
     Driven driven_;
-    std::string driven_mode_;
 };
 
 // Fades and switches a whole subtree; the groups of the ancestors combine.

@@ -11,10 +11,12 @@
 #include "engine/ui/pointer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -268,27 +270,83 @@ bool UISystem::as_left(const Node& n) {
 
 // RectTransform::fields_seen() of every rectangle, with one test at the end: the public fields and
 // what the last refresh took of them are two aligned blocks of five Vec2.
-bool UISystem::fields_seen(const RectTransform* const* begin, const RectTransform* const* end) {
 #if defined(__SSE2__)
-    static_assert(sizeof(RectTransform::Fields) == 40 && alignof(RectTransform) >= 16);  // offsets: check_layout()
+namespace {
+// `then` is where a rectangle keeps what its last refresh took, that many bytes after its fields
+// (the same for every rectangle).
+const char* fields_now(const RectTransform* r) { return reinterpret_cast<const char*>(&r->anchor_min); }
+
+std::uint64_t tail_differs(const char* now, const char* seen) {
+    std::uint64_t a, b;
+    std::memcpy(&a, now + 32, sizeof(a));
+    std::memcpy(&b, seen + 32, sizeof(b));
+    return a ^ b;
+}
+
+template <std::ptrdiff_t then>
+bool fields_seen_sse2(const RectTransform* const* begin, const RectTransform* const* end) {
     // The first 32 bytes in two vector accumulators, the last 8 in a plain one.
     __m128i head = _mm_setzero_si128(), middle = _mm_setzero_si128();
     std::uint64_t tail = 0;
-    auto fold = [&](const RectTransform* r) {
-        const char* now = reinterpret_cast<const char*>(&r->anchor_min);
-        const char* seen = reinterpret_cast<const char*>(&r->seen_);
+    for (const RectTransform* const* r = begin; r != end; ++r) {
+        const char* now = fields_now(*r);
+        const char* seen = now + then;
         head = _mm_or_si128(head, _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(now)),
                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(seen))));
         middle = _mm_or_si128(middle, _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(now + 16)),
                                                     _mm_load_si128(reinterpret_cast<const __m128i*>(seen + 16))));
-        std::uint64_t now_tail, seen_tail;
-        std::memcpy(&now_tail, now + 32, sizeof(now_tail));
-        std::memcpy(&seen_tail, seen + 32, sizeof(seen_tail));
-        tail |= now_tail ^ seen_tail;
-    };
-    for (const RectTransform* const* r = begin; r != end; ++r) fold(*r);
+        tail |= tail_differs(now, seen);
+    }
     const __m128i differ = _mm_or_si128(head, middle);
     return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CANDLE_FIELDS_AVX2 1
+// The same with the first 32 bytes in one register, four rectangles a turn: the layout asks this
+// of every rectangle of every canvas each frame, the hidden ones included.
+template <std::ptrdiff_t then>
+__attribute__((target("avx2"), always_inline)) inline __m256i head_differs(const RectTransform* r) {
+    const char* now = fields_now(r);
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(now)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + then)));
+}
+
+template <std::ptrdiff_t then>
+__attribute__((target("avx2"))) bool fields_seen_avx2(const RectTransform* const* begin, const RectTransform* const* end) {
+    constexpr auto head = head_differs<then>;
+    auto tail = [](const RectTransform* r) { return tail_differs(fields_now(r), fields_now(r) + then); };
+    __m256i differ = _mm256_setzero_si256();
+    std::uint64_t rest = 0;
+    const RectTransform* const* r = begin;
+    for (; end - r >= 4; r += 4) {
+        differ = _mm256_or_si256(differ, _mm256_or_si256(_mm256_or_si256(head(r[0]), head(r[1])),
+                                                         _mm256_or_si256(head(r[2]), head(r[3]))));
+        rest |= (tail(r[0]) | tail(r[1])) | (tail(r[2]) | tail(r[3]));
+    }
+    for (; r != end; ++r) {
+        differ = _mm256_or_si256(differ, head(*r));
+        rest |= tail(*r);
+    }
+    return rest == 0 && _mm256_testz_si256(differ, differ);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+}  // namespace
+#endif
+
+bool UISystem::fields_seen(const RectTransform* const* begin, const RectTransform* const* end) {
+#if defined(__SSE2__)
+    static_assert(sizeof(RectTransform::Fields) == 40 && alignof(RectTransform) >= 16);  // offsets: check_layout()
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::ptrdiff_t then = offsetof(RectTransform, seen_) - offsetof(RectTransform, anchor_min);
+#pragma GCC diagnostic pop
+#if defined(CANDLE_FIELDS_AVX2)
+    if (has_avx2) return fields_seen_avx2<then>(begin, end);
+#endif
+    return fields_seen_sse2<then>(begin, end);
 #else
     for (const RectTransform* const* r = begin; r != end; ++r)
         if (!(*r)->fields_seen()) return false;
@@ -323,7 +381,7 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     if (RectTransform* rt = nodes[0].rect) {
         // An enabled root canvas (the flattening says so): what refresh() would find and call.
         if (f.drives)
-            f.canvas->drive(*rt);
+            f.canvas->drive(*rt, screen_);
         else
             rt->refresh();
         if (!same_bits(rt->local_rect(), nodes[0].local)) return false;
@@ -331,7 +389,14 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     if (RectTransform::refreshes() != drawn_refreshes_) return false;
     // Transforms moved somewhere (a level's objects): see that none of this canvas's did.
     if (Transform::writes() != drawn_writes_) {
-        if (nodes[0].drawn && !same_bits(nodes[0].object->transform().local_to_world(), nodes[0].world)) return false;
+        if (nodes[0].drawn) {
+            const Transform& t = nodes[0].object->transform();
+            // The same pose version, the same matrix; another may still hold it.
+            if (const std::uint64_t pose = t.pose_version(); pose != f.root_pose) {
+                if (!same_bits(t.local_to_world(), nodes[0].world)) return false;
+                f.root_pose = pose;
+            }
+        }
         // None of the watched transforms moved since every one of them was last seen as left.
         const std::uint64_t moves = Transform::settled_moves(Transform::settled_ui);
         if (f.poses_seen != moves) {
@@ -347,14 +412,40 @@ bool UISystem::inputs_stand(Flat& f, std::size_t base, std::size_t watched, std:
     return true;
 }
 
+namespace {
+// A graphic's colour alpha and raycast flag as one word: they sit side by side.
+std::uint64_t seen(const Graphic& g) {
+    static_assert(sizeof(g.color.w) == 4 && sizeof(g.raycast_target) == 1);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Graphic, raycast_target) == offsetof(Graphic, color) + sizeof(Color));
+#pragma GCC diagnostic pop
+    // The alpha's bits and the flag's byte; the three bytes after it are not the graphic's own.
+    std::uint64_t word;
+    std::memcpy(&word, &g.color.w, sizeof(word));
+    if constexpr (std::endian::native == std::endian::little)
+        return word & 0xFF'FFFF'FFFFull;
+    else
+        return word & ~std::uint64_t{0xFF'FFFF};
+}
+}  // namespace
+
+bool UISystem::graphics_seen(const Flat& f) {
+    std::uint64_t differ = 0;
+    const std::uint64_t* seen_then = f.graphics_seen.data();
+    for (std::size_t i = 0, n = f.graphics.size(); i < n; ++i) differ |= seen(*f.graphics[i]) ^ seen_then[i];
+    return differ == 0;
+}
+
 bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
     if (!inputs_stand(f, base, f.watch.size(), f.rects.size())) return false;
+    if (graphics_seen(f)) return true;
     // Only a colour's alpha or a raycast flag changed (a fade, a flicker): those items alone take it.
     DrawItem* item = items_.data() + base;
     for (std::size_t i = 0; i < f.graphics.size(); ++i) {
         Graphic* g = f.graphics[i];
-        GraphicSeen& seen = f.graphics_seen[i];
-        if (same_bits(g->color.w, seen.alpha) && g->raycast_target == seen.raycast_target) continue;
+        std::uint64_t& now = f.graphics_seen[i];
+        if (seen(*g) == now) continue;
         const int node = f.graphic_node[i];
         float alpha = g->color.w * group_alpha(f, node);
         bool raycastable = f.nodes[node].blocks && g->raycast_target;
@@ -363,18 +454,13 @@ bool UISystem::still(Flat& f, std::size_t base, bool& changed) {
             item[i].raycastable = raycastable;
             changed = true;
         }
-        seen = {g->color.w, g->raycast_target};
+        now = seen(*g);
     }
     return true;
 }
 
 bool UISystem::drawn_still(Flat& f, std::size_t base) {
-    if (!inputs_stand(f, base, f.drawn_watch, f.drawn_rects)) return false;
-    for (std::size_t i = 0; i < f.graphics.size(); ++i)
-        if (!same_bits(f.graphics[i]->color.w, f.graphics_seen[i].alpha) ||
-            f.graphics[i]->raycast_target != f.graphics_seen[i].raycast_target)
-            return false;
-    return true;
+    return inputs_stand(f, base, f.drawn_watch, f.drawn_rects) && graphics_seen(f);
 }
 
 bool UISystem::hits_still() {
@@ -382,6 +468,7 @@ bool UISystem::hits_still() {
     // What layout_pass() runs first.
     for (Flat& f : flats_)
         for (Slider* s : f.sliders) s->update_visuals();
+    screen_ = Canvas::screen_of(world());
     std::size_t base = 0;
     for (Flat& f : flats_) {
         if (!drawn_still(f, base)) return false;
@@ -397,7 +484,7 @@ bool UISystem::note(Flat& f, std::size_t base) {
         g.blocks_raycasts = g.group->blocks_raycasts;
     }
     for (std::size_t i = 0; i < f.graphics.size(); ++i)
-        f.graphics_seen[i] = {f.graphics[i]->color.w, f.graphics[i]->raycast_target};
+        f.graphics_seen[i] = seen(*f.graphics[i]);
     bool all = true;
     for (Watch& w : f.watch) {
         const bool left = as_left(f.nodes[w.node]);
@@ -430,6 +517,7 @@ void UISystem::layout_pass(bool draw) {
     walk_.assign(flats_.size(), 0);
     bool any = false;
     {
+        screen_ = Canvas::screen_of(world());
         std::size_t base = 0;
         for (std::size_t fi = 0; fi < flats_.size(); ++fi) {
             Flat& f = flats_[fi];
@@ -492,6 +580,7 @@ void UISystem::layout_pass(bool draw) {
                     glm::mat4 w = t.local_to_world();
                     moved = n.fresh || !same_bits(w, n.world);
                     n.world = w;
+                    f.root_pose = t.pose_version();
                 }
                 n.blocks = true;
             } else {

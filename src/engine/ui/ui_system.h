@@ -154,10 +154,6 @@ private:
         float alpha;
         bool ignore_parent_groups, blocks_raycasts;
     };
-    struct GraphicSeen {
-        float alpha;
-        bool raycast_target;
-    };
     // What a node was flattened from, to keep a canvas whose part of the hierarchy did not change
     // when the structure changed elsewhere.
     struct Shape {
@@ -184,7 +180,7 @@ private:
         std::size_t drawn_rects = 0, drawn_watch = 0;
         std::vector<Slider*> sliders;
         std::vector<GroupSeen> groups;    // those of the nodes and those above
-        std::vector<GraphicSeen> graphics_seen;  // one a graphic
+        std::vector<std::uint64_t> graphics_seen;  // each graphic's alpha and raycast flag, one word
         std::vector<Shape> shapes;        // one a node
         std::vector<ComponentSeen> components;
         bool drives = false;        // the canvas is its object's first: its rectangle's refresh() is its drive()
@@ -193,6 +189,8 @@ private:
         // Transform::settled_moves(settled_ui) when every watched node was last found as its pass
         // left it, with its pose read (kNoPose: not since the last pass, or not all of them).
         std::uint64_t poses_seen = kNoPose;
+        // The canvas transform's pose_version() when its node's world matrix was last taken.
+        std::uint64_t root_pose = kNoPose;
     };
     // True when the flattened canvases changed (some built again, or another order).
     bool flatten();
@@ -214,6 +212,8 @@ private:
     // still() for what a hit test reads alone: the drawn nodes (an inactive rectangle waits for
     // the render phase), with no item to bring up to date.
     bool drawn_still(Flat& f, std::size_t base);
+    // Every graphic of the canvas shows the alpha and raycast flag the last pass noted.
+    static bool graphics_seen(const Flat& f);
     // Every canvas drawn_still(): the items hit tests read stand as the last pass left them.
     bool hits_still();
     static float group_alpha(const Flat& f, int node);
@@ -236,6 +236,7 @@ private:
     std::uint64_t drawn_writes_ = ~std::uint64_t{0};
     std::uint64_t drawn_refreshes_ = ~std::uint64_t{0};
     std::vector<char> walk_;  // per flattened canvas: laid out again in this pass
+    Vec2 screen_{0.0f};       // the screen size, read once for the canvases' checks
     // Moves whenever a pass may have changed what hit_test reads (items, nodes, the flattening);
     // the last hit test's answer stands for the same pixel while it does not.
     std::uint64_t layout_epoch_ = 0;

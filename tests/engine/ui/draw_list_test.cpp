@@ -477,6 +477,73 @@ TEST(SettledCanvas, ARestingPointerIsOverWhatAFreshWalkHits) {
 }
 
 // A button moved by a field write on a still canvas takes the next tap at its new place.
+// A still canvas finds a write to any field of any of its rectangles, wherever it sits in the
+// canvas's list and whether it is drawn or switched off: the frame after it, everything is where a
+// canvas built with the value from the start has it.
+TEST(SettledCanvas, AFieldWriteOnAnyRectangleIsLaidOutAsIfItWereThereFromTheStart) {
+    log::set_console(false);
+    struct Field {
+        const char* name;
+        void (*write)(RectTransform&);
+    };
+    const Field fields[] = {
+        {"anchor_min", [](RectTransform& r) { r.anchor_min = Vec2(0.25f, 0.5f); }},
+        {"anchor_max", [](RectTransform& r) { r.anchor_max = Vec2(0.75f, 0.5f); }},
+        {"pivot", [](RectTransform& r) { r.pivot = Vec2(0.0f, 1.0f); }},
+        {"anchored_position", [](RectTransform& r) { r.anchored_position += Vec2(7.0f, -3.0f); }},
+        // The last of the five: on a switched-off panel only its corner child's place shows it.
+        {"size_delta", [](RectTransform& r) { r.size_delta += Vec2(12.0f, 6.0f); }},
+    };
+    struct Panels {
+        std::vector<RectTransform*> rects;  // each panel, then its corner child
+    };
+    // `count` panels in a row, each with an image and a child pinned to its top-right corner.
+    auto build = [](World& w, int count, bool hidden) {
+        Panels p;
+        Object& c = w.create_object("Canvas");
+        c.add_component<Canvas>();
+        for (int i = 0; i < count; ++i) {
+            Object& o = w.create_object("Panel" + std::to_string(i), &c.transform());
+            auto& rt = o.add_component<RectTransform>();
+            rt.anchored_position = Vec2(-500.0f + 110.0f * static_cast<float>(i), 40.0f);
+            rt.size_delta = Vec2(100.0f, 60.0f);
+            o.add_component<Image>();
+            Object& corner = w.create_object("Corner" + std::to_string(i), &o.transform());
+            auto& crt = corner.add_component<RectTransform>();
+            crt.anchor_min = crt.anchor_max = Vec2(1.0f);
+            crt.size_delta = Vec2(10.0f, 10.0f);
+            corner.add_component<Image>();
+            if (hidden) o.set_active(false);
+            p.rects.push_back(&rt);
+            p.rects.push_back(&crt);
+        }
+        return p;
+    };
+    for (int count : {1, 3, 4, 5, 8, 9})
+        for (bool hidden : {false, true})
+            for (std::size_t at = 0; at < 2 * static_cast<std::size_t>(count); ++at)
+                for (const Field& f : fields) {
+                    SCOPED_TRACE(std::string(f.name) + " of rectangle " + std::to_string(at) + " of " +
+                                 std::to_string(2 * count) + (hidden ? ", switched off" : ", drawn"));
+                    World settled, fresh;
+                    Panels s = build(settled, count, hidden);
+                    for (int i = 0; i < 3; ++i) settled.step(1.0f / 60.0f);
+                    f.write(*s.rects[at]);
+                    settled.step(1.0f / 60.0f);
+                    Panels r = build(fresh, count, hidden);
+                    f.write(*r.rects[at]);
+                    for (int i = 0; i < 4; ++i) fresh.step(1.0f / 60.0f);
+                    // Transforms read straight, as no query would lay them out first.
+                    for (std::size_t i = 0; i < s.rects.size(); ++i)
+                        EXPECT_EQ(s.rects[i]->transform().local_position(), r.rects[i]->transform().local_position())
+                            << s.rects[i]->name();
+                    const auto& kept = settled.system<RenderSystem>().last_frame().ui;
+                    const auto& want = fresh.system<RenderSystem>().last_frame().ui;
+                    ASSERT_EQ(kept.size(), want.size());
+                    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k].corners, want[k].corners) << "item " << k;
+                }
+}
+
 TEST_F(DrawListTest, ATapFindsAButtonMovedOnAStillCanvas) {
     Object& c = world->create_object("Canvas");
     c.add_component<Canvas>();
