@@ -173,7 +173,8 @@ struct ColliderRecord {
     std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
-    // Standalone objects: counts every pose given to it; the trigger test keeps its bounds by it.
+    // Standalone objects: counts every pose given to it; the trigger test keeps its bounds by it
+    // (the shape's own, as getAabb() gives them, set where the pose is given or first read).
     std::uint64_t placed = 0;
     std::uint64_t bounds_placed = ~std::uint64_t{0};
     btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
@@ -421,6 +422,7 @@ struct Impl {
         }
     }
     void place(ColliderRecord& r);
+    void place_bounds(ColliderRecord& r);  // after a new pose of a standalone object
     void fixed_step(float dt);
     // Bullet's step for a world with nothing dynamic in it, done without its passes over every
     // collision object; false (nothing done) when the world holds more than that.
