@@ -592,8 +592,7 @@ void Impl::sync_body(BodyRecord& b) {
         bump();
     }
     const Transform& t = b.rb->transform();
-    if (!b.watch.moved(t)) return;
-    b.watch.capture(t);
+    if (!b.watch.recapture(t)) return;
     // A write to the transform is a teleport.
     btTransform pose = body_pose(b);
     b.body->setWorldTransform(pose);
@@ -616,8 +615,7 @@ void Impl::sync_record(ColliderRecord& r) {
         bump();
     }
     const Transform& t = r.collider->transform();
-    if (!r.watch.moved(t)) return;
-    r.watch.capture(t);
+    if (!r.watch.recapture(t)) return;
     make_hot(r);
     bump();
     if (t.lossy_scale() != r.built_scale) collider_changed(r);
