@@ -92,7 +92,7 @@ void Transform::parent_moved() {
     kept_ = 0;
     for (Transform* c : children_)
         if (c->world_ok_ || c->kept_) {
-            if (c->world_ok_) {
+            if (c->world_ok_ || (c->kept_ & kept_version)) {
                 ++c->pose_version_;
                 if (c->watchers_) ++detail::watched_moves;
                 c->count_settled();

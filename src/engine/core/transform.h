@@ -92,7 +92,12 @@ public:
     // Changes whenever this transform's world pose may have changed: a write to it or to one of
     // its parents, or a new parent. Equal readings mean the same local_to_world().
     std::uint64_t pose_version() const {
-        if (!world_ok_) world_matrix();
+        // A version once read must change with the next move above: the walk down from a moved
+        // parent has to reach this transform, which marking the chain does without a matrix.
+        if (!world_ok_ && !(kept_ & kept_version)) {
+            mark_parents();
+            kept_ |= kept_version;
+        }
         return pose_version_;
     }
     // Counts the pose version changes of watched transforms, so that a system can tell that none
@@ -159,7 +164,7 @@ private:
     void mark_parents() const {
         for (const Transform* t = parent_; t && !t->world_ok_ && !t->kept_; t = t->parent_) t->kept_ = kept_mark;
     }
-    static constexpr std::uint8_t kept_rotation = 1, kept_position = 2, kept_mark = 4;
+    static constexpr std::uint8_t kept_rotation = 1, kept_position = 2, kept_mark = 4, kept_version = 8;
 
     Object& object_;
     Vec3 local_position_{0.0f};

@@ -84,7 +84,7 @@ void Broadphase::drop_leaving() {
         if (!cleared[l.set]) m_sets[l.set].remove(l.leaf);
 }
 
-void Broadphase::flush() {
+void Broadphase::flush_pending() {
     if (!leaving_.empty()) drop_leaving();
     if (waiting_.empty()) return;
     std::vector<btDbvtProxy*> list;

@@ -31,8 +31,10 @@ public:
     bool defer_next = false;
     bool waiting() const { return !waiting_.empty(); }
     // The leaves of destroyed proxies out of their trees, then the waiting proxies into the tree;
-    // every other use of the trees calls this first.
-    void flush();
+    // every other use of the trees calls this first (mostly with nothing to do).
+    void flush() {
+        if (!leaving_.empty() || !waiting_.empty()) flush_pending();
+    }
 
     btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shape, void* user, int group, int mask,
                                    btDispatcher* dispatcher) override;
@@ -46,6 +48,7 @@ public:
     void getBroadphaseAabb(btVector3& lo, btVector3& hi) const override;
 
 private:
+    void flush_pending();
     void drop_leaving();
 
     bool batching_ = false;

@@ -93,6 +93,44 @@ public:
         }
         return true;
     }
+    // moved(), and capture() when it answers true, in one walk: the links that still read as they
+    // were are only compared (they hold no NaN, or they would not), the rest taken afresh.
+    bool recapture(const Transform& t) {
+        if (trusted_ && t.pose_version() == version_) return false;
+        const Transform* cur = &t;
+        int n = 0;
+        for (; n < count_; ++n) {
+            const Link& l = links_[n];
+            if (cur != l.t || cur->local_position() != l.p || cur->local_rotation() != l.r ||
+                cur->local_scale() != l.s)
+                break;
+            cur = cur->parent();
+        }
+        if (n == count_ && !cur) {
+            if (!has_nan_) {
+                version_ = t.pose_version();
+                trusted_ = true;
+            }
+            return false;
+        }
+        bool nan = false;
+        for (; cur; cur = cur->parent()) {
+            if (n == max_depth) {
+                count_ = -1;
+                trusted_ = false;
+                has_nan_ = false;
+                return true;
+            }
+            Link& l = links_[n++];
+            l = {cur, cur->local_position(), cur->local_rotation(), cur->local_scale()};
+            if (l.p != l.p || l.r != l.r || l.s != l.s) nan = true;
+        }
+        count_ = n;
+        has_nan_ = nan;
+        version_ = t.pose_version();
+        trusted_ = !nan;
+        return true;
+    }
     void capture(const Transform& t) {
         trusted_ = false;
         has_nan_ = false;
@@ -173,7 +211,8 @@ struct ColliderRecord {
     std::size_t hot_slot = 0;                    // index in Impl::hot
     std::size_t slot = 0;                        // index in Impl::colliders
     std::uint64_t clean_stamp = 0;               // controllers: world stamp after their last move
-    // Standalone objects: counts every pose given to it; the trigger test keeps its bounds by it.
+    // Standalone objects: counts every pose given to it; the trigger test keeps its bounds by it
+    // (the shape's own, as getAabb() gives them, set where the pose is given or first read).
     std::uint64_t placed = 0;
     std::uint64_t bounds_placed = ~std::uint64_t{0};
     btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
@@ -421,6 +460,7 @@ struct Impl {
         }
     }
     void place(ColliderRecord& r);
+    void place_bounds(ColliderRecord& r);  // after a new pose of a standalone object
     void fixed_step(float dt);
     // Bullet's step for a world with nothing dynamic in it, done without its passes over every
     // collision object; false (nothing done) when the world holds more than that.

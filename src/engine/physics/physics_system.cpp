@@ -4,6 +4,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/physics/bullet_world.h"
+#include "engine/physics/placed_bounds.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
 
@@ -536,13 +537,35 @@ void Impl::place(ColliderRecord& r) {
         ++r.placed;
         if (r.trigger && !r.rigid_side()) ++still_placed;
         r.object->setWorldTransform(pose);
-        dynamics.updateSingleAabb(r.object.get());
+        place_bounds(r);
     } else if (r.attached && r.child >= 0) {
         btTransform rel = body_pose(*r.attached).inverse() * collider_pose(r);
         if (!same_pose(rel, r.attached->compound->getChildTransform(r.child))) ++contact_stamp;
         r.attached->compound->updateChildTransform(r.child, rel, true);
         if (r.attached->in_world) dynamics.updateSingleAabb(r.attached->body.get());
     }
+}
+
+// What the world's updateSingleAabb() does for a collision object that is not a rigid body, with
+// the shape's bounds kept for the trigger test, which reads them again at this pose.
+void Impl::place_bounds(ColliderRecord& r) {
+    btCollisionObject& o = *r.object;
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    r.bounds_lo = lo;
+    r.bounds_hi = hi;
+    r.bounds_placed = r.placed;
+    const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= grow;
+    hi += grow;
+    // Bullet refuses a moving object of absurd bounds (it is taken out of the simulation); such
+    // objects, and any near that size, are left to Bullet's own call.
+    if (o.getInternalType() == btCollisionObject::CO_RIGID_BODY || !o.getBroadphaseHandle() ||
+        (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e11)))) {
+        dynamics.updateSingleAabb(&o);
+        return;
+    }
+    broadphase.setAabb(o.getBroadphaseHandle(), lo, hi, dynamics.getDispatcher());
 }
 
 void Impl::make_hot(ColliderRecord& r) {
@@ -569,8 +592,7 @@ void Impl::sync_body(BodyRecord& b) {
         bump();
     }
     const Transform& t = b.rb->transform();
-    if (!b.watch.moved(t)) return;
-    b.watch.capture(t);
+    if (!b.watch.recapture(t)) return;
     // A write to the transform is a teleport.
     btTransform pose = body_pose(b);
     b.body->setWorldTransform(pose);
@@ -593,8 +615,7 @@ void Impl::sync_record(ColliderRecord& r) {
         bump();
     }
     const Transform& t = r.collider->transform();
-    if (!r.watch.moved(t)) return;
-    r.watch.capture(t);
+    if (!r.watch.recapture(t)) return;
     make_hot(r);
     bump();
     if (t.lossy_scale() != r.built_scale) collider_changed(r);
@@ -919,7 +940,9 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
     ++trigger_pass;
     for (ColliderRecord* p : rigid_roster) {
         p->rigid_at = rigid.size();
-        rigid.push_back(box_of(*p->object));
+        // Bounds kept from the last placement are those of the pose it still has.
+        if (p->bounds_placed == p->placed) rigid.push_back({p->bounds_lo, p->bounds_hi, nullptr});
+        else rigid.push_back(box_of(*p->object));
         rigid.back().object = p->object.get();
     }
     bool any_trigger = !triggers.empty();
@@ -1194,6 +1217,31 @@ void Impl::collider_destroyed(Collider& c) {
         if (p.a.get() == &c) p.tomb_a = tomb_for(c);
         if (p.b.get() == &c) p.tomb_b = tomb_for(c);
     }
+}
+
+std::vector<PlacedBounds> check_placed_bounds(PhysicsSystem& system) {
+    Impl& im = system.impl();
+    im.broadphase.flush();
+    auto same = [](const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0; };
+    std::vector<PlacedBounds> out;
+    for (const auto& p : im.colliders) {
+        if (!p || !p->object || !p->object->getBroadphaseHandle()) continue;
+        btCollisionObject& o = *p->object;
+        PlacedBounds b;
+        b.name = p->collider->object().name();
+        btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+        btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+        im.dynamics.updateSingleAabb(&o);
+        b.proxy_as_bullet = same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax);
+        b.kept = p->bounds_placed == p->placed;
+        if (b.kept) {
+            btVector3 slo, shi;
+            o.getCollisionShape()->getAabb(o.getWorldTransform(), slo, shi);
+            b.kept_as_shape = same(slo, p->bounds_lo) && same(shi, p->bounds_hi);
+        }
+        out.push_back(b);
+    }
+    return out;
 }
 
 }  // namespace physics_detail

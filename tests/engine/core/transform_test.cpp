@@ -110,6 +110,59 @@ TEST_F(WorldTest, KeptWorldMatricesFollowEveryMoveAboveThem) {
     }
 }
 
+// Only versions are read here, never a matrix, a position or a rotation: a version once read
+// must change with the next move on or above it (and the count of watched moves with it), and
+// only then.
+TEST_F(WorldTest, PoseVersionsReadAloneFollowEveryMoveAboveThem) {
+    auto& root = world->create_object("root");
+    auto& middle = world->create_object("middle", &root.transform());
+    auto& below = world->create_object("below", &middle.transform());
+    auto& leaf = world->create_object("leaf", &below.transform());
+    auto& sibling = world->create_object("sibling", &root.transform());
+    auto& other = world->create_object("other");
+    Transform& r = root.transform();
+    Transform& m = middle.transform();
+    Transform& t = leaf.transform();
+    t.watch(true);
+
+    struct Case {
+        const char* what;
+        bool read_middle;  // the middle's version is read too (after the leaf's)
+        std::function<void()> act;
+        bool moves_leaf, moves_middle;
+    } cases[] = {
+        {"the root moves", false, [&] { r.set_local_position({1, 2, 3}); }, true, false},
+        {"the root moves twice unread", false, [&] {
+             r.set_local_position({4, 0, 0});
+             r.set_local_position({5, 0, 0});
+         }, true, false},
+        {"the root turns, the middle read too", true, [&] { r.set_local_rotation(quat::euler({0, 30, 0})); }, true, true},
+        {"the root moves again, the middle read too", true, [&] { r.set_local_position({6, 0, 0}); }, true, true},
+        {"the one between moves", true, [&] { below.transform().set_local_position({0, 1, 0}); }, true, false},
+        {"the leaf grows", true, [&] { t.set_local_scale(Vec3(2.0f)); }, true, false},
+        {"a sibling moves", true, [&] { sibling.transform().set_local_position({9, 9, 9}); }, false, false},
+        {"the root is written where it is", true, [&] { r.set_local_position(r.local_position()); }, false, false},
+        {"the middle goes under another", true, [&] { m.set_parent(&other.transform(), false); }, true, true},
+        {"the new parent moves", true, [&] { other.transform().set_local_position({0, -4, 0}); }, true, true},
+        {"the old root moves", true, [&] { r.set_local_position({7, 7, 7}); }, false, false},
+        {"the middle comes back", false, [&] { m.set_parent(&r, false); }, true, false},
+        {"the root moves after", false, [&] { r.set_local_euler_angles({10, 20, 30}); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t leaf_version = t.pose_version();
+        std::uint64_t middle_version = c.read_middle ? m.pose_version() : 0;
+        std::uint64_t watched = Transform::watched_moves();
+        c.act();
+        EXPECT_EQ(t.pose_version() != leaf_version, c.moves_leaf);
+        EXPECT_EQ(Transform::watched_moves() != watched, c.moves_leaf);
+        if (c.read_middle) {
+            EXPECT_EQ(m.pose_version() != middle_version, c.moves_middle);
+        }
+    }
+    t.watch(false);
+}
+
 namespace {
 // The world rotation and position worked out afresh, the way the kept ones are made.
 Quat fresh_rotation(const Transform& t) {

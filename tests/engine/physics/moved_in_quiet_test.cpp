@@ -202,3 +202,56 @@ TEST_F(MovedInQuietTest, TriggersSeeAnOverlapMadeByOneChange) {
         }
     }
 }
+
+// A wall moved at every frame, by one link of its chain after another, while the chain itself
+// changes under it (shorter, longer, too deep to watch link by link, back again): each frame a ray
+// from above must find it where its transform has it, and miss where it was.
+TEST_F(MovedInQuietTest, AColliderMovedByChangingLinksIsAlwaysWhereItsChainPutsIt) {
+    std::vector<Object*> deep;
+    Transform* parent = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        deep.push_back(&world->create_object("Deep" + std::to_string(i), parent));
+        parent = &deep.back()->transform();
+    }
+    Object& root = world->create_object("Root");
+    Object& middle = world->create_object("Middle", &root.transform());
+    Object& wall = world->create_object("Wall", &middle.transform());
+    wall.add_component<BoxCollider>().set_size(Vec3(2.0f));
+    Transform& w = wall.transform();
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"the root moves", [&] { root.transform().set_position({5, 0, 0}); }},
+        {"the middle moves", [&] { middle.transform().set_local_position({0, 0, 5}); }},
+        {"the wall moves", [&] { w.set_local_position({3, 1, 0}); }},
+        {"the root moves again", [&] { root.transform().set_position({-6, 0, 2}); }},
+        {"the middle moves back", [&] { middle.transform().set_local_position({0, 0, -4}); }},
+        {"the wall goes under the root", [&] { w.set_parent(&root.transform(), false); }},
+        {"the root turns", [&] { root.transform().set_rotation(quat::euler({0, 90, 0})); }},
+        {"the wall goes under a deep chain", [&] { w.set_parent(&deep.back()->transform(), false); }},
+        {"the top of the deep chain moves", [&] { deep[0]->transform().set_position({12, 0, 0}); }},
+        {"a link inside it moves", [&] { deep[4]->transform().set_local_position({0, 0, -7}); }},
+        {"the wall comes back under the middle", [&] { w.set_parent(&middle.transform(), false); }},
+        {"the middle moves last", [&] { middle.transform().set_local_position({0, 0, 9}); }},
+    };
+    auto top_at = [&](const Vec3& p, RaycastHit& hit) { return Physics::raycast(p + Vec3(0, 10, 0), {0, -1, 0}, hit, 30.0f); };
+    step();
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Vec3 was = w.position();
+        c.act();
+        Vec3 now = w.position();
+        ASSERT_GT(vec::distance(was, now), 2.5f);  // each change takes the wall off its old place
+        RaycastHit hit;
+        ASSERT_TRUE(top_at(now, hit));
+        EXPECT_EQ(hit.object, &wall);
+        EXPECT_NEAR(hit.point.y, now.y + 1.0f, 1e-3f);
+        EXPECT_FALSE(top_at(was, hit));
+        step();
+        // Stepped, with nothing changed: where it is still.
+        ASSERT_TRUE(top_at(now, hit));
+        EXPECT_EQ(hit.object, &wall);
+    }
+}
