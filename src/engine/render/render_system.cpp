@@ -901,8 +901,8 @@ RenderSystem::Slot* RenderSystem::holding_run(Slot* p, Slot* end, std::uint64_t 
             if (!p->live) continue;
             break;
         }
-        // Quiet: no member's pose and no mesh changed, so only the renderer's mesh is left to see.
-        if (Quiet ? p->mesh_renderer->mesh.get() != p->mesh : !member_holds(*p)) break;
+        // Quiet: no member's pose or mesh changed and no renderer was given another: it holds.
+        if (!Quiet && !member_holds(*p)) break;
         p->pass = pass;
         if constexpr (KeepHits)
             if (layer_views[p->layer] & 1u) p->hit_pass = pass;
@@ -969,16 +969,34 @@ void RenderSystem::find_turning(const std::array<std::uint8_t, 33>& layer_views)
     std::sort(turning_.begin(), turning_.end());
 }
 
+// Lists in outsiders_, by slot, the live renderers out of the tree: the only ones a quiet walk
+// that keeps nothing for the frame has to answer besides the turning members. Made again once
+// a renderer left the tree, the tree was built or the structure read again.
+void RenderSystem::find_outsiders() {
+    if (outsiders_for_tree_ == tree_version_ && outsiders_left_ == tree_left_ && outsiders_structure_ == structure_seen_ &&
+        outsiders_slots_ == slots_.size())
+        return;
+    outsiders_.clear();
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].live && !slots_[i].in_tree) outsiders_.push_back(static_cast<std::uint32_t>(i));
+    outsiders_for_tree_ = tree_version_;
+    outsiders_left_ = tree_left_;
+    outsiders_structure_ = structure_seen_;
+    outsiders_slots_ = slots_.size();
+}
+
 void RenderSystem::update_visibility() {
     ++walks_;
-    // No watched member moved and no mesh changed since the last walk began, through a walk that
-    // neither saw them change nor built the tree anew (new members' poses are read once first):
-    // every member's pose and mesh are still those its bounds were made from.
+    // No watched member moved, no mesh changed and no renderer was given a mesh since the last
+    // walk began, through a walk that neither saw them change nor built the tree anew (new
+    // members' poses are read once first): every member's bounds still hold.
     const std::uint64_t moves = Transform::settled_moves(Transform::settled_render), assets = detail::asset_versions();
+    const std::uint64_t meshes = MeshRef::assignments();
     bool quiet = quiet_walk_ == walks_ - 1 && quiet_moves_ == moves && quiet_assets_ == assets &&
-                 quiet_tree_ == tree_version_;
+                 quiet_meshes_ == meshes && quiet_tree_ == tree_version_;
     auto still_quiet = [&] {
-        return Transform::settled_moves(Transform::settled_render) == moves && detail::asset_versions() == assets;
+        return Transform::settled_moves(Transform::settled_render) == moves && detail::asset_versions() == assets &&
+               MeshRef::assignments() == meshes;
     };
     gather_views();
     const std::vector<View>& views = views_;
@@ -1093,8 +1111,37 @@ void RenderSystem::update_visibility() {
     bool turning_found = false;
     const std::uint32_t* turn = nullptr;
     const std::uint32_t* turn_end = nullptr;
+    // Quiet and nothing kept for the frame: the members between those the walk has to answer
+    // (the renderers out of the tree and, unless alike, the turning ones) are not even looked
+    // at, until something told changes the structure or breaks the quiet. What a pass marks on
+    // them is read only by a frame gathered in the same pass, which a skipped one is not (see
+    // the end of the walk for a handler that turns that off).
+    bool leaping = (alike || runs) && quiet && !store_hits;
+    std::size_t leapt = 0;  // the members before this slot were leapt over, or answered
+    if (leaping) find_outsiders();
+    const std::uint32_t* out_p = outsiders_.data();
+    const std::uint32_t* const out_end = out_p + outsiders_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (alike) {
+        if (leaping && (reread || !quiet)) {
+            leaping = false;
+            leapt = i;
+        }
+        if (leaping) {
+            while (out_p != out_end && *out_p < i) ++out_p;
+            std::size_t stop = out_p != out_end ? *out_p : count;
+            if (!alike) {
+                if (!turning_found) {
+                    find_turning(layer_views);
+                    turn = turning_.data();
+                    turn_end = turn + turning_.size();
+                    turning_found = true;
+                }
+                while (turn != turn_end && *turn < i) ++turn;
+                if (turn != turn_end) stop = std::min<std::size_t>(stop, *turn);
+            }
+            i = std::min(stop, count);
+            if (i == count) break;
+        } else if (alike) {
             // As the last walk: nothing to work out.
             Slot* slot = slots_.data();
             Slot* p = slot + i;
@@ -1176,11 +1223,20 @@ void RenderSystem::update_visibility() {
         }
     }
     --walking_;
+    if (leaping) leapt = count;
+    // A handler turned the skipping of frames off: the members leapt over are marked as the walk
+    // would have marked them at their turn, where they all held.
+    if (!store_hits && !skip_frame_data_)
+        for (std::size_t i = 0; i < leapt && i < slots_.size(); ++i) {
+            Slot& s = slots_[i];
+            if (live_member(s) && s.pass < pass) s.pass = pass;
+        }
     // Every member's pose and mesh have been read (or stood) in this walk, and none changed since.
     if (still_quiet()) {
         quiet_walk_ = walks_;
         quiet_moves_ = moves;
         quiet_assets_ = assets;
+        quiet_meshes_ = meshes;
         quiet_tree_ = tree_version_;
     }
     if (use_tree) {

@@ -200,6 +200,10 @@ private:
     std::array<std::uint8_t, 33> tree_masks_for_{};
     bool tree_masks_stale_ = true;
     std::vector<std::uint32_t> turning_;  // scratch: the slots whose answer is not their flag
+    void find_outsiders();
+    std::vector<std::uint32_t> outsiders_;
+    std::uint64_t outsiders_for_tree_ = ~std::uint64_t{0}, outsiders_structure_ = 0;
+    std::size_t outsiders_left_ = 0, outsiders_slots_ = 0;
     // The layers each view has, as found for these masks (the views' culling masks, in order).
     std::vector<std::uint32_t> layer_masks_;
     std::array<std::uint8_t, 33> layer_views_{};
@@ -209,7 +213,8 @@ private:
     std::uint64_t walks_ = 0, tree_walk_ = 0, walked_epoch_ = 0;
     // The last walk through which no member moved, no mesh changed and the tree stayed: the
     // settled moves, asset versions and tree version it began with.
-    std::uint64_t quiet_walk_ = ~std::uint64_t{0}, quiet_moves_ = 0, quiet_assets_ = 0, quiet_tree_ = 0;
+    std::uint64_t quiet_walk_ = ~std::uint64_t{0}, quiet_moves_ = 0, quiet_assets_ = 0, quiet_meshes_ = 0,
+                  quiet_tree_ = 0;
     std::array<std::uint8_t, 33> walked_layers_{};
     bool walked_hits_ = false;  // that walk kept the frame camera's hits too
     std::vector<Camera*> cams_;     // scratch of each pass, kept so that a frame allocates nothing
