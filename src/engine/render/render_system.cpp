@@ -685,16 +685,15 @@ struct BoxPlanes {
     template <class Node>
     void test_children(const Node& node, unsigned cuts, unsigned& out, unsigned* in) const {
 #if defined(__SSE2__)
-        const __m128 rows[6] = {_mm_load_ps(node.box[0]), _mm_load_ps(node.box[1]), _mm_load_ps(node.box[2]),
-                                _mm_load_ps(node.box[3]), _mm_load_ps(node.box[4]), _mm_load_ps(node.box[5])};
+        auto rows = [&](std::uint8_t r) { return _mm_load_ps(node.box[r]); };
         __m128 behind = _mm_setzero_ps();
         __m128i front = _mm_setzero_si128();
         for (unsigned m = cuts; m != 0; m &= m - 1) {
             const int q = std::countr_zero(m);
-            __m128 d = _mm_add_ps(_mm_mul_ps(nv[q][0], rows[far[q][0]]), _mm_mul_ps(nv[q][1], rows[far[q][1]]));
-            d = _mm_add_ps(_mm_add_ps(d, _mm_mul_ps(nv[q][2], rows[far[q][2]])), nv[q][3]);
-            __m128 e = _mm_add_ps(_mm_mul_ps(nv[q][0], rows[near[q][0]]), _mm_mul_ps(nv[q][1], rows[near[q][1]]));
-            e = _mm_add_ps(_mm_add_ps(e, _mm_mul_ps(nv[q][2], rows[near[q][2]])), nv[q][3]);
+            __m128 d = _mm_add_ps(_mm_mul_ps(nv[q][0], rows(far[q][0])), _mm_mul_ps(nv[q][1], rows(far[q][1])));
+            d = _mm_add_ps(_mm_add_ps(d, _mm_mul_ps(nv[q][2], rows(far[q][2]))), nv[q][3]);
+            __m128 e = _mm_add_ps(_mm_mul_ps(nv[q][0], rows(near[q][0])), _mm_mul_ps(nv[q][1], rows(near[q][1])));
+            e = _mm_add_ps(_mm_add_ps(e, _mm_mul_ps(nv[q][2], rows(near[q][2]))), nv[q][3]);
             behind = _mm_or_ps(behind, _mm_cmplt_ps(d, _mm_setzero_ps()));
             front = _mm_or_si128(front, _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(e, _mm_setzero_ps())),
                                                       _mm_set1_epi32(1 << q)));
