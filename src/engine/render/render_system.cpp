@@ -157,69 +157,16 @@ private:
     std::uint8_t pick_[6][3];
 };
 
-// A frustum's planes as the tree's nodes test them, each taken `margin` further out: a node whose
-// far corner lies behind a plane has every box in it behind too, and one whose near corner lies in
-// front has every box in it in front. The margin is far beyond what rounding can move these sums
-// (or those of a box's own test), so a node never decides a box otherwise than the box's test
-// would. Each plane's normal split into its positive and negative parts picks the corners without
-// branches: one of each pair of products is exactly zero.
-struct NodePlanes {
-    static constexpr int kLanes = 8;  // six planes and two that everything is in front of
-    alignas(16) float pos[3][kLanes], neg[3][kLanes], w[kLanes], behind[kLanes], front[kLanes];
-
-    // False when the planes are not all unit-sized and finite with a bounded offset: then sums
-    // could overflow and the nodes are not used.
-    bool set(const Frustum& f, float reach) {
-        for (int k = 0; k < kLanes; ++k) {
-            Vec4 pl = k < 6 ? f.planes[static_cast<std::size_t>(k)] : Vec4(0, 0, 0, 1);
-            float ax = std::fabs(pl.x), ay = std::fabs(pl.y), az = std::fabs(pl.z), aw = std::fabs(pl.w);
-            if (!(ax <= 2.0f && ay <= 2.0f && az <= 2.0f && aw <= 1e18f)) return false;
-            for (int a = 0; a < 3; ++a) {
-                pos[a][k] = std::max(pl[a], 0.0f);
-                neg[a][k] = std::min(pl[a], 0.0f);
-            }
-            w[k] = pl.w;
-            float margin = k < 6 ? 1e-5f * (reach * (ax + ay + az) + aw) + 1e-30f : 0.0f;
-            behind[k] = -margin;
-            front[k] = margin;
-        }
-        return true;
-    }
-    // Bit k of `out`: the box is wholly behind plane k; of `in`: wholly in front of it. Only the
-    // groups of four planes that have a bit in `want` are worked out (the others' bits are 0).
-    void classify(const Bounds& b, unsigned want, unsigned& out, unsigned& in) const {
-#if defined(__SSE2__)
-        __m128 lox = _mm_set1_ps(b.min.x), loy = _mm_set1_ps(b.min.y), loz = _mm_set1_ps(b.min.z);
-        __m128 hix = _mm_set1_ps(b.max.x), hiy = _mm_set1_ps(b.max.y), hiz = _mm_set1_ps(b.max.z);
-        out = in = 0;
-        for (int o = 0; o < kLanes; o += 4) {
-            if (!(want >> o & 0xfu)) continue;
-            __m128 px = _mm_load_ps(&pos[0][o]), py = _mm_load_ps(&pos[1][o]), pz = _mm_load_ps(&pos[2][o]);
-            __m128 nx = _mm_load_ps(&neg[0][o]), ny = _mm_load_ps(&neg[1][o]), nz = _mm_load_ps(&neg[2][o]);
-            __m128 wv = _mm_load_ps(&w[o]);
-            __m128 far = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, hix), _mm_mul_ps(nx, lox)),
-                                               _mm_add_ps(_mm_mul_ps(py, hiy), _mm_mul_ps(ny, loy))),
-                                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(pz, hiz), _mm_mul_ps(nz, loz)), wv));
-            __m128 near = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, lox), _mm_mul_ps(nx, hix)),
-                                                _mm_add_ps(_mm_mul_ps(py, loy), _mm_mul_ps(ny, hiy))),
-                                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(pz, loz), _mm_mul_ps(nz, hiz)), wv));
-            out |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(far, _mm_load_ps(&behind[o])))) << o;
-            in |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(near, _mm_load_ps(&front[o])))) << o;
-        }
-#else
-        out = in = 0;
-        for (int k = 0; k < kLanes; ++k) {
-            if (!(want >> (k & ~3) & 0xfu)) continue;
-            float far = ((pos[0][k] * b.max.x + neg[0][k] * b.min.x) + (pos[1][k] * b.max.y + neg[1][k] * b.min.y)) +
-                        ((pos[2][k] * b.max.z + neg[2][k] * b.min.z) + w[k]);
-            float near = ((pos[0][k] * b.min.x + neg[0][k] * b.max.x) + (pos[1][k] * b.min.y + neg[1][k] * b.max.y)) +
-                         ((pos[2][k] * b.min.z + neg[2][k] * b.max.z) + w[k]);
-            out |= static_cast<unsigned>(far < behind[k]) << k;
-            in |= static_cast<unsigned>(near >= front[k]) << k;
-        }
-#endif
-    }
-};
+// Whether the tree's nodes may answer for their boxes: planes unit-sized and finite with a bounded
+// offset, so that no sum over a box in the tree overflows or meets a NaN. Then rounding keeps
+// order (a box inside a node never sums past the node's corner), and a node's corner tested with
+// a box's own arithmetic decides every box in it as that box's test would.
+bool node_planes_hold(const Frustum& f) {
+    for (const Vec4& pl : f.planes)
+        if (!(std::fabs(pl.x) <= 2.0f && std::fabs(pl.y) <= 2.0f && std::fabs(pl.z) <= 2.0f && std::fabs(pl.w) <= 1e18f))
+            return false;
+    return true;
+}
 
 // A stable sort of the draws by distance done on (distance, index) keys: each draw is copied
 // once instead of being moved about by the sort.
@@ -590,6 +537,7 @@ void RenderSystem::drop_tree() {
     for (std::uint32_t i : tree_slots_)
         if (i < slots_.size() && slots_[i].in_tree) leave_tree(slots_[i]);
     tree_.clear();
+    wide_.clear();
     tree_slots_.clear();
     for (auto& a : tree_box_) a.clear();
     tree_hits_.clear();
@@ -603,7 +551,6 @@ void RenderSystem::build_tree() {
     drop_tree();
     tree_pass_ = pass_;
     ++tree_version_;
-    float reach = 0.0f;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
         // Only mesh renderers: the walk's check that their bounds hold needs the mesh.
@@ -611,10 +558,8 @@ void RenderSystem::build_tree() {
         tree_slots_.push_back(static_cast<std::uint32_t>(i));
         s.in_tree = true;
         s.transform->watch_settled(true, Transform::settled_render);
-        for (int a = 0; a < 3; ++a) reach = std::max({reach, -s.bounds.min[a], s.bounds.max[a]});
     }
     tree_members_ = tree_slots_.size();
-    tree_reach_ = reach;
     if (tree_slots_.empty()) return;
     tree_.reserve(2 * tree_slots_.size() / kLeafSize + 2);
     // Halves at the median of the centres along their widest spread, depth first.
@@ -656,6 +601,8 @@ void RenderSystem::build_tree() {
         todo.push_back({t.first + half, t.count - half, index});
         todo.push_back({t.first, half, ~0u});
     }
+    wide_.reserve(tree_.size() / 2 + 1);
+    widen(0);
     std::size_t padded = tree_slots_.size() + kTreePad;
     for (auto& a : tree_box_) a.assign(padded, 0.0f);
     tree_hits_.assign(padded, 0);
@@ -676,7 +623,7 @@ void RenderSystem::build_tree() {
 
 namespace {
 
-// Sets `bit` in hits[first, first + count), eight at a time.
+// Sets `bit` in hits[first, first + count), eight at a time (hits padded by at least eight).
 void mark_all(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::uint32_t count) {
     const std::uint64_t spread = 0x0101010101010101ull * bit;
     std::uint8_t* p = hits + first;
@@ -687,7 +634,14 @@ void mark_all(std::uint8_t* hits, std::uint8_t bit, std::uint32_t first, std::ui
         w |= spread;
         std::memcpy(p, &w, sizeof w);
     }
-    for (; p != end; ++p) *p |= bit;
+    // The rest in one word too: the arrays are padded past their last member, and the bytes
+    // beyond the range are or'ed with nothing.
+    if (p != end) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        w |= spread & (~std::uint64_t{0} >> (64 - 8 * (end - p)));
+        std::memcpy(p, &w, sizeof w);
+    }
 }
 
 // Bit j of a four-bit mask as byte j of a word: the hits of four members set at once.
@@ -704,18 +658,65 @@ constexpr std::uint32_t kSpread[16] = {
 struct BoxPlanes {
     const float* c[6][3];
     float n[6][4];
+    // For each plane the rows of a box (min x, y, z, max x, y, z) of its corner furthest along the
+    // normal, and of the nearest one.
+    std::uint8_t far[6][3], near[6][3];
 #if defined(__SSE2__)
     __m128 nv[6][4];  // n spread over four lanes
 #endif
     BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
         for (int k = 0; k < 6; ++k) {
             const Vec4& pl = cull.plane(k);
-            for (int a = 0; a < 3; ++a) c[k][a] = box[static_cast<std::size_t>(pl[a] >= 0 ? 3 + a : a)].data();
+            for (int a = 0; a < 3; ++a) {
+                far[k][a] = static_cast<std::uint8_t>(pl[a] >= 0 ? 3 + a : a);
+                near[k][a] = static_cast<std::uint8_t>(pl[a] >= 0 ? a : 3 + a);
+            }
+            for (int a = 0; a < 3; ++a) c[k][a] = box[far[k][a]].data();
             for (int a = 0; a < 4; ++a) n[k][a] = pl[a];
 #if defined(__SSE2__)
             for (int a = 0; a < 4; ++a) nv[k][a] = _mm_set1_ps(pl[a]);
 #endif
         }
+    }
+
+    // The four children's boxes of a node against each plane in `cuts`, with the boxes' own sums:
+    // bit j of `out`, child j's far corner lies behind one of them (so does every box in it);
+    // bit k of in[j], child j's near corner lies in front of plane k (so does every box in it).
+    template <class Node>
+    void test_children(const Node& node, unsigned cuts, unsigned& out, unsigned* in) const {
+#if defined(__SSE2__)
+        auto rows = [&](std::uint8_t r) { return _mm_load_ps(node.box[r]); };
+        __m128 behind = _mm_setzero_ps();
+        __m128i front = _mm_setzero_si128();
+        for (unsigned m = cuts; m != 0; m &= m - 1) {
+            const int q = std::countr_zero(m);
+            __m128 d = _mm_add_ps(_mm_mul_ps(nv[q][0], rows(far[q][0])), _mm_mul_ps(nv[q][1], rows(far[q][1])));
+            d = _mm_add_ps(_mm_add_ps(d, _mm_mul_ps(nv[q][2], rows(far[q][2]))), nv[q][3]);
+            __m128 e = _mm_add_ps(_mm_mul_ps(nv[q][0], rows(near[q][0])), _mm_mul_ps(nv[q][1], rows(near[q][1])));
+            e = _mm_add_ps(_mm_add_ps(e, _mm_mul_ps(nv[q][2], rows(near[q][2]))), nv[q][3]);
+            behind = _mm_or_ps(behind, _mm_cmplt_ps(d, _mm_setzero_ps()));
+            front = _mm_or_si128(front, _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(e, _mm_setzero_ps())),
+                                                      _mm_set1_epi32(1 << q)));
+        }
+        out = static_cast<unsigned>(_mm_movemask_ps(behind));
+        alignas(16) std::uint32_t f[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(f), front);
+        for (int j = 0; j < 4; ++j) in[j] = f[j];
+#else
+        out = 0;
+        for (int j = 0; j < 4; ++j) {
+            in[j] = 0;
+            for (unsigned m = cuts; m != 0; m &= m - 1) {
+                const int q = std::countr_zero(m);
+                float d = n[q][0] * node.box[far[q][0]][j] + n[q][1] * node.box[far[q][1]][j] +
+                          n[q][2] * node.box[far[q][2]][j] + n[q][3];
+                float e = n[q][0] * node.box[near[q][0]][j] + n[q][1] * node.box[near[q][1]][j] +
+                          n[q][2] * node.box[near[q][2]][j] + n[q][3];
+                if (d < 0) out |= 1u << j;
+                if (e >= 0) in[j] |= 1u << q;
+            }
+        }
+#endif
     }
 
     // test() for a leaf's at most eight boxes: both groups of four at once, the second worked out
@@ -803,12 +804,11 @@ struct BoxPlanes {
 // the others to its children; leaves are tested box by box. Hits of members that have left the
 // tree since are worked out too, and never read.
 void RenderSystem::classify(const View& view, int v) {
-    if (tree_.empty()) return;
+    if (wide_.empty()) return;
     auto bit = static_cast<std::uint8_t>(1u << v);
     std::uint8_t* hits = tree_hits_.data();
     const BoxPlanes boxes(view.cull, tree_box_);
-    NodePlanes planes;
-    if (!planes.set(view.frustum, tree_reach_)) {
+    if (!node_planes_hold(view.frustum)) {
         boxes.test(hits, bit, 0, static_cast<std::uint32_t>(tree_slots_.size()), 0x3fu);
         return;
     }
@@ -816,32 +816,64 @@ void RenderSystem::classify(const View& view, int v) {
         std::uint32_t node;
         unsigned cuts;  // bit k: plane k may cut the node
     };
-    Item stack[64];
+    constexpr int kStack = 64;
+    Item stack[kStack];
     int top = 0;
     stack[top++] = {0, 0x3fu};
     while (top > 0) {
-        Item it = stack[--top];
-        const TreeNode& n = tree_[it.node];
-        if (n.right == 0) {
-            if (n.count <= kLeafSize)
-                boxes.test_leaf(hits, bit, n.first, n.count, it.cuts);
+        const Item it = stack[--top];
+        const WideNode& n = wide_[it.node];
+        unsigned out, in[4];
+        boxes.test_children(n, it.cuts, out, in);
+        for (unsigned m = n.lanes & ~out; m != 0; m &= m - 1) {
+            const int j = std::countr_zero(m);
+            const unsigned cuts = it.cuts & ~in[j];
+            const std::uint32_t first = n.first[j], count = n.count[j];
+            if (cuts == 0)
+                mark_all(hits, bit, first, count);
+            else if (n.node[j] == kLeaf && count <= kLeafSize)
+                boxes.test_leaf(hits, bit, first, count, cuts);
+            else if (n.node[j] == kLeaf || top == kStack)
+                boxes.test(hits, bit, first, count, cuts);
             else
-                boxes.test(hits, bit, n.first, n.count, it.cuts);
-            continue;
-        }
-        unsigned out, in;
-        planes.classify(n.box, it.cuts, out, in);
-        if (out & it.cuts) continue;
-        it.cuts &= ~in;
-        if (it.cuts == 0) {
-            mark_all(hits, bit, n.first, n.count);
-        } else if (top + 2 > 64) {
-            boxes.test(hits, bit, n.first, n.count, it.cuts);
-        } else {
-            stack[top++] = {n.right, it.cuts};
-            stack[top++] = {it.node + 1, it.cuts};
+                stack[top++] = {n.node[j], cuts};
         }
     }
+}
+
+// The wide node for binary node b and those below it: b's children, or those of a child that is
+// not a leaf (a leaf root is the only child of its node).
+std::uint32_t RenderSystem::widen(std::uint32_t b) {
+    auto index = static_cast<std::uint32_t>(wide_.size());
+    wide_.emplace_back();
+    std::uint32_t kids[4];
+    int count = 0;
+    if (tree_[b].right == 0) {
+        kids[count++] = b;
+    } else {
+        for (std::uint32_t c : {b + 1, tree_[b].right}) {
+            if (tree_[c].right == 0) {
+                kids[count++] = c;
+            } else {
+                kids[count++] = c + 1;
+                kids[count++] = tree_[c].right;
+            }
+        }
+    }
+    WideNode w{};
+    for (int j = 0; j < count; ++j) {
+        const TreeNode& t = tree_[kids[j]];
+        for (int a = 0; a < 3; ++a) {
+            w.box[a][j] = t.box.min[a];
+            w.box[3 + a][j] = t.box.max[a];
+        }
+        w.first[j] = t.first;
+        w.count[j] = t.count;
+        w.node[j] = t.right == 0 ? kLeaf : widen(kids[j]);
+        w.lanes |= 1u << j;
+    }
+    wide_[index] = w;
+    return index;
 }
 
 // Inline: the walk asks it of every renderer in the tree.
@@ -868,8 +900,8 @@ RenderSystem::Slot* RenderSystem::holding_run(Slot* p, Slot* end, std::uint64_t 
             if (!p->live) continue;
             break;
         }
-        // Quiet: no member's pose and no mesh changed, so only the renderer's mesh is left to see.
-        if (Quiet ? p->mesh_renderer->mesh.get() != p->mesh : !member_holds(*p)) break;
+        // Quiet: no member's pose or mesh changed and no renderer was given another: it holds.
+        if (!Quiet && !member_holds(*p)) break;
         p->pass = pass;
         if constexpr (KeepHits)
             if (layer_views[p->layer] & 1u) p->hit_pass = pass;
@@ -936,16 +968,34 @@ void RenderSystem::find_turning(const std::array<std::uint8_t, 33>& layer_views)
     std::sort(turning_.begin(), turning_.end());
 }
 
+// Lists in outsiders_, by slot, the live renderers out of the tree: the only ones a quiet walk
+// that keeps nothing for the frame has to answer besides the turning members. Made again once
+// a renderer left the tree, the tree was built or the structure read again.
+void RenderSystem::find_outsiders() {
+    if (outsiders_for_tree_ == tree_version_ && outsiders_left_ == tree_left_ && outsiders_structure_ == structure_seen_ &&
+        outsiders_slots_ == slots_.size())
+        return;
+    outsiders_.clear();
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].live && !slots_[i].in_tree) outsiders_.push_back(static_cast<std::uint32_t>(i));
+    outsiders_for_tree_ = tree_version_;
+    outsiders_left_ = tree_left_;
+    outsiders_structure_ = structure_seen_;
+    outsiders_slots_ = slots_.size();
+}
+
 void RenderSystem::update_visibility() {
     ++walks_;
-    // No watched member moved and no mesh changed since the last walk began, through a walk that
-    // neither saw them change nor built the tree anew (new members' poses are read once first):
-    // every member's pose and mesh are still those its bounds were made from.
+    // No watched member moved, no mesh changed and no renderer was given a mesh since the last
+    // walk began, through a walk that neither saw them change nor built the tree anew (new
+    // members' poses are read once first): every member's bounds still hold.
     const std::uint64_t moves = Transform::settled_moves(Transform::settled_render), assets = detail::asset_versions();
+    const std::uint64_t meshes = MeshRef::assignments();
     bool quiet = quiet_walk_ == walks_ - 1 && quiet_moves_ == moves && quiet_assets_ == assets &&
-                 quiet_tree_ == tree_version_;
+                 quiet_meshes_ == meshes && quiet_tree_ == tree_version_;
     auto still_quiet = [&] {
-        return Transform::settled_moves(Transform::settled_render) == moves && detail::asset_versions() == assets;
+        return Transform::settled_moves(Transform::settled_render) == moves && detail::asset_versions() == assets &&
+               MeshRef::assignments() == meshes;
     };
     gather_views();
     const std::vector<View>& views = views_;
@@ -1060,8 +1110,37 @@ void RenderSystem::update_visibility() {
     bool turning_found = false;
     const std::uint32_t* turn = nullptr;
     const std::uint32_t* turn_end = nullptr;
+    // Quiet and nothing kept for the frame: the members between those the walk has to answer
+    // (the renderers out of the tree and, unless alike, the turning ones) are not even looked
+    // at, until something told changes the structure or breaks the quiet. What a pass marks on
+    // them is read only by a frame gathered in the same pass, which a skipped one is not (see
+    // the end of the walk for a handler that turns that off).
+    bool leaping = (alike || runs) && quiet && !store_hits;
+    std::size_t leapt = 0;  // the members before this slot were leapt over, or answered
+    if (leaping) find_outsiders();
+    const std::uint32_t* out_p = outsiders_.data();
+    const std::uint32_t* const out_end = out_p + outsiders_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (alike) {
+        if (leaping && (reread || !quiet)) {
+            leaping = false;
+            leapt = i;
+        }
+        if (leaping) {
+            while (out_p != out_end && *out_p < i) ++out_p;
+            std::size_t stop = out_p != out_end ? *out_p : count;
+            if (!alike) {
+                if (!turning_found) {
+                    find_turning(layer_views);
+                    turn = turning_.data();
+                    turn_end = turn + turning_.size();
+                    turning_found = true;
+                }
+                while (turn != turn_end && *turn < i) ++turn;
+                if (turn != turn_end) stop = std::min<std::size_t>(stop, *turn);
+            }
+            i = std::min(stop, count);
+            if (i == count) break;
+        } else if (alike) {
             // As the last walk: nothing to work out.
             Slot* slot = slots_.data();
             Slot* p = slot + i;
@@ -1143,11 +1222,20 @@ void RenderSystem::update_visibility() {
         }
     }
     --walking_;
+    if (leaping) leapt = count;
+    // A handler turned the skipping of frames off: the members leapt over are marked as the walk
+    // would have marked them at their turn, where they all held.
+    if (!store_hits && !skip_frame_data_)
+        for (std::size_t i = 0; i < leapt && i < slots_.size(); ++i) {
+            Slot& s = slots_[i];
+            if (live_member(s) && s.pass < pass) s.pass = pass;
+        }
     // Every member's pose and mesh have been read (or stood) in this walk, and none changed since.
     if (still_quiet()) {
         quiet_walk_ = walks_;
         quiet_moves_ = moves;
         quiet_assets_ = assets;
+        quiet_meshes_ = meshes;
         quiet_tree_ = tree_version_;
     }
     if (use_tree) {

@@ -170,6 +170,17 @@ private:
         std::uint32_t right = 0;             // the second child (the first follows it); 0: a leaf
     };
     std::vector<TreeNode> tree_;
+    // The same tree two levels at a time: each node holds up to four children, their boxes a
+    // coordinate to a row so that one plane is tested against all four at once.
+    struct WideNode {
+        alignas(16) float box[6][4];         // min x, y, z, max x, y, z of each child
+        std::uint32_t first[4], count[4];    // each child's renderers (count 0: no child)
+        std::uint32_t node[4];               // the child's WideNode, or kLeaf
+        unsigned lanes = 0;                  // bit j: child j is there
+    };
+    static constexpr std::uint32_t kLeaf = ~std::uint32_t{0};
+    std::vector<WideNode> wide_;
+    std::uint32_t widen(std::uint32_t binary);
     std::uint64_t tree_version_ = 0;  // changes whenever the tree is built or dropped
     // The views the tree's hits were found for (their planes, in order) and the tree they were
     // found in: the same planes bit for bit in the same tree give the same hits.
@@ -189,6 +200,10 @@ private:
     std::array<std::uint8_t, 33> tree_masks_for_{};
     bool tree_masks_stale_ = true;
     std::vector<std::uint32_t> turning_;  // scratch: the slots whose answer is not their flag
+    void find_outsiders();
+    std::vector<std::uint32_t> outsiders_;
+    std::uint64_t outsiders_for_tree_ = ~std::uint64_t{0}, outsiders_structure_ = 0;
+    std::size_t outsiders_left_ = 0, outsiders_slots_ = 0;
     // The layers each view has, as found for these masks (the views' culling masks, in order).
     std::vector<std::uint32_t> layer_masks_;
     std::array<std::uint8_t, 33> layer_views_{};
@@ -198,7 +213,8 @@ private:
     std::uint64_t walks_ = 0, tree_walk_ = 0, walked_epoch_ = 0;
     // The last walk through which no member moved, no mesh changed and the tree stayed: the
     // settled moves, asset versions and tree version it began with.
-    std::uint64_t quiet_walk_ = ~std::uint64_t{0}, quiet_moves_ = 0, quiet_assets_ = 0, quiet_tree_ = 0;
+    std::uint64_t quiet_walk_ = ~std::uint64_t{0}, quiet_moves_ = 0, quiet_assets_ = 0, quiet_meshes_ = 0,
+                  quiet_tree_ = 0;
     std::array<std::uint8_t, 33> walked_layers_{};
     bool walked_hits_ = false;  // that walk kept the frame camera's hits too
     std::vector<Camera*> cams_;     // scratch of each pass, kept so that a frame allocates nothing
@@ -206,7 +222,6 @@ private:
     std::vector<std::uint32_t> tree_slots_;
     std::size_t tree_members_ = 0, tree_left_ = 0;
     std::uint64_t tree_pass_ = 0;  // when it was last built
-    float tree_reach_ = 0.0f;      // the largest coordinate of a box in it
     // The camera the frame is drawn from and its frustum, as update_visibility saw them.
     const Camera* frame_camera_ = nullptr;
     std::uint64_t frame_camera_pass_ = 0;

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+std::uint64_t detail::mesh_assignments = 0;
+
 ENGINE_COMPONENT(Renderer, Component, [](auto& t) {
     t.field("cast_shadows", &Renderer::cast_shadows)
         .field("receive_shadows", &Renderer::receive_shadows)

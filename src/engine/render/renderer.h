@@ -5,9 +5,63 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace engine {
+
+namespace detail {
+extern std::uint64_t mesh_assignments;
+}
+
+// A mesh renderer's mesh: a shared pointer whose every assignment is counted, so that the render
+// system can tell at a glance that no renderer was given another mesh since it last looked.
+class MeshRef {
+public:
+    MeshRef() = default;
+    MeshRef(std::shared_ptr<Mesh> m) : mesh_(std::move(m)) {}
+    MeshRef(std::nullptr_t) {}
+    MeshRef(const MeshRef&) = default;
+    MeshRef(MeshRef&&) noexcept = default;
+    MeshRef& operator=(const MeshRef& o) { return set(o.mesh_); }
+    MeshRef& operator=(MeshRef&& o) noexcept { return set(std::move(o.mesh_)); }
+    MeshRef& operator=(std::shared_ptr<Mesh> m) { return set(std::move(m)); }
+    MeshRef& operator=(std::nullptr_t) { return set(nullptr); }
+    void reset() { set(nullptr); }
+
+    Mesh* get() const { return mesh_.get(); }
+    Mesh& operator*() const { return *mesh_; }
+    Mesh* operator->() const { return mesh_.get(); }
+    explicit operator bool() const { return mesh_ != nullptr; }
+    operator const std::shared_ptr<Mesh>&() const { return mesh_; }
+    const std::shared_ptr<Mesh>& shared() const { return mesh_; }
+
+    friend bool operator==(const MeshRef& a, const MeshRef& b) { return a.mesh_ == b.mesh_; }
+    friend bool operator==(const MeshRef& a, const std::shared_ptr<Mesh>& b) { return a.mesh_ == b; }
+    friend bool operator==(const MeshRef& a, std::nullptr_t) { return a.mesh_ == nullptr; }
+
+    // Counts every assignment to any mesh renderer's mesh.
+    static std::uint64_t assignments() { return detail::mesh_assignments; }
+
+private:
+    MeshRef& set(std::shared_ptr<Mesh> m) {
+        mesh_ = std::move(m);
+        ++detail::mesh_assignments;
+        return *this;
+    }
+    std::shared_ptr<Mesh> mesh_;
+};
+
+// Scene data: as a mesh (a primitive name or an OBJ path under assets).
+template <> struct Codec<MeshRef> {
+    static bool load(MeshRef& out, const Json& j, LoadContext& ctx) {
+        std::shared_ptr<Mesh> m;
+        bool ok = Codec<std::shared_ptr<Mesh>>::load(m, j, ctx);
+        out = std::move(m);
+        return ok;
+    }
+};
 
 class Renderer : public Component {
 public:
@@ -51,7 +105,7 @@ private:
 
 class MeshRenderer : public Renderer {
 public:
-    std::shared_ptr<Mesh> mesh;  // nullptr draws nothing
+    MeshRef mesh;  // nullptr draws nothing
 
     void set_mesh(std::shared_ptr<Mesh> m) { mesh = std::move(m); }
     Bounds bounds() const override;

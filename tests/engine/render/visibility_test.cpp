@@ -503,3 +503,53 @@ TEST_F(VisibilityTest, ARendererMovedBehindTheWalkAsTheGroupsAreMadeIsAnsweredWh
             }
         }
 }
+
+// Every way a settled renderer can be given another mesh, or none, shows the frame it is done,
+// with the camera still or turning, the frame gathered for drawing or not: however little else
+// changes, the render system does not miss it.
+TEST_F(VisibilityTest, EveryWayOfGivingASettledRendererAnotherMeshShowsTheFrameItIsDone) {
+    using Give = std::function<void(MeshRenderer& r, MeshRenderer& donor, const std::shared_ptr<Mesh>& big)>;
+    struct Way {
+        const char* name;
+        bool starts_big;  // it starts with the big mesh (in view) and loses it
+        Give give;
+    };
+    const Way ways[] = {
+        {"assigned", false, [](MeshRenderer& r, MeshRenderer&, const std::shared_ptr<Mesh>& big) { r.mesh = big; }},
+        {"set_mesh", false, [](MeshRenderer& r, MeshRenderer&, const std::shared_ptr<Mesh>& big) { r.set_mesh(big); }},
+        {"copied from another renderer", false,
+         [](MeshRenderer& r, MeshRenderer& donor, const std::shared_ptr<Mesh>&) { r.mesh = donor.mesh; }},
+        {"moved in", false,
+         [](MeshRenderer& r, MeshRenderer&, const std::shared_ptr<Mesh>& big) {
+             MeshRef m(big);
+             r.mesh = std::move(m);
+         }},
+        {"set to null", true, [](MeshRenderer& r, MeshRenderer&, const std::shared_ptr<Mesh>&) { r.mesh = nullptr; }},
+        {"reset", true, [](MeshRenderer& r, MeshRenderer&, const std::shared_ptr<Mesh>&) { r.mesh.reset(); }},
+    };
+    auto big = block(8.0f);
+    for (const Way& way : ways)
+        for (bool skip : {false, true})
+            for (bool turning : {false, true}) {
+                SCOPED_TRACE(std::string(way.name) + (skip ? ", frame data skipped" : ", frame data gathered") +
+                             (turning ? ", camera turning" : ", camera still"));
+                fresh_world(skip);
+                Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
+                for (int k = 0; k < 40; ++k) make_box("Filler" + std::to_string(k), Vec3(k * 2.0f - 40.0f, -3, 20), Vec3(1.0f));
+                MeshRenderer& donor = make_box("Donor", Vec3(0, 0, 15), Vec3(1.0f));
+                donor.mesh = big;
+                // Just out of view as a unit box, in view with the big mesh.
+                MeshRenderer& r = make_box("Target", Vec3(12, 0, 10), Vec3(1.0f));
+                if (way.starts_big) r.mesh = big;
+                bool before = false;
+                for (int frame = 0; frame < 40; ++frame) {
+                    if (turning) cam.transform().set_euler_angles(Vec3(0.0f, std::sin(frame * 0.05f), 0.0f));
+                    if (frame == 30) way.give(r, donor, big);
+                    step();
+                    ASSERT_EQ(r.is_visible(), expected(r)) << "frame " << frame;
+                    if (frame == 29) before = r.is_visible();
+                }
+                EXPECT_EQ(before, way.starts_big);
+                EXPECT_NE(r.is_visible(), before);
+            }
+}
