@@ -1,12 +1,14 @@
 #pragma once
 // Developer log: spdlog underneath, plus an in-memory capture that tests read.
-#include <spdlog/fmt/fmt.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace engine::log {
+// Visible by name: log.cpp is built with hidden symbols, so the spdlog inside it stays its own.
+namespace engine {
+namespace [[gnu::visibility("default")]] log {
 
 enum class Level { debug, info, warn, error };
 
@@ -34,4 +36,5 @@ bool contains(std::string_view needle, Level at_least = Level::debug);
 // Silences console output (tests and benchmarks); capture still works.
 void set_console(bool on);
 
-}  // namespace engine::log
+}  // namespace log
+}  // namespace engine

@@ -72,6 +72,8 @@ World::~World() {
     for (auto& o : objects_)
         if (!o->transform().parent() && o->alive()) kill(*o);
     routines_.clear();
+    if (keep_memory_)
+        for (auto& o : objects_) (void)o.release();
     objects_.clear();
     ready_ = false;
     systems_.clear();

@@ -58,6 +58,9 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+    // The process ends right after this world: its teardown still runs every hook, but leaves
+    // the objects' memory for the process's end to give back.
+    void keep_memory_at_teardown() { keep_memory_ = true; }
 
     // One frame of dt unscaled seconds, in the order of the engine's frame semantics.
     void step(float dt);
@@ -111,6 +114,7 @@ private:
     WorldConfig config_;
     std::uint64_t serial_ = 0;  // unique per world made in this process
     bool ready_ = false;        // every system made, none torn down yet
+    bool keep_memory_ = false;
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Behaviour*> behaviours_;      // creation (scene) order; the dead compacted each frame
     // The behaviours that override each per-frame hook, in the same order.

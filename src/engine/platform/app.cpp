@@ -589,6 +589,7 @@ int run_app(int argc, char** argv, bool end_process) {
         // the process, which spares tearing them down one by one, and so do the process's tables
         // (types, caches), whose teardown would only free memory.
         sdl_input.reset();
+        world_holder->keep_memory_at_teardown();
         world_holder.reset();
         store_holder.reset();
         if (!window)

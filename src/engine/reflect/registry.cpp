@@ -10,16 +10,15 @@ Registry& Registry::get() {
 }
 
 TypeInfo& Registry::add(std::string name, std::type_index cpp, std::type_index base) {
-    auto it = by_name_.find(name);
-    if (it != by_name_.end()) {
-        log::error("type \"{}\" registered twice", name);
+    // One walk of the tree and the name moved in: this runs for every class at start.
+    auto [it, fresh] = by_name_.try_emplace(std::move(name));
+    if (!fresh) {
+        log::error("type \"{}\" registered twice", it->first);
         return *it->second;
     }
-    auto t = std::make_unique<TypeInfo>(name, cpp, base);
-    TypeInfo& ref = *t;
-    by_name_.emplace(name, std::move(t));
-    by_cpp_.emplace(cpp, &ref);
-    return ref;
+    it->second = std::make_unique<TypeInfo>(it->first, cpp, base);
+    by_cpp_.emplace(cpp, it->second.get());
+    return *it->second;
 }
 
 const TypeInfo* Registry::find(std::string_view name) const {

@@ -130,11 +130,13 @@ public:
     template <class F, class B>
         requires std::is_base_of_v<B, T>
     TypeBuilder& field(std::string name, F B::*member) {
-        info_.fields[name] = FieldInfo{name,
-                                       [member](void* self, const Json& j, LoadContext& ctx) {
-                                           return Codec<F>::load(static_cast<T*>(self)->*member, j, ctx);
-                                       },
-                                       detail::holds_clips<F>};
+        FieldInfo f{name,
+                    [member](void* self, const Json& j, LoadContext& ctx) {
+                        return Codec<F>::load(static_cast<T*>(self)->*member, j, ctx);
+                    },
+                    detail::holds_clips<F>};
+        // Built in place with the name moved in (a later field of the same name replaces it).
+        info_.fields.insert_or_assign(std::move(name), std::move(f));
         return *this;
     }
 
@@ -149,7 +151,7 @@ public:
             m.arg = (detail::kind_of<A>(), ...);
             m.call = [fn](Component& self, const Value& v) { (static_cast<T&>(self).*fn)(detail::value_as<A>(v)...); };
         }
-        info_.methods[name] = std::move(m);
+        info_.methods.insert_or_assign(std::move(name), std::move(m));
         return *this;
     }
 
@@ -162,7 +164,7 @@ public:
             r.make = [fn](Component& self, const Value&) { return (static_cast<T&>(self).*fn)(); };
         else
             r.make = [fn](Component& self, const Value& v) { return (static_cast<T&>(self).*fn)(detail::value_as<A>(v)...); };
-        info_.routines[name] = std::move(r);
+        info_.routines.insert_or_assign(std::move(name), std::move(r));
         return *this;
     }
 

@@ -2,6 +2,7 @@
 #include "engine/reflect/registry.h"
 #include "support/world_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -355,4 +356,53 @@ TEST_F(Lifecycle, EachInstanceOfABehaviourTypeRunsWhateverCameFirst) {
     EXPECT_EQ(take(), (std::vector<std::string>{"p.plain", "p.plain", "q.plain", "q.plain", "r.plain", "r.plain",
                                                 "p.start", "q.start", "r.start", "p.update", "q.update",
                                                 "r.update"}));
+}
+
+namespace {
+// A probe that says when its memory is given back.
+struct Freed : Probe {
+    ~Freed() override { trace(id + ".freed"); }
+};
+ENGINE_COMPONENT(Freed, Probe, nullptr);
+
+// What a world keeping its memory leaves behind stays reachable from here, not leaked.
+std::vector<Object*> g_kept_objects;
+
+std::vector<std::string> without_frees(std::vector<std::string> t) {
+    std::erase_if(t, [](const std::string& s) { return s.ends_with(".freed"); });
+    return t;
+}
+}  // namespace
+
+// The executable's last world leaves its objects' memory to the process's end: its teardown still
+// runs every hook, in the same order as an ordinary one, only the destructors do not run.
+TEST_F(Lifecycle, ATeardownKeepingMemoryRunsTheSameHooksAndFreesNothing) {
+    std::vector<std::string> traces[2];
+    for (bool keep : {false, true}) {
+        world = std::make_unique<World>();
+        auto& a = world->create_object("a");
+        auto& b = world->create_object("b", &a.transform());
+        auto& c = world->create_object("c");
+        auto& d = world->create_object("d");
+        for (auto [o, id] : {std::pair{&a, "a"}, {&b, "b"}, {&c, "c"}, {&d, "d"}}) o->add_component<Freed>().id = id;
+        b.get_component<Freed>()->start_routine("Tick");
+        step();
+        d.set_active(false);
+        take();
+        if (keep) {
+            world->keep_memory_at_teardown();
+            for (auto& o : world->objects()) g_kept_objects.push_back(o.get());
+        }
+        world.reset();
+        traces[keep] = take();
+    }
+    auto frees = [](const std::vector<std::string>& t) {
+        return std::count_if(t.begin(), t.end(), [](const std::string& s) { return s.ends_with(".freed"); });
+    };
+    EXPECT_EQ(frees(traces[0]), 4);
+    EXPECT_EQ(frees(traces[1]), 0);
+    EXPECT_EQ(without_frees(traces[0]),
+              (std::vector<std::string>{"b.on_disable", "b.on_destroy", "a.on_disable", "a.on_destroy",
+                                        "c.on_disable", "c.on_destroy", "d.on_destroy"}));
+    EXPECT_EQ(without_frees(traces[1]), without_frees(traces[0]));
 }
