@@ -177,6 +177,7 @@ private:
     };
 
     int param_index(std::string_view name, AnimParamType type, const char* what) const;
+    [[gnu::cold, gnu::noinline]] void param_missing(std::string_view name, AnimParamType type, const char* what) const;
     void warn_once(const std::string& key, const std::string& message) const;
     bool resolve(std::string_view state, int layer, int& out_layer, int& out_state, const char* what) const;
     void reset_state();
@@ -189,6 +190,7 @@ private:
     void enter(LayerRun& run, const AnimTransition& t, int target);
     void advance(const AnimState& s, Slot& slot, float dt, float weight, bool collect_root, Vec3& root_pos,
                  Vec3& root_rot, std::vector<Pending>& events, double& prev, double& now, bool& was_fresh);
+    void collect_events(const AnimState& s, bool inclusive, double prev, double now, std::vector<Pending>& events);
     void update_layer(int index, float dt, std::vector<Pending>& events, Vec3& root_pos, Vec3& root_rot,
                       bool collect_root);
     void apply_tracks();
@@ -215,7 +217,6 @@ private:
     // By layer, state and path: track_refs_[state_base_[layer] + state * paths + path].
     std::vector<TrackRef> track_refs_;
     std::vector<std::size_t> state_base_;
-    std::vector<PoseInput> pose_scratch_;
     // By layer and state, exit_timed_[exit_base_[layer] + state]: whether any transition the
     // state can take (its own or the layer's from any state) waits for an exit time.
     std::vector<std::uint8_t> exit_timed_;
@@ -236,6 +237,11 @@ private:
     Vec3 motion_step_{0.0f};
     Quat motion_turn_{1, 0, 0, 0};
     bool motion_known_ = false;
+    // The root motion last applied to the object itself, when it left the pose as it was: with the
+    // same deltas and the object's pose version unchanged it would again.
+    bool still_known_ = false;
+    std::uint64_t still_version_ = 0;
+    Vec3 still_position_{0.0f}, still_euler_{0.0f};
 };
 
 class AnimSystem : public System {
