@@ -137,6 +137,7 @@ void Animator::reset_state() {
     bindings_.clear();
     bindings_ready_ = false;
     exit_timed_.clear();
+    root_moves_.clear();
     exit_base_.clear();
     if (!controller_) return;
     for (const AnimLayer& l : controller_->layers) {
@@ -146,6 +147,8 @@ void Animator::reset_state() {
             exit_timed_.push_back(any || std::any_of(st.transitions.begin(), st.transitions.end(),
                                                      [](const AnimTransition& t) { return t.has_exit_time; }));
     }
+    if (!controller_->layers.empty())
+        for (const AnimState& st : controller_->layers.front().states) root_moves_.push_back(st.has_root_motion());
     for (const AnimParameter& p : controller_->parameters) {
         ParamValue v;
         v.f = p.default_float;
@@ -549,7 +552,7 @@ void Animator::collect_events(const AnimState& s, bool inclusive, double prev, d
         slot.fresh = false;
     }
 
-    if (collect_root && weight > 0.0f && s.has_root_motion()) {
+    if (collect_root && weight > 0.0f) {
         double seconds = s.loop ? dn * s.length
                                 : (std::clamp(now, 0.0, 1.0) - std::clamp(prev, 0.0, 1.0)) * s.length;
         float w = static_cast<float>(seconds) * weight;
@@ -568,9 +571,9 @@ void Animator::collect_events(const AnimState& s, bool inclusive, double prev, d
 
     if (run.in_transition) {
         const float b = run.blend;
-        advance(layer.states[run.current.state], run.current, dt, 1.0f - b, collect_root, root_pos, root_rot, events,
+        advance(layer.states[run.current.state], run.current, dt, 1.0f - b, collect_root && root_moves_[run.current.state], root_pos, root_rot, events,
                 prev, now, fresh);
-        advance(layer.states[run.next.state], run.next, dt, b, collect_root, root_pos, root_rot, events, prev, now,
+        advance(layer.states[run.next.state], run.next, dt, b, collect_root && root_moves_[run.next.state], root_pos, root_rot, events, prev, now,
                 fresh);
         run.blend += std::fabs(dt) / run.duration;
         if (run.blend >= 1.0f) {
@@ -583,7 +586,8 @@ void Animator::collect_events(const AnimState& s, bool inclusive, double prev, d
     }
 
     const AnimState& state = layer.states[run.current.state];
-    advance(state, run.current, dt, 1.0f, collect_root, root_pos, root_rot, events, prev, now, fresh);
+    advance(state, run.current, dt, 1.0f, collect_root && root_moves_[run.current.state], root_pos, root_rot, events,
+            prev, now, fresh);
 
     // A transition without an exit time depends on the parameters and the state alone: one that
     // did not hold last time, with both as they were, does not hold now.

@@ -188,6 +188,7 @@ private:
     bool condition_holds(const AnimCondition& c) const;
     bool exit_reached(const AnimTransition& t, const AnimState& s, double prev, double now, bool fresh) const;
     void enter(LayerRun& run, const AnimTransition& t, int target);
+    // collect_root: the state's root motion counts (layer 0, a state that has any).
     void advance(const AnimState& s, Slot& slot, float dt, float weight, bool collect_root, Vec3& root_pos,
                  Vec3& root_rot, std::vector<Pending>& events, double& prev, double& now, bool& was_fresh);
     void collect_events(const AnimState& s, bool inclusive, double prev, double now, std::vector<Pending>& events);
@@ -220,6 +221,8 @@ private:
     // By layer and state, exit_timed_[exit_base_[layer] + state]: whether any transition the
     // state can take (its own or the layer's from any state) waits for an exit time.
     std::vector<std::uint8_t> exit_timed_;
+    // By state of layer 0, the only one root motion comes from: whether the state has any.
+    std::vector<std::uint8_t> root_moves_;
     std::vector<std::size_t> exit_base_;
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation

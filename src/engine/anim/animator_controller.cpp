@@ -72,6 +72,10 @@ int AnimatorController::find_parameter(std::string_view n) const {
             if (same_name(parameters[static_cast<std::size_t>(i)].name, n)) return i;
         }
     }
+    return scan_parameters(n);
+}
+
+int AnimatorController::scan_parameters(std::string_view n) const {
     for (std::size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].name == n) return static_cast<int>(i);
     return -1;

@@ -174,6 +174,7 @@ public:
     static void preload(const std::filesystem::path& path);
 
 private:
+    [[gnu::noinline]] int scan_parameters(std::string_view name) const;
     // Open addressing over parameter indices (-1: empty); a power of two in size, at most half full.
     std::vector<int> param_slots_;
     int slot_shift_ = 62;  // a name's first slot: the top bits of its hash
