@@ -138,6 +138,7 @@ void Animator::reset_state() {
     bindings_ready_ = false;
     exit_timed_.clear();
     root_moves_.clear();
+    steady_ = false;
     exit_base_.clear();
     if (!controller_) return;
     for (const AnimLayer& l : controller_->layers) {
@@ -504,6 +505,7 @@ bool Animator::exit_reached(const AnimTransition& t, const AnimState& s, double 
 }
 
 void Animator::enter(LayerRun& run, const AnimTransition& t, int target) {
+    ++entered_;
     Slot slot;
     slot.state = target;
     slot.time = t.offset;
@@ -835,18 +837,78 @@ void Animator::dispatch(const std::vector<Pending>& events) {
 
 void Animator::reuse_results(bool on) { g_reuse = on; }
 
+bool Animator::steady_now() const {
+    if (!g_reuse || !steady_ || params_version_ != steady_params_) return false;
+    for (std::size_t li = 0; li < layers_.size(); ++li) {
+        const LayerRun& run = layers_[li];
+        const SteadyLayer& k = steady_layers_[li];
+        if (run.in_transition || run.current.state != k.state || std::memcmp(&run.weight, &k.weight, sizeof(float)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Animator::note_steady(std::uint64_t entered_before) {
+    steady_ = false;
+    if (!g_reuse || entered_ != entered_before) return;
+    const AnimatorController& c = *controller_;
+    const std::size_t paths = c.track_paths.size();
+    if (paths > 0 && !bindings_ready_) return;
+    steady_layers_.resize(layers_.size());
+    for (std::size_t li = 0; li < layers_.size(); ++li) {
+        const LayerRun& run = layers_[li];
+        const std::size_t st = static_cast<std::size_t>(run.current.state);
+        if (run.in_transition || !run.quiet || run.quiet_state != run.current.state || run.quiet_params != params_version_ ||
+            exit_timed_[exit_base_[li] + st] || !c.layers[li].states[st].events.empty() || (li == 0 && root_moves_[st]))
+            return;
+        const float w = li == 0 ? 1.0f : run.weight;
+        if (w > 0.0f)
+            for (std::size_t p = 0; p < paths; ++p)
+                if (track_refs_[state_base_[li] + st * paths + p].timed) return;
+        steady_layers_[li] = SteadyLayer{run.current.state, run.weight};
+    }
+    for (const Binding& b : bindings_)
+        if (!b.bound || (!b.posed && b.target.get())) return;
+    steady_params_ = params_version_;
+    steady_ = true;
+}
+
 void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     if (!controller_) return;
+    const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
+    if (steady_now()) {
+        // Nothing but time moves: no transition can be taken, no event or root motion comes, and
+        // every pose is the one last worked out.
+        for (std::size_t li = 0; li < layers_.size(); ++li) {
+            Slot& slot = layers_[li].current;
+            const AnimState& s = controller_->layers[li].states[slot.state];
+            const double dn = static_cast<double>(dt) * state_rate(s) / s.length;
+            double now = slot.time + dn;
+            if (!s.loop && now < 0.0) now = 0.0;
+            if (dn > 0.0) slot.fresh = false;
+            slot.time = now;
+        }
+        for (Binding& b : bindings_) {
+            Transform* t = b.target.get();
+            if (!t) continue;
+            if (b.has_position) t->set_local_position(b.pose_position);
+            if (b.has_rotation) t->set_local_rotation(b.pose_rotation);
+        }
+        apply_root_motion_delta(Vec3(0.0f), Vec3(0.0f));
+        return;
+    }
     // Event and root motion handlers may swap the controller; the events point into this one,
     // so keep it alive until they are done.
     std::shared_ptr<const AnimatorController> keep;
-    const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
     std::vector<Pending> events;
     Vec3 root_pos(0.0f), root_rot(0.0f);
+    const std::uint64_t entered = entered_;
+    steady_ = false;
     for (std::size_t li = 0; li < layers_.size(); ++li)
         update_layer(static_cast<int>(li), dt, events, root_pos, root_rot, li == 0);
     apply_tracks();
-    if (!events.empty()) keep = controller_;
+    if (events.empty()) note_steady(entered);
+    else keep = controller_;
     apply_root_motion_delta(root_pos, root_rot);
     if (!events.empty()) dispatch(events);
 }

@@ -227,6 +227,19 @@ private:
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation
     // change anywhere (structure_version), so that root motion needs no cast each frame.
+    // Steady: as the last frame ended no transition could be taken, no event or root motion come,
+    // and no pose change with time; it holds while the parameters, and each layer's state and
+    // weight, stay as they were then (and no blend starts).
+    struct SteadyLayer {
+        int state = -1;
+        float weight = 0.0f;
+    };
+    bool steady_ = false;
+    std::uint64_t steady_params_ = 0;
+    std::vector<SteadyLayer> steady_layers_;
+    std::uint64_t entered_ = 0;  // counts the transitions taken
+    bool steady_now() const;
+    void note_steady(std::uint64_t entered_before);
     std::vector<Behaviour*> behaviours_;
     std::uint64_t behaviours_version_ = 0;
     std::vector<Behaviour*> receivers_;  // reused each frame

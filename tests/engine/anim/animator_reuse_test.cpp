@@ -178,6 +178,24 @@ TEST(AnimatorReuseTest, KeptPosesAndTransitionsAreThoseWorkedOutAfresh) {
              if (f == 80) a.set_integer("mode", 0);
              if (f >= 120 && f < 125) a.transform().set_rotation(Quat(1, 0, 0, 0));
          }},
+        {"holding its poses while its children are moved from outside, its state played again and its weights "
+         "set and set back",
+         [](Animator& a, int f) {
+             if (f == 20) a.transform().find("Arm")->set_local_position(Vec3(1, 2, 3));
+             if (f == 21) a.transform().find("Body/Head")->set_local_euler_angles(Vec3(0, 90, 0));
+             if (f == 40) a.play("idle", 0, 0.3f);
+             if (f == 50) a.play("rest", 1);
+             if (f == 60) a.set_layer_weight(1, 0.8f);
+             if (f == 61) a.set_layer_weight(1, 0.5f);
+             if (f == 80) a.cross_fade("idle", 0.2f);
+             if (f == 120) a.set_float("pace", 2.0f);
+             if (f == 140) a.set_layer_weight(1, 0.0f);
+             if (f == 150) a.transform().find("Leg")->set_local_position(Vec3(0.5f));
+             if (f == 160) a.set_layer_weight(1, 0.5f);
+             if (f == 170) a.set_bool("flag", true);
+             if (f == 200) a.set_bool("flag", false);
+             if (f == 240) a.transform().find("Arm")->set_local_rotation(Quat(0, 1, 0, 0));
+         }},
         {"standing still with root motion on while its parent is moved, turned and scaled from outside",
          [](Animator& a, int f) {
              Transform& stage = *a.transform().parent();
