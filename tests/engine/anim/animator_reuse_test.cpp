@@ -29,7 +29,8 @@ ENGINE_COMPONENT(StepProbe, Behaviour, [](auto& t) { t.method("Step", &StepProbe
 
 // Two layers over three children. Tracks that hold one value (two equal keys, a single key, equal
 // keys with a negative zero), tracks that move, a one-shot that exits into a held pose, blends in
-// and out, and an upper layer that overrides the arm by its weight.
+// and out, an upper layer that overrides the arm by its weight, and a state whose every pose
+// holds (only its time moves while nothing is asked of it).
 const char* kController = R"({
   "parameters": [
     {"name": "mode", "type": "int", "default": 0},
@@ -56,7 +57,11 @@ const char* kController = R"({
       ], "transitions": [{"to": "held", "exit_time": 1, "duration": 0.1}]},
       {"name": "held", "loop": true, "tracks": [
         {"path": "Arm", "rotation": [{"time": 0, "value": [0, 95, 0]}, {"time": 1, "value": [0, 95, 0]}]}
-      ], "transitions": [{"to": "idle", "conditions": [{"parameter": "flag", "mode": "true"}], "duration": 0.2}]}
+      ], "transitions": [{"to": "idle", "conditions": [{"parameter": "flag", "mode": "true"}], "duration": 0.2}]},
+      {"name": "still", "loop": true, "length": 0.7, "speed_parameter": "pace", "tracks": [
+        {"path": "Arm", "rotation": [{"time": 0, "value": [0, 12, 0]}, {"time": 1, "value": [0, 12, 0]}]},
+        {"path": "Leg", "position": [{"time": 0.2, "value": [0, -0.25, 0.5]}]}
+      ]}
     ], "any_state": [
       {"to": "walk", "conditions": [{"parameter": "mode", "mode": "equals", "value": 1}], "duration": 0.25},
       {"to": "open", "conditions": [{"parameter": "mode", "mode": "equals", "value": 2}]},
@@ -181,13 +186,14 @@ TEST(AnimatorReuseTest, KeptPosesAndTransitionsAreThoseWorkedOutAfresh) {
         {"holding its poses while its children are moved from outside, its state played again and its weights "
          "set and set back",
          [](Animator& a, int f) {
+             if (f == 0) a.play("still");
              if (f == 20) a.transform().find("Arm")->set_local_position(Vec3(1, 2, 3));
              if (f == 21) a.transform().find("Body/Head")->set_local_euler_angles(Vec3(0, 90, 0));
-             if (f == 40) a.play("idle", 0, 0.3f);
+             if (f == 40) a.play("still", 0, 0.3f);
              if (f == 50) a.play("rest", 1);
              if (f == 60) a.set_layer_weight(1, 0.8f);
              if (f == 61) a.set_layer_weight(1, 0.5f);
-             if (f == 80) a.cross_fade("idle", 0.2f);
+             if (f == 80) a.cross_fade("still", 0.2f);
              if (f == 120) a.set_float("pace", 2.0f);
              if (f == 140) a.set_layer_weight(1, 0.0f);
              if (f == 150) a.transform().find("Leg")->set_local_position(Vec3(0.5f));
