@@ -137,6 +137,8 @@ void Animator::reset_state() {
     bindings_.clear();
     bindings_ready_ = false;
     exit_timed_.clear();
+    root_moves_.clear();
+    steady_ = false;
     exit_base_.clear();
     if (!controller_) return;
     for (const AnimLayer& l : controller_->layers) {
@@ -146,6 +148,8 @@ void Animator::reset_state() {
             exit_timed_.push_back(any || std::any_of(st.transitions.begin(), st.transitions.end(),
                                                      [](const AnimTransition& t) { return t.has_exit_time; }));
     }
+    if (!controller_->layers.empty())
+        for (const AnimState& st : controller_->layers.front().states) root_moves_.push_back(st.has_root_motion());
     for (const AnimParameter& p : controller_->parameters) {
         ParamValue v;
         v.f = p.default_float;
@@ -167,23 +171,28 @@ void Animator::warn_once(const std::string& key, const std::string& message) con
 
 // --- parameters -----------------------------------------------------------------------------
 
-int Animator::param_index(std::string_view name, AnimParamType type, const char* what) const {
+[[gnu::always_inline]] inline int Animator::param_index(std::string_view name, AnimParamType type, const char* what) const {
+    if (controller_) {
+        const int i = controller_->find_parameter(name);
+        if (i >= 0 && controller_->parameters[static_cast<std::size_t>(i)].type == type) return i;
+    }
+    param_missing(name, type, what);
+    return -1;
+}
+
+void Animator::param_missing(std::string_view name, AnimParamType type, const char* what) const {
     if (!controller_) {
         warn_once("no-controller", std::string(what) + " \"" + std::string(name) + "\" ignored: no controller");
-        return -1;
+        return;
     }
     int i = controller_->find_parameter(name);
     if (i < 0) {
         warn_once("param:" + std::string(name), "unknown parameter \"" + std::string(name) + "\" (" + what + ")");
-        return -1;
+        return;
     }
     AnimParamType actual = controller_->parameters[i].type;
-    if (actual != type) {
-        warn_once("kind:" + std::string(name), std::string(what) + ": parameter \"" + std::string(name) + "\" is of kind " +
-                                                   param_type_name(actual) + ", not " + param_type_name(type));
-        return -1;
-    }
-    return i;
+    warn_once("kind:" + std::string(name), std::string(what) + ": parameter \"" + std::string(name) + "\" is of kind " +
+                                               param_type_name(actual) + ", not " + param_type_name(type));
 }
 
 void Animator::set_float(std::string_view name, float value) {
@@ -496,6 +505,7 @@ bool Animator::exit_reached(const AnimTransition& t, const AnimState& s, double 
 }
 
 void Animator::enter(LayerRun& run, const AnimTransition& t, int target) {
+    ++entered_;
     Slot slot;
     slot.state = target;
     slot.time = t.offset;
@@ -511,8 +521,28 @@ void Animator::enter(LayerRun& run, const AnimTransition& t, int target) {
     }
 }
 
-void Animator::advance(const AnimState& s, Slot& slot, float dt, float weight, bool collect_root, Vec3& root_pos,
-                       Vec3& root_rot, std::vector<Pending>& events, double& prev, double& now, bool& was_fresh) {
+void Animator::collect_events(const AnimState& s, bool inclusive, double prev, double now,
+                              std::vector<Pending>& events) {
+    auto crosses = [&](double t) { return (inclusive ? t >= prev : t > prev) && t <= now; };
+    if (!s.loop) {
+        for (const AnimEvent& e : s.events)
+            if (e.time <= 1.0 && crosses(e.time)) events.push_back({&e});
+        return;
+    }
+    double k0 = std::floor(prev), k1 = std::floor(now);
+    if (k1 - k0 > max_loops_per_frame) {
+        warn_once("loops:" + s.name, "state \"" + s.name + "\" looped too often in one frame; "
+                                     "some animation events were skipped");
+        k0 = k1 - max_loops_per_frame;
+    }
+    for (double k = k0; k <= k1; k += 1.0)
+        for (const AnimEvent& e : s.events)
+            if (crosses(k + e.time)) events.push_back({&e});
+}
+
+[[gnu::always_inline]] inline void Animator::advance(const AnimState& s, Slot& slot, float dt, float weight, bool collect_root,
+                              Vec3& root_pos, Vec3& root_rot, std::vector<Pending>& events, double& prev,
+                              double& now, bool& was_fresh) {
     const double dn = static_cast<double>(dt) * state_rate(s) / s.length;
     prev = slot.time;
     now = prev + dn;
@@ -520,28 +550,11 @@ void Animator::advance(const AnimState& s, Slot& slot, float dt, float weight, b
     was_fresh = slot.fresh;
 
     if (dn > 0.0) {
-        if (!s.events.empty()) {
-            const bool inclusive = slot.fresh;
-            auto crosses = [&](double t) { return (inclusive ? t >= prev : t > prev) && t <= now; };
-            if (!s.loop) {
-                for (const AnimEvent& e : s.events)
-                    if (e.time <= 1.0 && crosses(e.time)) events.push_back({&e});
-            } else {
-                double k0 = std::floor(prev), k1 = std::floor(now);
-                if (k1 - k0 > max_loops_per_frame) {
-                    warn_once("loops:" + s.name, "state \"" + s.name + "\" looped too often in one frame; "
-                                                 "some animation events were skipped");
-                    k0 = k1 - max_loops_per_frame;
-                }
-                for (double k = k0; k <= k1; k += 1.0)
-                    for (const AnimEvent& e : s.events)
-                        if (crosses(k + e.time)) events.push_back({&e});
-            }
-        }
+        if (!s.events.empty()) collect_events(s, slot.fresh, prev, now, events);
         slot.fresh = false;
     }
 
-    if (collect_root && s.has_root_motion() && weight > 0.0f) {
+    if (collect_root && weight > 0.0f) {
         double seconds = s.loop ? dn * s.length
                                 : (std::clamp(now, 0.0, 1.0) - std::clamp(prev, 0.0, 1.0)) * s.length;
         float w = static_cast<float>(seconds) * weight;
@@ -551,8 +564,8 @@ void Animator::advance(const AnimState& s, Slot& slot, float dt, float weight, b
     slot.time = now;
 }
 
-void Animator::update_layer(int index, float dt, std::vector<Pending>& events, Vec3& root_pos, Vec3& root_rot,
-                            bool collect_root) {
+[[gnu::always_inline]] inline void Animator::update_layer(int index, float dt, std::vector<Pending>& events, Vec3& root_pos, Vec3& root_rot,
+                                   bool collect_root) {
     LayerRun& run = layers_[index];
     const AnimLayer& layer = controller_->layers[index];
     double prev = 0, now = 0;
@@ -560,9 +573,9 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
 
     if (run.in_transition) {
         const float b = run.blend;
-        advance(layer.states[run.current.state], run.current, dt, 1.0f - b, collect_root, root_pos, root_rot, events,
+        advance(layer.states[run.current.state], run.current, dt, 1.0f - b, collect_root && root_moves_[run.current.state], root_pos, root_rot, events,
                 prev, now, fresh);
-        advance(layer.states[run.next.state], run.next, dt, b, collect_root, root_pos, root_rot, events, prev, now,
+        advance(layer.states[run.next.state], run.next, dt, b, collect_root && root_moves_[run.next.state], root_pos, root_rot, events, prev, now,
                 fresh);
         run.blend += std::fabs(dt) / run.duration;
         if (run.blend >= 1.0f) {
@@ -575,7 +588,8 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
     }
 
     const AnimState& state = layer.states[run.current.state];
-    advance(state, run.current, dt, 1.0f, collect_root, root_pos, root_rot, events, prev, now, fresh);
+    advance(state, run.current, dt, 1.0f, collect_root && root_moves_[run.current.state], root_pos, root_rot, events,
+            prev, now, fresh);
 
     // A transition without an exit time depends on the parameters and the state alone: one that
     // did not hold last time, with both as they were, does not hold now.
@@ -614,7 +628,7 @@ void Animator::update_layer(int index, float dt, std::vector<Pending>& events, V
     enter(run, *chosen, chosen->to);
 }
 
-void Animator::apply_tracks() {
+[[gnu::always_inline]] inline void Animator::apply_tracks() {
     const AnimatorController& c = *controller_;
     if (c.track_paths.empty()) return;
     const std::size_t paths = c.track_paths.size();
@@ -654,27 +668,33 @@ void Animator::apply_tracks() {
         if (!t) continue;
 
         // What each layer poses this path from; the same as last time, the same pose.
-        std::vector<PoseInput>& in = pose_scratch_;
-        if (in.size() != nlayers) in.resize(nlayers);
+        if (b.inputs.size() != nlayers) {
+            b.inputs.assign(nlayers, PoseInput{});
+            b.posed = false;
+        }
+        bool same = g_reuse && b.posed;
         for (std::size_t li = 0; li < nlayers; ++li) {
             const LayerRun& run = layers_[li];
-            PoseInput& p = in[li];
-            p = PoseInput{};
+            PoseInput p;
             p.weight = li == 0 ? 1.0f : run.weight;
-            if (p.weight <= 0.0f) continue;
-            const std::size_t base = state_base_[li];
-            const TrackRef& cr = track_refs_[base + static_cast<std::size_t>(run.current.state) * paths + i];
-            p.current = run.current.state;
-            if (cr.timed) p.current_time = pose_time(c.layers[li].states[run.current.state], run.current.time);
-            if (run.in_transition) {
-                const TrackRef& nr = track_refs_[base + static_cast<std::size_t>(run.next.state) * paths + i];
-                p.next = run.next.state;
-                p.blend = run.blend;
-                if (nr.timed) p.next_time = pose_time(c.layers[li].states[run.next.state], run.next.time);
+            if (p.weight > 0.0f) {
+                const std::size_t base = state_base_[li];
+                const TrackRef& cr = track_refs_[base + static_cast<std::size_t>(run.current.state) * paths + i];
+                p.current = run.current.state;
+                if (cr.timed) p.current_time = pose_time(c.layers[li].states[run.current.state], run.current.time);
+                if (run.in_transition) {
+                    const TrackRef& nr = track_refs_[base + static_cast<std::size_t>(run.next.state) * paths + i];
+                    p.next = run.next.state;
+                    p.blend = run.blend;
+                    if (nr.timed) p.next_time = pose_time(c.layers[li].states[run.next.state], run.next.time);
+                }
+            }
+            PoseInput& kept = b.inputs[li];
+            if (std::memcmp(&kept, &p, sizeof p) != 0) {
+                kept = p;
+                same = false;
             }
         }
-        bool same = g_reuse && b.posed && b.inputs.size() == in.size() &&
-                    std::memcmp(b.inputs.data(), in.data(), in.size() * sizeof(PoseInput)) == 0;
         if (!same) {
             Vec3 pos = b.rest_position;
             Quat rot = b.rest_rotation;
@@ -717,7 +737,6 @@ void Animator::apply_tracks() {
             }
             b.pose_position = pos;
             b.pose_rotation = rot;
-            b.inputs.swap(in);
             b.posed = true;
         }
         if (b.has_position) t->set_local_position(b.pose_position);
@@ -725,7 +744,7 @@ void Animator::apply_tracks() {
     }
 }
 
-void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler) {
+[[gnu::always_inline]] inline void Animator::apply_root_motion_delta(const Vec3& local_pos, const Vec3& euler) {
     // Any change to components, enabling or activation bumps the structure version, so the
     // behaviours found last time are the ones a fresh look would find.
     const Object& o = object();
@@ -749,6 +768,15 @@ void Animator::move_by_root_motion(const Vec3& local_pos, const Vec3& euler) {
     for (Behaviour* b : behaviours_)
         if (receives_root_motion(b)) receivers.push_back(b);
     Transform& tr = transform();
+    // The very step that last moved nothing, on a pose nothing has touched since, moves nothing
+    // again; it still counts as the two writes it stands for.
+    if (g_reuse && receivers.empty() && still_known_ && std::memcmp(&still_position_, &local_pos, sizeof(Vec3)) == 0 &&
+        std::memcmp(&still_euler_, &euler, sizeof(Vec3)) == 0 && tr.pose_version() == still_version_) {
+        tr.set_local_position(tr.local_position());
+        tr.set_local_position(tr.local_position());
+        receivers_.swap(receivers);
+        return;
+    }
     const Quat r = tr.rotation();
     MotionKey key;
     key.rotation = r;
@@ -763,8 +791,16 @@ void Animator::move_by_root_motion(const Vec3& local_pos, const Vec3& euler) {
     const Vec3 dp = motion_step_;
     const Quat dq = motion_turn_;
     if (receivers.empty()) {
+        const std::uint64_t before = g_reuse ? tr.pose_version() : 0;
         tr.set_position(tr.position() + dp);
         tr.set_rotation(dq * r);
+        if (g_reuse) {
+            const std::uint64_t after = tr.pose_version();
+            still_known_ = before == after;
+            still_version_ = after;
+            still_position_ = local_pos;
+            still_euler_ = euler;
+        }
     } else {
         for (Behaviour* b : receivers)
             if (b->alive()) b->on_animator_move(dp, dq);
@@ -801,18 +837,78 @@ void Animator::dispatch(const std::vector<Pending>& events) {
 
 void Animator::reuse_results(bool on) { g_reuse = on; }
 
+bool Animator::steady_now() const {
+    if (!g_reuse || !steady_ || params_version_ != steady_params_) return false;
+    for (std::size_t li = 0; li < layers_.size(); ++li) {
+        const LayerRun& run = layers_[li];
+        const SteadyLayer& k = steady_layers_[li];
+        if (run.in_transition || run.current.state != k.state || std::memcmp(&run.weight, &k.weight, sizeof(float)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Animator::note_steady(std::uint64_t entered_before) {
+    steady_ = false;
+    if (!g_reuse || entered_ != entered_before) return;
+    const AnimatorController& c = *controller_;
+    const std::size_t paths = c.track_paths.size();
+    if (paths > 0 && !bindings_ready_) return;
+    steady_layers_.resize(layers_.size());
+    for (std::size_t li = 0; li < layers_.size(); ++li) {
+        const LayerRun& run = layers_[li];
+        const std::size_t st = static_cast<std::size_t>(run.current.state);
+        if (run.in_transition || !run.quiet || run.quiet_state != run.current.state || run.quiet_params != params_version_ ||
+            exit_timed_[exit_base_[li] + st] || !c.layers[li].states[st].events.empty() || (li == 0 && root_moves_[st]))
+            return;
+        const float w = li == 0 ? 1.0f : run.weight;
+        if (w > 0.0f)
+            for (std::size_t p = 0; p < paths; ++p)
+                if (track_refs_[state_base_[li] + st * paths + p].timed) return;
+        steady_layers_[li] = SteadyLayer{run.current.state, run.weight};
+    }
+    for (const Binding& b : bindings_)
+        if (!b.bound || (!b.posed && b.target.get())) return;
+    steady_params_ = params_version_;
+    steady_ = true;
+}
+
 void Animator::evaluate(float scaled_delta, float unscaled_delta) {
     if (!controller_) return;
+    const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
+    if (steady_now()) {
+        // Nothing but time moves: no transition can be taken, no event or root motion comes, and
+        // every pose is the one last worked out.
+        for (std::size_t li = 0; li < layers_.size(); ++li) {
+            Slot& slot = layers_[li].current;
+            const AnimState& s = controller_->layers[li].states[slot.state];
+            const double dn = static_cast<double>(dt) * state_rate(s) / s.length;
+            double now = slot.time + dn;
+            if (!s.loop && now < 0.0) now = 0.0;
+            if (dn > 0.0) slot.fresh = false;
+            slot.time = now;
+        }
+        for (Binding& b : bindings_) {
+            Transform* t = b.target.get();
+            if (!t) continue;
+            if (b.has_position) t->set_local_position(b.pose_position);
+            if (b.has_rotation) t->set_local_rotation(b.pose_rotation);
+        }
+        apply_root_motion_delta(Vec3(0.0f), Vec3(0.0f));
+        return;
+    }
     // Event and root motion handlers may swap the controller; the events point into this one,
     // so keep it alive until they are done.
     std::shared_ptr<const AnimatorController> keep;
-    const float dt = (update_mode == AnimatorUpdateMode::unscaled_time ? unscaled_delta : scaled_delta) * speed;
     std::vector<Pending> events;
     Vec3 root_pos(0.0f), root_rot(0.0f);
+    const std::uint64_t entered = entered_;
+    steady_ = false;
     for (std::size_t li = 0; li < layers_.size(); ++li)
         update_layer(static_cast<int>(li), dt, events, root_pos, root_rot, li == 0);
     apply_tracks();
-    if (!events.empty()) keep = controller_;
+    if (events.empty()) note_steady(entered);
+    else keep = controller_;
     apply_root_motion_delta(root_pos, root_rot);
     if (!events.empty()) dispatch(events);
 }

@@ -177,6 +177,7 @@ private:
     };
 
     int param_index(std::string_view name, AnimParamType type, const char* what) const;
+    [[gnu::cold, gnu::noinline]] void param_missing(std::string_view name, AnimParamType type, const char* what) const;
     void warn_once(const std::string& key, const std::string& message) const;
     bool resolve(std::string_view state, int layer, int& out_layer, int& out_state, const char* what) const;
     void reset_state();
@@ -187,8 +188,10 @@ private:
     bool condition_holds(const AnimCondition& c) const;
     bool exit_reached(const AnimTransition& t, const AnimState& s, double prev, double now, bool fresh) const;
     void enter(LayerRun& run, const AnimTransition& t, int target);
+    // collect_root: the state's root motion counts (layer 0, a state that has any).
     void advance(const AnimState& s, Slot& slot, float dt, float weight, bool collect_root, Vec3& root_pos,
                  Vec3& root_rot, std::vector<Pending>& events, double& prev, double& now, bool& was_fresh);
+    void collect_events(const AnimState& s, bool inclusive, double prev, double now, std::vector<Pending>& events);
     void update_layer(int index, float dt, std::vector<Pending>& events, Vec3& root_pos, Vec3& root_rot,
                       bool collect_root);
     void apply_tracks();
@@ -215,14 +218,28 @@ private:
     // By layer, state and path: track_refs_[state_base_[layer] + state * paths + path].
     std::vector<TrackRef> track_refs_;
     std::vector<std::size_t> state_base_;
-    std::vector<PoseInput> pose_scratch_;
     // By layer and state, exit_timed_[exit_base_[layer] + state]: whether any transition the
     // state can take (its own or the layer's from any state) waits for an exit time.
     std::vector<std::uint8_t> exit_timed_;
+    // By state of layer 0, the only one root motion comes from: whether the state has any.
+    std::vector<std::uint8_t> root_moves_;
     std::vector<std::size_t> exit_base_;
     mutable std::set<std::string, std::less<>> warned_;
     // The object's live behaviours, gathered again whenever components, enabling or activation
     // change anywhere (structure_version), so that root motion needs no cast each frame.
+    // Steady: as the last frame ended no transition could be taken, no event or root motion come,
+    // and no pose change with time; it holds while the parameters, and each layer's state and
+    // weight, stay as they were then (and no blend starts).
+    struct SteadyLayer {
+        int state = -1;
+        float weight = 0.0f;
+    };
+    bool steady_ = false;
+    std::uint64_t steady_params_ = 0;
+    std::vector<SteadyLayer> steady_layers_;
+    std::uint64_t entered_ = 0;  // counts the transitions taken
+    bool steady_now() const;
+    void note_steady(std::uint64_t entered_before);
     std::vector<Behaviour*> behaviours_;
     std::uint64_t behaviours_version_ = 0;
     std::vector<Behaviour*> receivers_;  // reused each frame
@@ -236,6 +253,11 @@ private:
     Vec3 motion_step_{0.0f};
     Quat motion_turn_{1, 0, 0, 0};
     bool motion_known_ = false;
+    // The root motion last applied to the object itself, when it left the pose as it was: with the
+    // same deltas and the object's pose version unchanged it would again.
+    bool still_known_ = false;
+    std::uint64_t still_version_ = 0;
+    Vec3 still_position_{0.0f}, still_euler_{0.0f};
 };
 
 class AnimSystem : public System {

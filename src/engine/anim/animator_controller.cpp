@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -26,10 +27,79 @@ int AnimLayer::find_state(std::string_view n) const {
     return -1;
 }
 
+namespace {
+// Games ask for parameters by name every frame: the length and three letters pick a slot, and
+// one comparison of the whole name, rarely two, settles it.
+[[gnu::always_inline]] inline std::uint64_t name_hash(std::string_view n) {
+    std::uint64_t h = n.size();
+    if (!n.empty()) {
+        const auto c = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(n[i])); };
+        h |= c(0) << 16 | c(n.size() - 1) << 24 | c(n.size() / 2) << 32;
+    }
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+// Names are short: eight letters at a time (the last eight overlapping) beats a call to memcmp.
+[[gnu::always_inline]] inline bool same_name(const std::string& a, std::string_view b) {
+    const std::size_t n = b.size();
+    if (a.size() != n) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    auto same = [&](std::size_t at, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, p + at, sizeof x);
+        std::memcpy(&y, q + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 < n; at += 8)
+            if (!same(at, std::uint64_t{})) return false;
+        return same(n - 8, std::uint64_t{});
+    }
+    if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+}  // namespace
+
 int AnimatorController::find_parameter(std::string_view n) const {
+    if (indexed_count_ == parameters.size() && !param_slots_.empty()) {
+        const std::size_t mask = param_slots_.size() - 1;
+        for (std::size_t s = static_cast<std::size_t>(name_hash(n) >> slot_shift_);; s = (s + 1) & mask) {
+            const int i = param_slots_[s];
+            if (i < 0) return -1;
+            if (same_name(parameters[static_cast<std::size_t>(i)].name, n)) return i;
+        }
+    }
+    return scan_parameters(n);
+}
+
+int AnimatorController::scan_parameters(std::string_view n) const {
     for (std::size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].name == n) return static_cast<int>(i);
     return -1;
+}
+
+void AnimatorController::index_parameters() {
+    std::size_t size = 4;
+    slot_shift_ = 62;
+    while (size < parameters.size() * 2) {
+        size *= 2;
+        --slot_shift_;
+    }
+    param_slots_.assign(size, -1);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        std::size_t s = static_cast<std::size_t>(name_hash(parameters[i].name) >> slot_shift_);
+        // A name given twice keeps its first index, as the scan would find it.
+        bool taken = false;
+        while (param_slots_[s] >= 0 && !taken) {
+            taken = parameters[static_cast<std::size_t>(param_slots_[s])].name == parameters[i].name;
+            if (!taken) s = (s + 1) & (size - 1);
+        }
+        if (!taken) param_slots_[s] = static_cast<int>(i);
+    }
+    indexed_count_ = parameters.size();
 }
 
 namespace {
@@ -454,6 +524,7 @@ std::shared_ptr<const AnimatorController> parse(std::string_view text, std::stri
     p.string(root, "name", "", display);
 
     parse_parameters(p, root, *c);
+    c->index_parameters();
 
     const Json* layers = p.array(root, "layers", "");
     if (!layers) {

@@ -156,6 +156,9 @@ public:
     std::vector<bool> path_has_position, path_has_rotation;
 
     int find_parameter(std::string_view name) const;
+    // Builds the table find_parameter looks names up in (the parser does, once the parameters are
+    // read); without it, or once the parameters change in number, it scans them.
+    void index_parameters();
 
     // Parses a controller; on any error logs each problem (naming `source`, the state and the key)
     // and returns nullptr. `errors`, when given, receives the same lines.
@@ -169,6 +172,13 @@ public:
                                                                std::vector<std::string>* errors = nullptr);
     // Parses a file ahead of its load, logging nothing: the load then finds it parsed.
     static void preload(const std::filesystem::path& path);
+
+private:
+    [[gnu::noinline]] int scan_parameters(std::string_view name) const;
+    // Open addressing over parameter indices (-1: empty); a power of two in size, at most half full.
+    std::vector<int> param_slots_;
+    int slot_shift_ = 62;  // a name's first slot: the top bits of its hash
+    std::size_t indexed_count_ = 0;
 };
 
 // The controllers a scene text names, parsed on a thread of their own while the scene is parsed

@@ -7,9 +7,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace engine;
 
@@ -74,6 +77,33 @@ TEST(AnimatorControllerTest, ParsesEveryPart) {
 std::string base(const std::string& params, const std::string& open_extra, const std::string& layer_extra = "") {
     return R"({"parameters": [)" + params + R"(], "layers": [{"name": "Base", )" + layer_extra + R"("states": [
         {"name": "Closed"}, {"name": "Open")" + open_extra + "}]}]}";
+}
+
+// Parameters are found by name through a table: every declared name gives its own index and
+// nothing else does, whatever its length, and names alike in length and in their first, middle and
+// last letters (which share a slot) or alike but for one letter are told apart.
+TEST(AnimatorControllerTest, ParametersAreFoundByTheirWholeName) {
+    log::set_console(false);
+    const std::vector<std::string> names = {
+        "a", "ab", "abc", "abcd", "abcde", "abXde", "aXbYa", "aZbWa", "abcdefg", "abcdefgh", "abcdefgH", "Abcdefgh",
+        "abcdefghi", "abcdefgXi", "RotarCaminarCorrer", "RotarCaminarCorrez", "RotarCaminarXorrer", "UsarManoDerecha",
+        "UsarManoIzquierda", "0123456789abcdef", "0123456789abcdeX", "0123456789abcdef0", "x y", "x-y", "ñandú"};
+    std::string json = R"({"parameters": [)";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        json += (i ? ", " : "") + std::string(R"({"name": ")") + names[i] + R"(", "type": "int"})";
+    json += R"(], "layers": [{"states": [{"name": "s"}]}]})";
+    std::vector<std::string> errors;
+    auto c = AnimatorController::from_json(json, "names", &errors);
+    ASSERT_TRUE(c) << (errors.empty() ? "" : errors.front());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(c->find_parameter(names[i]), static_cast<int>(i)) << names[i];
+    // Views into a longer text end where their size says.
+    const std::string text = "UsarManoDerechaX";
+    const int derecha = static_cast<int>(std::find(names.begin(), names.end(), "UsarManoDerecha") - names.begin());
+    EXPECT_EQ(c->find_parameter(std::string_view(text).substr(0, 15)), derecha);
+    for (const char* missing : {"", "b", "abce", "abXdf", "aXbYb", "aYbYa", "abcdefgi", "abcdefghj", "abcdefg ",
+                                "RotarCaminarCorre", "RotarCaminarCorrerr", "rotarCaminarCorrer", "UsarManoIzquierdA",
+                                "0123456789abcdeY", "0123456789abcdef1", "x_y", "ñandu"})
+        EXPECT_EQ(c->find_parameter(missing), -1) << missing;
 }
 
 TEST(AnimatorControllerTest, RejectsBadDataNamingWhereItIs) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ ENGINE_COMPONENT(StepProbe, Behaviour, [](auto& t) { t.method("Step", &StepProbe
 
 // Two layers over three children. Tracks that hold one value (two equal keys, a single key, equal
 // keys with a negative zero), tracks that move, a one-shot that exits into a held pose, blends in
-// and out, and an upper layer that overrides the arm by its weight.
+// and out, an upper layer that overrides the arm by its weight, and a state whose every pose
+// holds (only its time moves while nothing is asked of it).
 const char* kController = R"({
   "parameters": [
     {"name": "mode", "type": "int", "default": 0},
@@ -55,7 +57,11 @@ const char* kController = R"({
       ], "transitions": [{"to": "held", "exit_time": 1, "duration": 0.1}]},
       {"name": "held", "loop": true, "tracks": [
         {"path": "Arm", "rotation": [{"time": 0, "value": [0, 95, 0]}, {"time": 1, "value": [0, 95, 0]}]}
-      ], "transitions": [{"to": "idle", "conditions": [{"parameter": "flag", "mode": "true"}], "duration": 0.2}]}
+      ], "transitions": [{"to": "idle", "conditions": [{"parameter": "flag", "mode": "true"}], "duration": 0.2}]},
+      {"name": "still", "loop": true, "length": 0.7, "speed_parameter": "pace", "tracks": [
+        {"path": "Arm", "rotation": [{"time": 0, "value": [0, 12, 0]}, {"time": 1, "value": [0, 12, 0]}]},
+        {"path": "Leg", "position": [{"time": 0.2, "value": [0, -0.25, 0.5]}]}
+      ]}
     ], "any_state": [
       {"to": "walk", "conditions": [{"parameter": "mode", "mode": "equals", "value": 1}], "duration": 0.25},
       {"to": "open", "conditions": [{"parameter": "mode", "mode": "equals", "value": 2}]},
@@ -79,14 +85,16 @@ const char* kController = R"({
 using Script = std::function<void(Animator&, int frame)>;
 
 // Each frame: the rig's pose (moved by root motion) and every child's local pose, each layer's
-// state, time and blend as bytes, and the events heard so far.
-std::vector<std::string> play(bool reuse, const Script& script, int frames) {
+// state, time and blend as bytes, the events heard so far and the transform writes counted.
+// Staged: the rig stands under a parent of its own.
+std::vector<std::string> play(bool reuse, const Script& script, int frames, bool staged = false) {
     Animator::reuse_results(reuse);
     auto world = std::make_unique<World>();
     std::vector<std::string> errors;
     auto controller = AnimatorController::from_json(kController, "test", &errors);
     EXPECT_TRUE(controller) << (errors.empty() ? std::string() : errors.front());
-    Object& o = world->create_object("Rig");
+    Object* stage = staged ? &world->create_object("Stage") : nullptr;
+    Object& o = world->create_object("Rig", stage ? &stage->transform() : nullptr);
     std::vector<Transform*> children;
     for (const char* name : {"Arm", "Leg", "Body"}) {
         Object& c = world->create_object(name, &o.transform());
@@ -104,7 +112,9 @@ std::vector<std::string> play(bool reuse, const Script& script, int frames) {
     std::vector<std::string> out;
     for (int f = 0; f < frames; ++f) {
         script(a, f);
+        const std::uint64_t writes = Transform::writes();
         world->step(dt);
+        const std::uint64_t written = Transform::writes() - writes;
         std::string rec;
         auto put = [&](const void* p, std::size_t n) { rec.append(static_cast<const char*>(p), n); };
         put(&o.transform().local_position(), sizeof(Vec3));
@@ -122,7 +132,7 @@ std::vector<std::string> play(bool reuse, const Script& script, int frames) {
             put(&blend, sizeof blend);
             put(&weight, sizeof weight);
         }
-        rec += "|" + std::to_string(probe.steps);
+        rec += "|" + std::to_string(probe.steps) + "|" + std::to_string(written);
         out.push_back(std::move(rec));
     }
     Animator::reuse_results(true);
@@ -133,6 +143,7 @@ TEST(AnimatorReuseTest, KeptPosesAndTransitionsAreThoseWorkedOutAfresh) {
     struct Case {
         const char* what;
         Script script;
+        bool staged = false;
     } cases[] = {
         {"states, blends and weights changing",
          [](Animator& a, int f) {
@@ -172,12 +183,46 @@ TEST(AnimatorReuseTest, KeptPosesAndTransitionsAreThoseWorkedOutAfresh) {
              if (f == 80) a.set_integer("mode", 0);
              if (f >= 120 && f < 125) a.transform().set_rotation(Quat(1, 0, 0, 0));
          }},
+        {"holding its poses while its children are moved from outside, its state played again and its weights "
+         "set and set back",
+         [](Animator& a, int f) {
+             if (f == 0) a.play("still");
+             if (f == 20) a.transform().find("Arm")->set_local_position(Vec3(1, 2, 3));
+             if (f == 21) a.transform().find("Body/Head")->set_local_euler_angles(Vec3(0, 90, 0));
+             if (f == 40) a.play("still", 0, 0.3f);
+             if (f == 50) a.play("rest", 1);
+             if (f == 60) a.set_layer_weight(1, 0.8f);
+             if (f == 61) a.set_layer_weight(1, 0.5f);
+             if (f == 80) a.cross_fade("still", 0.2f);
+             if (f == 120) a.set_float("pace", 2.0f);
+             if (f == 140) a.set_layer_weight(1, 0.0f);
+             if (f == 150) a.transform().find("Leg")->set_local_position(Vec3(0.5f));
+             if (f == 160) a.set_layer_weight(1, 0.5f);
+             if (f == 170) a.set_bool("flag", true);
+             if (f == 200) a.set_bool("flag", false);
+             if (f == 240) a.transform().find("Arm")->set_local_rotation(Quat(0, 1, 0, 0));
+         }},
+        {"standing still with root motion on while its parent is moved, turned and scaled from outside",
+         [](Animator& a, int f) {
+             Transform& stage = *a.transform().parent();
+             if (f == 30) stage.set_position(Vec3(0.5f, 1.25f, -2.0f));
+             if (f >= 31 && f < 34) stage.set_euler_angles(Vec3(7, 33.0f * static_cast<float>(f), 0));
+             if (f == 50) stage.set_local_scale(Vec3(1.5f, 0.75f, 2.25f));
+             if (f == 70) a.transform().set_euler_angles(Vec3(0, 40, 0));
+             if (f == 72) a.transform().set_local_position(Vec3(0.3f, 0, 0.1f));
+             if (f == 90) a.set_integer("mode", 1);
+             if (f == 130) a.set_integer("mode", 0);
+             if (f == 160) stage.set_local_scale(Vec3(1.0f));
+             if (f == 200) stage.set_position(Vec3(0.0f));
+         },
+         true},
     };
     log::set_console(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int frames = 260;
-        std::vector<std::string> afresh = play(false, c.script, frames), kept = play(true, c.script, frames);
+        std::vector<std::string> afresh = play(false, c.script, frames, c.staged),
+                                 kept = play(true, c.script, frames, c.staged);
         ASSERT_EQ(afresh.size(), kept.size());
         for (int f = 0; f < frames; ++f) ASSERT_EQ(kept[f], afresh[f]) << "frame " << f;
         // The rig did move and change state along the way.
