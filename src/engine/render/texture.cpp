@@ -65,7 +65,7 @@ std::shared_ptr<Texture> Texture::load(const std::filesystem::path& assets, std:
     // name it was asked for, without looking on disk.
     std::string asked = assets.string();
     asked += '\n';
-    asked += generated_assets().string();
+    asked += generated_assets_text();
     asked += '\n';
     asked += path;
     {

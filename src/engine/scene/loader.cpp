@@ -188,8 +188,10 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         ctx.error("a scene file is a JSON object");
         return false;
     }
+    // A document no deeper than the limit has no value deeper than it.
+    const bool shallow = known_depth_ >= 0 && known_depth_ <= max_json_depth;
     if (doc.contains("settings")) {
-        if (json_deeper_than(doc["settings"], max_json_depth)) {
+        if (!shallow && json_deeper_than(doc["settings"], max_json_depth)) {
             ctx.error("\"settings\" nest deeper than " + std::to_string(max_json_depth) + " levels");
             return false;
         }
@@ -256,14 +258,15 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             return;
         }
         bool too_deep = false;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (any_unknown && object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
-            // Children are walked level by level below; every other value must stay shallow.
-            if (it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
-                ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
-                too_deep = true;
+        if (any_unknown || !shallow)
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (any_unknown && object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
+                // Children are walked level by level below; every other value must stay shallow.
+                if (!shallow && it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
+                    ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
+                    too_deep = true;
+                }
             }
-        }
         if (too_deep) return;
         Object& o = world_.create_object(std::string(name));
         o.dormant_ = true;
@@ -323,12 +326,21 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         ctx.error("a component entry must be a JSON object, got " + json_kind(c));
                         continue;
                     }
-                    auto tt = c.find("type");
-                    if (tt != c.end() && !tt->is_string()) {
+                    // One walk over the keys finds the three a component may have.
+                    const Json *tt = nullptr, *en = nullptr, *fs = nullptr;
+                    bool odd_key = false;
+                    for (auto it = c.begin(); it != c.end(); ++it) {
+                        const std::string& k = it.key();
+                        if (k == "type") tt = &it.value();
+                        else if (k == "enabled") en = &it.value();
+                        else if (k == "fields") fs = &it.value();
+                        else odd_key = true;
+                    }
+                    if (tt && !tt->is_string()) {
                         ctx.error("a component's \"type\" must be a type name, got " + json_show(*tt));
                         continue;
                     }
-                    std::string_view type = tt == c.end() ? std::string_view() : tt->get_ref<const std::string&>();
+                    std::string_view type = tt ? std::string_view(tt->get_ref<const std::string&>()) : std::string_view();
                     ctx.component = type;
                     const TypeInfo* t = ctx.find_type(type);
                     if (!t || !t->is_component || !t->create) {
@@ -336,17 +348,18 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                                                : "unknown component type \"" + std::string(type) + "\"");
                         continue;
                     }
-                    for (auto it = c.begin(); it != c.end(); ++it)
-                        if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-                            ctx.error("unknown component key \"" + it.key() + "\"");
+                    if (odd_key)
+                        for (auto it = c.begin(); it != c.end(); ++it)
+                            if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+                                ctx.error("unknown component key \"" + it.key() + "\"");
                     auto comp = t->create();
                     Component* raw = comp.get();
-                    if (auto en = c.find("enabled"); en != c.end()) {
+                    if (en) {
                         if (en->is_boolean()) raw->enabled_ = en->get<bool>();
                         else ctx.error("\"enabled\" must be a bool, got " + json_show(*en));
                     }
                     o.attach(std::move(comp), t);
-                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({raw, &*f, name, id, &t->name});
+                    if (fs) pending.push_back({raw, fs, name, id, &t->name});
                     checked.push_back({raw, nullptr, name, id, &t->name});
                 }
             ctx.component = {};

@@ -94,8 +94,9 @@ public:
     Disposer& disposer() { return disposer_; }
 
 private:
-    // Takes the document: it is handed to the disposer once read.
-    bool switch_to(std::string_view name, const std::filesystem::path& file, Json& doc);
+    // Takes the document: it is handed to the disposer once read. `depth`: how deep it nests, as
+    // its reader counted (-1: not known).
+    bool switch_to(std::string_view name, const std::filesystem::path& file, Json& doc, int depth);
 
     World& world_;
     std::unique_ptr<Scene> active_;
