@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 namespace engine {
 
@@ -409,12 +410,14 @@ std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::strin
     if (auto p = primitive(name_or_path)) return p;
     // A scene names the same few meshes hundreds of times: one still loaded is found again by the
     // name it was asked for, without looking on disk (only .obj names are kept there).
-    std::string asked = assets.string();
+    thread_local std::string asked;  // one buffer a thread: no allocation a lookup
+    asked.assign(assets.native());
     asked += '\n';
     asked += generated_assets_text();
     asked += '\n';
     asked += name_or_path;
-    static std::map<std::string, std::weak_ptr<Mesh>, std::less<>> by_name;
+    // Hashed: the names share a long prefix (both roots), which an ordered map's comparisons walk.
+    static std::unordered_map<std::string, std::weak_ptr<Mesh>> by_name;
     {
         std::lock_guard lock(g_mutex);
         if (auto it = by_name.find(asked); it != by_name.end())
