@@ -45,7 +45,6 @@ private:
     friend class SceneManager;
     std::string name_;
     int stage_ = 0;
-    std::string text_;
     Json parsed_;
     struct Build;
     std::shared_ptr<Build> build_;      // the document, parsed and made on threads while it waits
