@@ -253,7 +253,7 @@ bool JsonReading::parse(std::string_view text, bool padded) {
     if (!has_minus_zero_integer(text)) {
         auto fast = std::make_unique<Fast>();
         if (fast->parser.parse(text.data(), text.size(), !padded).get(fast->root) == simdjson::SUCCESS) {
-            depth_ = tape_depth(fast->parser.doc);
+            depth_ = -2;
             fast_ = std::move(fast);
             return true;
         }
@@ -261,6 +261,11 @@ bool JsonReading::parse(std::string_view text, bool padded) {
     depth_ = -1;
     slow_ = Json::parse(text.begin(), text.end(), nullptr, false);
     return !slow_.is_discarded();
+}
+
+int JsonReading::depth() {
+    if (depth_ == -2 && fast_) depth_ = tape_depth(fast_->parser.doc);
+    return depth_ == -2 ? -1 : depth_;  // asked too late: not known
 }
 
 Json JsonReading::build() {

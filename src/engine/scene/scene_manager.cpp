@@ -56,8 +56,8 @@ Json read_scene_json(const std::string& text, int& depth) {
     JsonReading reading;
     depth = -1;
     if (!reading.parse(text)) return Json(Json::value_t::discarded);
-    depth = reading.depth();
     reading.start_build(text.size() >= (std::size_t(64) << 10) ? build_threads() : 0);
+    depth = reading.depth();  // counted while the build goes on
     return reading.take();
 }
 }  // namespace
@@ -175,6 +175,7 @@ struct AsyncOperation::Build {
     JsonReading reading;
     bool read = false;
     bool json = false;
+    int depth = -1;
     std::shared_ptr<MeshWarmup> warm;
     std::shared_ptr<ControllerWarmup> controllers;
     Alongside warming;  // reads `text`: joined before it goes
@@ -189,7 +190,9 @@ struct AsyncOperation::Build {
                 controllers = std::make_shared<ControllerWarmup>(assets, text);
             });
             json = reading.parse(text);
-            if (json) reading.start_build(build_threads());
+            if (!json) return;
+            reading.start_build(build_threads());
+            depth = reading.depth();  // counted while the build goes on
         });
     }
     // False when the file could not be read after all: `json` is then false too.
@@ -201,7 +204,6 @@ struct AsyncOperation::Build {
         parsing.wait();
         return json;
     }
-    int depth() const { return reading.depth(); }
     Json take() { return reading.take(); }
     // Every file the scene names read, and the warm-ups handed over.
     void warmed(std::shared_ptr<MeshWarmup>& meshes, std::shared_ptr<ControllerWarmup>& animators) {
@@ -261,7 +263,7 @@ void SceneManager::end_of_frame() {
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
             int depth = -1;
             if (op->build_) {
-                depth = op->build_->depth();
+                depth = op->build_->depth;
                 op->parsed_ = op->build_->take();
                 op->build_->warmed(op->warm_, op->controllers_);
                 op->build_.reset();
