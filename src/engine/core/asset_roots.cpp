@@ -4,7 +4,7 @@
 
 namespace engine {
 
-std::filesystem::path generated_assets() {
+std::string_view generated_assets_text() {
     if (const char* e = std::getenv("CANDLELIGHT_GENERATED_ASSETS"); e && *e) return e;
 #ifdef CANDLELIGHT_BUILD_ASSETS
     return CANDLELIGHT_BUILD_ASSETS;
@@ -12,6 +12,8 @@ std::filesystem::path generated_assets() {
     return {};
 #endif
 }
+
+std::filesystem::path generated_assets() { return generated_assets_text(); }
 
 std::filesystem::path find_asset(const std::filesystem::path& assets, const std::filesystem::path& relative) {
     if (relative.is_absolute()) return relative;

@@ -140,6 +140,29 @@ struct Plan {
     }
 };
 
+// How deep arrays and objects nest, read off the tape in one pass: a word a value (numbers take
+// two), brackets marking the levels.
+int tape_depth(const dom::document& doc) {
+    const std::uint64_t* tape = doc.tape.get();
+    std::size_t end = static_cast<std::size_t>(tape[0] & simdjson::internal::JSON_VALUE_MASK);  // the closing root
+    int depth = 0, most = 0;
+    for (std::size_t i = 1; i < end; ++i) {
+        switch (static_cast<char>(tape[i] >> 56)) {
+            case '[':
+            case '{':
+                most = std::max(most, ++depth);
+                break;
+            case ']':
+            case '}': --depth; break;
+            case 'l':
+            case 'u':
+            case 'd': ++i; break;
+            default: break;
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
 bool read_json_fast(std::string_view text, Json& out) {
@@ -230,12 +253,19 @@ bool JsonReading::parse(std::string_view text, bool padded) {
     if (!has_minus_zero_integer(text)) {
         auto fast = std::make_unique<Fast>();
         if (fast->parser.parse(text.data(), text.size(), !padded).get(fast->root) == simdjson::SUCCESS) {
+            depth_ = -2;
             fast_ = std::move(fast);
             return true;
         }
     }
+    depth_ = -1;
     slow_ = Json::parse(text.begin(), text.end(), nullptr, false);
     return !slow_.is_discarded();
+}
+
+int JsonReading::depth() {
+    if (depth_ == -2 && fast_) depth_ = tape_depth(fast_->parser.doc);
+    return depth_ == -2 ? -1 : depth_;  // asked too late: not known
 }
 
 Json JsonReading::build() {

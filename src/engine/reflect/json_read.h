@@ -33,6 +33,11 @@ public:
     bool parse(const std::string& text);
     // After a parse() that returned true: the document. Once.
     Json build();
+    // After a parse() that returned true, before build() or take(): how many levels arrays and
+    // objects nest in the text (a scalar is 0, [] is 1), counted on simdjson's index the first time
+    // it is asked (alongside a build that start_build() began, say); -1 when nlohmann parsed it.
+    // The document is never deeper; it may be shallower where a duplicated key's value is dropped.
+    int depth();
     // build() begun now on up to `threads` threads of their own, each converting pieces of the
     // document into their places: the very document build() makes, sooner. `grain` bounds a
     // piece (in simdjson tape slots; 0 picks one from the size of the document).
@@ -48,6 +53,7 @@ private:
     std::unique_ptr<Fast> fast_;    // simdjson took the text
     std::unique_ptr<Split> split_;  // the build start_build() began; goes before fast_
     Json slow_;                     // else nlohmann's document
+    int depth_ = -1;  // -2: not yet counted
 };
 
 // The whole file in one read; false when it cannot be opened.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 namespace engine {
 
@@ -407,23 +408,25 @@ std::shared_ptr<Mesh> Mesh::parse_obj(std::string_view text, std::string name, s
 
 std::shared_ptr<Mesh> Mesh::find(const std::filesystem::path& assets, std::string_view name_or_path, std::string* error) {
     if (auto p = primitive(name_or_path)) return p;
-    std::filesystem::path file(name_or_path);
-    if (file.extension() != ".obj") {
-        if (error) *error = "unknown mesh \"" + std::string(name_or_path) + "\" (a primitive name or an .obj path)";
-        return nullptr;
-    }
     // A scene names the same few meshes hundreds of times: one still loaded is found again by the
-    // name it was asked for, without looking on disk.
-    std::string asked = assets.string();
+    // name it was asked for, without looking on disk (only .obj names are kept there).
+    thread_local std::string asked;  // one buffer a thread: no allocation a lookup
+    asked.assign(assets.native());
     asked += '\n';
-    asked += generated_assets().string();
+    asked += generated_assets_text();
     asked += '\n';
     asked += name_or_path;
-    static std::map<std::string, std::weak_ptr<Mesh>, std::less<>> by_name;
+    // Hashed: the names share a long prefix (both roots), which an ordered map's comparisons walk.
+    static std::unordered_map<std::string, std::weak_ptr<Mesh>> by_name;
     {
         std::lock_guard lock(g_mutex);
         if (auto it = by_name.find(asked); it != by_name.end())
             if (auto m = it->second.lock()) return m;
+    }
+    std::filesystem::path file(name_or_path);
+    if (file.extension() != ".obj") {
+        if (error) *error = "unknown mesh \"" + std::string(name_or_path) + "\" (a primitive name or an .obj path)";
+        return nullptr;
     }
     file = find_asset(assets, file);
     std::string key = file.lexically_normal().string();

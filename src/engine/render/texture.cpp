@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace engine {
 
@@ -29,8 +30,10 @@ std::map<std::string, std::weak_ptr<Texture>>& cache() {
     static std::map<std::string, std::weak_ptr<Texture>> c;
     return c;
 }
-std::map<std::string, std::weak_ptr<Texture>, std::less<>>& by_name() {
-    static std::map<std::string, std::weak_ptr<Texture>, std::less<>> c;
+// Hashed: the names share a long prefix (both roots), which every comparison of an ordered map
+// would walk.
+std::unordered_map<std::string, std::weak_ptr<Texture>>& by_name() {
+    static std::unordered_map<std::string, std::weak_ptr<Texture>> c;
     return c;
 }
 std::set<std::string>& warned() {
@@ -63,9 +66,10 @@ std::shared_ptr<Texture> Texture::load(std::string_view path) {
 std::shared_ptr<Texture> Texture::load(const std::filesystem::path& assets, std::string_view path) {
     // A scene names the same few textures hundreds of times: one still loaded is found again by the
     // name it was asked for, without looking on disk.
-    std::string asked = assets.string();
+    thread_local std::string asked;  // one buffer a thread: no allocation a lookup
+    asked.assign(assets.native());
     asked += '\n';
-    asked += generated_assets().string();
+    asked += generated_assets_text();
     asked += '\n';
     asked += path;
     {

@@ -7,6 +7,7 @@
 #include "engine/reflect/registry.h"
 #include "engine/scene/scene_manager.h"
 
+#include <atomic>
 #include <charconv>
 #include <memory_resource>
 #include <unordered_map>
@@ -110,7 +111,8 @@ SceneLoader::SceneLoader(World& w, std::string file_label) : world_(w), file_(st
 
 namespace {
 // The clips a scene's fields name, read from disk on a thread of their own while the objects are
-// made: their fields then find them cached. Only looks: whatever is odd is left to the load.
+// made: their fields then find them cached. Only looks: whatever is odd is left to the load. A
+// field that comes to a clip first loads it itself, the very clip (either keeps the other's).
 class ClipWarmup {
 public:
     ClipWarmup(const std::filesystem::path& assets, const Json* objects) {
@@ -120,17 +122,42 @@ public:
         task_.try_start([this, assets, objects] {
             try {
                 gather(*objects, 1);
-                for (std::string_view n : names_) AudioClip::preload(assets, n);
+                for (std::string_view n : names_) {
+                    if (stop_.load(std::memory_order_relaxed)) break;
+                    AudioClip::preload(assets, n);
+                }
             } catch (...) {
             }
         });
     }
-    void finish() { task_.wait(); }
+    ~ClipWarmup() { finish(); }
+    // Stops at the next name and waits.
+    void finish() {
+        stop_.store(true, std::memory_order_relaxed);
+        task_.wait();
+    }
 
 private:
+    // The registry looked up once a type and once a field: a scene names a few dozen types
+    // thousands of times.
+    const TypeInfo* type_named(const std::string& name) {
+        auto [it, fresh] = types_.try_emplace(name, nullptr);
+        if (fresh) it->second = Registry::get().find(name);
+        return it->second;
+    }
+    bool holds_clips(const TypeInfo* type, const std::string& field) {
+        auto [it, fresh] = fields_.try_emplace(std::pair<const TypeInfo*, std::string_view>(type, field), false);
+        if (fresh) {
+            const FieldInfo* f = type->find_field(field);
+            it->second = f && f->clips;
+        }
+        return it->second;
+    }
+
     void gather(const Json& objects, int depth) {
         if (depth > max_json_depth) return;
         for (const Json& o : objects) {
+            if (stop_.load(std::memory_order_relaxed)) return;
             if (!o.is_object()) continue;
             if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
                 for (const Json& c : *cs) component(c);
@@ -142,11 +169,10 @@ private:
         auto t = c.find("type");
         auto fs = c.find("fields");
         if (t == c.end() || !t->is_string() || fs == c.end() || !fs->is_object()) return;
-        const TypeInfo* type = Registry::get().find(t->get_ref<const std::string&>());
+        const TypeInfo* type = type_named(t->get_ref<const std::string&>());
         if (!type || !type->is_component) return;
         for (auto it = fs->begin(); it != fs->end(); ++it) {
-            const FieldInfo* f = type->find_field(it.key());
-            if (!f || !f->clips) continue;
+            if (!holds_clips(type, it.key())) continue;
             if (it->is_string()) add(it->get_ref<const std::string&>());
             else if (it->is_array())
                 for (const Json& v : *it)
@@ -157,8 +183,17 @@ private:
         if (seen_.insert(n).second) names_.push_back(n);
     }
 
+    struct FieldHash {
+        std::size_t operator()(const std::pair<const TypeInfo*, std::string_view>& k) const {
+            return std::hash<std::string_view>{}(k.second) * 31u ^ std::hash<const void*>{}(k.first);
+        }
+    };
+    // Keys view the document's strings, which outlive the warm-up.
+    std::unordered_map<std::string_view, const TypeInfo*> types_;
+    std::unordered_map<std::pair<const TypeInfo*, std::string_view>, bool, FieldHash> fields_;
     std::unordered_set<std::string_view> seen_;
     std::vector<std::string_view> names_;  // in the order the scene names them
+    std::atomic<bool> stop_{false};
     Alongside task_;                        // last: joined before the names go
 };
 }  // namespace
@@ -188,8 +223,10 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         ctx.error("a scene file is a JSON object");
         return false;
     }
+    // A document no deeper than the limit has no value deeper than it.
+    const bool shallow = known_depth_ >= 0 && known_depth_ <= max_json_depth;
     if (doc.contains("settings")) {
-        if (json_deeper_than(doc["settings"], max_json_depth)) {
+        if (!shallow && json_deeper_than(doc["settings"], max_json_depth)) {
             ctx.error("\"settings\" nest deeper than " + std::to_string(max_json_depth) + " levels");
             return false;
         }
@@ -256,14 +293,15 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             return;
         }
         bool too_deep = false;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (any_unknown && object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
-            // Children are walked level by level below; every other value must stay shallow.
-            if (it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
-                ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
-                too_deep = true;
+        if (any_unknown || !shallow)
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (any_unknown && object_key(it.key()) < 0) ctx.error("unknown object key \"" + it.key() + "\"");
+                // Children are walked level by level below; every other value must stay shallow.
+                if (!shallow && it.key() != "children" && json_deeper_than(it.value(), max_json_depth)) {
+                    ctx.error("\"" + it.key() + "\" nests deeper than " + std::to_string(max_json_depth) + " levels");
+                    too_deep = true;
+                }
             }
-        }
         if (too_deep) return;
         Object& o = world_.create_object(std::string(name));
         o.dormant_ = true;
@@ -323,12 +361,21 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         ctx.error("a component entry must be a JSON object, got " + json_kind(c));
                         continue;
                     }
-                    auto tt = c.find("type");
-                    if (tt != c.end() && !tt->is_string()) {
+                    // One walk over the keys finds the three a component may have.
+                    const Json *tt = nullptr, *en = nullptr, *fs = nullptr;
+                    bool odd_key = false;
+                    for (auto it = c.begin(); it != c.end(); ++it) {
+                        const std::string& k = it.key();
+                        if (k == "type") tt = &it.value();
+                        else if (k == "enabled") en = &it.value();
+                        else if (k == "fields") fs = &it.value();
+                        else odd_key = true;
+                    }
+                    if (tt && !tt->is_string()) {
                         ctx.error("a component's \"type\" must be a type name, got " + json_show(*tt));
                         continue;
                     }
-                    std::string_view type = tt == c.end() ? std::string_view() : tt->get_ref<const std::string&>();
+                    std::string_view type = tt ? std::string_view(tt->get_ref<const std::string&>()) : std::string_view();
                     ctx.component = type;
                     const TypeInfo* t = ctx.find_type(type);
                     if (!t || !t->is_component || !t->create) {
@@ -336,17 +383,18 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                                                : "unknown component type \"" + std::string(type) + "\"");
                         continue;
                     }
-                    for (auto it = c.begin(); it != c.end(); ++it)
-                        if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-                            ctx.error("unknown component key \"" + it.key() + "\"");
+                    if (odd_key)
+                        for (auto it = c.begin(); it != c.end(); ++it)
+                            if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+                                ctx.error("unknown component key \"" + it.key() + "\"");
                     auto comp = t->create();
                     Component* raw = comp.get();
-                    if (auto en = c.find("enabled"); en != c.end()) {
+                    if (en) {
                         if (en->is_boolean()) raw->enabled_ = en->get<bool>();
                         else ctx.error("\"enabled\" must be a bool, got " + json_show(*en));
                     }
                     o.attach(std::move(comp), t);
-                    if (auto f = c.find("fields"); f != c.end()) pending.push_back({raw, &*f, name, id, &t->name});
+                    if (fs) pending.push_back({raw, fs, name, id, &t->name});
                     checked.push_back({raw, nullptr, name, id, &t->name});
                 }
             ctx.component = {};
@@ -367,8 +415,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     if (objs)
         for (const Json& j : *objs) guarded([&] { make(j, nullptr, 1); });
 
-    clips.finish();
-    // Pass 2: fields, now that every id is known.
+    // Pass 2: fields, now that every id is known; the clips' warm-up goes on alongside.
     for (Pending& p : pending) {
         ctx.at_object(p.object_name, p.object_id);
         ctx.component = *p.type;
@@ -387,6 +434,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
             guarded([&] { f->load(p.component, it.value(), ctx); });
         }
     }
+    clips.finish();
     // Pass 3: configuration checks of the classes that have one (the nearest along the bases).
     ctx.field = {};
     for (Pending& p : checked) {

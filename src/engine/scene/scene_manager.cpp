@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -49,11 +50,14 @@ bool read_file(const std::filesystem::path& p, std::string& out) { return read_t
 // A few threads for a big document: the meshes are read alongside, and it is wanted soon.
 unsigned build_threads() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u); }
 
-// read_json(text), a big document built on a few threads besides this one.
-Json read_scene_json(const std::string& text) {
+// read_json(text), a big document built on a few threads besides this one; `depth` is how deep
+// it nests, -1 when not known.
+Json read_scene_json(const std::string& text, int& depth) {
     JsonReading reading;
+    depth = -1;
     if (!reading.parse(text)) return Json(Json::value_t::discarded);
     reading.start_build(text.size() >= (std::size_t(64) << 10) ? build_threads() : 0);
+    depth = reading.depth();  // counted while the build goes on
     return reading.take();
 }
 }  // namespace
@@ -64,12 +68,13 @@ bool SceneManager::scene_exists(std::string_view name) const {
 
 void SceneManager::load_scene(std::string_view name) { pending_ = std::string(name); }
 
-bool SceneManager::switch_to(std::string_view name, const std::filesystem::path& file, Json& doc) {
+bool SceneManager::switch_to(std::string_view name, const std::filesystem::path& file, Json& doc, int depth) {
     auto scene = std::make_unique<Scene>();
     scene->world_ = &world_;
     scene->name_ = std::string(name);
     scene->file_ = file;
     SceneLoader loader(world_, file.empty() ? std::string(name) : file.filename().string());
+    loader.known_depth(depth);
     if (!loader.build(doc, scene.get())) {
         for (auto& e : loader.errors()) log::error("scene: {}", e);
         disposer_.dispose(std::move(doc));
@@ -107,7 +112,8 @@ bool SceneManager::load_scene_now(std::string_view name) {
     // Its meshes and controllers are read on other threads while the text is parsed here.
     MeshWarmup warm(world_.assets(), text);
     ControllerWarmup controllers(world_.assets(), text);
-    Json doc = read_scene_json(text);
+    int depth = -1;
+    Json doc = read_scene_json(text, depth);
     if (doc.is_discarded()) {
         log::error("scene: {} is not valid JSON", path.filename().string());
         return false;
@@ -115,20 +121,21 @@ bool SceneManager::load_scene_now(std::string_view name) {
     text = std::string();  // the text goes before the objects are built
     warm.finish();
     controllers.finish();
-    return switch_to(name, path, doc);
+    return switch_to(name, path, doc, depth);
 }
 
 bool SceneManager::load_scene_from_string(std::string_view name, const std::string& json_text) {
     MeshWarmup warm(world_.assets(), json_text);
     ControllerWarmup controllers(world_.assets(), json_text);
-    Json doc = read_scene_json(json_text);
+    int depth = -1;
+    Json doc = read_scene_json(json_text, depth);
     if (doc.is_discarded()) {
         log::error("scene: \"{}\" is not valid JSON", name);
         return false;
     }
     warm.finish();
     controllers.finish();
-    return switch_to(name, {}, doc);
+    return switch_to(name, {}, doc, depth);
 }
 
 SceneCheck SceneManager::check_scene(std::string_view name) {
@@ -160,25 +167,53 @@ SceneCheck SceneManager::check_document(const std::string& label, const Json& do
 // The document of a scene loading asynchronously, built on threads of its own during the frames
 // before its activation: the text was found to be JSON on the frame it always is, and nothing of
 // the building is seen until the document is taken.
-// The text is parsed on a thread from the frame it is read, the document begun right after; the
-// next frame only asks whether it was JSON.
+// The file is read and parsed on a thread from the frame it is found, the document begun right
+// after; the next frame only asks whether it was JSON. The warm-ups look through the text on a
+// thread of their own meanwhile: nobody waits for that before activation.
 struct AsyncOperation::Build {
+    std::string text;
     JsonReading reading;
+    bool read = false;
     bool json = false;
-    Alongside parsing;  // goes first: the parse reads `reading`
+    int depth = -1;
+    std::shared_ptr<MeshWarmup> warm;
+    std::shared_ptr<ControllerWarmup> controllers;
+    Alongside warming;  // reads `text`: joined before it goes
+    Alongside parsing;  // goes first: it reads `text` and `reading`, and starts `warming`
 
-    // `text` stays as it is until parsed() says.
-    void start(const std::string& text) {
-        parsing.start([this, &text] {
+    void start(std::filesystem::path file, std::filesystem::path assets) {
+        parsing.start([this, file = std::move(file), assets = std::move(assets)] {
+            read = read_text_file(file, text);
+            if (!read) return;
+            warming.start([this, assets] {
+                warm = std::make_shared<MeshWarmup>(assets, text);
+                controllers = std::make_shared<ControllerWarmup>(assets, text);
+            });
             json = reading.parse(text);
-            if (json) reading.start_build(build_threads());
+            if (!json) return;
+            reading.start_build(build_threads());
+            depth = reading.depth();  // counted while the build goes on
         });
+    }
+    // False when the file could not be read after all: `json` is then false too.
+    bool was_read() {
+        parsing.wait();
+        return read;
     }
     bool parsed() {
         parsing.wait();
         return json;
     }
     Json take() { return reading.take(); }
+    // Every file the scene names read, and the warm-ups handed over.
+    void warmed(std::shared_ptr<MeshWarmup>& meshes, std::shared_ptr<ControllerWarmup>& animators) {
+        parsing.wait();
+        warming.wait();
+        if (warm) warm->finish();
+        if (controllers) controllers->finish();
+        meshes = std::move(warm);
+        animators = std::move(controllers);
+    }
 };
 
 std::shared_ptr<AsyncOperation> SceneManager::load_scene_async(std::string_view name) {
@@ -195,20 +230,26 @@ void SceneManager::end_of_frame() {
         auto op = async_[i];
         if (op->done_) continue;
         if (op->stage_ == 0) {
-            if (!valid_scene_name(op->name_) || !read_file(scene_path(op->name_), op->text_)) {
+            // Whether there is a file to read is known now, as when it was read here; it is read
+            // with the parse.
+            std::filesystem::path file = valid_scene_name(op->name_) ? scene_path(op->name_) : std::filesystem::path();
+            if (file.empty() || !std::ifstream(file, std::ios::binary)) {
                 log::error("scene: no scene \"{}\"", op->name_);
                 op->failed_ = op->done_ = true;
                 continue;
             }
             op->build_ = std::make_shared<AsyncOperation::Build>();
-            op->build_->start(op->text_);
-            op->warm_ = std::make_shared<MeshWarmup>(world_.assets(), op->text_);
-            op->controllers_ = std::make_shared<ControllerWarmup>(world_.assets(), op->text_);
+            op->build_->start(std::move(file), world_.assets());
             op->stage_ = 1;
             op->progress_ = 0.45f;
         } else if (op->stage_ == 1) {
+            if (!op->build_->was_read()) {  // gone since it was found
+                log::error("scene: no scene \"{}\"", op->name_);
+                op->build_.reset();
+                op->failed_ = op->done_ = true;
+                continue;
+            }
             bool json = op->build_->parsed();
-            op->text_.clear();
             if (!json) {
                 log::error("scene: {}.json is not valid JSON", op->name_);
                 op->build_.reset();
@@ -220,13 +261,14 @@ void SceneManager::end_of_frame() {
             op->stage_ = 2;
             op->progress_ = 0.9f;
         } else if (op->stage_ == 2 && op->allow_scene_activation) {
+            int depth = -1;
             if (op->build_) {
+                depth = op->build_->depth;
                 op->parsed_ = op->build_->take();
+                op->build_->warmed(op->warm_, op->controllers_);
                 op->build_.reset();
             }
-            if (op->warm_) op->warm_->finish();
-            if (op->controllers_) op->controllers_->finish();
-            bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_);
+            bool ok = switch_to(op->name_, scene_path(op->name_), op->parsed_, depth);
             op->warm_.reset();  // the scene holds what it uses
             op->controllers_.reset();
             disposer_.dispose(std::move(op->parsed_));

@@ -45,7 +45,6 @@ private:
     friend class SceneManager;
     std::string name_;
     int stage_ = 0;
-    std::string text_;
     Json parsed_;
     struct Build;
     std::shared_ptr<Build> build_;      // the document, parsed and made on threads while it waits
@@ -94,8 +93,9 @@ public:
     Disposer& disposer() { return disposer_; }
 
 private:
-    // Takes the document: it is handed to the disposer once read.
-    bool switch_to(std::string_view name, const std::filesystem::path& file, Json& doc);
+    // Takes the document: it is handed to the disposer once read. `depth`: how deep it nests, as
+    // its reader counted (-1: not known).
+    bool switch_to(std::string_view name, const std::filesystem::path& file, Json& doc, int depth);
 
     World& world_;
     std::unique_ptr<Scene> active_;

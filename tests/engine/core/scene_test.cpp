@@ -227,6 +227,11 @@ TEST_F(WorldTest, BadValuesAreLoadErrorsThatNameTheirPlace) {
          {"broken", "\"settings\" nest deeper than 64"}},
         {"field 100000 deep", with_field(R"("numbers": )" + nested("[", "1", "]", 100000)),
          {"object \"T\"", "\"components\" nests deeper than 64"}},
+        // Deep, but not past what the quick reader parses: its depth count decides the checks.
+        {"settings 65 deep", R"({"settings": {"deep": )" + nested("[", "1", "]", 65) + "}, \"objects\": []}",
+         {"broken", "\"settings\" nest deeper than 64"}},
+        {"field 62 deep", with_field(R"("numbers": )" + nested("[", "1", "]", 62)),
+         {"object \"T\"", "\"components\" nests deeper than 64"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

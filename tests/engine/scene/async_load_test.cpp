@@ -99,4 +99,25 @@ TEST(AsyncLoad, EveryTextEndsOnTheFrameAndAsTheLoadNowDoes) {
     std::filesystem::remove_all(dir);
 }
 
+// No file to read: over on the first frame, before anything is parsed, with nothing loaded.
+TEST(AsyncLoad, AMissingSceneFailsOnTheFirstFrame) {
+    log::set_console(false);
+    auto dir = std::filesystem::temp_directory_path() / ("candlelight-async-none-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    WorldConfig cfg;
+    cfg.assets = dir;
+    for (const char* name : {"missing", "../scenes/x", ""}) {
+        World w(cfg);
+        log::clear_captured();
+        auto op = w.scenes().load_scene_async(name);
+        w.step(1.0f / 60);
+        EXPECT_TRUE(op->is_done()) << name;
+        EXPECT_TRUE(op->failed()) << name;
+        EXPECT_EQ(op->progress(), 0.0f) << name;
+        EXPECT_TRUE(log::contains("no scene", log::Level::error)) << name;
+        EXPECT_EQ(w.scenes().active_scene_name(), "") << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,35 @@ bool same(const Json& a, const Json& b, std::string& why, const std::string& at 
     }
 }
 
+// Levels of arrays and objects, counted on the document: a scalar 0, [] 1.
+int depth_of(const Json& j) {
+    if (!j.is_structured()) return 0;
+    int most = 0;
+    for (const Json& e : j) most = std::max(most, depth_of(e));
+    return most + 1;
+}
+
+// The same counted on the text of a JSON document: brackets outside strings, so also in the
+// values of a duplicated key that the document drops.
+int text_depth(const std::string& text) {
+    int depth = 0, most = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            most = std::max(most, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return most;
+}
+
 // What the reader must do with `text`: take it exactly as nlohmann does, or leave it to nlohmann.
 // Returns whether it took the text itself.
 bool check(const std::string& text, const std::string& label) {
@@ -76,6 +106,14 @@ bool check(const std::string& text, const std::string& label) {
         bool json = reading.parse(copy);
         copy.assign(copy.size(), ' ');
         EXPECT_EQ(json, !expected.is_discarded()) << label;
+        // Counted when the reader takes the text itself, else unknown. Never below the document's
+        // own depth: loads skip the depth checks on it.
+        if (json) {
+            EXPECT_EQ(reading.depth(), took ? text_depth(text) : -1) << label;
+            if (took) {
+                EXPECT_GE(reading.depth(), depth_of(expected)) << label;
+            }
+        }
         if (json) {
             Json built;
             std::thread([&] { built = reading.build(); }).join();
@@ -267,5 +305,11 @@ TEST(JsonRead, DepthLimitCountsEveryLevel) {
         Json j = read_json(c.text);
         ASSERT_FALSE(j.is_discarded()) << c.text.substr(0, 40);
         EXPECT_EQ(json_deeper_than(j, c.limit), c.deeper) << c.text.substr(0, 40) << " limit " << c.limit;
+        // The depth a parse counts says the same: a load trusts it in place of the walk.
+        JsonReading reading;
+        ASSERT_TRUE(reading.parse(c.text));
+        if (reading.depth() >= 0) {
+            EXPECT_EQ(reading.depth() > c.limit, c.deeper) << c.text.substr(0, 40) << " limit " << c.limit;
+        }
     }
 }
