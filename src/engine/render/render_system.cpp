@@ -1120,6 +1120,17 @@ void RenderSystem::update_visibility() {
     if (leaping) find_outsiders();
     const std::uint32_t* out_p = outsiders_.data();
     const std::uint32_t* const out_end = out_p + outsiders_.size();
+    // The turning members are found the first time a walk needs them; `turn` then points at the
+    // first one at or after member i.
+    auto turning_from = [&](std::size_t i) {
+        if (!turning_found) {
+            find_turning(layer_views);
+            turn = turning_.data();
+            turn_end = turn + turning_.size();
+            turning_found = true;
+        }
+        while (turn != turn_end && *turn < i) ++turn;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         if (leaping && (reread || !quiet)) {
             leaping = false;
@@ -1129,13 +1140,7 @@ void RenderSystem::update_visibility() {
             while (out_p != out_end && *out_p < i) ++out_p;
             std::size_t stop = out_p != out_end ? *out_p : count;
             if (!alike) {
-                if (!turning_found) {
-                    find_turning(layer_views);
-                    turn = turning_.data();
-                    turn_end = turn + turning_.size();
-                    turning_found = true;
-                }
-                while (turn != turn_end && *turn < i) ++turn;
+                turning_from(i);
                 if (turn != turn_end) stop = std::min<std::size_t>(stop, *turn);
             }
             i = std::min(stop, count);
@@ -1169,13 +1174,7 @@ void RenderSystem::update_visibility() {
                     s.pass = pass;
                 }
             } else {
-                if (!turning_found) {
-                    find_turning(layer_views);
-                    turn = turning_.data();
-                    turn_end = turn + turning_.size();
-                    turning_found = true;
-                }
-                while (turn != turn_end && *turn < i) ++turn;
+                turning_from(i);
                 const std::size_t stop = turn != turn_end ? std::min<std::size_t>(*turn, count) : count;
                 Slot* p = slot + i;
                 Slot* const end = slot + stop;
