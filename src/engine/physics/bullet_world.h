@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <typeinfo>
@@ -114,17 +115,25 @@ public:
             return false;
         }
         bool nan = false;
+        // Whether the chain and its scales read bit for bit as before (then so does the lossy scale).
+        bool same_scales = true;
+        const int before = count_;
         for (; cur; cur = cur->parent()) {
             if (n == max_depth) {
                 count_ = -1;
                 trusted_ = false;
                 has_nan_ = false;
+                ++scales_;
                 return true;
             }
-            Link& l = links_[n++];
+            Link& l = links_[n];
+            if (n >= before || l.t != cur || std::memcmp(&l.s, &cur->local_scale(), sizeof(Vec3)) != 0) same_scales = false;
+            ++n;
             l = {cur, cur->local_position(), cur->local_rotation(), cur->local_scale()};
             if (l.p != l.p || l.r != l.r || l.s != l.s) nan = true;
         }
+        if (n != before) same_scales = false;
+        if (!same_scales) ++scales_;
         count_ = n;
         has_nan_ = nan;
         version_ = t.pose_version();
@@ -132,6 +141,7 @@ public:
         return true;
     }
     void capture(const Transform& t) {
+        ++scales_;
         trusted_ = false;
         has_nan_ = false;
         int n = 0;
@@ -155,6 +165,9 @@ public:
     // The pose version that answers "not moved" without a look at the links; no_version when none does.
     static constexpr std::uint64_t no_version = ~std::uint64_t{0};
     std::uint64_t trusted_version() const { return trusted_ ? version_ : no_version; }
+    // Changes whenever the watched chain or a scale in it may read otherwise than before: while it
+    // reads the same, the transform's lossy scale is what it was.
+    std::uint64_t scale_epoch() const { return scales_; }
 
 private:
     struct Link {
@@ -167,6 +180,7 @@ private:
     Link links_[max_depth];
     int count_ = -1;
     std::uint64_t version_ = 0;
+    std::uint64_t scales_ = 0;
     bool trusted_ = false;  // version_ was read with the links as they are
     bool has_nan_ = false;  // a NaN in the links: the version is never trusted
 };
@@ -200,6 +214,7 @@ struct ColliderRecord {
     std::vector<float> mesh_vertices;
     std::vector<int> mesh_indices;
     Vec3 built_scale{1.0f};
+    std::uint64_t scale_checked = ~std::uint64_t{0};  // the watch's scale epoch when the lossy scale last read as built
 
     std::unique_ptr<btCollisionObject> object;   // standalone; null while a compound child
     BodyRecord* attached = nullptr;              // the body it moves with (see Impl::attach)

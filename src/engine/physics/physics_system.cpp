@@ -618,8 +618,15 @@ void Impl::sync_record(ColliderRecord& r) {
     if (!r.watch.recapture(t)) return;
     make_hot(r);
     bump();
-    if (t.lossy_scale() != r.built_scale) collider_changed(r);
-    else place(r);
+    // The lossy scale walks the whole chain; while no scale in it changed, it reads as last checked.
+    if (r.scale_checked != r.watch.scale_epoch()) {
+        if (t.lossy_scale() != r.built_scale) {
+            collider_changed(r);
+            return;
+        }
+        r.scale_checked = r.watch.scale_epoch();
+    }
+    place(r);
 }
 
 void Impl::sync() {

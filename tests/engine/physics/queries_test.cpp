@@ -311,6 +311,87 @@ TEST_F(QueryTest, QueriesSeeMovesAndChanges) {
     EXPECT_FALSE(Physics::raycast(Vec3(0.0f), {0, 0, 1}));
 }
 
+// A collider that moves every frame takes a new scale from anywhere in its chain, written
+// alongside a move or alone, at once or a frame later, and keeps its shape when a scale is written
+// back to what it was.
+TEST_F(QueryTest, AMovingColliderSeesEveryScaleInItsChain) {
+    struct Step {
+        std::function<void(Transform& root, Transform& mid, Transform& o, Transform& other)> change;
+        float distance;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    auto at = [](float z) { return Vec3(0, 0, z); };
+    auto deep = [](float z) { return Vec3(1, 1, z); };
+    const std::vector<Case> cases = {
+        {"a scale above, with a move below",
+         {{[&](Transform&, Transform& m, Transform& o, Transform&) {
+               o.set_local_position(at(2));
+               m.set_local_scale(deep(2));
+           },
+           13.0f}}},
+        {"a scale and a move on one link",
+         {{[&](Transform&, Transform& m, Transform&, Transform&) {
+               m.set_local_position(at(1));
+               m.set_local_scale(deep(4));
+           },
+           13.0f}}},
+        {"the root scaled alone", {{[&](Transform& r, Transform&, Transform&, Transform&) { r.set_local_scale(deep(2)); }, 11.0f}}},
+        {"moved under a scaled frame as deep",
+         {{[&](Transform&, Transform&, Transform& o, Transform& other) { o.set_parent(&other, false); }, 11.5f}}},
+        {"scaled and back in one frame",
+         {{[&](Transform&, Transform& m, Transform&, Transform&) {
+               m.set_local_scale(deep(2));
+               m.set_local_scale(deep(1));
+           },
+           10.5f}}},
+        {"scaled, then moved, then scaled back with a move",
+         {{[&](Transform&, Transform& m, Transform&, Transform&) { m.set_local_scale(deep(2)); }, 11.0f},
+          {[&](Transform&, Transform&, Transform& o, Transform&) { o.set_local_position(at(2)); }, 13.0f},
+          {[&](Transform&, Transform& m, Transform& o, Transform&) {
+               o.set_local_position(at(3));
+               m.set_local_scale(deep(1));
+           },
+           12.5f}}},
+    };
+    for (const Case& c : cases) {
+        for (bool next_frame : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (next_frame ? ", a frame later" : ", in the frame"));
+            Object& root = world->create_object("Root");
+            root.transform().set_position(at(10));
+            Object& mid = world->create_object("Mid", &root.transform());
+            Object& o = world->create_object("Box", &mid.transform());
+            o.add_component<BoxCollider>();
+            Object& frame = world->create_object("Frame");  // as deep as Mid, three times as deep a box
+            frame.transform().set_position(at(10));
+            frame.transform().set_local_scale(deep(3));
+            Object& inner = world->create_object("Inner", &frame.transform());
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit));
+            EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+            step(1);
+            o.transform().set_local_position(at(1));  // now looked at as a mover
+            ASSERT_TRUE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit));
+            EXPECT_NEAR(hit.distance, 10.5f, 1e-3f);
+            for (const Step& s : c.steps) {
+                if (next_frame) step(1);
+                s.change(root.transform(), mid.transform(), o.transform(), inner.transform());
+                ASSERT_TRUE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit));
+                EXPECT_NEAR(hit.distance, s.distance, 1e-3f);
+                step(1);
+                ASSERT_TRUE(Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit));
+                EXPECT_NEAR(hit.distance, s.distance, 1e-3f);
+            }
+            world->destroy(root);
+            world->destroy(frame);
+            step(1);
+            EXPECT_FALSE(Physics::raycast(Vec3(0.0f), {0, 0, 1}));
+        }
+    }
+}
+
 TEST_F(QueryTest, PartsOfABodyReportTheirOwnColliderAndLayer) {
     Object& body = world->create_object("Crate");
     body.transform().set_position({0, 0, 10});
