@@ -37,21 +37,17 @@ void controlador::interaccion() {
         Vec3 o = camaraObj->transform().position();
         Vec3 f = camaraObj->transform().forward();
 
-        // ray1 keeps the far door ray's hit.
-        vaciar(ray1);
-        const bool lejos = Physics::raycast(o, f, ray1, 2.0f, layerDoor);
-        if (lejos) cajonDisponible = libre && ray1.tag == Cajon;
-
         // The near door ray only tells whether a door is in reach, which counts only when free to
-        // use it. What it could hit the far ray sees too: with nothing there within a little more
-        // than its reach it would miss, and is not cast.
-        constexpr float alcance = 1.2f;
-        if (libre && !cargando && lejos && ray1.distance <= alcance + 0.05f &&
-            Physics::raycast(o, f, sonda_, alcance, layerDoor)) {
-            const std::string& tag = sonda_.tag;
-            doorDisponible = (tag == Puerta && !bt.crouch) || (tag == PuertaGabinete && bt.crouch) ||
-                             (tag == Escalera && escaleraDisponible);
+        // use it; ray1 keeps the far one's hit.
+        vaciar(ray1);
+        if (libre && !cargando && Physics::raycast(o, f, ray1, 1.2f, layerDoor)) {
+            const std::string& tag = ray1.tag;
+            doorDisponible = libre && !cargando &&
+                             ((tag == Puerta && !bt.crouch) || (tag == PuertaGabinete && bt.crouch) ||
+                              (tag == Escalera && escaleraDisponible));
         }
+        vaciar(ray1);
+        if (Physics::raycast(o, f, ray1, 2.0f, layerDoor)) cajonDisponible = libre && ray1.tag == Cajon;
 
         vaciar(ray);
         if (Physics::raycast(o, f, ray, 1.5f, layerPickUp)) {
