@@ -199,18 +199,14 @@ void controlador::saltos() {
     using engine::Physics;
 
     // Walking looks near, running far: the rays of the other pace are not cast, as their answer
-    // could not count. The hits are moved, not copied: each carries two names and a Ref.
-    engine::RaycastHit andando, corriendo;
-    bool cerca =
-        !bt.run && Physics::raycast(o, f, andando, 1.45f, layerObstaculo) && !Physics::raycast(o, f, 2.5f, layerLado);
-    if (cerca) {
-        ray = std::move(andando);
-    } else {
-        cerca = bt.run && Physics::raycast(o, f, corriendo, 4.35f, layerObstaculo) &&
-                !Physics::raycast(o, f, 5.5f, layerLado);
-        if (cerca) ray = std::move(corriendo);
-        else vaciar(ray);
-    }
+    // could not count. A ray that misses leaves its hit as it was, so they are cast straight into
+    // `ray`; the side rays only say whether there is a wall, into a hit kept for such rays.
+    vaciar(ray);
+    bool cerca = bt.run ? Physics::raycast(o, f, ray, 4.35f, layerObstaculo) &&
+                              !Physics::raycast(o, f, sonda_, 5.5f, layerLado)
+                        : Physics::raycast(o, f, ray, 1.45f, layerObstaculo) &&
+                              !Physics::raycast(o, f, sonda_, 2.5f, layerLado);
+    if (!cerca) vaciar(ray);
     if (cerca) {
         obstaculo = true;
         if (!bt.crouch && bt.jumpObstacle && !cargando && (rawY > 0.0f || bt.run)) preparado = true;
@@ -221,13 +217,10 @@ void controlador::saltos() {
     }
 
     auto libre = [&] { return !haciendo && !haciendo1 && !cargando && !en_estado(deslizarse); };
-    engine::RaycastHit junto;
-    if (preparado && !bt.run && libre() && Physics::raycast(o, f, junto, 0.4f, layerObstaculo)) {
-        ray = std::move(junto);
+    if (preparado && !bt.run && libre() && Physics::raycast(o, f, ray, 0.4f, layerObstaculo)) {
         preparado = false;
         SaltarObstaculo();
-    } else if (preparado && bt.run && libre() && Physics::raycast(o, f, junto, 0.6f, layerObstaculo)) {
-        ray = std::move(junto);
+    } else if (preparado && bt.run && libre() && Physics::raycast(o, f, ray, 0.6f, layerObstaculo)) {
         preparado = false;
         SaltarObstaculo();
     }

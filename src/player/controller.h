@@ -205,6 +205,9 @@ private:
     engine::Routine liberarManoDerecha();
     void abandonarUso(bool agachado);
     bool manoLiberada_ = true;
+    // The hit of a ray asked only whether (or what tag) it hits: its names' buffers are kept
+    // between frames.
+    engine::RaycastHit sonda_;
     bool listo();  // every reference the frame needs is there
     bool avisado_ = false;
 };

@@ -243,6 +243,41 @@ TEST_F(Vault, AWallCloseBehindTheObstacleForbidsTheVault) {
     EXPECT_LT(pos().z, -6.2f) << "the player stays in front of the obstacle";
 }
 
+// Without the camera's rays (which reuse `ray` for items), `ray` shows what the vault rays left
+// each frame: the obstacle while it is offered, an empty hit when nothing is or a wall close behind
+// takes the offer back.
+TEST_F(Vault, RayHoldsTheObstacleExactlyWhileItIsOffered) {
+    ctl->camaraObj = {};
+    struct Case {
+        float x;
+        bool wall;
+    };
+    for (Case c : {Case{6.0f, false}, Case{14.0f, true}}) {
+        SCOPED_TRACE(c.x);
+        place({c.x, 0, -8.5f});
+        key("w", true);
+        int offered = 0, withheld = 0;
+        for (int i = 0; i < 400 && to_face() > 0.5f; ++i) {
+            step();
+            const engine::RaycastHit& r = ctl->ray;
+            engine::Collider* hit = r.collider_ref.get();
+            ASSERT_EQ(ctl->obstaculo, hit != nullptr) << "at " << to_face();
+            if (hit) {
+                EXPECT_NE(hit->object().get_component_in_parent<game::Obstaculo>(), nullptr);
+                EXPECT_GT(r.distance, 0.0f);
+                ++offered;
+            } else {
+                EXPECT_TRUE(r.tag.empty() && r.name.empty());
+                EXPECT_EQ(r.distance, 0.0f);
+                if (to_face() < 1.4f) ++withheld;
+            }
+        }
+        key("w", false);
+        if (!c.wall) EXPECT_GT(offered, 0);
+        EXPECT_EQ(withheld > 0, c.wall) << "the wall takes the offer back close to the obstacle";
+    }
+}
+
 // ---- landings
 
 TEST_F(Locomotion, LandingFromAFallOfEightMetresOrMoreIsHard) {
