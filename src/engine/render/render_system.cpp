@@ -207,12 +207,23 @@ Bounds carried(const Bounds& b, const glm::mat4& m) {
     const __m128 ys[2] = {_mm_mul_ps(c1, _mm_set1_ps(b.min.y)), _mm_mul_ps(c1, _mm_set1_ps(b.max.y))};
     const __m128 zs[2] = {_mm_mul_ps(c2, _mm_set1_ps(b.min.z)), _mm_mul_ps(c2, _mm_set1_ps(b.max.z))};
     const __m128 t = _mm_mul_ps(c3, _mm_set1_ps(1.0f));
-    __m128 lo = _mm_add_ps(_mm_add_ps(xs[0], ys[0]), _mm_add_ps(zs[0], t)), hi = lo;
-    for (int i = 1; i < 8; ++i) {
-        __m128 w = _mm_add_ps(_mm_add_ps(xs[i & 1], ys[(i >> 1) & 1]), _mm_add_ps(zs[(i >> 2) & 1], t));
+    // Corner i takes x from bit 0, y from bit 1 and z from bit 2, folded in in that order; the
+    // sums (z + t) shared by four corners each are the same operation either way.
+    const __m128 zt[2] = {_mm_add_ps(zs[0], t), _mm_add_ps(zs[1], t)};
+    const __m128 xy[4] = {_mm_add_ps(xs[0], ys[0]), _mm_add_ps(xs[1], ys[0]), _mm_add_ps(xs[0], ys[1]),
+                          _mm_add_ps(xs[1], ys[1])};
+    __m128 lo = _mm_add_ps(xy[0], zt[0]), hi = lo;
+    auto fold = [&](__m128 w) {
         lo = _mm_min_ps(w, lo);
         hi = _mm_max_ps(w, hi);
-    }
+    };
+    fold(_mm_add_ps(xy[1], zt[0]));
+    fold(_mm_add_ps(xy[2], zt[0]));
+    fold(_mm_add_ps(xy[3], zt[0]));
+    fold(_mm_add_ps(xy[0], zt[1]));
+    fold(_mm_add_ps(xy[1], zt[1]));
+    fold(_mm_add_ps(xy[2], zt[1]));
+    fold(_mm_add_ps(xy[3], zt[1]));
     alignas(16) float l[4], h[4];
     _mm_store_ps(l, lo);
     _mm_store_ps(h, hi);
