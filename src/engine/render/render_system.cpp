@@ -147,6 +147,8 @@ public:
     }
 
     const Vec4& plane(int k) const { return planes_[k]; }
+    // The row (min x, y, z, max x, y, z) of plane k's corner furthest along its normal, on axis a.
+    std::uint8_t far_row(int k, int a) const { return pick_[k][a]; }
 
 private:
     bool outside(const float* c, int k) const {
@@ -678,9 +680,11 @@ struct BoxPlanes {
     BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
         for (int k = 0; k < 6; ++k) {
             const Vec4& pl = cull.plane(k);
+            // The choice CullPlanes made already; the near corner is on the other side.
             for (int a = 0; a < 3; ++a) {
-                far[k][a] = static_cast<std::uint8_t>(pl[a] >= 0 ? 3 + a : a);
-                near[k][a] = static_cast<std::uint8_t>(pl[a] >= 0 ? a : 3 + a);
+                const std::uint8_t f = cull.far_row(k, a);
+                far[k][a] = f;
+                near[k][a] = static_cast<std::uint8_t>(f < 3 ? f + 3 : f - 3);
             }
             for (int a = 0; a < 3; ++a) c[k][a] = box[far[k][a]].data();
             for (int a = 0; a < 4; ++a) n[k][a] = pl[a];
