@@ -416,9 +416,12 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     c.mesh = mesh;
     c.mesh_version = mesh->version();
     c.root = root;
-    p.position = t.local_position();
-    p.rotation = t.local_rotation();
-    p.scale = t.local_scale();
+    // Read back only while it stays a root (c.root): one riding a parent skips the copy.
+    if (root) {
+        p.position = t.local_position();
+        p.rotation = t.local_rotation();
+        p.scale = t.local_scale();
+    }
     // As MeshRenderer::bounds().
     set_bounds(i, carried(mesh->bounds(), t.local_to_world()));
     c.pose_version = t.pose_version();
