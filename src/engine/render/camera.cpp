@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -83,17 +84,56 @@ float Camera::aspect() const {
     return r.height > 0 && r.width > 0 ? r.width / r.height : 1.0f;
 }
 
-glm::mat4 Camera::view_matrix() const {
-    const Transform& t = transform();
-    glm::mat4 pose = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
-    return glm::inverse(pose);
+const glm::mat4& Camera::view_for(const Vec3& position, const Quat& rotation) const {
+    if (!view_made_ || std::memcmp(&position, &view_position_, sizeof position) != 0 ||
+        std::memcmp(&rotation, &view_rotation_, sizeof rotation) != 0) {
+        glm::mat4 pose = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+        view_ = glm::inverse(pose);
+        view_position_ = position;
+        view_rotation_ = rotation;
+        view_made_ = true;
+        ++view_count_;
+    }
+    return view_;
 }
 
-glm::mat4 Camera::projection_matrix() const {
-    float n = std::max(near_clip, 1e-4f);
-    float f = std::max(far_clip, n + 1e-3f);
-    float fov = mathf::clamp(field_of_view, 0.01f, 179.0f);
-    return glm::perspectiveLH_NO(fov * mathf::deg2rad, aspect(), n, f);
+Camera::Lens Camera::lens() const {
+    Lens l;
+    l.near = std::max(near_clip, 1e-4f);
+    l.far = std::max(far_clip, l.near + 1e-3f);
+    l.fov = mathf::clamp(field_of_view, 0.01f, 179.0f);
+    l.aspect = aspect();
+    return l;
+}
+
+const glm::mat4& Camera::projection_for(const Lens& l) const {
+    if (!projection_made_ || std::memcmp(&l, &projection_lens_, sizeof l) != 0) {
+        projection_ = glm::perspectiveLH_NO(l.fov * mathf::deg2rad, l.aspect, l.near, l.far);
+        projection_lens_ = l;
+        projection_made_ = true;
+        ++projection_count_;
+    }
+    return projection_;
+}
+
+glm::mat4 Camera::view_matrix() const {
+    const Transform& t = transform();
+    return view_for(t.position(), t.rotation());
+}
+
+glm::mat4 Camera::projection_matrix() const { return projection_for(lens()); }
+
+Frustum Camera::frustum() const {
+    const glm::mat4& p = projection_for(lens());
+    const Transform& t = transform();
+    const glm::mat4& v = view_for(t.position(), t.rotation());
+    if (!frustum_made_ || frustum_view_ != view_count_ || frustum_projection_ != projection_count_) {
+        frustum_ = Frustum::from_matrix(p * v);
+        frustum_view_ = view_count_;
+        frustum_projection_ = projection_count_;
+        frustum_made_ = true;
+    }
+    return frustum_;
 }
 
 Vec3 Camera::world_to_viewport_point(const Vec3& p) const {

@@ -52,7 +52,7 @@ public:
     glm::mat4 view_matrix() const;        // world to camera space (+Z forward, +Y up)
     glm::mat4 projection_matrix() const;  // camera space to clip space (OpenGL depth range)
     glm::mat4 view_projection() const { return projection_matrix() * view_matrix(); }
-    Frustum frustum() const { return Frustum::from_matrix(view_projection()); }
+    Frustum frustum() const;
 
     Vec3 world_to_viewport_point(const Vec3& p) const;
     Vec3 world_to_screen_point(const Vec3& p) const;
@@ -67,6 +67,25 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+
+private:
+    // What the last matrices were made from, bit for bit: the same inputs give the same matrices,
+    // so a camera that did not move (or change its lens) does not invert its pose again.
+    struct Lens {
+        float fov = 0, near = 0, far = 0, aspect = 0;
+    };
+    const glm::mat4& view_for(const Vec3& position, const Quat& rotation) const;
+    const glm::mat4& projection_for(const Lens& lens) const;
+    Lens lens() const;
+    mutable Vec3 view_position_{0.0f};
+    mutable Quat view_rotation_{0, 0, 0, 0};
+    mutable glm::mat4 view_{1.0f};
+    mutable Lens projection_lens_{};
+    mutable glm::mat4 projection_{1.0f};
+    mutable Frustum frustum_{};
+    mutable bool view_made_ = false, projection_made_ = false, frustum_made_ = false;
+    mutable std::uint64_t frustum_view_ = 0, frustum_projection_ = 0;  // made from these
+    mutable std::uint64_t view_count_ = 0, projection_count_ = 0;      // matrices made so far
 };
 
 }  // namespace engine

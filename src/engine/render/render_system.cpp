@@ -147,6 +147,8 @@ public:
     }
 
     const Vec4& plane(int k) const { return planes_[k]; }
+    // The row (min x, y, z, max x, y, z) of plane k's corner furthest along its normal, on axis a.
+    std::uint8_t far_row(int k, int a) const { return pick_[k][a]; }
 
 private:
     bool outside(const float* c, int k) const {
@@ -207,12 +209,23 @@ Bounds carried(const Bounds& b, const glm::mat4& m) {
     const __m128 ys[2] = {_mm_mul_ps(c1, _mm_set1_ps(b.min.y)), _mm_mul_ps(c1, _mm_set1_ps(b.max.y))};
     const __m128 zs[2] = {_mm_mul_ps(c2, _mm_set1_ps(b.min.z)), _mm_mul_ps(c2, _mm_set1_ps(b.max.z))};
     const __m128 t = _mm_mul_ps(c3, _mm_set1_ps(1.0f));
-    __m128 lo = _mm_add_ps(_mm_add_ps(xs[0], ys[0]), _mm_add_ps(zs[0], t)), hi = lo;
-    for (int i = 1; i < 8; ++i) {
-        __m128 w = _mm_add_ps(_mm_add_ps(xs[i & 1], ys[(i >> 1) & 1]), _mm_add_ps(zs[(i >> 2) & 1], t));
+    // Corner i takes x from bit 0, y from bit 1 and z from bit 2, folded in in that order; the
+    // sums (z + t) shared by four corners each are the same operation either way.
+    const __m128 zt[2] = {_mm_add_ps(zs[0], t), _mm_add_ps(zs[1], t)};
+    const __m128 xy[4] = {_mm_add_ps(xs[0], ys[0]), _mm_add_ps(xs[1], ys[0]), _mm_add_ps(xs[0], ys[1]),
+                          _mm_add_ps(xs[1], ys[1])};
+    __m128 lo = _mm_add_ps(xy[0], zt[0]), hi = lo;
+    auto fold = [&](__m128 w) {
         lo = _mm_min_ps(w, lo);
         hi = _mm_max_ps(w, hi);
-    }
+    };
+    fold(_mm_add_ps(xy[1], zt[0]));
+    fold(_mm_add_ps(xy[2], zt[0]));
+    fold(_mm_add_ps(xy[3], zt[0]));
+    fold(_mm_add_ps(xy[0], zt[1]));
+    fold(_mm_add_ps(xy[1], zt[1]));
+    fold(_mm_add_ps(xy[2], zt[1]));
+    fold(_mm_add_ps(xy[3], zt[1]));
     alignas(16) float l[4], h[4];
     _mm_store_ps(l, lo);
     _mm_store_ps(h, hi);
@@ -403,9 +416,12 @@ void RenderSystem::remake_bounds(std::size_t i, const Mesh* mesh) {
     c.mesh = mesh;
     c.mesh_version = mesh->version();
     c.root = root;
-    p.position = t.local_position();
-    p.rotation = t.local_rotation();
-    p.scale = t.local_scale();
+    // Read back only while it stays a root (c.root): one riding a parent skips the copy.
+    if (root) {
+        p.position = t.local_position();
+        p.rotation = t.local_rotation();
+        p.scale = t.local_scale();
+    }
     // As MeshRenderer::bounds().
     set_bounds(i, carried(mesh->bounds(), t.local_to_world()));
     c.pose_version = t.pose_version();
@@ -667,9 +683,11 @@ struct BoxPlanes {
     BoxPlanes(const CullPlanes& cull, const std::array<std::vector<float>, 6>& box) {
         for (int k = 0; k < 6; ++k) {
             const Vec4& pl = cull.plane(k);
+            // The choice CullPlanes made already; the near corner is on the other side.
             for (int a = 0; a < 3; ++a) {
-                far[k][a] = static_cast<std::uint8_t>(pl[a] >= 0 ? 3 + a : a);
-                near[k][a] = static_cast<std::uint8_t>(pl[a] >= 0 ? a : 3 + a);
+                const std::uint8_t f = cull.far_row(k, a);
+                far[k][a] = f;
+                near[k][a] = static_cast<std::uint8_t>(f < 3 ? f + 3 : f - 3);
             }
             for (int a = 0; a < 3; ++a) c[k][a] = box[far[k][a]].data();
             for (int a = 0; a < 4; ++a) n[k][a] = pl[a];

@@ -6,9 +6,13 @@
 #include "engine/render/renderer.h"
 #include "support/world_fixture.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 using namespace engine;
 
@@ -296,3 +300,50 @@ TEST_F(CameraTest, VisibilityAgreesWithTheFrustumAsTheCameraSweeps) {
 }
 
 }  // namespace
+
+// The matrices and the frustum are kept between calls: each change to what they are made of
+// (the camera's own pose, a parent's, the lens, the viewport) must show at once, bit for bit as
+// made afresh.
+TEST_F(CameraTest, MatricesFollowEveryChangeOfPoseAndLens) {
+    auto& car = world->create_object("car");
+    Camera& cam = make_camera(Vec3(1, 2, 3), Vec3(10, 20, 0));
+    cam.transform().set_parent(&car.transform());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"parent moves", [&] { car.transform().set_position(Vec3(5, 0, -2)); }},
+        {"parent turns", [&] { car.transform().set_euler_angles(Vec3(0, 35, 0)); }},
+        {"nothing again", [] {}},
+        {"camera moves", [&] { cam.transform().set_local_position(Vec3(0, 1.5f, 0)); }},
+        {"camera turns", [&] { cam.transform().set_local_euler_angles(Vec3(-5, 0, 2)); }},
+        {"field of view", [&] { cam.field_of_view = 75.0f; }},
+        {"near clip", [&] { cam.near_clip = 0.05f; }},
+        {"far clip", [&] { cam.far_clip = 50.0f; }},
+        {"viewport", [&] { cam.viewport = Vec4(0.0f, 0.0f, 0.5f, 1.0f); }},
+        {"back to the first lens", [&] {
+             cam.field_of_view = 60.0f;
+             cam.near_clip = 0.3f;
+             cam.far_clip = 1000.0f;
+             cam.viewport = Vec4(0.0f, 0.0f, 1.0f, 1.0f);
+         }},
+    };
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        const Transform& t = cam.transform();
+        const glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation()));
+        const float n = std::max(cam.near_clip, 1e-4f), f = std::max(cam.far_clip, n + 1e-3f);
+        const glm::mat4 projection =
+            glm::perspectiveLH_NO(mathf::clamp(cam.field_of_view, 0.01f, 179.0f) * mathf::deg2rad, cam.aspect(), n, f);
+        const Frustum expected = Frustum::from_matrix(projection * view);
+        EXPECT_TRUE(same(cam.view_matrix(), view));
+        EXPECT_TRUE(same(cam.projection_matrix(), projection));
+        EXPECT_TRUE(same(cam.frustum().planes, expected.planes));
+        // Asked twice, the kept answer is the same.
+        EXPECT_TRUE(same(cam.frustum().planes, expected.planes));
+    }
+}
