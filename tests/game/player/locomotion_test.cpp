@@ -273,7 +273,9 @@ TEST_F(Vault, RayHoldsTheObstacleExactlyWhileItIsOffered) {
             }
         }
         key("w", false);
-        if (!c.wall) EXPECT_GT(offered, 0);
+        if (!c.wall) {
+            EXPECT_GT(offered, 0);
+        }
         EXPECT_EQ(withheld > 0, c.wall) << "the wall takes the offer back close to the obstacle";
     }
 }
