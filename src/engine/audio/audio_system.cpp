@@ -126,15 +126,6 @@ VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop) co
 
 namespace {
 
-// Far enough out that a turn by a quaternion of no more than `turn_bound` per part keeps the
-// offset between two such points well inside float range.
-constexpr float position_bound = 1e9f;
-constexpr float turn_bound = 1e3f;
-
-bool near(const Vec3& v) {
-    return std::fabs(v.x) < position_bound && std::fabs(v.y) < position_bound && std::fabs(v.z) < position_bound;
-}
-
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 bool same(const VoiceParams& a, const VoiceParams& b) {
@@ -146,31 +137,25 @@ bool same(const VoiceParams& a, const VoiceParams& b) {
 }  // namespace
 
 AudioSystem::Ears AudioSystem::ears(const ListenerPose& l) {
-    Ears e;
-    e.position = l.position;
-    e.to_local = quat::inverse(l.rotation);
-    const Quat& q = e.to_local;
-    e.tame = near(l.position) && std::fabs(q.w) <= turn_bound && std::fabs(q.x) <= turn_bound &&
-             std::fabs(q.y) <= turn_bound && std::fabs(q.z) <= turn_bound;
-    return e;
+    return Ears{l.position, quat::inverse(l.rotation)};
 }
 
 VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop, const Ears& e) const {
     VoiceParams p;
-    const Vec3 at = s.transform().position();
     p.pitch = s.effective_pitch();
     p.loop = loop;
     p.paused = s.paused_ || s.held_;
     const Vec3 ahead(0.0f, 0.0f, 1.0f);
-    // A 2D source with no panning: its gain does not depend on the distance and it sounds from
-    // straight ahead, whatever the offset, as long as the offset is finite (which `tame` and a
-    // near source ensure). Most voices are this; they skip the offset altogether.
-    if (mathf::clamp01(s.spatial_blend) == 0.0f && !std::isnan(s.spread) && e.tame && near(at)) {
+    // Without a 3D part (a blend of 0 or below, or not a number) the gain does not depend on the
+    // distance, and the pan amount below is ±0 or not a number, so the direction comes out
+    // straight ahead whatever the offset: a finite one adds ±0 to ahead, any other makes the
+    // mix not a number, which also ends at ahead. Most voices are this; they skip the offset.
+    if (!(mathf::clamp01(s.spatial_blend) > 0.0f)) {
         p.gain = s.gain_at(0.0f) * scale;
         p.direction = ahead;
         return p;
     }
-    Vec3 rel = e.to_local * (at - e.position);
+    Vec3 rel = e.to_local * (s.transform().position() - e.position);
     float d = vec::magnitude(rel);
     p.gain = s.gain_at(d) * scale;
     // Panning: none in 2D, full in 3D; spread widens the sound until at 180° it comes from
@@ -203,8 +188,14 @@ void AudioSystem::push(AudioBackend::Voice v, VoiceParams& sent, const VoicePara
 }
 
 void AudioSystem::refresh(AudioSource& s, const Ears& e) {
-    if (s.voice_) push(s.voice_, s.sent_, params(s, 1.0f, s.loop, e));
-    for (auto& shot : s.shots_) push(shot.voice, shot.sent, params(s, shot.scale, false, e));
+    if (s.voice_) {
+        VoiceParams p = params(s, 1.0f, s.loop, e);
+        if (!same(p, s.sent_)) push(s.voice_, s.sent_, p);
+    }
+    for (auto& shot : s.shots_) {
+        VoiceParams p = params(s, shot.scale, false, e);
+        if (!same(p, shot.sent)) push(shot.voice, shot.sent, p);
+    }
 }
 
 void AudioSystem::apply_listener_pause() {
@@ -235,7 +226,7 @@ void AudioSystem::end_frame() {
         // Picks up sources whose ignore_listener_pause changed. A source's records and voice
         // depend on nothing another source's refresh touches, so doing both in one pass keeps
         // every record as it was.
-        hold_or_release(s, pause, e);
+        if ((pause && !s.ignore_listener_pause) != s.held_) hold_or_release(s, pause, e);
         refresh(s, e);
     }
     backend_->advance(Time::unscaled_delta());

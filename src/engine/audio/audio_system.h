@@ -58,12 +58,10 @@ public:
 
 private:
     // The listener as the voices need it: its position and the turn back into its space, taken
-    // once a frame (nothing moves while the frame's voices are updated). `tame` when neither is
-    // far out or broken, so that a source's offset from it is surely finite.
+    // once a frame (nothing moves while the frame's voices are updated).
     struct Ears {
         Vec3 position{0.0f};
         Quat to_local{1, 0, 0, 0};
-        bool tame = true;
     };
     static Ears ears(const ListenerPose& l);
     VoiceParams params(const AudioSource& s, float scale, bool loop, const Ears& e) const;

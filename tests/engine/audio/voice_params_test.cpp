@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"flat, spread not a number", {0, 0, 0}, {0, 10, 0}, {5, 0, 1}, 0, nan, 1, 1, false},
         PoseCase{"flat and muted", {2, 0, 0}, {0, 0, 0}, {9, 0, 0}, 0, 0, 1, 1, true},
         PoseCase{"flat, source very far", {0, 0, 0}, {0, 60, 0}, {3e30f, -2e30f, 1e30f}, 0, 0, 1, 1, false},
+        // The turn overflows the offset to -inf along x with no NaN in it.
+        PoseCase{"flat, source at the float limit behind", {0, 0, 0}, {0, 180, 0}, {3e38f, 0, 0}, 0, 0, 1, 1, false},
         PoseCase{"flat, source at infinity", {0, 0, 0}, {10, 60, 0}, {inf, 1, 1}, 0, 0, 1, 1, false},
         PoseCase{"flat, listener very far", {1e20f, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, 0, 1, 1, false},
         PoseCase{"blend not a number", {0, 0, 0}, {0, 0, 0}, {2, 0, 0}, nan, 0, 1, 1, false},
@@ -181,6 +183,18 @@ TEST_F(AudioTest, EveryVoiceHoldsTheParamsOfItsSourceAsItIsNow) {
     round.spatial_blend = 0;
     flat.spatial_blend = 1;
     check("the blends swapped");
+
+    // Played again elsewhere and moved back within a frame to where the last voice was given
+    // its params: the new voice started with the other ones.
+    flat.stop();
+    step();
+    Vec3 was = flat.transform().position();
+    flat.transform().set_position(was + Vec3(0, 0, 6));
+    flat.play();
+    flat.transform().set_position(was);
+    step();
+    ASSERT_EQ(out.held.size(), 3u);
+    EXPECT_TRUE(same_params(out.held.rbegin()->second, audio().params(flat, 1.0f, true)));
 }
 
 }  // namespace
