@@ -230,6 +230,8 @@ void AudioSystem::end_frame() {
         refresh(s, e);
     }
     backend_->advance(Time::unscaled_delta());
+    // Every voice of a source is held by the output (each stop of one clears it on the source).
+    if (!backend_->any_ended()) return;
     for (auto& r : sources_) {
         AudioSource& s = *r.get();
         if (s.voice_ && !backend_->playing(s.voice_)) {

@@ -198,3 +198,37 @@ TEST_F(AudioTest, EveryVoiceHoldsTheParamsOfItsSourceAsItIsNow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame loop asks each voice whether it ended only when the output says one may have.
+TEST_F(AudioTest, TheRecordingOutputKnowsWhetherAnyVoiceEnded) {
+    RecordingBackend out;
+    VoiceParams once, looping;
+    looping.loop = true;
+    auto a = out.play(clip("quarter.wav"), once, 0.0f);
+    auto b = out.play(clip("quarter.wav"), once, 0.0f);
+    out.play(clip("quarter.wav"), looping, 0.0f);
+    step();  // voices do not move in the frame they start in
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) out.advance(audio_test::dt);
+    };
+    frames(15);
+    EXPECT_FALSE(out.any_ended());
+    frames(1);  // a quarter second: both one-time voices are over, the looping one goes on
+    ASSERT_FALSE(out.playing(a));
+    EXPECT_TRUE(out.any_ended());
+    out.seek(a, 0.1f);
+    EXPECT_TRUE(out.playing(a));
+    EXPECT_TRUE(out.any_ended());  // b still is over
+    out.stop(b);
+    EXPECT_FALSE(out.any_ended());
+    frames(10);
+    EXPECT_TRUE(out.any_ended());
+    out.stop(a);
+    EXPECT_FALSE(out.any_ended());
+    out.stop(a);  // once more: nothing to stop
+    EXPECT_FALSE(out.any_ended());
+}
+
+}  // namespace
