@@ -10,7 +10,9 @@
 #include "engine/platform/desktop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -119,20 +121,45 @@ AudioSystem::ListenerPose AudioSystem::listener_pose() const {
 }
 
 VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop) const {
-    return params(s, scale, loop, listener_pose());
+    return params(s, scale, loop, ears(listener_pose()));
 }
 
-VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop, const ListenerPose& l) const {
+namespace {
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool same(const VoiceParams& a, const VoiceParams& b) {
+    return same_bits(a.gain, b.gain) && same_bits(a.pitch, b.pitch) && a.loop == b.loop && a.paused == b.paused &&
+           same_bits(a.direction.x, b.direction.x) && same_bits(a.direction.y, b.direction.y) &&
+           same_bits(a.direction.z, b.direction.z);
+}
+
+}  // namespace
+
+AudioSystem::Ears AudioSystem::ears(const ListenerPose& l) {
+    return Ears{l.position, quat::inverse(l.rotation)};
+}
+
+VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop, const Ears& e) const {
     VoiceParams p;
-    Vec3 rel = quat::inverse(l.rotation) * (s.transform().position() - l.position);
-    float d = vec::magnitude(rel);
-    p.gain = s.gain_at(d) * scale;
     p.pitch = s.effective_pitch();
     p.loop = loop;
     p.paused = s.paused_ || s.held_;
+    const Vec3 ahead(0.0f, 0.0f, 1.0f);
+    // Without a 3D part (a blend of 0 or below, or not a number) the gain does not depend on the
+    // distance, and the pan amount below is ±0 or not a number, so the direction comes out
+    // straight ahead whatever the offset: a finite one adds ±0 to ahead, any other makes the
+    // mix not a number, which also ends at ahead. Most voices are this; they skip the offset.
+    if (!(mathf::clamp01(s.spatial_blend) > 0.0f)) {
+        p.gain = s.gain_at(0.0f) * scale;
+        p.direction = ahead;
+        return p;
+    }
+    Vec3 rel = e.to_local * (s.transform().position() - e.position);
+    float d = vec::magnitude(rel);
+    p.gain = s.gain_at(d) * scale;
     // Panning: none in 2D, full in 3D; spread widens the sound until at 180° it comes from
     // everywhere, and past that it turns towards the opposite side.
-    const Vec3 ahead(0.0f, 0.0f, 1.0f);
     float amount = mathf::clamp01(s.spatial_blend) * (1.0f - mathf::clamp(s.spread, 0.0f, 360.0f) / 180.0f);
     Vec3 dir = d > 1e-5f ? rel / d : ahead;
     Vec3 v = ahead * (1.0f - std::fabs(amount)) + dir * amount;
@@ -153,47 +180,69 @@ void AudioSystem::note(AudioEvent e, const AudioSource& s, const AudioClip* clip
     backend_->note(r);
 }
 
-void AudioSystem::refresh(AudioSource& s, const ListenerPose& l) {
-    if (s.voice_) backend_->update(s.voice_, params(s, 1.0f, s.loop, l));
-    for (auto& shot : s.shots_) backend_->update(shot.voice, params(s, shot.scale, false, l));
+void AudioSystem::push(AudioBackend::Voice v, VoiceParams& sent, const VoiceParams& p) {
+    // Both outputs only store or re-apply what they are given, so the same again changes nothing.
+    if (same(p, sent)) return;
+    backend_->update(v, p);
+    sent = p;
 }
 
-void AudioSystem::apply_listener_pause() { apply_listener_pause(listener_pose()); }
-
-void AudioSystem::apply_listener_pause(const ListenerPose& l) {
-    bool pause = AudioListener::pause();
-    for (auto& r : sources_) {
-        AudioSource* s = r.get();
-        if (!s) continue;
-        bool hold = pause && !s->ignore_listener_pause;
-        if (hold == s->held_) continue;
-        s->held_ = hold;
-        refresh(*s, l);
-        if (s->paused_) continue;  // already silent by its own pause
-        AudioEvent e = hold ? AudioEvent::pause : AudioEvent::resume;
-        if (s->voice_) note(e, *s, s->clip_.get(), params(*s, 1.0f, s->loop, l));
-        for (auto& shot : s->shots_) note(e, *s, shot.clip.get(), params(*s, shot.scale, false, l));
+void AudioSystem::refresh(AudioSource& s, const Ears& e) {
+    if (s.voice_) {
+        VoiceParams p = params(s, 1.0f, s.loop, e);
+        if (!same(p, s.sent_)) push(s.voice_, s.sent_, p);
     }
+    for (auto& shot : s.shots_) {
+        VoiceParams p = params(s, shot.scale, false, e);
+        if (!same(p, shot.sent)) push(shot.voice, shot.sent, p);
+    }
+}
+
+void AudioSystem::apply_listener_pause() {
+    const Ears e = ears(listener_pose());
+    bool pause = AudioListener::pause();
+    for (auto& r : sources_)
+        if (AudioSource* s = r.get()) hold_or_release(*s, pause, e);
+}
+
+void AudioSystem::hold_or_release(AudioSource& s, bool pause, const Ears& e) {
+    bool hold = pause && !s.ignore_listener_pause;
+    if (hold == s.held_) return;
+    s.held_ = hold;
+    refresh(s, e);
+    if (s.paused_) return;  // already silent by its own pause
+    AudioEvent ev = hold ? AudioEvent::pause : AudioEvent::resume;
+    if (s.voice_) note(ev, s, s.clip_.get(), params(s, 1.0f, s.loop, e));
+    for (auto& shot : s.shots_) note(ev, s, shot.clip.get(), params(s, shot.scale, false, e));
 }
 
 void AudioSystem::end_frame() {
     compact_sources();
     std::erase_if(listeners_, [](const Ref<AudioListener>& r) { return !r; });
-    const ListenerPose l = listener_pose();
-    apply_listener_pause(l);  // picks up sources whose ignore_listener_pause changed
-    for (auto& r : sources_) refresh(*r.get(), l);
+    const Ears e = ears(listener_pose());
+    const bool pause = AudioListener::pause();
+    for (auto& r : sources_) {
+        AudioSource& s = *r.get();
+        // Picks up sources whose ignore_listener_pause changed. A source's records and voice
+        // depend on nothing another source's refresh touches, so doing both in one pass keeps
+        // every record as it was.
+        if ((pause && !s.ignore_listener_pause) != s.held_) hold_or_release(s, pause, e);
+        refresh(s, e);
+    }
     backend_->advance(Time::unscaled_delta());
+    // Every voice of a source is held by the output (each stop of one clears it on the source).
+    if (!backend_->any_ended()) return;
     for (auto& r : sources_) {
         AudioSource& s = *r.get();
         if (s.voice_ && !backend_->playing(s.voice_)) {
-            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop, l));
+            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop, e));
             backend_->stop(s.voice_);
             s.voice_ = 0;
             s.paused_ = false;
         }
         std::erase_if(s.shots_, [&](const AudioSource::Shot& shot) {
             if (backend_->playing(shot.voice)) return false;
-            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false, l));
+            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false, e));
             backend_->stop(shot.voice);
             return true;
         });

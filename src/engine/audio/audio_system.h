@@ -57,10 +57,18 @@ public:
     void apply_listener_pause();
 
 private:
-    // With the listener's pose taken once: nothing moves while the frame's voices are updated.
-    VoiceParams params(const AudioSource& s, float scale, bool loop, const ListenerPose& l) const;
-    void refresh(AudioSource& s, const ListenerPose& l);
-    void apply_listener_pause(const ListenerPose& l);
+    // The listener as the voices need it: its position and the turn back into its space, taken
+    // once a frame (nothing moves while the frame's voices are updated).
+    struct Ears {
+        Vec3 position{0.0f};
+        Quat to_local{1, 0, 0, 0};
+    };
+    static Ears ears(const ListenerPose& l);
+    VoiceParams params(const AudioSource& s, float scale, bool loop, const Ears& e) const;
+    // Gives the voice p unless it holds exactly that already.
+    void push(AudioBackend::Voice v, VoiceParams& sent, const VoiceParams& p);
+    void refresh(AudioSource& s, const Ears& e);
+    void hold_or_release(AudioSource& s, bool pause, const Ears& e);
 
     std::unique_ptr<AudioBackend> backend_;
     RecordingBackend* recording_ = nullptr;

@@ -57,6 +57,8 @@ public:
     virtual bool playing(Voice v) const = 0;
     // Once a frame, with the unscaled frame time.
     virtual void advance(float dt) {}
+    // False only when playing() is true for every voice it holds, so nobody need ask each one.
+    virtual bool any_ended() const { return true; }
     // The system reports every start, stop, pause and resume here.
     virtual void note(const AudioRecord& r) {}
 };
@@ -76,6 +78,7 @@ public:
     void seek(Voice v, float seconds) override;
     bool playing(Voice v) const override;
     void advance(float dt) override;
+    bool any_ended() const override { return ended_ > 0; }
     void note(const AudioRecord& r) override;
 
     const std::vector<AudioRecord>& records() const { return records_; }
@@ -93,6 +96,7 @@ private:
     std::unordered_map<Voice, State> voices_;
     std::vector<AudioRecord> records_;
     Voice next_ = 1;
+    std::size_t ended_ = 0;  // voices held with `ended` set
 };
 
 // The output for a world: the recording one when headless, else OpenAL Soft (from the desktop

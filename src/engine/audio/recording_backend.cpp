@@ -31,7 +31,12 @@ AudioBackend::Voice RecordingBackend::play(const std::shared_ptr<AudioClip>& cli
     return v;
 }
 
-void RecordingBackend::stop(Voice v) { voices_.erase(v); }
+void RecordingBackend::stop(Voice v) {
+    auto it = voices_.find(v);
+    if (it == voices_.end()) return;
+    if (it->second.ended) --ended_;
+    voices_.erase(it);
+}
 
 void RecordingBackend::update(Voice v, const VoiceParams& p) {
     if (auto it = voices_.find(v); it != voices_.end()) it->second.params = p;
@@ -45,6 +50,7 @@ float RecordingBackend::offset(Voice v) const {
 void RecordingBackend::seek(Voice v, float seconds) {
     if (auto it = voices_.find(v); it != voices_.end()) {
         it->second.offset = seconds < 0 ? 0 : (seconds > it->second.length ? it->second.length : seconds);
+        if (it->second.ended) --ended_;
         it->second.ended = false;
     }
 }
@@ -60,9 +66,10 @@ void RecordingBackend::advance(float dt) {
         if (s.ended) continue;
         if (s.started_frame < frame && !s.params.paused && s.params.pitch > 0) s.offset += dt * s.params.pitch;
         if (s.offset < s.length) continue;
-        if (!s.params.loop)
+        if (!s.params.loop) {
             s.ended = true;
-        else if (s.length > 0)
+            ++ended_;
+        } else if (s.length > 0)
             s.offset = std::fmod(s.offset, s.length);
         else
             s.offset = 0;  // a looping silence plays on

@@ -112,6 +112,7 @@ void AudioSource::play() {
     float from = std::min(start_time_, clip_->length());
     start_time_ = 0;
     voice_ = sys->backend().play(clip_, p, from);
+    sent_ = p;
     sys->note(AudioEvent::start, *this, clip_.get(), p);
 }
 
@@ -132,6 +133,7 @@ void AudioSource::play_one_shot(std::shared_ptr<AudioClip> c, float volume_scale
     shot.scale = volume_scale < 0 ? 0 : volume_scale;
     VoiceParams p = sys->params(*this, shot.scale, false);
     shot.voice = sys->backend().play(shot.clip, p, 0.0f);
+    shot.sent = p;
     sys->note(AudioEvent::one_shot, *this, shot.clip.get(), p);
     shots_.push_back(std::move(shot));
 }
@@ -162,11 +164,13 @@ void AudioSource::pause() {
     if (voice_) {
         VoiceParams p = sys->params(*this, 1.0f, loop);
         sys->backend().update(voice_, p);
+        sent_ = p;
         sys->note(AudioEvent::pause, *this, clip_.get(), p);
     }
     for (auto& shot : shots_) {
         VoiceParams p = sys->params(*this, shot.scale, false);
         sys->backend().update(shot.voice, p);
+        shot.sent = p;
         sys->note(AudioEvent::pause, *this, shot.clip.get(), p);
     }
 }
@@ -179,11 +183,13 @@ void AudioSource::unpause() {
     if (voice_) {
         VoiceParams p = sys->params(*this, 1.0f, loop);
         sys->backend().update(voice_, p);
+        sent_ = p;
         sys->note(AudioEvent::resume, *this, clip_.get(), p);
     }
     for (auto& shot : shots_) {
         VoiceParams p = sys->params(*this, shot.scale, false);
         sys->backend().update(shot.voice, p);
+        shot.sent = p;
         sys->note(AudioEvent::resume, *this, shot.clip.get(), p);
     }
 }

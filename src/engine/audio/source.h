@@ -95,6 +95,7 @@ private:
         AudioBackend::Voice voice = 0;
         std::shared_ptr<AudioClip> clip;
         float scale = 1;
+        VoiceParams sent;  // what the voice was last given
     };
     AudioSystem* system() const;
 
@@ -102,6 +103,7 @@ private:
     std::shared_ptr<AudioClip> clip_;
     AudioBackend::Voice voice_ = 0;
     std::vector<Shot> shots_;
+    VoiceParams sent_;      // what voice_ was last given
     bool paused_ = false;   // by pause()
     bool held_ = false;     // by the listener's pause
     int slot_ = -1;         // index in the system's list while registered
