@@ -14,6 +14,7 @@ namespace engine::pool {
 
 namespace {
 
+#if !defined(ENGINE_POOL_OFF)
 // The standard library's pools: blocks of one size come from shared chunks and are kept for reuse
 // when given back, so that a scene's objects lie side by side and a big unload hands its blocks
 // back to the pools instead of merging thousands of small scattered frees in the heap.
@@ -29,6 +30,7 @@ std::pmr::synchronized_pool_resource& pools() {
 // blocks of such sizes lie on such steps.
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 std::size_t whole(std::size_t size) { return size ? (size + kAlign - 1) / kAlign * kAlign : kAlign; }
+#endif
 
 }  // namespace
 

@@ -365,8 +365,12 @@ struct Freed : Probe {
 };
 ENGINE_COMPONENT(Freed, Probe, nullptr);
 
-// What a world keeping its memory leaves behind stays reachable from here, not leaked.
-std::vector<Object*> g_kept_objects;
+// What a world keeping its memory leaves behind stays reachable from here, not leaked: the list is
+// never destroyed, so the leak checker still finds it at exit.
+std::vector<Object*>& kept_objects() {
+    static auto* kept = new std::vector<Object*>;
+    return *kept;
+}
 
 std::vector<std::string> without_frees(std::vector<std::string> t) {
     std::erase_if(t, [](const std::string& s) { return s.ends_with(".freed"); });
@@ -391,7 +395,7 @@ TEST_F(Lifecycle, ATeardownKeepingMemoryRunsTheSameHooksAndFreesNothing) {
         take();
         if (keep) {
             world->keep_memory_at_teardown();
-            for (auto& o : world->objects()) g_kept_objects.push_back(o.get());
+            for (auto& o : world->objects()) kept_objects().push_back(o.get());
         }
         world.reset();
         traces[keep] = take();
