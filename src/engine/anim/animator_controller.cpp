@@ -39,28 +39,6 @@ namespace {
     return h * 0x9E3779B97F4A7C15ull;
 }
 
-// Names are short: eight letters at a time (the last eight overlapping) beats a call to memcmp.
-[[gnu::always_inline]] inline bool same_name(const std::string& a, std::string_view b) {
-    const std::size_t n = b.size();
-    if (a.size() != n) return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    auto same = [&](std::size_t at, auto word) {
-        decltype(word) x, y;
-        std::memcpy(&x, p + at, sizeof x);
-        std::memcpy(&y, q + at, sizeof y);
-        return x == y;
-    };
-    if (n >= 8) {
-        for (std::size_t at = 0; at + 8 < n; at += 8)
-            if (!same(at, std::uint64_t{})) return false;
-        return same(n - 8, std::uint64_t{});
-    }
-    if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
-}
 }  // namespace
 
 int AnimatorController::find_parameter(std::string_view n) const {
@@ -69,7 +47,7 @@ int AnimatorController::find_parameter(std::string_view n) const {
         for (std::size_t s = static_cast<std::size_t>(name_hash(n) >> slot_shift_);; s = (s + 1) & mask) {
             const int i = param_slots_[s];
             if (i < 0) return -1;
-            if (same_name(parameters[static_cast<std::size_t>(i)].name, n)) return i;
+            if (parameters[static_cast<std::size_t>(i)].name == n) return i;
         }
     }
     return scan_parameters(n);
