@@ -36,6 +36,29 @@ inline void multiply(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
         _mm_storeu_ps(&out[j].x, r);
     }
 }
+
+// glm's q * v for a Vec3 held in the first three lanes: the same products, sums and differences in
+// the same order (cross(a, b).x is a.y * b.z - b.y * a.z), so every bit comes out alike.
+inline __m128 load3(const Vec3& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
+
+inline __m128 cross(__m128 a, __m128 b) {
+    const __m128 a_yzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), a_zxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 b_yzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1)), b_zxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(b_yzx, a_zxy));
+}
+
+inline __m128 turn(const Quat& q, __m128 v) {
+    const __m128 u = _mm_setr_ps(q.x, q.y, q.z, 0.0f);
+    const __m128 uv = cross(u, v);
+    const __m128 uuv = cross(u, uv);
+    return _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, _mm_set1_ps(q.w)), uuv), _mm_set1_ps(2.0f)));
+}
+
+inline Vec3 store3(__m128 v) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return {f[0], f[1], f[2]};
+}
 #endif
 
 }  // namespace
@@ -135,21 +158,59 @@ void Transform::set_rotation(const Quat& q) {
 
 Vec3 Transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
 
+// Up the chain in a loop instead of a call a level; each level is glm's q * (s * p) + t bit for bit.
 Vec3 Transform::transform_point(const Vec3& p) const {
+#if defined(__SSE2__)
+    __m128 v = load3(p);
+    for (const Transform* t = this; t; t = t->parent_)
+        v = _mm_add_ps(turn(t->local_rotation_, _mm_mul_ps(load3(t->local_scale_), v)), load3(t->local_position_));
+    return store3(v);
+#else
     Vec3 v = local_rotation_ * (local_scale_ * p) + local_position_;
     return parent_ ? parent_->transform_point(v) : v;
+#endif
 }
 
 Vec3 Transform::inverse_transform_point(const Vec3& p) const {
-    Vec3 v = parent_ ? parent_->inverse_transform_point(p) : p;
+#if defined(__SSE2__)
+    // Down from the root; the chain is gathered first (a deep one the recursive way).
+    constexpr int kMaxChain = 32;
+    const Transform* chain[kMaxChain];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (n == kMaxChain) return inverse_transform_point_deep(p);
+        chain[n++] = t;
+    }
+    auto safe = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
+    __m128 v = load3(p);
+    while (n > 0) {
+        const Transform& t = *chain[--n];
+        v = turn(glm::inverse(t.local_rotation_), _mm_sub_ps(v, load3(t.local_position_)));
+        const Vec3& s = t.local_scale_;
+        v = _mm_mul_ps(v, _mm_setr_ps(safe(s.x), safe(s.y), safe(s.z), 0.0f));
+    }
+    return store3(v);
+#else
+    return inverse_transform_point_deep(p);
+#endif
+}
+
+Vec3 Transform::inverse_transform_point_deep(const Vec3& p) const {
+    Vec3 v = parent_ ? parent_->inverse_transform_point_deep(p) : p;
     v = glm::inverse(local_rotation_) * (v - local_position_);
     auto safe = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
     return v * Vec3(safe(local_scale_.x), safe(local_scale_.y), safe(local_scale_.z));
 }
 
 Vec3 Transform::transform_vector(const Vec3& v) const {
+#if defined(__SSE2__)
+    __m128 r = load3(v);
+    for (const Transform* t = this; t; t = t->parent_) r = turn(t->local_rotation_, _mm_mul_ps(load3(t->local_scale_), r));
+    return store3(r);
+#else
     Vec3 r = local_rotation_ * (local_scale_ * v);
     return parent_ ? parent_->transform_vector(r) : r;
+#endif
 }
 
 Vec3 Transform::inverse_transform_vector(const Vec3& v) const {

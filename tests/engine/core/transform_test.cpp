@@ -291,3 +291,68 @@ TEST_F(WorldTest, MatricesMatchGlmBitForBit) {
         world->destroy(o);
     }
 }
+
+namespace {
+// Points and vectors carried level by level with glm's own operators, the parent's step last (or,
+// going back, first).
+Vec3 glm_point(const Transform& t, const Vec3& p) {
+    Vec3 v = t.local_rotation() * (t.local_scale() * p) + t.local_position();
+    return t.parent() ? glm_point(*t.parent(), v) : v;
+}
+Vec3 glm_vector(const Transform& t, const Vec3& d) {
+    Vec3 v = t.local_rotation() * (t.local_scale() * d);
+    return t.parent() ? glm_vector(*t.parent(), v) : v;
+}
+Vec3 glm_inverse_point(const Transform& t, const Vec3& p) {
+    Vec3 v = t.parent() ? glm_inverse_point(*t.parent(), p) : p;
+    v = glm::inverse(t.local_rotation()) * (v - t.local_position());
+    auto safe = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
+    return v * Vec3(safe(t.local_scale().x), safe(t.local_scale().y), safe(t.local_scale().z));
+}
+}  // namespace
+
+// Points and vectors through a chain carry every bit glm's operators give level by level, for the
+// same awkward values as the matrices, in chains from one level to deeper than any kept on the stack.
+TEST_F(WorldTest, PointsAndVectorsMatchGlmBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Pose {
+        Vec3 p;
+        Quat q;
+        Vec3 s;
+    };
+    const Pose poses[] = {
+        {{0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}},
+        {{-0.0f, 0.0f, -0.0f}, {0, 0, 1, 0}, {-1, 1, -0.0f}},
+        {{1.5f, -2.25f, 3e7f}, quat::euler({10, 20, 30}), {2, 0.5f, 3}},
+        {{1e-40f, -1e-38f, 7}, quat::euler({-170, 89.9f, 45}), {1e-20f, 1e20f, -4}},
+        {{inf, 0, -1}, quat::euler({0, 90, 0}), {1, 0, 1}},
+        {{0.1f, 0.2f, 0.3f}, quat::euler({33.3f, -12.5f, 271}), {0, 0, 0}},
+        {{-5, 6, -7}, {0.5f, -0.5f, 0.5f, -0.5f}, {-0.0f, 2, 2}},
+    };
+    const Vec3 inputs[] = {{0, 0, 0}, {-0.0f, -0.0f, 0}, {1, -2, 3}, {1e-39f, 3e30f, -0.25f}, {-inf, 1, 0}};
+    auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int depth : {1, 2, 3, 7, 33, 40}) {
+        for (std::size_t first = 0; first < std::size(poses); ++first) {
+            std::vector<Object*> chain;
+            Transform* parent = nullptr;
+            for (int level = 0; level < depth; ++level) {
+                auto& o = world->create_object("level", parent);
+                const Pose& pose = poses[(first + static_cast<std::size_t>(level) * 3) % std::size(poses)];
+                o.transform().set_local_position(pose.p);
+                o.transform().set_local_rotation(pose.q);
+                o.transform().set_local_scale(pose.s);
+                chain.push_back(&o);
+                parent = &o.transform();
+            }
+            const Transform& leaf = *parent;
+            for (const Vec3& in : inputs) {
+                SCOPED_TRACE(testing::Message() << "depth " << depth << " first pose " << first << " input " << in.x
+                                                << "," << in.y << "," << in.z);
+                EXPECT_TRUE(same(leaf.transform_point(in), glm_point(leaf, in)));
+                EXPECT_TRUE(same(leaf.transform_vector(in), glm_vector(leaf, in)));
+                EXPECT_TRUE(same(leaf.inverse_transform_point(in), glm_inverse_point(leaf, in)));
+            }
+            world->destroy(*chain.front());
+        }
+    }
+}
