@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -52,6 +53,23 @@ inline __m128 turn(const Quat& q, __m128 v) {
     const __m128 uv = cross(u, v);
     const __m128 uuv = cross(u, uv);
     return _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, _mm_set1_ps(q.w)), uuv), _mm_set1_ps(2.0f)));
+}
+
+// glm's p * q: each lane's four products summed in glm's order, a product taken away being one
+// added with its sign flipped (which IEEE defines subtraction to be).
+inline Quat product(const Quat& p, const Quat& q) {
+    const __m128 pv = _mm_loadu_ps(&p.x), qv = _mm_loadu_ps(&q.x);  // x, y, z, w
+    const __m128 last_negative = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, static_cast<int>(0x80000000u)));
+    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(pv, pv, _MM_SHUFFLE(3, 3, 3, 3)), qv);
+    const __m128 t2 = _mm_mul_ps(_mm_shuffle_ps(pv, pv, _MM_SHUFFLE(0, 2, 1, 0)), _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(0, 3, 3, 3)));
+    const __m128 t3 = _mm_mul_ps(_mm_shuffle_ps(pv, pv, _MM_SHUFFLE(1, 0, 2, 1)), _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(1, 1, 0, 2)));
+    const __m128 t4 = _mm_mul_ps(_mm_shuffle_ps(pv, pv, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(2, 0, 2, 1)));
+    __m128 r = _mm_add_ps(t1, _mm_xor_ps(t2, last_negative));
+    r = _mm_add_ps(r, _mm_xor_ps(t3, last_negative));
+    r = _mm_sub_ps(r, t4);
+    alignas(16) float f[4];
+    _mm_store_ps(f, r);
+    return Quat(f[3], f[0], f[1], f[2]);
 }
 
 inline Vec3 store3(__m128 v) {
@@ -145,7 +163,11 @@ void Transform::set_position(const Vec3& p) {
 Quat Transform::rotation() const {
     if (!parent_) return local_rotation_;
     if (!(kept_ & kept_rotation)) {
+#if defined(__SSE2__)
+        world_rotation_ = quat::normalize(product(parent_->rotation(), local_rotation_));
+#else
         world_rotation_ = quat::normalize(parent_->rotation() * local_rotation_);
+#endif
         mark_parents();
         kept_ |= kept_rotation;
     }

@@ -311,8 +311,9 @@ Vec3 glm_inverse_point(const Transform& t, const Vec3& p) {
 }
 }  // namespace
 
-// Points and vectors through a chain carry every bit glm's operators give level by level, for the
-// same awkward values as the matrices, in chains from one level to deeper than any kept on the stack.
+// Points, vectors and the rotation through a chain carry every bit glm's operators give level by
+// level, for the same awkward values as the matrices, in chains from one level to deeper than any
+// kept on the stack.
 TEST_F(WorldTest, PointsAndVectorsMatchGlmBitForBit) {
     const float inf = std::numeric_limits<float>::infinity();
     struct Pose {
@@ -352,6 +353,8 @@ TEST_F(WorldTest, PointsAndVectorsMatchGlmBitForBit) {
                 EXPECT_TRUE(same(leaf.transform_vector(in), glm_vector(leaf, in)));
                 EXPECT_TRUE(same(leaf.inverse_transform_point(in), glm_inverse_point(leaf, in)));
             }
+            const Quat r = leaf.rotation(), fresh = fresh_rotation(leaf);
+            EXPECT_EQ(std::memcmp(&r, &fresh, sizeof r), 0) << "depth " << depth << " first pose " << first;
             world->destroy(*chain.front());
         }
     }
