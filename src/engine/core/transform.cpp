@@ -6,6 +6,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -48,12 +49,14 @@ inline __m128 cross(__m128 a, __m128 b) {
     return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(b_yzx, a_zxy));
 }
 
-inline __m128 turn(const Quat& q, __m128 v) {
-    const __m128 u = _mm_setr_ps(q.x, q.y, q.z, 0.0f);
-    const __m128 uv = cross(u, v);
-    const __m128 uuv = cross(u, uv);
-    return _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, _mm_set1_ps(q.w)), uuv), _mm_set1_ps(2.0f)));
+// The last lane of what these take and give is left to chance: nothing in it reaches the others.
+inline __m128 turn(__m128 q, __m128 v) {  // q: x, y, z, w
+    const __m128 uv = cross(q, v);
+    const __m128 uuv = cross(q, uv);
+    const __m128 w = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, w), uuv), _mm_set1_ps(2.0f)));
 }
+inline __m128 load4(const Quat& q) { return _mm_loadu_ps(&q.x); }
 
 // glm's p * q: each lane's four products summed in glm's order, a product taken away being one
 // added with its sign flipped (which IEEE defines subtraction to be).
@@ -80,6 +83,20 @@ inline Vec3 store3(__m128 v) {
 #endif
 
 }  // namespace
+
+#if defined(__SSE2__)
+// The local position and scale with whatever follows them in the last lane: one load each, which
+// stays in the object (the rotation follows the position, the parent pointer the scale).
+struct TransformLanes {
+    static __m128 position(const Transform& t) { return _mm_loadu_ps(&t.local_position_.x); }
+    static __m128 scale(const Transform& t) { return _mm_loadu_ps(&t.local_scale_.x); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Transform, local_position_) + 16 <= sizeof(Transform));
+    static_assert(offsetof(Transform, local_scale_) + 16 <= sizeof(Transform));
+#pragma GCC diagnostic pop
+};
+#endif
 
 glm::mat4 Transform::local_matrix() const {
 #if defined(__SSE2__)
@@ -185,7 +202,7 @@ Vec3 Transform::transform_point(const Vec3& p) const {
 #if defined(__SSE2__)
     __m128 v = load3(p);
     for (const Transform* t = this; t; t = t->parent_)
-        v = _mm_add_ps(turn(t->local_rotation_, _mm_mul_ps(load3(t->local_scale_), v)), load3(t->local_position_));
+        v = _mm_add_ps(turn(load4(t->local_rotation_), _mm_mul_ps(TransformLanes::scale(*t), v)), TransformLanes::position(*t));
     return store3(v);
 #else
     Vec3 v = local_rotation_ * (local_scale_ * p) + local_position_;
@@ -207,7 +224,8 @@ Vec3 Transform::inverse_transform_point(const Vec3& p) const {
     __m128 v = load3(p);
     while (n > 0) {
         const Transform& t = *chain[--n];
-        v = turn(glm::inverse(t.local_rotation_), _mm_sub_ps(v, load3(t.local_position_)));
+        const Quat inverse = glm::inverse(t.local_rotation_);
+        v = turn(load4(inverse), _mm_sub_ps(v, TransformLanes::position(t)));
         const Vec3& s = t.local_scale_;
         v = _mm_mul_ps(v, _mm_setr_ps(safe(s.x), safe(s.y), safe(s.z), 0.0f));
     }
@@ -227,7 +245,7 @@ Vec3 Transform::inverse_transform_point_deep(const Vec3& p) const {
 Vec3 Transform::transform_vector(const Vec3& v) const {
 #if defined(__SSE2__)
     __m128 r = load3(v);
-    for (const Transform* t = this; t; t = t->parent_) r = turn(t->local_rotation_, _mm_mul_ps(load3(t->local_scale_), r));
+    for (const Transform* t = this; t; t = t->parent_) r = turn(load4(t->local_rotation_), _mm_mul_ps(TransformLanes::scale(*t), r));
     return store3(r);
 #else
     Vec3 r = local_rotation_ * (local_scale_ * v);

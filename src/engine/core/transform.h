@@ -134,6 +134,7 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend struct TransformLanes;
     void remove_child(Transform* c);
     Vec3 inverse_transform_point_deep(const Vec3& p) const;
     // A write of the very value it holds (bit for bit) counts as a write but moves nothing.
