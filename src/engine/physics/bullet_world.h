@@ -23,6 +23,9 @@
 #include <typeinfo>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace engine {
 class PhysicsSystem;
@@ -75,9 +78,7 @@ public:
         const Transform* cur = &t;
         for (int i = 0; i < count_; ++i) {
             const Link& l = links_[i];
-            if (cur != l.t || cur->local_position() != l.p || cur->local_rotation() != l.r ||
-                cur->local_scale() != l.s)
-                return true;
+            if (cur != l.t || differs(l, *cur)) return true;
             cur = cur->parent();
         }
         return cur != nullptr || count_ < 0;
@@ -102,9 +103,7 @@ public:
         int n = 0;
         for (; n < count_; ++n) {
             const Link& l = links_[n];
-            if (cur != l.t || cur->local_position() != l.p || cur->local_rotation() != l.r ||
-                cur->local_scale() != l.s)
-                break;
+            if (cur != l.t || differs(l, *cur)) break;
             cur = cur->parent();
         }
         if (n == count_ && !cur) {
@@ -176,6 +175,21 @@ private:
         Quat r;
         Vec3 s;
     };
+    // The position, rotation or scale reads otherwise than the link has it, as glm's != sees it: a
+    // component not equal, or a NaN.
+    static bool differs(const Link& l, const Transform& t) {
+#if defined(__SSE2__)
+        // The position's loads take the rotation's first component along (both are followed by
+        // it), left out of the answer.
+        auto three = [](const Vec3& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); };
+        const int p = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&l.p.x), _mm_loadu_ps(&t.local_position().x)));
+        const int r = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&l.r.x), _mm_loadu_ps(&t.local_rotation().x)));
+        const int s = _mm_movemask_ps(_mm_cmpneq_ps(three(l.s), three(t.local_scale())));
+        return ((p | s) & 7) != 0 || r != 0;
+#else
+        return t.local_position() != l.p || t.local_rotation() != l.r || t.local_scale() != l.s;
+#endif
+    }
     static constexpr int max_depth = 6;
     Link links_[max_depth];
     int count_ = -1;

@@ -555,3 +555,45 @@ TEST_F(QueryTest, RaysOfOneFilterSeeEveryChangeOfWhatItTakes) {
     step(1);
     EXPECT_EQ(cast({-3, 0, 0}), "Late");
 }
+
+// A collider below a parent follows every change to one component of a position, rotation or
+// scale in its chain (a rotation's w alone included), and stays put for a write that reads the
+// same (a zero's sign).
+TEST_F(QueryTest, ACollidersChainIsWatchedComponentByComponent) {
+    Object& parent = world->create_object("Parent");
+    Object& child = box("Child", {2, 0, 1}, Vec3(0.5f));
+    child.transform().set_parent(&parent.transform(), false);
+    Transform& p = parent.transform();
+    Transform& c = child.transform();
+    struct Case {
+        const char* label;
+        std::function<void()> act;
+        bool moves;
+    } cases[] = {
+        {"parent position x", [&] { p.set_local_position({3, 0, 0}); }, true},
+        {"parent position z", [&] { p.set_local_position({3, 0, -4}); }, true},
+        {"a zero's sign", [&] { p.set_local_position({3, -0.0f, -4}); }, false},
+        {"parent rotation", [&] { p.set_local_rotation(quat::euler({0, 90, 0})); }, true},
+        {"parent rotation's w alone", [&] {
+             const Quat q = p.local_rotation();
+             p.set_local_rotation(Quat(-q.w, q.x, q.y, q.z));
+         }, true},
+        {"parent scale x", [&] { p.set_local_scale({1, 1, 3}); }, true},
+        {"parent scale z", [&] { p.set_local_scale({3, 1, 3}); }, true},
+        {"child position y", [&] { c.set_local_position({2, 1.5f, 1}); }, true},
+        {"child position z", [&] { c.set_local_position({2, 1.5f, -1}); }, true},
+    };
+    auto found_at = [](const Vec3& at) { return names(Physics::overlap_sphere(at, 0.05f)) == std::vector<std::string>{"Child"}; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        const Vec3 before = c.position();
+        ASSERT_TRUE(found_at(before));
+        k.act();
+        const Vec3 after = c.position();
+        EXPECT_EQ(vec::distance(before, after) > 1.0f, k.moves);
+        EXPECT_TRUE(found_at(after));
+        if (k.moves) {
+            EXPECT_FALSE(found_at(before));
+        }
+    }
+}
