@@ -85,11 +85,13 @@ inline Vec3 store3(__m128 v) {
 }  // namespace
 
 #if defined(__SSE2__)
-// The local position and scale with whatever follows them in the last lane: one load each, which
-// stays in the object (the rotation follows the position, the parent pointer the scale).
+// The local position and scale in one load each, which stays in the object (the rotation follows
+// the position, the parent pointer the scale). What follows is cleared from the last lane: read as
+// a float it could be a denormal, which sends the arithmetic down a slow path.
 struct TransformLanes {
-    static __m128 position(const Transform& t) { return _mm_loadu_ps(&t.local_position_.x); }
-    static __m128 scale(const Transform& t) { return _mm_loadu_ps(&t.local_scale_.x); }
+    static __m128 xyz(const Vec3& v) { return _mm_and_ps(_mm_loadu_ps(&v.x), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))); }
+    static __m128 position(const Transform& t) { return xyz(t.local_position_); }
+    static __m128 scale(const Transform& t) { return xyz(t.local_scale_); }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(Transform, local_position_) + 16 <= sizeof(Transform));
