@@ -262,7 +262,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     }
     ClipWarmup clips(world_.assets(), objs);
     // Every component in file order: its fields (if any) are set in pass 2, its configuration
-    // checked in pass 3. Room for a few a top-level object: pages left unused are never touched,
+    // checked in pass 3. Room for a few per top-level object: pages left unused are never touched,
     // while every regrowth writes the whole list again into fresh ones.
     std::vector<Pending> parts;
     if (objs) {
