@@ -25,7 +25,7 @@ bool Codec<std::shared_ptr<AudioClip>>::load(std::shared_ptr<AudioClip>& out, co
         ctx.error("no audio system to load clip \"" + j.get<std::string>() + "\"");
         return false;
     }
-    out = clip_loader()(j.get<std::string>());
+    out = clip_loader()(j.get_ref<const std::string&>());
     return true;
 }
 

@@ -210,10 +210,19 @@ struct Pending {
 enum ObjectKey { kId, kName, kTag, kLayer, kActive, kPosition, kRotation, kScale, kComponents, kChildren, kStatic, kKeys };
 constexpr std::string_view kObjectKeys[kKeys] = {"id",       "name",     "tag",   "layer",      "active",  "position",
                                                  "rotation", "scale",    "components", "children", "static"};
+// By length first: most keys then meet a single comparison.
 int object_key(std::string_view k) {
-    for (int i = 0; i < kKeys; ++i)
-        if (k == kObjectKeys[i]) return i;
-    return -1;
+    auto is = [&](ObjectKey i) { return k == kObjectKeys[i]; };
+    switch (k.size()) {
+        case 2: return is(kId) ? kId : -1;
+        case 3: return is(kTag) ? kTag : -1;
+        case 4: return is(kName) ? kName : -1;
+        case 5: return is(kLayer) ? kLayer : is(kScale) ? kScale : -1;
+        case 6: return is(kActive) ? kActive : is(kStatic) ? kStatic : -1;
+        case 8: return is(kPosition) ? kPosition : is(kRotation) ? kRotation : is(kChildren) ? kChildren : -1;
+        case 10: return is(kComponents) ? kComponents : -1;
+        default: return -1;
+    }
 }
 }  // namespace
 
@@ -252,11 +261,12 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         return false;
     }
     ClipWarmup clips(world_.assets(), objs);
-    std::vector<Pending> pending;
-    std::vector<Pending> checked;  // every component, for the configuration checks
+    // Every component in file order: its fields (if any) are set in pass 2, its configuration
+    // checked in pass 3. Room for a few per top-level object: pages left unused are never touched,
+    // while every regrowth writes the whole list again into fresh ones.
+    std::vector<Pending> parts;
     if (objs) {
-        pending.reserve(objs->size());
-        checked.reserve(objs->size());
+        parts.reserve(4 * objs->size());
         ctx.ids.reserve(objs->size());
     }
 
@@ -365,7 +375,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                     const Json *tt = nullptr, *en = nullptr, *fs = nullptr;
                     bool odd_key = false;
                     for (auto it = c.begin(); it != c.end(); ++it) {
-                        const std::string& k = it.key();
+                        std::string_view k = it.key();
                         if (k == "type") tt = &it.value();
                         else if (k == "enabled") en = &it.value();
                         else if (k == "fields") fs = &it.value();
@@ -394,8 +404,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         else ctx.error("\"enabled\" must be a bool, got " + json_show(*en));
                     }
                     o.attach(std::move(comp), t);
-                    if (fs) pending.push_back({raw, fs, name, id, &t->name});
-                    checked.push_back({raw, nullptr, name, id, &t->name});
+                    parts.push_back({raw, fs, name, id, &t->name});
                 }
             ctx.component = {};
         }
@@ -416,7 +425,8 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
         for (const Json& j : *objs) guarded([&] { make(j, nullptr, 1); });
 
     // Pass 2: fields, now that every id is known; the clips' warm-up goes on alongside.
-    for (Pending& p : pending) {
+    for (Pending& p : parts) {
+        if (!p.fields) continue;
         ctx.at_object(p.object_name, p.object_id);
         ctx.component = *p.type;
         ctx.field = {};
@@ -437,7 +447,7 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
     clips.finish();
     // Pass 3: configuration checks of the classes that have one (the nearest along the bases).
     ctx.field = {};
-    for (Pending& p : checked) {
+    for (Pending& p : parts) {
         for (const TypeInfo* t = p.component->type(); t; t = t->base_type()) {
             if (!t->check) continue;
             std::string why = t->check(*p.component);

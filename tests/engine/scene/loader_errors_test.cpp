@@ -47,3 +47,36 @@ TEST_F(SceneErrors, EveryErrorNamesItsPlaceInFull) {
     };
     EXPECT_EQ(r.errors, want);
 }
+
+// An object's keys are known by their exact spelling: each known key is taken for itself, and
+// near misses of every length are unknown keys.
+TEST_F(SceneErrors, ObjectKeysAreKnownByTheirExactSpelling) {
+    struct Known {
+        const char* key;
+        const char* value;
+    };
+    const std::vector<Known> known = {
+        {"id", R"("x")"},        {"name", R"("N")"},      {"tag", R"("Untagged")"}, {"layer", "0"},
+        {"active", "true"},      {"position", "[1,2,3]"}, {"rotation", "[0,0,0]"},  {"scale", "[1,1,1]"},
+        {"components", "[]"},    {"children", "[]"},      {"static", "false"},
+    };
+    for (const Known& k : known) {
+        Json doc = read_json(std::string(R"({"objects": [{")") + k.key + "\": " + k.value + "}]}");
+        ASSERT_FALSE(doc.is_discarded()) << k.key;
+        SceneCheck r = world->scenes().check_document("f.json", doc);
+        EXPECT_TRUE(r.ok) << k.key;
+        EXPECT_TRUE(r.errors.empty()) << k.key << ": " << (r.errors.empty() ? "" : r.errors[0]);
+    }
+    const std::vector<std::string> unknown = {"",         "i",         "ID",        "ix",        "nam",     "Name",
+                                              "names",    "tab",       "Tag",       "tags",      "layr",    "layes",
+                                              "scalr",    "Scale",     "scales",    "activ",     "Active",  "statik",
+                                              "positioN", "rotatio",   "rotationn", "childreN",  "positions",
+                                              "componets", "Components", "componentss", "objects", "type"};
+    for (const std::string& k : unknown) {
+        Json doc = read_json(R"({"objects": [{"name": "A", ")" + k + R"(": 1}]})");
+        ASSERT_FALSE(doc.is_discarded()) << k;
+        SceneCheck r = world->scenes().check_document("f.json", doc);
+        EXPECT_FALSE(r.ok) << k;
+        EXPECT_EQ(r.errors, std::vector<std::string>{R"(f.json: object "A": unknown object key ")" + k + "\""}) << k;
+    }
+}
