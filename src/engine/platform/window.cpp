@@ -255,6 +255,7 @@ int Window::height() const {
 // the locale's whole compose table to be made: half of the video layer's start. The game reads
 // no typed text, so the module answers that call itself: no input method, which SDL takes as it
 // takes a locale libX11 has none for; key presses arrive as before, through the key maps. SDL
-// binds the name when the module loads, and the module comes before libX11 in its search order.
-// The environment stays untouched (other threads read it meanwhile; the browser inherits it).
+// binds the name when the module loads, and the module comes before libX11 in its search order
+// (an SDL that looks its X11 functions up itself gets libX11's: only slower). The environment
+// stays untouched: other threads read it meanwhile, and programs the game starts inherit it.
 extern "C" struct _XIM* XOpenIM(struct _XDisplay*, struct _XrmHashBucketRec*, char*, char*) { return nullptr; }
