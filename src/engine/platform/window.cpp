@@ -17,30 +17,10 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace engine {
 
 namespace {
-
-// Set while the video layer starts, when the user has not set them, and taken away again so
-// programs started later (the browser) see the environment as it was. Unset, the X input method
-// parses the locale's whole compose table and libdbus looks for a session bus; the game reads no
-// typed text.
-class QuickVideoStart {
-public:
-    QuickVideoStart() {
-        for (const char* const* kv : kVars)
-            if (!std::getenv(kv[0]) && setenv(kv[0], kv[1], 0) == 0) set_.push_back(kv[0]);
-    }
-    ~QuickVideoStart() {
-        for (const char* name : set_) unsetenv(name);
-    }
-
-private:
-    static constexpr const char* kVars[][2] = {{"XCOMPOSEFILE", "/dev/null"}, {"DBUS_SESSION_BUS_ADDRESS", "disabled"}};
-    std::vector<const char*> set_;
-};
 
 // A process's first GL context pays for what every later one shares: loading the driver (the
 // software one's code generator is a large library), starting its shader compiler and code
@@ -184,10 +164,7 @@ bool has_display() {
     return false;
 }
 
-bool start_video() {
-    QuickVideoStart quick;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-}
+bool start_video() { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
 
 }  // namespace
 
@@ -273,3 +250,12 @@ int Window::height() const {
 }
 
 }  // namespace engine
+
+// SDL's X11 keyboard opens an input method for typed text, and libX11's own (local) one parses
+// the locale's whole compose table to be made: half of the video layer's start. The game reads
+// no typed text, so the module answers that call itself: no input method, which SDL takes as it
+// takes a locale libX11 has none for; key presses arrive as before, through the key maps. SDL
+// binds the name when the module loads, and the module comes before libX11 in its search order
+// (an SDL that looks its X11 functions up itself gets libX11's: only slower). The environment
+// stays untouched: other threads read it meanwhile, and programs the game starts inherit it.
+extern "C" struct _XIM* XOpenIM(struct _XDisplay*, struct _XrmHashBucketRec*, char*, char*) { return nullptr; }
