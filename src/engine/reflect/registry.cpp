@@ -8,8 +8,9 @@
 namespace engine {
 
 Registry& Registry::get() {
-    static Registry r;
-    return r;
+    // Never destroyed: tearing down hundreds of classes at exit would only free memory.
+    static Registry* r = new Registry;
+    return *r;
 }
 
 TypeInfo& Registry::add(std::string name, std::type_index cpp, std::type_index base) {
