@@ -78,7 +78,10 @@ World::~World() {
     ready_ = false;
     systems_.clear();
     system_index_.clear();
-    scenes_.reset();
+    // The scenes hold only memory by now, and their disposer a thread that would be woken only
+    // to free it and be joined.
+    if (keep_memory_) (void)scenes_.release();
+    else scenes_.reset();
     if (g_current == this) g_current = nullptr;
 }
 

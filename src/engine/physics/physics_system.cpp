@@ -49,11 +49,12 @@ namespace {
 
 // Bullet's default pools hold 4,096 contact manifolds and collision algorithms and touch all of
 // their memory when made (about 4 MB, a few milliseconds for every world). A room keeps far fewer
-// pairs in contact; past the pool Bullet allocates from the heap.
+// pairs in contact (the menu journey none), and each page of pool a start touches costs a page
+// fault; past the pool Bullet allocates from the heap.
 btDefaultCollisionConstructionInfo small_pools() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 256;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
     return info;
 }
 

@@ -2,11 +2,15 @@
 
 #include "engine/core/log.h"
 
+#include <mutex>
+#include <utility>
+
 namespace engine {
 
 Registry& Registry::get() {
-    static Registry r;
-    return r;
+    // Never destroyed: tearing down hundreds of classes at exit would only free memory.
+    static Registry* r = new Registry;
+    return *r;
 }
 
 TypeInfo& Registry::add(std::string name, std::type_index cpp, std::type_index base) {
@@ -23,18 +27,55 @@ TypeInfo& Registry::add(std::string name, std::type_index cpp, std::type_index b
 
 const TypeInfo* Registry::find(std::string_view name) const {
     auto it = by_name_.find(name);
-    return it == by_name_.end() ? nullptr : it->second.get();
+    if (it == by_name_.end()) return nullptr;
+    it->second->complete();
+    return it->second.get();
 }
 
 const TypeInfo* Registry::find(std::type_index cpp) const {
     auto it = by_cpp_.find(cpp);
-    return it == by_cpp_.end() ? nullptr : it->second;
+    if (it == by_cpp_.end()) return nullptr;
+    it->second->complete();
+    return it->second;
 }
 
 std::vector<const TypeInfo*> Registry::all() const {
     std::vector<const TypeInfo*> out;
-    for (auto& [n, t] : by_name_) out.push_back(t.get());
+    for (auto& [n, t] : by_name_) {
+        t->complete();
+        out.push_back(t.get());
+    }
     return out;
+}
+
+namespace {
+// One lock for every class's first completion: they are few and short. Recursive, so a builder
+// may itself look classes up.
+std::recursive_mutex& completion_lock() {
+    static std::recursive_mutex m;
+    return m;
+}
+}  // namespace
+
+void TypeInfo::complete() {
+    if (complete_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(completion_lock());
+    if (complete_.load(std::memory_order_relaxed)) return;
+    if (Builder run = std::exchange(run_, nullptr)) run(*this, build_);
+    complete_.store(true, std::memory_order_release);
+}
+
+void TypeInfo::defer(Builder run, void (*build)()) {
+    // Registered twice (or asked for before this registration): what came before runs first,
+    // then this one, there and then, as one after the other at start would.
+    if (run_ || complete_.load(std::memory_order_acquire)) {
+        complete();
+        std::lock_guard lock(completion_lock());
+        run(*this, build);
+        return;
+    }
+    run_ = run;
+    build_ = build;
 }
 
 const TypeInfo* TypeInfo::base_type() const {

@@ -51,6 +51,9 @@ struct TypeInfo {
     bool is_component = false;
     unsigned hooks = ~0u;  // Behaviour::Hook bits this class overrides (all, when unknown)
     std::function<std::unique_ptr<Component>()> create;      // components
+    // Fields, methods, routines and check are filled by the class's registration the first time
+    // the registry hands the class out (see complete()): a start registers every class and a run
+    // uses a few dozen of them.
     std::map<std::string, FieldInfo, std::less<>> fields;
     std::map<std::string, MethodInfo, std::less<>> methods;
     std::map<std::string, RoutineInfo, std::less<>> routines;
@@ -64,11 +67,21 @@ struct TypeInfo {
     const RoutineInfo* find_routine(std::string_view n) const;
     bool is_a(const TypeInfo& other) const;
 
+    // Runs the registration's builder, if it has not run yet (any thread; once).
+    void complete();
+    // The registration helpers' builder: `run` calls `build` (type-erased) on this class.
+    using Builder = void (*)(TypeInfo& self, void (*build)());
+    void defer(Builder run, void (*build)());
+
 private:
     // The base once found: asked for on every field and check at load, and by is_a at run time.
     mutable std::atomic<const TypeInfo*> base_found_{nullptr};
+    std::atomic<bool> complete_{false};
+    Builder run_ = nullptr;
+    void (*build_)() = nullptr;
 };
 
+// The classes by name and by C++ type. What find() and all() hand out is complete.
 class Registry {
 public:
     static Registry& get();
@@ -180,6 +193,14 @@ private:
     TypeInfo& info_;
 };
 
+namespace detail {
+// Calls a registration's build function, kept type-erased in the TypeInfo until first use.
+template <class T> [[gnu::visibility("hidden")]] void run_build(TypeInfo& t, void (*build)()) {
+    TypeBuilder<T> b(t);
+    reinterpret_cast<void (*)(TypeBuilder<T>&)>(build)(b);
+}
+}  // namespace detail
+
 // Registers a component class T deriving from Base. `build` adds fields, methods and routines.
 template <class T, class Base>
 struct [[gnu::visibility("hidden")]] RegisterComponent {
@@ -189,8 +210,7 @@ struct [[gnu::visibility("hidden")]] RegisterComponent {
         if constexpr (std::is_base_of_v<Behaviour, T>) t.hooks = Behaviour::overridden_hooks<T>();
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             t.create = [] { return std::unique_ptr<Component>(new T()); };
-        TypeBuilder<T> b(t);
-        if (build) build(b);
+        if (build) t.defer(&detail::run_build<T>, reinterpret_cast<void (*)()>(build));
     }
 };
 
@@ -199,8 +219,7 @@ template <class T>
 struct [[gnu::visibility("hidden")]] RegisterRecord {
     RegisterRecord(std::string_view qualified_name, void (*build)(TypeBuilder<T>&)) {
         TypeInfo& t = Registry::get().add(detail::strip_namespace(qualified_name), typeid(T), typeid(void));
-        TypeBuilder<T> b(t);
-        if (build) build(b);
+        if (build) t.defer(&detail::run_build<T>, reinterpret_cast<void (*)()>(build));
     }
 };
 

@@ -6,15 +6,76 @@
 
 #include <stb_truetype.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 
 namespace engine {
 
+namespace {
+
+// A font file's bytes, mapped: the fonts are megabytes and a start reads a few of their tables, so
+// only the pages read are brought in, from the page cache, not copied into fresh memory.
+class FontFile {
+public:
+    FontFile() = default;
+    ~FontFile() { reset(); }
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+
+    // False when the file cannot be read or is empty.
+    bool open(const std::filesystem::path& p) {
+        reset();
+        int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                mapped_ = static_cast<const unsigned char*>(m);
+                size_ = static_cast<std::size_t>(st.st_size);
+            }
+        }
+        if (!mapped_) read_all(fd);  // not a file that maps (a pipe, say)
+        ::close(fd);
+        return size() > 0;
+    }
+    const unsigned char* data() const { return mapped_ ? mapped_ : copy_.data(); }
+    std::size_t size() const { return mapped_ ? size_ : copy_.size(); }
+
+private:
+    void read_all(int fd) {
+        unsigned char buf[1 << 16];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            copy_.insert(copy_.end(), buf, buf + n);
+        }
+    }
+    void reset() {
+        if (mapped_) ::munmap(const_cast<unsigned char*>(mapped_), size_);
+        mapped_ = nullptr;
+        size_ = 0;
+        copy_.clear();
+    }
+
+    const unsigned char* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::vector<unsigned char> copy_;
+};
+
+}  // namespace
+
 struct FontLibrary::Face {
     std::string name;
-    std::vector<unsigned char> data;
+    FontFile data;
     stbtt_fontinfo info{};
 };
 
@@ -24,22 +85,6 @@ constexpr const char* kDefaultFonts[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
-
-// In one read: the fonts are megabytes.
-bool read_file(const std::filesystem::path& p, std::vector<unsigned char>& out) {
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long n = std::ftell(f);
-        if (n > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-            out.resize(static_cast<std::size_t>(n));
-            out.resize(std::fread(out.data(), 1, out.size(), f));
-        }
-    }
-    std::fclose(f);
-    return !out.empty();
-}
 
 // Ideographs, kana, hangul and full-width forms: a line may break before any of them.
 bool is_wide(char32_t cp) {
@@ -81,7 +126,7 @@ bool FontLibrary::load_default(int i) {
     const std::string& path = default_paths_[i];
     auto face = std::make_unique<Face>();
     face->name = std::filesystem::path(path).stem().string();
-    if (!read_file(path, face->data)) {
+    if (!face->data.open(path)) {
         log::warn("fonts: cannot read {}", path);
         return false;
     }
@@ -110,7 +155,7 @@ int FontLibrary::face_for_name(std::string_view font_name) {
     }
     for (const auto& p : candidates) {
         auto face = std::make_unique<Face>();
-        if (!read_file(p, face->data)) continue;
+        if (!face->data.open(p)) continue;
         int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
         if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) continue;
         face->name = std::string(font_name);

@@ -371,6 +371,7 @@ std::vector<Object*>& kept_objects() {
     static auto* kept = new std::vector<Object*>;
     return *kept;
 }
+SceneManager* g_kept_scenes = nullptr;  // so are its scenes
 
 std::vector<std::string> without_frees(std::vector<std::string> t) {
     std::erase_if(t, [](const std::string& s) { return s.ends_with(".freed"); });
@@ -396,6 +397,7 @@ TEST_F(Lifecycle, ATeardownKeepingMemoryRunsTheSameHooksAndFreesNothing) {
         if (keep) {
             world->keep_memory_at_teardown();
             for (auto& o : world->objects()) kept_objects().push_back(o.get());
+            g_kept_scenes = &world->scenes();
         }
         world.reset();
         traces[keep] = take();

@@ -112,3 +112,37 @@ TEST_F(BodiesTest, ManyBodiesRemovedInAnyOrderLeaveTheRestFalling) {
     step(2);
     EXPECT_TRUE(world->system<PhysicsSystem>().colliders().empty());
 }
+
+// More bodies at rest on the floor than the contact pools hold: the ones past the pools get their
+// contacts from the heap and rest as the others do, and keep resting as the others go.
+TEST_F(BodiesTest, BodiesPastTheContactPoolsRestOnTheFloor) {
+    Object& floor = world->create_object("Floor");
+    floor.add_component<BoxCollider>().set_size(Vec3(200, 1, 200));
+    floor.transform().set_position(Vec3(0, -0.5f, 0));
+    constexpr int n = 150;
+    std::vector<Object*> balls;
+    for (int i = 0; i < n; ++i) {
+        Object& o = world->create_object("Ball");
+        o.transform().set_position(Vec3(static_cast<float>(i % 15) * 3 - 20, 1, static_cast<float>(i / 15) * 3 - 15));
+        o.add_component<SphereCollider>().set_radius(0.5f);
+        o.add_component<Rigidbody>();
+        balls.push_back(&o);
+    }
+    auto all_rest = [&](const char* when) {
+        for (Object* o : balls) {
+            EXPECT_NEAR(o->transform().position().y, 0.5f, 0.05f) << when;
+            EXPECT_LT(o->get_component<Rigidbody>()->velocity().y, 0.05f) << when;
+        }
+    };
+    run_for(2.0f);
+    all_rest("all on the floor");
+    std::vector<Object*> kept;
+    for (int i = 0; i < n; ++i) {
+        if (i % 2) kept.push_back(balls[i]);
+        else world->destroy(*balls[i]);
+    }
+    balls = kept;
+    run_for(1.0f);
+    ASSERT_EQ(balls.size(), static_cast<std::size_t>(n / 2));
+    all_rest("half of them gone");
+}

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace engine;
 
 namespace {
@@ -86,6 +90,44 @@ TEST_F(TextMeasure, TheUiMeasuresWithTheRenderersFonts) {
     float narrow = t.preferred_width();
     t.text = "WWWW";
     EXPECT_GT(t.preferred_width(), narrow * 2);  // real metrics, not an estimate per code point
+}
+
+// A font file under assets/fonts is used by its name; one that cannot be read as a font falls back
+// to the defaults. What was read stays usable after the file goes.
+TEST_F(TextMeasure, NamedFontFilesUnderTheAssets) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("candlelight-fonts-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "fonts" / "folder.ttf");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "fonts" / "copy.ttf");
+    std::ofstream(dir / "fonts" / "empty.ttf").close();
+    std::ofstream(dir / "fonts" / "junk.ttf") << "not a font at all, only some words";
+    WorldConfig cfg;
+    cfg.assets = dir;
+    world.reset();
+    world = std::make_unique<World>(cfg);
+
+    FontLibrary lib;
+    ASSERT_TRUE(lib.available());
+    const float plain = lib.measure("Candle", 30);
+    struct Case {
+        const char* name;
+        bool used;
+    } cases[] = {{"copy", true}, {"empty", false}, {"junk", false}, {"folder", false}, {"missing", false}};
+    for (const Case& c : cases) {
+        log::clear_captured();
+        FontLibrary::Glyph g = lib.find(U'C', c.name);
+        EXPECT_EQ(g.face > 1, c.used) << c.name;  // faces 0 and 1 are the defaults
+        EXPECT_NE(g.index, 0) << c.name;
+        EXPECT_EQ(log::contains("no font file for", log::Level::warn), !c.used) << c.name;
+        EXPECT_FLOAT_EQ(lib.measure("Candle", 30, c.name), plain) << c.name;
+    }
+    fs::remove_all(dir);
+    FontLibrary::Glyph w = lib.find(U'W', "copy");
+    EXPECT_GT(w.face, 1);
+    FontLibrary::Bitmap b = lib.rasterize(w, 40.0f);
+    EXPECT_GT(b.width * b.height, 0);
+    EXPECT_EQ(lib.rasterize(lib.find(U'W'), 40.0f).alpha, b.alpha);
 }
 
 TEST(Meshes, PrimitivesHaveTheirSizes) {
