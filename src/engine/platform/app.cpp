@@ -426,6 +426,14 @@ int run_app(int argc, char** argv, bool end_process) {
     g_stop_signal = 0;
     StopSignals stop_signals;
 
+    // Before the first thread of the run: see hold_session_bus_off().
+    struct QuietSessionBus {
+        explicit QuietSessionBus(bool windowed) {
+            if (windowed) hold_session_bus_off();
+        }
+        ~QuietSessionBus() { release_session_bus(); }
+    } quiet_bus(!opt.headless);
+
     std::optional<Store> store_holder;
     std::filesystem::path store_path = opt.store.empty() ? Store::default_path() : std::filesystem::path(opt.store);
     // The file opens on a thread (a new one is made and made durable there): windowed, while the

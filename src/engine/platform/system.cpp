@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -13,6 +14,9 @@ std::atomic<bool> g_offline{false};
 std::atomic<bool> g_quit{false};
 // Off until a windowed run says there is a desktop to open pages on.
 std::atomic<bool> g_browser{false};
+// The session bus variable was set by hold_session_bus_off().
+std::atomic<bool> g_bus_held{false};
+constexpr const char* kSessionBus = "DBUS_SESSION_BUS_ADDRESS";
 
 UrlOpener& opener() {
     static UrlOpener f;
@@ -136,6 +140,7 @@ bool open_url(std::string_view url) {
         return false;
     }
     const std::string target = url_for_launch(url);
+    release_session_bus();  // the browser sees the environment the game was given
     if (opener()) return opener()(target);
     if (!g_browser.load()) {
         log::info("open_url: no browser in this run (headless); not opening {}", target);
@@ -153,6 +158,15 @@ bool open_url(std::string_view url) {
 }
 
 void set_url_opener(UrlOpener f) { opener() = std::move(f); }
+
+void hold_session_bus_off() {
+    if (g_bus_held.load() || std::getenv(kSessionBus)) return;
+    if (::setenv(kSessionBus, "disabled", 0) == 0) g_bus_held.store(true);
+}
+
+void release_session_bus() {
+    if (g_bus_held.exchange(false)) ::unsetenv(kSessionBus);
+}
 
 void request_quit() { g_quit.store(true); }
 bool quit_requested() { return g_quit.load(); }

@@ -29,6 +29,14 @@ void set_browser_enabled(bool enabled);
 using UrlOpener = std::function<bool(const std::string& url)>;
 void set_url_opener(UrlOpener opener);
 
+// A windowed run on a display with no session bus: the video layer asks libdbus for one, which
+// then forks to look for a launcher. hold_session_bus_off() marks the bus as absent in the
+// environment when nobody has set one, and must be called while the process has no other thread
+// (they read the environment); release_session_bus() takes the mark away again, before a program
+// is started (the browser) and when the run ends.
+void hold_session_bus_off();
+void release_session_bus();
+
 // The frame loop ends at the next frame boundary after a request.
 void request_quit();
 bool quit_requested();

@@ -401,8 +401,7 @@ TEST_F(WindowedExecutableTest, AnEndedRunHasSavedItsStoreAndPrintedItsLastLine) 
     expect_ended_runs_saved({}, [](Store&) {});
 }
 
-// The video layer starts with a few variables of its own set; afterwards the environment is as
-// it was, for programs the game starts (the browser).
+// Afterwards the environment is as it was, for programs the game starts (the browser).
 TEST_F(WindowedExecutableTest, TheWindowLeavesTheEnvironmentAsItWas) {
     const char* compose = std::getenv("XCOMPOSEFILE");
     std::string compose_before = compose ? compose : "";
@@ -413,7 +412,10 @@ TEST_F(WindowedExecutableTest, TheWindowLeavesTheEnvironmentAsItWas) {
     EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr);
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/nonexistent/bus");
+    // With no bus the run marks it absent for its own start, and takes the mark away again.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(run({"--frames", "2", "--store", store}), 0);
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     if (compose) ::setenv("XCOMPOSEFILE", compose_before.c_str(), 1);
 }
 

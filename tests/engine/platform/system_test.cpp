@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,40 @@ TEST_F(OpenUrlTest, ReportsTheOpenerFailing) {
     opener_result = false;
     EXPECT_FALSE(open_url("https://example.com/"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// The bus variable a windowed run sets for its own video start: only where nobody set one, gone
+// again before the browser starts and when released, the user's own left as it was.
+TEST_F(OpenUrlTest, TheBrowserSeesTheSessionBusAsTheGameWasGiven) {
+    const char* kBus = "DBUS_SESSION_BUS_ADDRESS";
+    const char* before = std::getenv(kBus);
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    std::optional<std::string> seen_by_browser;
+    set_url_opener([&](const std::string&) {
+        const char* v = std::getenv(kBus);
+        seen_by_browser = v ? std::optional<std::string>(v) : std::nullopt;
+        return true;
+    });
+    for (const char* users : {static_cast<const char*>(nullptr), "unix:path=/run/user/1/bus"}) {
+        SCOPED_TRACE(users ? users : "(unset)");
+        if (users) ::setenv(kBus, users, 1);
+        else ::unsetenv(kBus);
+        hold_session_bus_off();
+        const char* held = std::getenv(kBus);
+        ASSERT_NE(held, nullptr);
+        if (users) EXPECT_STREQ(held, users);
+        else EXPECT_STREQ(held, "disabled");
+        hold_session_bus_off();  // twice is once
+        seen_by_browser = "not asked";
+        EXPECT_TRUE(open_url("https://example.com/"));
+        EXPECT_EQ(seen_by_browser, users ? std::optional<std::string>(users) : std::nullopt);
+        release_session_bus();
+        const char* after = std::getenv(kBus);
+        EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt,
+                  users ? std::optional<std::string>(users) : std::nullopt);
+    }
+    if (saved) ::setenv(kBus, saved->c_str(), 1);
+    else ::unsetenv(kBus);
 }
 
 TEST(Reachability, OnlineUntilToldOffline) {
