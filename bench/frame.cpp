@@ -276,6 +276,8 @@ void BM_LoadBoxes(benchmark::State& state) {
     load_unload(state, "boxes", boxes_json(static_cast<int>(state.range(0))), true);
 }
 BENCHMARK(BM_LoadBoxes)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+// A fixed number of times, for counts under callgrind.
+BENCHMARK(BM_LoadBoxes)->Arg(2000)->Arg(8000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void BM_UnloadBoxes(benchmark::State& state) {
     load_unload(state, "boxes", boxes_json(static_cast<int>(state.range(0))), false);

@@ -91,14 +91,20 @@ void Broadphase::flush_pending() {
     list.swap(waiting_);
     // File order is mostly spatial order; taken with the bits of the index reversed, each stretch
     // of insertions spreads over the whole room and the tree stays shallow.
+    // The proxies are read and written in creation order, in passes of their own: taken in
+    // the scattered order of the insertions, each one is a cache miss of its own, waited for
+    // between two walks down the tree.
     unsigned bits = 0;
     while ((std::size_t{1} << bits) < list.size()) ++bits;
+    std::vector<btDbvtVolume> bounds(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) bounds[i] = btDbvtVolume::FromMM(list[i]->m_aabbMin, list[i]->m_aabbMax);
+    std::vector<btDbvtNode*> leaves(list.size());
     for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
         std::size_t i = reversed(k, bits);
         if (i >= list.size()) continue;
-        btDbvtProxy* p = list[i];
-        p->leaf = m_sets[DYNAMIC_SET].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+        leaves[i] = m_sets[DYNAMIC_SET].insert(bounds[i], list[i]);
     }
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->leaf = leaves[i];
     // Pairs in creation order. Between two static colliders the filter keeps none: without a
     // dynamic body nothing could be found.
     if (m_deferedcollide || !pairs_possible || !pairs_possible()) return;
