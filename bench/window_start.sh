@@ -5,13 +5,16 @@
 # taking turns with the windowed ones (a windowed run straight after another finds the X server
 # still busy with the last window). Needs a display; without one it runs itself under xvfb-run -a
 # (one X server for every run, its start not counted). With a second game (another build) both
-# are timed, their runs taking turns, so that the machine's load falls on both alike.
+# are timed, their runs taking turns, so that the machine's load falls on both alike. When built,
+# bench/floor/window_floor takes its turn too: SDL, the window, its context, a clear and a swap,
+# nothing of the game, i.e. what the driver and SDL take before the game can do anything.
 #   bench/window_start.sh [RUNS] [GAME] [OTHER_GAME]   (defaults: 21, build/default/apps/candlelight/candlelight)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-21}"
 game="${2:-$root/build/default/apps/candlelight/candlelight}"
 other="${3:-}"
+floor="$root/build/default/bench/window_floor"
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$runs" "$game" ${other:+"$other"}
 fi
@@ -51,6 +54,7 @@ summary() {
 
 labels=(window headless)
 [ -n "$other" ] && labels+=(window2 headless2)
+[ -x "$floor" ] && labels+=(floor)
 echo "load: $(uptime | sed 's/.*load average: //')"
 for ((i = 0; i < runs; ++i)); do
   time_run window "$game"
@@ -59,10 +63,12 @@ for ((i = 0; i < runs; ++i)); do
     time_run window2 "$other"
     time_run headless2 "$other" --headless
   fi
+  [ -x "$floor" ] && time_run floor "$floor"
 done
 for label in "${labels[@]}"; do
   printf '%-9s first frame: %s   whole run: %s   (%d runs)\n' "$label" "$(summary "$tmp/$label.first")" \
     "$(summary "$tmp/$label.whole")" "$runs"
 done
 [ -n "$other" ] && echo "window, headless: $game; window2, headless2: $other"
+[ -x "$floor" ] && echo "floor: $floor"
 echo "load: $(uptime | sed 's/.*load average: //')"
