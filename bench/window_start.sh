@@ -6,8 +6,9 @@
 # still busy with the last window). Needs a display; without one it runs itself under xvfb-run -a
 # (one X server for every run, its start not counted). With a second game (another build) both
 # are timed, their runs taking turns, so that the machine's load falls on both alike. When built,
-# bench/floor/window_floor takes its turn too: SDL, the window, its context, a clear and a swap,
-# nothing of the game, i.e. what the driver and SDL take before the game can do anything.
+# build/default/bench/window_floor (bench/floor) takes its turn too: SDL, the window, its context,
+# a clear and a swap, nothing of the game, i.e. what SDL and the driver take before the game can
+# do anything.
 #   bench/window_start.sh [RUNS] [GAME] [OTHER_GAME]   (defaults: 21, build/default/apps/candlelight/candlelight)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
