@@ -8,6 +8,7 @@
 #include "engine/physics/physics.h"
 #include "engine/reflect/registry.h"
 #include "engine/store/store.h"
+#include "items/door.h"
 #include "items/inventory.h"
 #include "player/buttons.h"
 #include "player/controller.h"
@@ -202,6 +203,9 @@ void llaveInventario::Usar() {
     if (hay && obj && !ocupado && obj->compare_tag(c->Puerta) && obj->name() == idPuerta) {
         if (BotonInventario* b = toggle()) b->Inventario();
         if (c->boton) c->boton->accion = false;
+        // The key readies its own lock only once it is accepted there: a refused press leaves
+        // every door as it was.
+        if (Door1* d = obj->get_component<Door1>()) d->DesbloquearPuerta();
         c->objeto = Ref<Object>(obj);
         obj->send_message("PickUp");
         if (c->boton) c->boton->forceToStand = true;

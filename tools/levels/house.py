@@ -3,7 +3,8 @@ with its fridge, the living room with a chest of drawers and a low cabinet, the 
 
 Everything here stands in world coordinates; pieces of furniture are built in their own frame (front
 toward -z) and turned into the room. The ids the levels wire to:
-- doors: hinge "puerta-KEY", leaf "hoja-KEY" (component Door1, named "Hoja": the door animator moves the child of that name),
+- doors: hinge "puerta-KEY" (the door animator), its child "Hoja" (what the animator swings, found by that
+  path), below it the leaf "hoja-KEY" (component Door1, named by door_name(KEY): the name a key names),
   markers "puerta-KEY-m0".."-m13", side triggers, the Doctor's side reference "puerta-KEY-lado", its
   approach trigger "puerta-KEY-enemigo" (only with a doctor) and "puerta-KEY-check". KEY is one of DOORS.
 - kitchen: fridge "heladera" (door "heladera-puerta", heladeraDoor), its volume "zona-heladera".
@@ -78,6 +79,11 @@ def hand_reach(handle_id):
             call(PLAYER, "AplicarIk", 1, "IkInteractionControl")]
 
 
+def door_name(key):
+    """The leaf's own name: what a key's entry (idPuerta) names to open this door and no other."""
+    return "Hoja" + "".join(p.capitalize() for p in key.split("-"))
+
+
 def door(key, place=None, fields=None, lists=None, doctor=None, enemy_tag="Doctor", name=None):
     """A wooden door hung in a doorway: the leaf, markers 0 to 13, the four side triggers, the enemy's
     side reference and triggers. `fields` adds to the Door1 fields (isLock, knock, unlock, messages...)."""
@@ -94,7 +100,7 @@ def door(key, place=None, fields=None, lists=None, doctor=None, enemy_tag="Docto
     f.update(fields or {})
     f.update(lists or {})
     ref_ = "%s-lado" % hid
-    leaf_obj = obj(leaf, name or "Hoja", tag="Puerta", layer="Puerta", components=[
+    leaf_obj = obj(leaf, name or door_name(key), tag="Puerta", layer="Puerta", components=[
         comp("BoxCollider", size=[0.9, 2.0, 0.05], center=[0.45, 1.0, 0]), comp("Door1", **f)], children=[
         obj(leaf + "-malla", "Malla", position=[0.45, 1.0, 0], scale=[0.9, 2.0, 0.05], components=[
             comp("MeshRenderer", mesh="box", material={"color": [0.55, 0.4, 0.3], "texture": "surfaces/wood-planks",
@@ -106,7 +112,9 @@ def door(key, place=None, fields=None, lists=None, doctor=None, enemy_tag="Docto
     def side(kind, z, depth, sid):
         return obj("%s-%s" % (hid, sid), kind, position=[0.45, 1.0, z], scale=[1.0, 2.0, depth], components=[
             comp("BoxCollider", is_trigger=True), comp(kind, door=leaf)])
-    children = [leaf_obj, handle(rattle, [0.8, 1.0, -0.1])] + m + [
+    # The animator swings the child "Hoja" whatever the leaf below it is called.
+    swing = obj(hid + "-giro", "Hoja", children=[leaf_obj])
+    children = [swing, handle(rattle, [0.8, 1.0, -0.1])] + m + [
         side("Out", -1.35, 0.9, "out"), side("CloseOut", -0.5, 0.8, "closeout"),
         side("CloseInBack", 0.3, 0.5, "closeinback"), side("OpenIn", 1.1, 1.0, "openin"),
         # The enemy's reference for the side it stands on: its local +x points inside (the pull side).

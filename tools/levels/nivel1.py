@@ -392,7 +392,7 @@ def scares():
     d = world.HALL_BACK["pos"]
     out.append(zone("viento-zona", (59.0, G + 1, 167.6), (3.6, 2, 1.0), comp("TriggerInEvent", tagId="Player", evento=[
         call("viento", "HandleEjecutar", 1.0, "WindScare"), call("viento-zona", "SetActive", False)])))
-    out.append(obj("viento", "VientoPuerta", components=[comp("WindScare", door="hoja-pasillo",
+    out.append(obj("viento", "VientoPuerta", components=[comp("WindScare", door="puerta-pasillo",
                                                               objToActive=["viento-%d" % k for k in range(5)])]))
     for k in range(5):
         out.append(obj("viento-%d" % k, active=k == 4, position=[d[0] - 0.6 + 0.3 * k, G + 2.2, d[2] - 0.3],
@@ -571,9 +571,8 @@ def scene():
     # The inventory button tells the tutorial it was used.
     prefab.fields(objs, "boton-inventario", "Button")["on_click"].insert(
         0, call("tutorial", "ClearTutorialInventario", True, "tutorial"))
-    # The key's USE opens the back door's lock (the door is named for it: "Hoja").
-    prefab.fields(objs, "usar-llave-boton", "Button")["on_click"].insert(
-        0, call("hoja-atras", "DesbloquearPuerta", component="Door1"))
+    # The key opens the back door alone: its entry names that leaf, and readies the lock once accepted.
+    prefab.fields(objs, "entrada-llave", "llaveInventario")["idPuerta"] = house.door_name("atras")
 
     s = house.SPOTS
     looks = [look_object("foto", "Fotografia", (s["mesita-hall"][0], s["mesita-hall"][1] + 0.12, s["mesita-hall"][2]), 270,

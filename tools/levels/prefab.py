@@ -40,8 +40,8 @@ Wiring notes:
     - GuiBotones.dropEvent is empty here: only the fuel can (TakeGas) takes the right hand other than the
       candle, so the level with it binds its drop: fields(objs, "player", "GuiBotones")["dropEvent"] =
       [call(CAN, "HandleDropBidon", component="TakeGas")].
-    - The key's USE calls only its entry: a level puts its lock's unlock first in usar-llave-boton's on_click
-      (fields(objs, "usar-llave-boton", "Button")) and sets entrada-llave's idPuerta.
+    - The key's USE calls only its entry, which opens no door until a level sets entrada-llave's idPuerta
+      to the name of its door's leaf (house.door_name); the entry readies that lock itself once accepted.
 
 The ids the levels wire to:
     player        the player (CharacterController, controlador, motor, GuiBotones, stepFoot,
@@ -389,7 +389,7 @@ def _entries():
     out.append(obj("entrada-llave", "EntradaLlave", components=[comp(
         "llaveInventario", LlaveAnim=[], control="player", inventario="inventario", LlaveGasolinera="icono-llave",
         LlaveImage="icono-llave", mensaje=mensaje("llave"), item="", botones="usar-llave",
-        inventory=ref("boton-inventario", "BotonInventario"), textoNoLlave="texto-no-llave", idPuerta="Hoja",
+        inventory=ref("boton-inventario", "BotonInventario"), textoNoLlave="texto-no-llave", idPuerta="",
         **common)]))
     vela = obj("vela", "VelaInventario", components=[comp(
         # No candle burning until one is taken: a new game starts without one.
