@@ -137,6 +137,7 @@ void guardarDatos::awake() {
 void guardarDatos::Guardar(int dato) {
     if (auto* o = textoGameObj.get()) o->set_active(true);
     if (auto* t = texto.get()) t->set_enabled(true);
+    guardarInventario.invoke();
     SaveLoad::juego = dato;
     SaveLoad::Guardar();
     int language = apply_language_flag(lenguaje);
@@ -271,6 +272,7 @@ ENGINE_COMPONENT(guardarDatos, engine::Behaviour, [](auto& t) {
         .field("textoGameObj", &guardarDatos::textoGameObj)
         .field("mensaje", &guardarDatos::mensaje)
         .field("lenguaje", &guardarDatos::lenguaje)
+        .field("guardarInventario", &guardarDatos::guardarInventario)
         .method("Guardar", &guardarDatos::Guardar)
         .routine("Desactivar", &guardarDatos::Desactivar);
 });

@@ -2,6 +2,7 @@
 // The saved game kept in memory for every scene, the checkpoint save point, the save toggle and
 // the developer test components.
 #include "engine/core/component.h"
+#include "engine/event/event_list.h"
 #include "engine/ui/graphic.h"
 #include "shell/languages.h"
 
@@ -49,6 +50,9 @@ public:
                                      "SALVANDO...",    "SPAREN...",    "SALVATAGGIO...",
                                      "ÉCONOMIE...",    "保存...",      "PENGHEMATAN..."};
     LanguageFlags lenguaje{};
+    // The inventory's entries' saves, run first: the inventory is written with the checkpoint, and a
+    // checkpoint is never durable before what was carried there.
+    engine::EventList guardarInventario;
 
     void awake() override;
     void Guardar(int dato);

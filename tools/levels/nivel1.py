@@ -467,10 +467,10 @@ def demon():
             "Cinematica", demon="demonio", camino="camino-demonio", layerView=["Vista"], Libreria=LIB, pos="marca-demonio",
             posFinal="final-demonio", bloquear="bloqueo", botones=BUTTONS,
             # [2]: the cutscene's hold on the player's capsule reads as leaving the house: no rain indoors.
+            # [9], its very end after the camera's slow moves back: the inventory is saved, the level ends.
             eventos=[[], [call("listo-demonio", "Accion", component="Eventos")],
                      [call("lluvia", "StopRainDrop", 2.0, "TextureVideo")], [show("demonio-grito")], [], [], [],
-                     [], [call("guardar-inventario", "Accion", component="Eventos"), call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")],
-                     []],
+                     [], [], prefab.save_inventory() + [call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")]],
             objDestroy=["vista-demonio"])]),
         obj("demonio-grito", active=False, position=[64.0, up + 1.6, 161.8], components=[
             comp("AudioSource", clip="doctor/voice-3", volume=1.0, play_on_awake=True)]),

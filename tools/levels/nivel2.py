@@ -62,9 +62,11 @@ MISSIONS = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "FIND SOMETHING TO BREAK
 def player_and_services(story, house, tools_src):
     """The prefab's player, HUD and services, with what this level adds: waking up in the wreck (on the
     player, with its moan), the exit prompt, the wardrobe's exit button and the level's Doctor."""
+    # From the barn yard on the house's Doctor rests, as the checkpoint's restore leaves it: a revive
+    # there sends it home and keeps it hidden.
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
         [], [], [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
-        [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")]])
+        [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor"), show("doctor", False)]])
     ids = index(out)
     player, hud = ids["player"], ids["hud"]
     component(player, "controlador")["fields"]["layerPickUp"] = ["PickUp", "Escondite"]
@@ -253,6 +255,8 @@ def doctor(house):
     out.append(house.get("ruta"))
     doc = house.get("doctor")
     _at(doc, DOCTOR_START, 0)
+    # The lethal hit, as the fatality starts, bloods the screen; the revive heals it.
+    component(doc, "Kill")["fields"]["eventos"][0] += prefab.blood_hit(80)
     f = component(doc, "Doctor")["fields"]
     f["wayPoint"] = [w["id"] for w in wps]
     for k in ("doctor-bola", "doctor-mira"):
@@ -272,24 +276,36 @@ def game_over():
     return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270)]
 
 
+def mission(n):
+    """The hint button's mission from here on (MISSIONS[n - 1])."""
+    return call("misiones", "MisionID", n, "MisionManage")
+
+
 def checkpoints():
-    """Checkpoint 2 at the back door (saves, and the revive comes back here) and 3 in the barn yard."""
+    """Checkpoint 2 at the back door (saves, and the revive comes back here) and 3 in the barn yard;
+    each moves the hint on: the boards to break, then the far gate."""
     s, y = world.BACK_DOOR_STAND, world.BARN_YARD_STAND
-    return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90)
-            + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0))
+    return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90,
+                              events=[mission(2)])
+            + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0,
+                                events=[mission(4)]))
 
 
 def restore():
-    """CargarDatos: from checkpoint 2 the ride and the wreck are gone; from 3 the house's Doctor rests."""
-    return obj("restaurar", "CheckpointRestore", components=[comp(
+    """CargarDatos: from checkpoint 2 the ride and the wreck are gone; from 3 the house's Doctor rests.
+    Each starts hurt (the restore's damage), with its screen blood, on its checkpoint's mission."""
+    return [prefab.blood_later("sangre-restaurada-2", 30), prefab.blood_later("sangre-restaurada-3", 40),
+            obj("restaurar", "CheckpointRestore", components=[comp(
         "CargarDatos", jugador="player", boton="hud",
         objToDestroy=["auto", "cosas-viaje", "checkpoint-2"], objToActive=["choque"],
         objToDestroy1=["checkpoint-3", "zona-agarre"], objToActive1=["choque"],
         eventos=[[call("control-muerte", "Posicionar", {"object": "respawn-3"}, "ManageDead"),
-                  call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False)]
+                  call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False), mission(4),
+                  call("sangre-restaurada-3", "Accion", component="Eventos")]
                  + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
-                  call("control-muerte", "idReset", 2, "ManageDead")] + [show(b) for b in OPENING_HIDDEN]])])
+                  call("control-muerte", "idReset", 2, "ManageDead"), mission(2),
+                  call("sangre-restaurada-2", "Accion", component="Eventos")] + [show(b) for b in OPENING_HIDDEN]])])]
 
 
 # ---- the tools: the stuck axe, the boarded cellar, the barrel, the horn ------------------------------------
@@ -357,7 +373,7 @@ def tools(tl):
     wood = [o for o in boards if o["id"] == "madera"][0]
     wood["components"][0]["fields"]["size"] = [1.1, 2.0, 0.1]
     ev = component(wood, "BreakWood")["fields"]["eventos"]
-    ev[1] = ev[1] + [call("madera", "set_enabled", False, "BoxCollider")]
+    ev[1] = ev[1] + [call("madera", "set_enabled", False, "BoxCollider"), mission(3)]
     for c in walk(wood):
         if c["id"].startswith("madera-tabla-"):
             c["position"][1] *= 1.4
@@ -487,7 +503,11 @@ def scares(house):
     out.append(cae)
     out.append(_at(house.get("cae-objeto"), (74.0, G + 2.3, 177.5)))
     # The demon figure at the edge of the woods, seen from the way to the barn.
-    out.append(_at(house.get("figura"), (96.0, G, 134.0), 225))
+    # It faces away from the track: coming down it from the cellar the player meets it side-on (its
+    # bearing 40 to 120 degrees), and it goes once the player is past (the bearing falls below 40).
+    figura = _at(house.get("figura"), (96.0, G, 134.0), 225)
+    component(figura, "demonManage")["fields"]["angulos"] = [40, 120]
+    out.append(figura)
     out.append(_at(house.get("figura-zona"), (88.0, G + 1, 138.0)))
     return out
 
@@ -543,5 +563,5 @@ def scene():
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
-               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
+               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS)] + restore())
     return {"settings": world.settings(), "objects": objects}

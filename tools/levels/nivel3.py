@@ -459,6 +459,9 @@ def enemies():
     doc["rotation"] = [0, 200, 0]
     component(doc, "Doctor")["fields"]["wayPoint"] = ["wp-doctor-0", "wp-doctor-1"]
     component(doc, "Doctor")["fields"]["viewSphereRadius"] = 8
+    from . import prefab
+    # The lethal hit, as the fatality starts, bloods the screen; the revive heals it.
+    component(doc, "Kill")["fields"]["eventos"][0] += prefab.blood_hit(80)
     by["doctor-bola"]["position"] = list(at(2.0, 31.0, 1.65))
     by["doctor-mira"]["position"] = list(at(2.0, 30.0, 1.65))
     eg = by["enemigo"]

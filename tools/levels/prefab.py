@@ -29,8 +29,10 @@ Wiring notes:
     - Put these objects first in the scene's list: the save state must wake before a restore reads it.
     - A level with the Doctor passes doctor="doctor" and gives the Doctor
       sound={"id": "persecucion", "component": "ChaseSound"} and Kill botones=prefab.BUTTONS.
-    - `ManageDead.eventos[N]` runs when the player is revived at checkpoint N (dead_events); the
-      checkpoint() volumes move its respawn point and number.
+    - `ManageDead.eventos[N]` runs when the player is revived at checkpoint N (dead_events, after the
+      screen blood's heal); the checkpoint() volumes move its respawn point and number.
+    - Screen blood (`intermediario` on "camara"): blood_hit(damage) beside a hit the level deals from
+      its events, blood_later(...) for one dealt while the scene is created, blood_heal() with a heal.
     - The tutorial's fields: botonInventario "boton-inventario", botonClue "boton-pista", botonCrouch
       "boton-agachar"; the checkpoint restore's botonInventario / botonClue the same.
     - Music: `ambience(id, clip, volume)` for a level-wide loop (the road), `music_zone(id, clip, pos, size,
@@ -83,7 +85,7 @@ The ids the levels wire to:
     persecucion   chase music (AudioSource, SetVolume, ChaseSound)
     papel (Papel), limpiar-texto (CleanText)
     canvas-fade   fade-nivel (the level fade, fade; black at the start, fading out), guardando (saving text)
-    punto-guardado  guardarDatos: Guardar(N) saves checkpoint N
+    punto-guardado  guardarDatos: Guardar(N) saves the inventory (save_inventory()), then checkpoint N
     control-muerte  ManageDead; revivir-aqui its respawn point (at the start)
     canvas-anuncios anuncio (RewardAd, its panel anuncio-panel), dialogo-fondo, dialogo-video (ManageVideo)
     eventos-recompensa (ManageEvent), publicidad (Publicidad), save-load (SaveLoad)
@@ -93,7 +95,7 @@ import copy
 import pathlib
 import sys
 
-from .common import call, canvas, comp, index, load_scene, marker, obj, rect, show, stretch, zone
+from .common import call, canvas, comp, delayed, index, load_scene, marker, obj, rect, show, stretch, zone
 
 _TOOLS = pathlib.Path(__file__).resolve().parent.parent
 if str(_TOOLS) not in sys.path:
@@ -250,6 +252,8 @@ def _inventory_panel():
         use = [call(ENTRY[key], "Usar", None, entry)]
         if key == "vela":  # the candle's USE takes it up and closes the panel
             use = [call("vela", "SacarVela", None, entry), call("boton-inventario", "Inventario", None, "BotonInventario")]
+        if key == "venda":  # the blood on the screen heals with the wound
+            use += blood_heal()
         uses.append(ui("usar-" + key, "Usar" + title, (300, -200), (200, 60), [], [
             ui("usar-%s-boton" % key, "Usar%sBoton" % title, (0, 0), (200, 60),
                [image([0.35, 0.3, 0.2, 1]), comp("Button", on_click=use)],
@@ -355,6 +359,12 @@ def _hud(room, missions, hud_shown):
 
 # ---- the inventory's entries, kept outside the panel so they get messages while it is closed --------
 
+def save_inventory():
+    """Every entry's own save, at once: bound to the checkpoint save point (written before the
+    checkpoint itself) and to the level ends."""
+    return [call(ENTRY[key], "Guardar", None, entry) for _, key, _, _, entry, _ in ITEMS if key != "bidon"]
+
+
 def _entries():
     common = {"textoDescripcion": txt("descripcion"), "emptyItem": "", "BigItem": ref("vista", "Image")}
     out = [obj("parametros", "InventarioParametros", components=[comp(
@@ -410,9 +420,8 @@ def _entries():
     restore = obj("restaurar-vela", "RestaurarVela", components=[
         comp("onEnable", eventos=[[call("restaurar-vela", "Accion", None, "Eventos")]]),
         comp("Eventos", eventos=[{"tiempo": 0.1, "evento": [call("vela", "CargarDatos", None, "VelaInventarioUpdate")]}])])
-    save = [call(ENTRY[key], "Guardar", None, entry) for _, key, _, _, entry, _ in ITEMS if key != "bidon"]
     guardar = obj("guardar-inventario", "GuardarInventario", components=[
-        comp("Eventos", eventos=[{"tiempo": 0, "evento": save}])])
+        comp("Eventos", eventos=[{"tiempo": 0, "evento": save_inventory()}])])
     return [vela, inventario] + out + [lighter, restore, guardar]
 
 
@@ -544,11 +553,12 @@ def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, miss
         obj("papel", "Papel", components=[comp("Papel")]),
         obj("limpiar-texto", "LimpiarTexto", components=[comp("CleanText")]),
         obj("punto-guardado", "guardarDatos", components=[
-            comp("guardarDatos", texto=txt("guardando"), textoGameObj="guardando")]),
+            comp("guardarDatos", texto=txt("guardando"), textoGameObj="guardando", guardarInventario=save_inventory())]),
         obj("control-muerte", "ManageDead", components=[comp(
             "ManageDead", rewardAd=ref("anuncio", "RewardAd"), idReward=REWARD_REVIVE, Libreria="libreria",
             pos="revivir-aqui", escena=scene, botones=list(BUTTONS), botonesAparecer=list(BUTTONS),
-            botonVela="boton-vela", setFade=ref("pantalla-negra", "SetFade"), eventos=dead_events or [[]])]),
+            botonVela="boton-vela", setFade=ref("pantalla-negra", "SetFade"),
+            eventos=[blood_heal() + list(e) for e in (dead_events or [[]])])]),
         marker("revivir-aqui", start, yaw, name="RevivirAqui"),
         marker("objetivo", (start[0], start[1] + 1, start[2] + 5), name="Objetivo"),
     ]
@@ -600,6 +610,22 @@ def checkpoint(n, pos, size=(4, 2, 1), respawn=None, respawn_yaw=0, events=(), i
             marker(rid, rp, respawn_yaw, name="Respawn%d" % n)]
 
 
+def blood_hit(damage):
+    """The screen blood of a hit of `damage` (as the motor counts it, 0 to 100)."""
+    return [call("camara", "Intermediario", float(damage), "intermediario")]
+
+
+def blood_later(id_, damage, delay=0.1):
+    """An object whose Accion brings the screen blood of a hit `delay` s later: for a hit dealt while
+    the scene is still being created (the blood's own start would switch it off again)."""
+    return delayed(id_, [(delay, blood_hit(damage))])
+
+
+def blood_heal(amount=100):
+    """The screen blood heals (by `amount` of 100; 100 clears it)."""
+    return [call("camara", "Botiquin", float(amount), "intermediario"), call("camara", "Curarse", True, "intermediario")]
+
+
 def ambience(id_, clip, volume=0.3):
     """A looping ambience source the level end fades out."""
     return obj(id_, components=[comp("AudioSource", clip=clip, loop=True, volume=volume),
@@ -629,7 +655,8 @@ def level_end_next(next_scene, pos, size=(3, 2, 3), ambience_ids=(), delay=0.5, 
     fin = comp("NextLEvel", SiguienteNivel=next_scene, transicion=ref("fade-nivel", "fade"),
                sonidoAmbiente=[ref(a, "fadeSonido") for a in ambience_ids])
     return zone(id_, pos, size, fin, comp("TriggerInEvent", tagId="Player",
-                                          evento=[call(id_, "HandleNextLevel", delay, "NextLEvel")]), name="LevelEnd")
+                                          evento=save_inventory() + [call(id_, "HandleNextLevel", delay, "NextLEvel")]),
+                name="LevelEnd")
 
 
 def level_end_final(next_scene, pos, size=(3, 2, 3), events=None, id_="fin-nivel"):

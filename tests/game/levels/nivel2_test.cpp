@@ -9,6 +9,9 @@
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/input/replay.h"
+#include "engine/render/effects.h"
+#include "items/inventory.h"
+#include "items/tool_scenes.h"
 #include "story/crash_ride.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +78,107 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
         EXPECT_EQ(find("zona-agarre") == nullptr, c.checkpoint >= 3) << "the grab is behind from the yard on";
         EXPECT_EQ(shown("doctor"), c.checkpoint == 2) << "the house's Doctor stays home";
         EXPECT_EQ(comp<game::ManageDead>("control-muerte").id, c.checkpoint >= 3 ? 3 : 2);
+    }
+}
+
+// The hint button tells the mission of where the story stands: the boards to break once back at the
+// house, the barn once they are broken, the far gate from the barn yard on; a loaded checkpoint
+// starts on its own.
+TEST_F(Nivel2, TheHintFollowsTheMissionsAsTheStoryMovesOn) {
+    struct Case {
+        int checkpoint;
+        const char* beat;  // what happens after the load
+        const char* hint;
+    };
+    for (Case c : {Case{2, "", "FIND SOMETHING TO BREAK THE BOARDS"}, Case{2, "boards", "GET TO THE BARN"},
+                   Case{2, "yard", "LEAVE BY THE BARN'S FAR GATE"}, Case{3, "", "LEAVE BY THE BARN'S FAR GATE"}}) {
+        SCOPED_TRACE(std::to_string(c.checkpoint) + " " + c.beat);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(enter(c.checkpoint));
+        run_for(2.0f);
+        const std::string beat = c.beat;
+        if (beat == "boards") comp<game::BreakWood>("madera").eventos[1].invoke();
+        if (beat == "yard") {
+            get("player").transform().set_position(get("respawn-3").transform().position());
+            run_for(1.0f);
+            EXPECT_EQ(kv().get_int("juego"), 3) << "checkpoint 3 saved";
+        }
+        click("boton-pista");
+        step(2);
+        EXPECT_TRUE(shown("pista-vista"));
+        EXPECT_EQ(text("pista-texto"), c.hint);
+    }
+}
+
+// Loaded hurt at a checkpoint, the screen bleeds as the damage does; the bandage heals both.
+TEST_F(Nivel2, TheScreenBloodShowsTheHurtAndTheBandageHealsIt) {
+    engine::ScreenBlood::set_strength(0.0f);
+    ASSERT_TRUE(enter(2));
+    run_for(0.5f);
+    auto& blood = comp<engine::ScreenBlood>("camara");
+    EXPECT_TRUE(blood.enabled()) << "the screen blood is on from the load";
+    EXPECT_GT(engine::ScreenBlood::strength(), 0.15f);
+    run_for(5.0f);
+    EXPECT_GT(engine::ScreenBlood::strength(), 0.05f) << "half of a hit stays, as half of its damage does";
+    EXPECT_GT(damage(), 0.0f);
+    comp<game::VendaInventario>("entrada-venda").RecargarVendas();
+    click("boton-inventario");
+    step(2);
+    click("icono-venda");
+    step(2);
+    click("usar-venda-boton");
+    run_for(4.0f);
+    EXPECT_LT(damage(), 0.01f) << "bandaged";
+    EXPECT_LT(engine::ScreenBlood::strength(), 0.01f);
+    EXPECT_FALSE(blood.enabled()) << "healed, the screen blood is off";
+}
+
+// The demon figure at the edge of the woods shows itself to the player coming down the track past
+// it, and goes once they are past.
+TEST_F(Nivel2, TheDemonFigureShowsOnTheWayToTheBarn) {
+    ASSERT_TRUE(enter(2));
+    run_for(1.0f);
+    get("player").transform().set_position(get("ruta-2-22").transform().position());
+    run_for(0.5f);
+    bool seen = false;
+    input().key_event("w", true);
+    float t = until([&] {
+        face("ruta-2-23");
+        seen = seen || shown("figura-malla");
+        return flat_distance("ruta-2-23") < 2.0f;
+    }, 40.0f);
+    input().key_event("w", false);
+    EXPECT_GE(t, 0.0f) << "walked the track";
+    EXPECT_TRUE(seen) << "the figure showed on the way";
+    EXPECT_FALSE(shown("figura-malla")) << "and went once the player was past";
+}
+
+// From the barn yard on the house's Doctor rests: a revive there, whether the yard was reached in
+// play or loaded, leaves it hidden as the checkpoint's restore does.
+TEST_F(Nivel2, ARevivalInTheBarnYardLeavesTheHousesDoctorResting) {
+    for (bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "loaded at checkpoint 3" : "checkpoint 3 reached in play");
+        world.reset();
+        world = std::make_unique<engine::World>();
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(enter(loaded ? 3 : 2));
+        run_for(2.0f);
+        if (!loaded) {
+            EXPECT_TRUE(shown("doctor"));
+            get("player").transform().set_position(get("respawn-3").transform().position());
+            run_for(1.0f);
+        }
+        auto& dead = comp<game::ManageDead>("control-muerte");
+        ASSERT_EQ(dead.id, 3);
+        dead.Check();
+        float revived = until([&] { return dead.revividos > 0; }, 10.0f);
+        ASSERT_GE(revived, 0.0f);
+        run_for(2.0f);
+        EXPECT_FALSE(shown("doctor"));
+        EXPECT_LT(std::hypot(at().x - get("respawn-3").transform().position().x,
+                             at().z - get("respawn-3").transform().position().z), 0.5f);
     }
 }
 
@@ -153,6 +257,8 @@ TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
         return kill.fatalidades > 0;
     }, 240.0f);
     ASSERT_GE(killed, 0.0f) << "the Doctor's hits never led to a fatality";
+    step(2);
+    EXPECT_GT(engine::ScreenBlood::strength(), 0.5f) << "the lethal hit bloods the screen";
     EXPECT_GT(hit, 0.0f) << "hit before the end";
     EXPECT_LE(hit, 80.0f);
     EXPECT_GE(kill.elegida, 1);
@@ -178,6 +284,8 @@ TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
     engine::Vec3 d = get("doctor").transform().position();
     EXPECT_GT(std::hypot(d.x - at().x, d.z - at().z), 6.0f) << "the Doctor went back to its room";
     EXPECT_EQ(kv().get_int("juego"), 2);
+    EXPECT_GE(until([] { return engine::ScreenBlood::strength() < 0.01f; }, 8.0f), 0.0f)
+        << "the revive heals the screen blood too";
 }
 
 TEST_F(CaughtByTheDoctor, TenSecondsOfTheChaseLogNoError) {
