@@ -199,7 +199,8 @@ objs += [
         comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
         comp("TakeGas", botonDrop="boton-bidon", thisObj="bidon", jugador="player", Libreria="libreria", botones=BUTTONS,
              posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
-             recogerBidon=[call("bidon", "AcoplarBidon", component="TakeGas")])]),
+             # In hand it follows the carry point every frame, until it is dropped or poured.
+             recogerBidon=[call("bidon", "Posicionar", 1.5, "TakeGas")])]),
     marker("bidon-levantar", (-2.0, 0.2, SZ + 3)),
     obj("auto-parado", "AutoParado", position=[-6.0, 0, SZ], rotation=[0, 90, 0], components=[
         comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])],

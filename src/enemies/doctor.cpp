@@ -471,6 +471,17 @@ ENGINE_COMPONENT(Doctor, engine::Behaviour, [](auto& t) {
         .method("ResetAfterDoor", &D::ResetAfterDoor)
         .method("RoperoInteractuarGetOutPlayer", &D::RoperoInteractuarGetOutPlayer)
         .method("RoperoInteractuarHecharVistazo", &D::RoperoInteractuarHecharVistazo)
+        .check([](const Doctor& d) -> std::string {
+            // The next waypoint is read from the current one's name: each is named by its index.
+            for (std::size_t k = 0; k < d.wayPoint.size(); ++k) {
+                const Object* w = d.wayPoint[k].get();
+                if (!w) return "wayPoint " + std::to_string(k) + " is missing";
+                if (w->name() != std::to_string(k))
+                    return "wayPoint " + std::to_string(k) + " is named \"" + w->name() + "\", not by its index \"" +
+                           std::to_string(k) + "\"";
+            }
+            return {};
+        })
         .routine("Patrullar", &D::Patrullar)
         .routine("Reposar", &D::Reposar)
         .routine("ReposarRelampago", &D::ReposarRelampago)

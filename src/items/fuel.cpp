@@ -188,6 +188,8 @@ engine::Routine TakeGas::DropBidon() {
     co_await engine::wait_seconds(0.3f);
     if (!self || !c) co_return;
     soltarBidon.invoke();
+    // Let go: it no longer follows the hand.
+    posicionar = false;
     if (thisObj) {
         thisObj->transform().set_parent(nullptr, true);
         thisObj->transform().set_position(tempPos);

@@ -352,6 +352,9 @@ def car_model(prefix, color):
     return parts
 
 
+CAN_FOLLOW = 1.5   # the carried can closes on the hand in about 1/1.5 s, then stays on it
+
+
 def car():
     """The car at the pumps (local frame: +z forward, +x its right side, toward the pumps)."""
     def lx(x, z):  # car-local to world, the car faces north
@@ -366,7 +369,8 @@ def car():
             comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
             comp("TakeGas", botonDrop="boton-bidon", thisObj="bidon", jugador="player", Libreria="libreria",
                  botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
-                 recogerBidon=[call("bidon", "AcoplarBidon", component="TakeGas"),
+                 # In hand it follows the carry point every frame, until it is dropped or poured.
+                 recogerBidon=[call("bidon", "Posicionar", CAN_FOLLOW, "TakeGas"),
                                call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")])],
             children=[marker("bidon-centro", (0, 0.3, 0))]),
         box("caja-bidon-grande", at(13.0, 14.0, 0.2), (0.6, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"),
@@ -479,10 +483,11 @@ def enemies():
     group = obj("enemigos", active=False, children=[doc, eg, en, cam])
     loose = [by[k] for k in ("doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
                              "enemigo-ultima", "enemigo-mira", "enemy-ultima", "enemy-mira")]
-    points = [marker("wp-doctor-0", at(1.0, 24.0), components=[comp("locatePointToNav")]),
-              marker("wp-doctor-1", at(3.0, 10.0), components=[comp("locatePointToNav")]),
-              marker("wp-enemigo-0", at(4.0, 10.0)), marker("wp-enemigo-1", at(4.5, 4.0)),
-              marker("wp-enemy-0", at(-5.0, 24.0)), marker("wp-enemy-1", at(-5.0, 29.0)),
+    # Waypoints are named by their index: an enemy reads the next one from its target's name.
+    points = [marker("wp-doctor-0", at(1.0, 24.0), name="0", components=[comp("locatePointToNav")]),
+              marker("wp-doctor-1", at(3.0, 10.0), name="1", components=[comp("locatePointToNav")]),
+              marker("wp-enemigo-0", at(4.0, 10.0), name="0"), marker("wp-enemigo-1", at(4.5, 4.0), name="1"),
+              marker("wp-enemy-0", at(-5.0, 24.0), name="0"), marker("wp-enemy-1", at(-5.0, 29.0), name="1"),
               marker("caminante-meta", at(1.5, 19.5)),
               obj("ruta-doctor", "RutaDoctor", components=[comp("DrawPath", loop=True)])]
     points.append(marker("doctor-inicio", at(2.0, 31.0), 200))

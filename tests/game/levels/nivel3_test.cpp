@@ -9,10 +9,15 @@
 #include "player/look_camera.h"
 #include "enemies/game_over.h"
 #include "engine/input/input.h"
+#include "engine/input/replay.h"
+#include "engine/reflect/json_read.h"
+#include "items/fuel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +184,101 @@ TEST_F(Nivel3, ExploreMapReturnsToTheRoadWhereTheCarStopped) {
     ASSERT_EQ(code, 0) << replay_errors();
     EXPECT_LT(horizontal_gap("reaparecer-6"), 0.3f);
     EXPECT_EQ(kv().get_int("juego"), 6);
+}
+
+// The big fuel can, taken up inside the station and carried out across the forecourt to the pump,
+// stays on the carry point in the hand the whole way; dropped, it stays where it fell.
+TEST_F(Nivel3, TheCarriedFuelCanFollowsTheHandUntilItIsDropped) {
+    arrive(4);
+    fresh_world();
+    ASSERT_TRUE(open("nivel-3"));
+    run_for(1.5f);
+    get("player").transform().set_position(get("ruta-3-7").transform().position());
+    run_for(0.5f);
+    auto& can = comp<game::TakeGas>("bidon");
+    engine::Object& hand = get("bidon-mano");
+    auto gap = [&] { return glm::length(get("bidon").transform().position() - hand.transform().position()); };
+    // The front door opened from inside, then the can.
+    auto parsed = engine::parse_replay(R"(
++0.1 look-at puerta-frente-centro 4
++0.5 key-down e
++0.15 key-up e
++4.0 walk-to ruta-3-6 0.4 10
++0.1 walk-to bidon 0.8 10
++0.3 look-at bidon-centro 4
++0.5 key-down e
++0.15 key-up e
+)");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    auto& replay = world->system<engine::ReplayPlayer>();
+    replay.play(std::move(parsed));
+    for (int i = 0; i < 40 * 60 && !can.enMano; ++i) tick();
+    ASSERT_TRUE(can.enMano) << "the can was taken up: " << replay_errors();
+    run_for(1.5f);
+    const engine::Vec3 taken = player_at();
+    parsed = engine::parse_replay(
+        "+0.1 walk-to ruta-3-7 0.4 10\n+0.1 walk-to ruta-3-8 0.5 10\n+0.1 walk-to ruta-3-9 0.3 10\n+0.5 quit\n");
+    replay.play(std::move(parsed));
+    float worst = 0.0f;
+    for (int i = 0; i < 40 * 60 && !world->quit_requested(); ++i) {
+        tick();
+        worst = std::max(worst, gap());
+    }
+    ASSERT_TRUE(world->quit_requested()) << replay_errors();
+    EXPECT_GT(std::hypot(player_at().x - taken.x, player_at().z - taken.z), 9.0f) << "carried across the forecourt";
+    EXPECT_TRUE(can.enMano);
+    EXPECT_LT(worst, 0.05f) << "the can keeps to the carry point in the hand";
+
+    can.HandleDropBidon();
+    run_for(2.0f);
+    EXPECT_FALSE(can.enMano);
+    const engine::Vec3 fell = get("bidon").transform().position();
+    auto& in = world->system<engine::InputSystem>();
+    in.key_event("s", true);
+    run_for(1.5f);
+    in.key_event("s", false);
+    tick();
+    EXPECT_LT(glm::length(get("bidon").transform().position() - fell), 0.05f) << "a dropped can stays where it fell";
+    EXPECT_GT(gap(), 1.0f);
+}
+
+// The Doctor reads its next waypoint from the current one's name: the scene check refuses a
+// waypoint that is not named by its index, and passes the level as it ships.
+TEST_F(Nivel3, TheSceneCheckRefusesAWaypointNotNamedByItsIndex) {
+    std::ifstream in(world->assets() / "scenes" / "nivel-3.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const engine::Json shipped = engine::read_json(text.str());
+    ASSERT_FALSE(shipped.is_discarded());
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    for (Case c : {Case{"1", true}, Case{"WpDoctor1", false}, Case{"0", false}, Case{"01", false}}) {
+        SCOPED_TRACE(c.name);
+        engine::Json doc = shipped;
+        bool renamed = false;
+        std::vector<engine::Json*> stack;
+        for (auto& o : doc["objects"]) stack.push_back(&o);
+        while (!stack.empty()) {
+            engine::Json* o = stack.back();
+            stack.pop_back();
+            if (o->value("id", "") == "wp-doctor-1") {
+                (*o)["name"] = c.name;
+                renamed = true;
+            }
+            if (o->contains("children"))
+                for (auto& ch : (*o)["children"]) stack.push_back(&ch);
+        }
+        ASSERT_TRUE(renamed);
+        auto check = world->scenes().check_document("nivel-3.json", doc);
+        EXPECT_EQ(check.ok, c.ok);
+        if (!c.ok) {
+            ASSERT_EQ(check.errors.size(), 1u);
+            EXPECT_NE(check.errors[0].find("wayPoint 1 is named \"" + std::string(c.name) + "\""), std::string::npos)
+                << check.errors[0];
+        }
+    }
 }
 
 TEST_F(Nivel3, TenSecondsOfPlayLogNoError) {
