@@ -153,6 +153,51 @@ PARKED_YAW = 185.9
 RIDE_STOP = 20.6   # seconds into the ride: the handbrake
 
 
+# The ride car's moving parts, in the order of DriveCar.animatorCar: gear lever, key, driver's door,
+# clutch pedal, brake pedal. Each part's animator swings its child "Pieza" (animator "nivel1-mandos").
+CAR_PARTS = ["auto-palanca", "auto-llave", "auto-puerta", "auto-embrague", "auto-freno"]
+
+
+def car_parts(color):
+    """The interior the player sees from the seat (DriveCar.carAmx, "auto-interior") and the ride's
+    moving parts; the driver's door hangs on its front edge, so it swings out to let the player by."""
+    dark = (0.12, 0.12, 0.13)
+
+    def part(id_, pos, pieces):
+        return obj(id_, position=list(pos), components=[comp("Animator", controller="nivel1-mandos")],
+                   children=[obj(id_ + "-pieza", "Pieza", children=pieces)])
+    lever = part("auto-palanca", (0.02, 0.38, 0.25), [
+        shape("auto-palanca-vara", "box", (0, 0.12, 0), (0.02, 0.24, 0.02), dark),
+        shape("auto-palanca-pomo", "sphere", (0, 0.25, 0), (0.05, 0.05, 0.05), (0.2, 0.2, 0.2))])
+    key = part("auto-llave", (-0.22, 0.72, 0.62), [
+        shape("auto-llave-malla", "box", (0, 0, -0.03), (0.03, 0.012, 0.06), (0.8, 0.7, 0.35))])
+    door = part("auto-puerta", (-0.84, 0, 1.0), [
+        shape("auto-puerta-iz", "meshes/car/door-left.obj", (0, 0, -0.6), color=color)])
+    pedals = [part(id_, (x, 0.18, 0.78), [shape(id_ + "-malla", "box", (0, 0.06, 0), (0.07, 0.12, 0.02), dark)])
+              for id_, x in (("auto-embrague", -0.55), ("auto-freno", -0.38))]
+    interior = obj("auto-interior", components=[comp("Animator", controller="nivel1-mandos")], children=[
+        shape("auto-tablero", "box", (0, 0.78, 0.8), (1.5, 0.22, 0.3), dark),
+        shape("auto-volante", "box", (-0.4, 0.85, 0.6), (0.36, 0.36, 0.03), (0.08, 0.08, 0.08), rotation=[-25, 0, 0])])
+    return [interior, lever, key, door] + pedals
+
+
+def ride_gestures():
+    """The ride's gestures on DriveCar, timed from the start of the ride: the brake as the car stops, the
+    lever and the key, the left hand off the wheel, the door open before the carrier takes the player
+    out (HandleEstacionar starts it 1.5 s in) and closed behind them once they stand clear."""
+    out = RIDE_STOP + 0.6
+    gesture = lambda t, method: {"tiempo": t, "evento": [call("player", method, component="DriveCar")]}
+    return [gesture(RIDE_STOP - 0.8, "HandleFrenarIK"),
+            gesture(RIDE_STOP + 0.3, "Palanca"),
+            {"tiempo": RIDE_STOP + 0.5, "evento": [call("player", "Llave", component="DriveCar"),
+                                                 show("motor-sonido-0", False), show("motor-sonido-1", False)]},
+            gesture(out + 0.4, "EndIkLeft"),
+            gesture(out + 0.6, "Cuerpo"),
+            gesture(out + 0.8, "OpenDoorCar"),
+            gesture(out + 2.2, "Cuerpo1"),
+            gesture(out + 6.0, "CloseDoorCar")]
+
+
 def ride():
     """The car with the player seated in it, its guide and path, the van that passes, the intro."""
     start = (world.CAR_START[0], G, world.CAR_START[2])
@@ -161,7 +206,7 @@ def ride():
         comp("VehicleController", max_speed=8.0, acceleration=5.0, rolling_resistance=0.6),
         comp("selfDrive", target=ref("auto", "VehicleController"), cubeToFollow="guia", car="auto", maxSteerAngle=5,
              velocidad=0.8, minVelocidad=0.55, maxVelocidad=0.8, detener=True)],
-        children=car_model("auto", CAR_COLOR) + [
+        children=[c for c in car_model("auto", CAR_COLOR) if c["id"] != "auto-puerta-iz"] + car_parts(CAR_COLOR) + [
             marker("asiento", (-0.4, 0.1, 0.0)),
             marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier",
                                                                        apply_root_motion=True)]),
@@ -182,7 +227,8 @@ def ride():
     viaje = obj("viaje", components=[comp("Eventos", eventos=[
         {"tiempo": RIDE_STOP - 3.0, "evento": [call("auto", "MinVel", 0.0, "selfDrive")]},
         {"tiempo": RIDE_STOP, "evento": [call("auto", "StopCar", component="selfDrive")]},
-        {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}])])
+        {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}]
+        + ride_gestures())])
     # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
     van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
         obj("van-anim", components=[comp("Animator", controller="nivel1-van")], children=[
@@ -200,6 +246,25 @@ def ride():
              eventos=[[], [], [], [show("van-sonido")], [], [], []], objToDestroy=["van"], objToActive=[],
              **{"auto": "van"})])
     return [car] + guide + [viaje, van, intro]
+
+
+def controls_animator():
+    """The ride car's parts: each animator swings its "Pieza" and holds the last pose. The interior
+    only rests ("middle")."""
+    def state(name, rotation, length=0.4):
+        return {"name": name, "length": length, "tracks": [{"path": "Pieza", "rotation": [
+            {"time": 0, "value": list(rotation[0])}, {"time": 1, "value": list(rotation[1])}]}]}
+    rest = [0, 0, 0]
+    return {"name": "nivel1-mandos", "parameters": [], "layers": [{"name": "Base", "default_state": "quieto", "states": [
+        {"name": "quieto", "length": 1.0, "loop": True}, {"name": "middle", "length": 1.0, "loop": True},
+        state("palancaAtras", (rest, [-28, 0, 0]), 0.3),
+        state("llaveOff", ([0, 0, 0], [0, 0, -70]), 0.3),
+        # The left door's free edge swings out (toward the car's -x).
+        state("openDoor", (rest, [0, 65, 0]), 0.8),
+        state("closeDoor", ([0, 65, 0], rest), 0.5),
+        state("embreague", (rest, [22, 0, 0]), 0.3),
+        state("frenar", (rest, [22, 0, 0]), 0.3),
+        state("desfrenar", ([22, 0, 0], rest), 0.3)]}]}
 
 
 def van_animator():
@@ -506,6 +571,7 @@ def scene():
         "DriveCar", Tutorial=ref("tutorial", "tutorial"), guardar=ref("punto-guardado", "guardarDatos"), jugador="player",
         camaraObj="camara", botonObj="boton-conducir", pos="asiento", path=["auto", "carro-salida", "junto-auto"],
         Libreria=LIB, Fade=ref("fade-nivel", "fade"), engineSound=["motor-sonido-0", "motor-sonido-1"],
+        carAmx="auto-interior", animatorCar=[ref(k, "Animator") for k in CAR_PARTS],
         Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1", "player/crouch-1", "player/crouch-2"],
         objToActive=["marca-checkpoint"],
         empezar=[call("auto", "DriveCar", component="selfDrive"), call("viaje", "Accion", component="Eventos")],
@@ -610,5 +676,5 @@ def scene():
 def write_animators():
     import json
     from .common import ROOT
-    for name, data in (("nivel1-van", van_animator()),):
+    for name, data in (("nivel1-van", van_animator()), ("nivel1-mandos", controls_animator())):
         (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")

@@ -2,7 +2,10 @@
 // the house and the demon to the next loading scene; and the game loaded at checkpoint 1.
 #include "../shell_flow/flow_fixture.h"
 
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/ref.h"
+#include "items/car.h"
 #include "engine/input/replay.h"
 #include "items/door.h"
 #include "items/furniture.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -38,6 +42,15 @@ struct Seen {
     bool fridge_opened = false, kitchen_door_opened = false, drawer_opened = false, photo_viewed = false;
     bool key_shown = false, key_taken = false;
     bool cutscene_ran = false;
+    // The cutscene held the camera, and let it go again before the level ended.
+    bool cutscene_held_view = false, view_back_after_cutscene = false;
+    // The ride car's parts: every "part:state" they played; the door's state as the player came out.
+    std::set<std::string> car_states;
+    std::string door_as_player_out;
+    float door_time_as_player_out = 0.0f;
+    // The ride's sounds, counted when DriveCar hands over.
+    std::map<std::string, int> ride_clips;
+    bool ride_over = false;
 };
 
 class LevelOne : public FlowTest {
@@ -136,6 +149,33 @@ protected:
         if (s.key_shown && !key) s.key_taken = true;
         if (engine::Object* c = at("cinematica"); c && c->active_in_hierarchy() && c->get_component<game::Cinematica>()->ejecutar)
             s.cutscene_ran = true;
+        if (engine::Object* c = at("camara"); c && s.cutscene_ran) {
+            const bool held = c->get_component<game::cam>()->cinematica;
+            s.cutscene_held_view = s.cutscene_held_view || held;
+            if (s.cutscene_held_view && !held) s.view_back_after_cutscene = true;
+        }
+        watch_ride(s, at("player"), at);
+    }
+    void watch_ride(Seen& s, engine::Object* p, const std::function<engine::Object*(const std::string&)>& at) {
+        engine::Object* car = at("auto");
+        if (!car || !p) return;
+        for (const char* part : {"auto-palanca", "auto-llave", "auto-puerta", "auto-embrague", "auto-freno", "auto-interior"})
+            if (engine::Object* o = at(part))
+                s.car_states.insert(std::string(part) + ":" + o->get_component<engine::Animator>()->get_current_state_info(0).name);
+        // Out past the driver's door, on the car's left.
+        if (s.door_as_player_out.empty() && car->transform().inverse_transform_point(p->transform().position()).x < -1.0f) {
+            engine::Object* door = at("auto-puerta");
+            auto info = door ? door->get_component<engine::Animator>()->get_current_state_info(0) : engine::AnimatorStateInfo{};
+            s.door_as_player_out = info.valid() ? info.name : "no door";
+            s.door_time_as_player_out = info.normalized_time;
+        }
+        if (!s.ride_over && !s.door_as_player_out.empty() && !p->get_component<game::DriveCar>()) {
+            s.ride_over = true;
+            auto& audio = world->system<engine::AudioSystem>();
+            // Clips are recorded by their file's stem.
+            for (const char* clip : {"switch", "creak-open-1", "close-1", "crouch-1", "crouch-2"})
+                s.ride_clips[clip] = audio.count(engine::AudioEvent::start, clip) + audio.count(engine::AudioEvent::one_shot, clip);
+        }
     }
 
     std::filesystem::path dir, store_path;
@@ -170,6 +210,21 @@ TEST_F(LevelOne, ANewGamePlaysTheWholeLevelIntoTheNextLoadingScene) {
     EXPECT_TRUE(seen.key_shown) << "the cabinet opened on the back door's key";
     EXPECT_TRUE(seen.key_taken);
     EXPECT_TRUE(seen.cutscene_ran);
+    EXPECT_TRUE(seen.cutscene_held_view);
+    EXPECT_TRUE(seen.view_back_after_cutscene) << "the level ends after the cutscene's camera moves, not during them";
+
+    // The ride: the brake, the lever and the key as the car stops; the driver's door open (all the way)
+    // before the player is carried out past it, and shut behind them; each with its sound.
+    for (const char* st : {"auto-freno:frenar", "auto-freno:desfrenar", "auto-embrague:embreague",
+                           "auto-palanca:palancaAtras", "auto-llave:llaveOff", "auto-puerta:openDoor",
+                           "auto-puerta:closeDoor", "auto-interior:middle"})
+        EXPECT_TRUE(seen.car_states.count(st)) << st;
+    EXPECT_EQ(seen.door_as_player_out, "openDoor");
+    EXPECT_GE(seen.door_time_as_player_out, 1.0f) << "the door stood fully open";
+    ASSERT_TRUE(seen.ride_over);
+    EXPECT_GE(seen.ride_clips["switch"], 2) << "the lever and the key";
+    for (const char* clip : {"creak-open-1", "close-1", "crouch-1", "crouch-2"})
+        EXPECT_GE(seen.ride_clips[clip], 1) << clip;
 
     // The loading scene after the level stores level 2; the level itself saved no checkpoint above 1.
     EXPECT_EQ(kv().get_int("escena"), 2);
