@@ -176,8 +176,10 @@ def car_parts(color):
     pedals = [part(id_, (x, 0.18, 0.78), [shape(id_ + "-malla", "box", (0, 0.06, 0), (0.07, 0.12, 0.02), dark)])
               for id_, x in (("auto-embrague", -0.55), ("auto-freno", -0.38))]
     interior = obj("auto-interior", components=[comp("Animator", controller="nivel1-mandos")], children=[
-        shape("auto-tablero", "box", (0, 0.78, 0.8), (1.5, 0.22, 0.3), dark),
-        shape("auto-volante", "box", (-0.4, 0.85, 0.6), (0.36, 0.36, 0.03), (0.08, 0.08, 0.08), rotation=[-25, 0, 0])])
+        obj("auto-interior-pieza", "Pieza", children=[
+            shape("auto-tablero", "box", (0, 0.78, 0.8), (1.5, 0.22, 0.3), dark),
+            shape("auto-volante", "box", (-0.4, 0.85, 0.6), (0.36, 0.36, 0.03), (0.08, 0.08, 0.08),
+                  rotation=[-25, 0, 0])])])
     return [interior, lever, key, door] + pedals
 
 
@@ -596,7 +598,7 @@ def scene():
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
                    house_message,
-                   message("mensaje-ventana", TEXTS["ventana"], 3.0),
+                   message("mensaje-ventana", TEXTS["ventana"], 5.0),  # read while the view turns to the window and back
                    message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
                    message("mensaje-luz", TEXTS["luz"], 3.0),
                    message("mensaje-regreso", TEXTS["regreso"], 4.0),
