@@ -241,9 +241,11 @@ TEST_F(DoctorStates, AnInspectionWithoutAPointOrAPlaceEndsAtOnceAndPutsItsMarker
     doc->posRevisar = engine::Ref<engine::Object>(&punto);
     doc->revisar = true;
     ASSERT_TRUE(step_until([&] { return state() == "Revisar"; }, 5));
-    EXPECT_FALSE(doc->posRevisar) << "the request is taken";
+    EXPECT_FALSE(doc->revisar) << "the request is taken";
+    EXPECT_EQ(doc->posRevisar.get(), &punto) << "the point is kept while the inspection runs";
     ASSERT_TRUE(step_until([&] { return state() != "Revisar"; }, 5));
     EXPECT_EQ(state(), "Patrullar");
+    EXPECT_FALSE(doc->posRevisar) << "and let go when it ends";
     EXPECT_EQ(punto.transform().position(), Vec3(3.0f, 0, 7.0f)) << "put back when the inspection ends";
 }
 
