@@ -78,11 +78,14 @@ TEST_F(Fatality, EachFatalityFromItsDoctorPositionEndsInTheReviveAtTheCheckpoint
         const int before = kill->fatalidades;
         const int revived = dead->revividos;
         dead->reviviendo = false;
+        engine::log::clear_captured();
         lethal_hit(c.doctor, c.player_yaw);
         ASSERT_EQ(kill->fatalidades, before + 1);
         ASSERT_TRUE(step_until([&] { return fatality_running(); }, 60 * 10)) << "the walk onto the stand point ends";
         EXPECT_EQ(kill->elegida, c.fatality);
         const float started = engine::Time::time();
+        // Both bodies came to rest: the death did not start on the wait's time-out.
+        EXPECT_FALSE(engine::log::contains("not at rest")) << "the fatality started on its time-out";
         // On the chosen stand point, facing along it.
         engine::Object* m = kill->pos[static_cast<std::size_t>(c.fatality - 1)].get();
         EXPECT_LT(engine::vec::distance(flat(pos()), flat(m->transform().position())), 0.1f);
