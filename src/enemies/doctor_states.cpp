@@ -283,7 +283,7 @@ engine::Routine Doctor::Atacar() {
             if (anim && !player_busy() && tiempoAtaque < now()) {
                 const float a = anim->get_float("angulo");
                 if (a > -0.6f && a < 0.6f && anim->get_current_state_info(0).is_name("Reposo")) {
-                    start_routine(Attack(randomNumber(ultimo, 1, 2)));
+                    start_routine(Attack(randomNumber(ultimo, 1, 3)));
                     tiempoAtaque = now() + 3.0f;
                 }
             }

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collider.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -257,6 +258,29 @@ TEST_F(DoctorStates, AHiddenPlayerEndsTheChaseInAnInspectionThatFindsNothingToIn
     EXPECT_EQ(state(), "Patrullar") << "no point to inspect: it patrols on";
     EXPECT_FALSE(doc->agresivo);
     ctl->escondido = false;
+}
+
+TEST_F(DoctorStates, RestingTheDoctorTurnsItsHeadByMinusFourToThree) {
+    player_away();
+    std::set<int> turns;
+    int pulses = 0;
+    // Long frames: a head turn every 4 to 5 s of rest is a pulse every 16 to 20 frames.
+    for (int f = 0; f < 3000; ++f) {
+        if (state() != "Reposar") {
+            doc->states().stop_all(*doc);
+            step();
+            doc->start_routine("Reposar");
+        }
+        step(1, 0.25f);
+        const int t = anim->get_integer("Turn");
+        if (t == 0) continue;
+        ++pulses;
+        turns.insert(t);
+        step(1, 0.25f);  // the pulse is over
+    }
+    ASSERT_GE(pulses, 100);
+    EXPECT_EQ(*turns.begin(), -4);
+    EXPECT_EQ(*turns.rbegin(), 3) << "the upper bound of the draw is left out";
 }
 
 TEST_F(DoctorStates, TheHoldingStateResumesTheStateOfItsReturnCode) {
