@@ -184,6 +184,24 @@ TEST_F(Fatality, TheCheckpointEventsMoveTheRespawnAndAnUnknownCheckpointIsLogged
     EXPECT_EQ(dead->reinicios, 0);
 }
 
+TEST_F(Fatality, ASecondReviveRequestWhileOneRunsIsIgnored) {
+    player_away();
+    mo->Damage2(100.0f);
+    int fired = 0;
+    dead->eventos[0].add_listener([&](const engine::Value&) { ++fired; });
+    const float t0 = engine::Time::time();
+    dead->Check();
+    run_for(0.6f);  // the checkpoint is restored, the picture still black
+    ASSERT_EQ(fired, 1);
+    dead->CatchReward(dead->idReward);  // a paid revive arriving late, say
+    ASSERT_TRUE(step_until([&] { return dead->revividos > 0; }, 60 * 4));
+    EXPECT_NEAR(engine::Time::time() - t0, 0.4f + 0.7f, 0.05f) << "the first revive ran on undisturbed";
+    run_for(1.5f);
+    EXPECT_EQ(dead->revividos, 1);
+    EXPECT_EQ(fired, 1) << "the checkpoint was restored once";
+    EXPECT_FALSE(mo->muerto);
+}
+
 TEST_F(Fatality, TheCandleButtonComesBackOnlyWithCandlesOrBurnTime) {
     auto* vela = find("VelaInventario")->get_component<game::VelaInventarioUpdate>();
     ASSERT_NE(vela, nullptr);
