@@ -343,9 +343,7 @@ bool CheckHidePlace::Buscar() {
             continue;
         }
         if (engine::Physics::linecast(from, o.transform().position(), obstacles)) continue;
-        if (std::none_of(ListaControlRopero.begin(), ListaControlRopero.end(),
-                         [h](const Ref<hide>& r) { return r.get() == h; }))
-            ListaControlRopero.emplace_back(h);
+        ListaControlRopero.emplace_back(h);  // each collider of a place adds it
     }
     return !ListaControlRopero.empty();
 }

@@ -196,7 +196,20 @@ TEST_F(Hiding, OnlyPlacesInRangeInTheOpenAndOnTheirLayerAreCandidates) {
     step();
     game::CheckHidePlace* s = search();
     EXPECT_TRUE(s->Buscar());
+    EXPECT_EQ(s->ListaControlRopero.size(), 1u);
     s->ListaControlRopero.clear();
+    {
+        // Every collider of a place in the sphere adds it: two colliders, two entries.
+        auto& second = ropero->object().add_component<engine::BoxCollider>();
+        second.set_is_trigger(true);
+        engine::Physics::sync_transforms();
+        EXPECT_TRUE(s->Buscar());
+        ASSERT_EQ(s->ListaControlRopero.size(), 2u);
+        EXPECT_EQ(s->ListaControlRopero[0].get(), s->ListaControlRopero[1].get());
+        s->ListaControlRopero.clear();
+        world->destroy(second);
+        step();
+    }
 
     engine::Object* caja = find("CajaMueble");  // layer 11, moved in between
     const Vec3 was = caja->transform().position();
