@@ -23,7 +23,6 @@
 #include "shell/sound_service.h"
 #include "shell/volume_fades.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace game {
