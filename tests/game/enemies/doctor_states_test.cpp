@@ -113,17 +113,59 @@ TEST_F(DoctorStates, ASeenPlayerIsChasedAndStruckWithAlternatingAttacksUntilTheC
     EXPECT_LT(hits.back(), 15.0f - 0.5f);
     EXPECT_LE(vida, 80.0f + 1e-3f);
     EXPECT_GT(vida, 79.0f - 0.3f);
-    // Every state routine is over, the inspection and the holding state too.
     EXPECT_EQ(doc->states().running(*doc), 0);
-    EXPECT_FALSE(doc->comandoIk->body_weight > 0.26f);
     EXPECT_FALSE(doc->useIkBody);
-    // A second lethal hit while the fatality runs does nothing.
+    // A second lethal hit while the fatality runs does nothing, even in a frame the player is free.
     const float at_fatality = mo->vida;
+    const bool busy = ctl->haciendo;
+    ctl->haciendo = false;
+    anim->set_float("angulo", 0.0f);
+    ASSERT_TRUE(doc->player_distance() <= 2.3f && doc->RemainingDistance() <= 2.3f) << "in reach";
     doc->PlayerDamage1(10);
     doc->PlayerDamage(10);
-    run_for(0.5f);
+    ctl->haciendo = busy;
+    EXPECT_EQ(kill->fatalidades, 1);
+    EXPECT_FLOAT_EQ(mo->vida, at_fatality);
+    // The body's look-at fades out at the lethal hit's rate: from its top of 0.259 at 0.5 a second.
+    ASSERT_GT(doc->comandoIk->body_weight, 0.2f);
+    run_for(0.3f);
+    EXPECT_GT(doc->comandoIk->body_weight, 0.0f);
+    run_for(0.3f);
+    EXPECT_FLOAT_EQ(doc->comandoIk->body_weight, 0.0f);
     EXPECT_EQ(kill->fatalidades, 1);
     EXPECT_LE(mo->vida, at_fatality);
+}
+
+TEST_F(DoctorStates, ALethalHitEndsTheInspectionAndTheHoldingStateToo) {
+    const char* states[] = {"Revisar", "Interactuando"};
+    for (const char* st : states) {
+        SCOPED_TRACE(st);
+        const int before = kill->fatalidades;
+        face_off();
+        put_doctor({-0.6f, 0, 1.5f}, 90);  // in reach of the inspection's short stop
+        doc->states().stop_all(*doc);
+        doc->jugadorInvisible = true;  // so the inspection does not turn into a chase
+        engine::Object& punto = world->create_object("Punto");
+        punto.transform().set_position({3.0f, 0, 7.0f});
+        doc->posRevisar = engine::Ref<engine::Object>(&punto);
+        doc->controlRopero = engine::Ref<game::hide>(ropero);  // it stays until it gets there
+        doc->haciendo = std::string(st) == "Interactuando";
+        step();
+        doc->start_routine(st, engine::Value(st == std::string("Revisar") ? 0 : 7));
+        step();
+        ASSERT_EQ(state(), st);
+        agent->reset_path();  // standing at the player: the remaining path is nothing
+        anim->set_float("angulo", 0.0f);
+        mo->vida = 80.0f;
+        doc->PlayerDamage1(10);
+        ASSERT_EQ(kill->fatalidades, before + 1);
+        step();
+        EXPECT_EQ(doc->states().running(*doc), 0);
+        doc->Reset(find("1"));
+        doc->jugadorInvisible = false;
+        ctl->Reset();
+        step();
+    }
 }
 
 struct HitCase {
@@ -283,6 +325,20 @@ TEST_F(DoctorStates, RestingTheDoctorTurnsItsHeadByMinusFourToThree) {
     EXPECT_EQ(*turns.rbegin(), 3) << "the upper bound of the draw is left out";
 }
 
+TEST_F(DoctorStates, TheRestAndTheHalfwayStopAreNotAggressive) {
+    player_away();
+    for (const char* st : {"Reposar", "ReposarRelampago"}) {
+        SCOPED_TRACE(st);
+        doc->states().stop_all(*doc);
+        step();
+        doc->agresivo = true;  // as a chase leaves it
+        doc->start_routine(st);
+        step();
+        ASSERT_EQ(state(), st);
+        EXPECT_FALSE(doc->agresivo);
+    }
+}
+
 TEST_F(DoctorStates, TheHoldingStateResumesTheStateOfItsReturnCode) {
     player_away();
     const struct {
@@ -368,7 +424,8 @@ TEST_F(DoctorStates, ResetDuringADoorActionGivesEverythingBackAndPatrols) {
     EXPECT_TRUE(anim->get_current_state_info(0).is_name("idle") || anim->get_current_state_info(0).is_name("locomotion"));
     run_for(0.5f);
     EXPECT_EQ(doc->running_count("Manos"), 1);
-    EXPECT_EQ(doc->running_count("PullDoor"), 0);
+    EXPECT_EQ(d->object().tag(), "Puerta") << "the door action did not go on";
+    EXPECT_EQ(positioner->running_count("Mirar"), 0);
     EXPECT_FALSE(doc->haciendo);
 }
 
