@@ -147,7 +147,13 @@ TEST_F(Demon, FromTheFirstSightToControlBack) {
     run_for(20.0f);
     EXPECT_FALSE(dv->enabled()) << "single vision back, the effect off";
     EXPECT_FLOAT_EQ(dv->amount, 0.0f);
-    EXPECT_FALSE(cine->listo && !cine->ejecutar);
+    // Done for good: both marks stay set, the timeline is over, and a late Ready starts nothing.
+    EXPECT_TRUE(cine->ejecutar);
+    EXPECT_TRUE(cine->listo);
+    EXPECT_EQ(cine->running_count("Accion"), 0);
+    cine->Ready();
+    step(2);
+    EXPECT_EQ(cine->running_count("Accion"), 0);
 }
 
 TEST_F(Demon, AReadyDuringTheAlignmentIsKeptAndTheCutsceneNeverRunsTwice) {
