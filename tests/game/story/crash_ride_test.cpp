@@ -120,7 +120,12 @@ TEST_F(CrashRide, WakingUpTheMeterBreaksTheWindscreenAndTheExitTapLeadsOut) {
     run_for(1.0f);
     EXPECT_EQ(body->get_integer("vidrio"), 1) << "waits for the exit tap";
     tap_on("arbol");
+    EXPECT_FALSE(comp<game::WakeUp>("player").salir) << "not on the layers the tap looks for";
+    // The exit itself, untagged for a moment: on the right layer, but only the tag "PickUp" counts.
+    get("salida").set_tag("Untagged");
+    tap_on("salida");
     EXPECT_FALSE(comp<game::WakeUp>("player").salir) << "only a collider tagged PickUp counts";
+    get("salida").set_tag("PickUp");
     tap_on("salida");
     EXPECT_TRUE(comp<game::WakeUp>("player").salir);
     step();
