@@ -5,6 +5,7 @@
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
 #include "enemies/game_over.h"
+#include "items/candle.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"

@@ -13,7 +13,7 @@
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
-#include "player/registry.h"
+#include "items/inventory.h"
 
 #include <cmath>
 #include <utility>

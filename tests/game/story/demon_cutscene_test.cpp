@@ -3,8 +3,10 @@
 // candle, double vision, the fade, the move and the slow camera.
 #include "engine/render/effects.h"
 #include "engine/render/environment.h"
+#include "items/candle.h"
 #include "player/footsteps.h"
 #include "room_fixture.h"
+#include "shell/fades.h"
 #include "shell/pause_menu.h"
 #include "story/demon_cutscene.h"
 

@@ -2,6 +2,7 @@
 // 1.5 s of real time at a tenth of the time scale, and to the miss with its two hits and the game
 // over; the pause, the turn test and the player's own turning back afterwards.
 #include "engine/audio/audio_system.h"
+#include "engine/audio/source.h"
 #include "engine/core/time.h"
 #include "items/candle.h"
 #include "engine/render/environment.h"
