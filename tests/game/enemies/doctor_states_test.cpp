@@ -290,6 +290,19 @@ TEST_F(DoctorStates, AnInspectionWithoutAPointOrAPlaceEndsAtOnceAndPutsItsMarker
     EXPECT_EQ(state(), "Patrullar");
     EXPECT_FALSE(doc->posRevisar) << "and let go when it ends";
     EXPECT_EQ(punto.transform().position(), Vec3(3.0f, 0, 7.0f)) << "put back when the inspection ends";
+
+    // Held up by an action, the point waits for the resume; a reset in the meantime ends it there.
+    doc->controlRopero = engine::Ref<game::hide>(ropero);  // so the inspection stays on its way
+    doc->posRevisar = engine::Ref<engine::Object>(&punto);
+    doc->revisar = true;
+    ASSERT_TRUE(step_until([&] { return state() == "Revisar"; }, 5));
+    doc->haciendo = true;
+    ASSERT_TRUE(step_until([&] { return state() == "Interactuando"; }, 5));
+    EXPECT_EQ(doc->posRevisar.get(), &punto);
+    doc->Reset(find("1"));
+    step();
+    EXPECT_FALSE(doc->posRevisar);
+    EXPECT_EQ(state(), "Patrullar");
 }
 
 TEST_F(DoctorStates, AHiddenPlayerEndsTheChaseInAnInspectionThatFindsNothingToInspect) {
