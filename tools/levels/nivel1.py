@@ -526,6 +526,7 @@ def scene():
         call("tormenta", "HandleRelampago", True, "rayo"))
     prefab.hud_add(objs, *tutorial_panels())
     prefab.hud_add(objs, *examine_view())
+    prefab.add_texts(objs, prefab.texts(prefab.CLOSE, "vista-cerrar-texto"))
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),

@@ -85,6 +85,7 @@ def player_and_services(story, house, tools_src):
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
+    prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)])
     # The prefab's way out of a hiding place; its label lets the press through to the button.
     salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
