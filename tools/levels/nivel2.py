@@ -534,6 +534,25 @@ def route():
     return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall, push]
 
 
+# ---- the tip note --------------------------------------------------------------------------------------
+
+HIDE_TIP = ["HIDE IN THE WARDROBE WHEN THE DOCTOR IS NEAR.\nCOME OUT ONLY WHEN HE HAS GONE.",
+            "ESCÓNDETE EN EL ROPERO SI EL DOCTOR ESTÁ CERCA.\nSAL SOLO CUANDO SE HAYA IDO.",
+            "ПРЯЧЬСЯ В ШКАФ, КОГДА ДОКТОР РЯДОМ.\nВЫХОДИ, ТОЛЬКО КОГДА ОН УЙДЁТ.",
+            "ESCONDA-SE NO ARMÁRIO SE O DOUTOR ESTIVER PERTO.\nSAIA SÓ QUANDO ELE TIVER IDO.",
+            "VERSTECK DICH IM SCHRANK, WENN DER DOKTOR NAH IST.\nKOMM ERST RAUS, WENN ER WEG IST.",
+            "NASCONDITI NELL'ARMADIO SE IL DOTTORE È VICINO.\nESCI SOLO QUANDO SE N'È ANDATO.",
+            "CACHE-TOI DANS L'ARMOIRE QUAND LE DOCTEUR EST PROCHE.\nNE SORS QUE QUAND IL EST PARTI.",
+            "医生靠近时，躲进衣柜。\n等他走了再出来。",
+            "BERSEMBUNYILAH DI LEMARI SAAT DOKTER DEKAT.\nKELUARLAH HANYA SETELAH DIA PERGI."]
+
+
+def tip():
+    """A note pinned on the back room's south wall, by the back door: the wardrobe is the way to hide."""
+    return prefab.tip_note("consejo-ropero", (53.6, G + 1.6, 160.09), HIDE_TIP, size=(0.4, 0.3, 0.03),
+                           zone_offset=(0.0, -0.7, 1.7), zone_size=(3.0, 2.0, 2.6))
+
+
 # ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
@@ -543,6 +562,6 @@ def scene():
     ambience = furnishing.atmosphere()
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
     return {"settings": world.settings(), "objects": objects}
