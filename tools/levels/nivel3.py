@@ -598,6 +598,8 @@ def scene():
     hud = ids["hud"]
     hud.setdefault("children", []).extend(hud_parts())
     objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
+    from . import prefab
+    prefab.offer_revive_at_game_over(objs)
     settings = world.settings(fog_end=60)
     return {"settings": settings, "objects": objs}
 

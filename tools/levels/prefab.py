@@ -93,7 +93,7 @@ import copy
 import pathlib
 import sys
 
-from .common import call, canvas, comp, index, load_scene, marker, obj, rect, show, stretch, zone
+from .common import call, canvas, comp, index, load_scene, marker, obj, rect, show, stretch, walk, zone
 
 _TOOLS = pathlib.Path(__file__).resolve().parent.parent
 if str(_TOOLS) not in sys.path:
@@ -259,6 +259,54 @@ LABELS = {  # the HUD's own words
     "titulo": ["YOUR ITEMS", "TUS OBJETOS", "ТВОИ ВЕЩИ", "SEUS ITENS", "DEINE SACHEN", "I TUOI OGGETTI", "TES OBJETS",
                "你的物品", "BARANG-BARANGMU"],
     "boton-salir-texto": GET_OUT,
+}
+
+
+REWARD_WATER, REWARD_BANDAGE, REWARD_CANDLE = 3, 4, 5
+# What the rewarded-ad panel asks, by the index of its Textos entry (Ejecutar writes one before an opening).
+ASK_REVIVE, ASK_WATER, ASK_BANDAGE = 0, 1, 2
+ASKS = [
+    ["WATCH A VIDEO TO\nCARRY ON?", "¿VER UN VIDEO PARA\nSEGUIR?", "ПОСМОТРЕТЬ ВИДЕО,\nЧТОБЫ ПРОДОЛЖИТЬ?",
+     "ASSISTIR A UM VÍDEO PARA\nCONTINUAR?", "EIN VIDEO ANSEHEN,\nUM WEITERZUSPIELEN?", "GUARDARE UN VIDEO PER\nCONTINUARE?",
+     "REGARDER UNE VIDÉO POUR\nCONTINUER ?", "观看视频\n继续游戏？", "TONTON VIDEO UNTUK\nMELANJUTKAN?"],
+    ["WATCH A VIDEO TO GET\nA BOTTLE OF WATER?", "¿VER UN VIDEO PARA CONSEGUIR\nUNA BOTELLA DE AGUA?",
+     "ПОСМОТРЕТЬ ВИДЕО И ПОЛУЧИТЬ\nБУТЫЛКУ ВОДЫ?", "ASSISTIR A UM VÍDEO PARA GANHAR\nUMA GARRAFA DE ÁGUA?",
+     "EIN VIDEO ANSEHEN FÜR\nEINE FLASCHE WASSER?", "GUARDARE UN VIDEO PER AVERE\nUNA BOTTIGLIA D'ACQUA?",
+     "REGARDER UNE VIDÉO POUR AVOIR\nUNE BOUTEILLE D'EAU ?", "观看视频\n获得一瓶水？", "TONTON VIDEO UNTUK MENDAPAT\nSEBOTOL AIR?"],
+    ["WATCH A VIDEO TO GET\nA BANDAGE?", "¿VER UN VIDEO PARA CONSEGUIR\nUNA VENDA?", "ПОСМОТРЕТЬ ВИДЕО И ПОЛУЧИТЬ\nБИНТ?",
+     "ASSISTIR A UM VÍDEO PARA GANHAR\nUMA ATADURA?", "EIN VIDEO ANSEHEN FÜR\nEINEN VERBAND?",
+     "GUARDARE UN VIDEO PER AVERE\nUNA BENDA?", "REGARDER UNE VIDÉO POUR AVOIR\nUN BANDAGE ?", "观看视频\n获得一卷绷带？",
+     "TONTON VIDEO UNTUK MENDAPAT\nPERBAN?"],
+]
+AD_WORDS = {
+    "anuncio-ver-txt": ["WATCH VIDEO", "VER VIDEO", "СМОТРЕТЬ ВИДЕО", "ASSISTIR VÍDEO", "VIDEO ANSEHEN", "GUARDA VIDEO",
+                        "VOIR LA VIDÉO", "观看视频", "TONTON VIDEO"],
+    "anuncio-cargando-txt": ["LOADING THE VIDEO...", "CARGANDO EL VIDEO...", "ЗАГРУЗКА ВИДЕО...", "CARREGANDO O VÍDEO...",
+                             "VIDEO WIRD GELADEN...", "CARICAMENTO DEL VIDEO...", "CHARGEMENT DE LA VIDÉO...", "视频加载中……",
+                             "MEMUAT VIDEO..."],
+    "anuncio-sin-internet-txt": ["NO INTERNET CONNECTION\nCHECK IT AND TRY AGAIN", "SIN CONEXIÓN A INTERNET\nREVÍSALA E INTÉNTALO DE NUEVO",
+                                 "НЕТ ПОДКЛЮЧЕНИЯ К ИНТЕРНЕТУ\nПРОВЕРЬ ЕГО И ПОПРОБУЙ СНОВА",
+                                 "SEM CONEXÃO COM A INTERNET\nVERIFIQUE E TENTE DE NOVO",
+                                 "KEINE INTERNETVERBINDUNG\nPRÜFE SIE UND VERSUCH ES ERNEUT",
+                                 "NESSUNA CONNESSIONE A INTERNET\nCONTROLLALA E RIPROVA",
+                                 "PAS DE CONNEXION INTERNET\nVÉRIFIE-LA ET RÉESSAIE", "没有网络连接\n请检查后重试",
+                                 "TIDAK ADA KONEKSI INTERNET\nPERIKSA DAN COBA LAGI"],
+    "anuncio-reintentar-txt": ["TRY AGAIN", "INTENTAR DE NUEVO", "ПОПРОБОВАТЬ СНОВА", "TENTAR DE NOVO", "NOCHMAL VERSUCHEN",
+                               "RIPROVA", "RÉESSAYER", "重试", "COBA LAGI"],
+}
+# The video dialog's question for the candle: its own first line in each language, then the candle.
+CANDLE_ASK = ["DO YOU WANT TO SEE A VIDEO TO GET\nA CANDLE?", "¿QUIERES VER UN VIDEO PARA CONSEGUIR\nUNA VELA?",
+              "ХОЧЕШЬ ПОСМОТРЕТЬ ВИДЕО, ЧТОБЫ ПОЛУЧИТЬ\nСВЕЧУ?", "QUER VER UM VÍDEO PARA GANHAR\nUMA VELA?",
+              "MÖCHTEST DU EIN VIDEO ANSEHEN FÜR\nEINE KERZE?", "VUOI GUARDARE UN VIDEO PER OTTENERE\nUNA CANDELA?",
+              "VEUX-TU REGARDER UNE VIDÉO POUR OBTENIR\nUNE BOUGIE ?", "你想观看视频来获得\n一支蜡烛？",
+              "APAKAH KAMU INGIN MENONTON VIDEO UNTUK MENDAPATKAN\nSEBATANG LILIN?"]
+SHOP_WORDS = {
+    "boton-tienda-txt": ["FREE ITEMS", "GRATIS", "БЕСПЛАТНО", "GRÁTIS", "GRATIS", "GRATIS", "GRATUIT", "免费物品", "GRATIS"],
+    "tienda-titulo": ["FREE ITEMS FOR A VIDEO", "OBJETOS GRATIS POR UN VIDEO", "ВЕЩИ ЗА ПРОСМОТР ВИДЕО",
+                      "ITENS GRÁTIS POR UM VÍDEO", "GRATIS-SACHEN FÜR EIN VIDEO", "OGGETTI GRATIS PER UN VIDEO",
+                      "OBJETS GRATUITS CONTRE UNE VIDÉO", "看视频领免费物品", "BARANG GRATIS DENGAN VIDEO"],
+    "oferta-agua-txt": NAMES["agua"], "oferta-venda-txt": NAMES["venda"], "oferta-vela-txt": NAMES["vela"],
+    "tienda-cerrar-txt": CLOSE,
 }
 
 
@@ -446,6 +494,7 @@ def _hud(room, missions, hud_shown):
         _hint_button(hud_shown),
         obj("pista-distancia", components=[rect(size=(120, 30)), text("", 20, LABEL)]),
         _missions_view(missions),
+        _shop(),
         obj("papel-consejo", "PapelConsejo", components=[rect((0, 170), (620, 300), (0.5, 0)),
                                                          comp("Animator", controller="tip-paper")],
             children=[obj("hoja-consejo", "Hoja", components=[rect((0, -600), (600, 280)),
@@ -473,17 +522,58 @@ def _hud(room, missions, hud_shown):
     ]
     # Every word of the HUD in the player's language (the room's own labels come first).
     words = [texts(v, k) for k, v in LABELS.items()] + [texts(NAMES[key], "icono-%s-texto" % key) for key in NAMES]
-    words += [texts(s, i) for i, _, s in REFUSALS]
+    words += [texts(s, i) for i, _, s in REFUSALS] + [texts(v, k) for k, v in SHOP_WORDS.items()]
     add_texts([hud], *words)
     return hud
 
 
 def _hint_button(shown):
-    # The question mark is the picture itself.
+    # The question mark is the picture itself; the free items sit beside it, shown and hidden with it.
     b = button("boton-pista", (250, -50), [call("misiones", "VerPublicidad", component="MisionManage")], (70, 70),
                anchor=(0, 1), active=shown)
     b["components"][1]["fields"].update({"color": [1, 1, 1, 0.9], "sprite": "hud/hint"})
+    b["children"].append(button("boton-tienda", (125, 0), [show("tienda"), call("menu-pausa", "Pausar", component="menuPausa")],
+                                (160, 56), 20, caption=SHOP_WORDS["boton-tienda-txt"][0]))
     return b
+
+
+def _shop():
+    """The item offers for a rewarded ad (Store hides itself at start; the free items button shows it and
+    pauses): water and a bandage through the rewarded-ad panel, a candle through the video dialog.
+    Each gift fills its entry, closes the offers and lets the game go on."""
+    def ad(name, ask, id_):
+        return [call("tienda", "VerPublicidad", name, "Store"), call("anuncio", "Ejecutar", ask, "Textos"),
+                call("anuncio", "Open", id_, "RewardAd")]
+    # The panel announces a dialog's reward with the id it was last opened for: opened and closed at
+    # once, it takes the candle's.
+    candle = [call("tienda", "VerPublicidad", "vela", "Store"), call("anuncio", "Open", REWARD_CANDLE, "RewardAd"),
+              call("anuncio", "Close", component="RewardAd"),
+              call("dialogo-video", "MsmVerPublicidad", CANDLE_ASK[0].split("\n")[-1], "ManageVideo"),
+              call("dialogo-video", "Ejecutar", 0, "Textos")]
+    done = [call("dialogo-video", "Cerrar", component="ManageVideo"), show("tienda", False),
+            call("menu-pausa", "Resume", component="menuPausa")]
+
+    def offer(key, id_, refill):
+        return {"name": key, "info": txt("oferta-%s-txt" % key), "idReward": id_,
+                "Recompensado": [call(ENTRY[key], refill, component=[e for _, k, _, _, e, _ in ITEMS if k == key][0])] + done}
+
+    def item(key, x, clicks):
+        b = button("oferta-" + key, (x, -10), clicks, (200, 170), 20, caption=NAMES[key][0])
+        b["children"][0]["components"][0]["fields"]["anchored_position"] = [0, -62]
+        b["children"][0]["components"][0]["fields"]["size_delta"] = [200, 40]
+        b["children"].append(ui("oferta-%s-icono" % key, "Icono", (0, 18), (110, 110),
+                                [image([1, 1, 1, 1], sprite=ICONS[key], raycast_target=False)]))
+        return b
+    store = comp("Store", rewardAd=ref("anuncio", "RewardAd"), controlPausa=ref("menu-pausa", "menuPausa"),
+                 objectReward=[offer("agua", REWARD_WATER, "RecargarAgua"), offer("venda", REWARD_BANDAGE, "RecargarVendas"),
+                               offer("vela", REWARD_CANDLE, "RecargarVela")])
+    return ui("tienda", "Store", (0, 0), (760, 420), [image([0.05, 0.05, 0.08, 0.96]), store], [
+        label("tienda-titulo", SHOP_WORDS["tienda-titulo"][0], 30, (0, 160), (700, 60)),
+        item("agua", -240, ad("agua", ASK_WATER, REWARD_WATER)),
+        item("venda", 0, ad("venda", ASK_BANDAGE, REWARD_BANDAGE)),
+        item("vela", 240, candle),
+        button("tienda-cerrar", (0, -165), [show("tienda", False), call("menu-pausa", "Resume", component="menuPausa")],
+               (220, 56), 24, caption=CLOSE[0])])
 
 
 def add_texts(objects_, *entries):
@@ -589,7 +679,10 @@ def _ads():
         ]),
         button("anuncio-cerrar", (340, 170), [rc("Close")], (64, 64), caption="X"),
     ])
-    anuncio = obj("anuncio", "RewardAd", components=[stretch(), comp(
+    # Its words in the player's language; an opening first writes its question (Ejecutar of the entry).
+    words = [texts(a, "anuncio-info") for a in ASKS] + [
+        texts(v, k, ["anuncio-ver-2-txt"] if k == "anuncio-ver-txt" else ()) for k, v in AD_WORDS.items()]
+    anuncio = obj("anuncio", "RewardAd", components=[stretch(), comp("Textos", textos=words), comp(
         "RewardAd", panelVideo="anuncio-oferta", errorInternet="anuncio-sin-internet", videoCargando="anuncio-cargando",
         cancel=ref("anuncio-cerrar", "Button"), info=txt("anuncio-info"), icon=ref("anuncio-icono", "Image"),
         controlPausa=ref("menu-pausa", "menuPausa"),
@@ -623,6 +716,7 @@ def _ads():
     dialogo = obj("dialogo-video", "ManageVideo", components=[
         rect((0, 0), (800, 420)),
         {"type": "Image", "enabled": False, "fields": {"color": [0.03, 0.03, 0.05, 0.97]}},
+        comp("Textos", textos=[texts(CANDLE_ASK, "video-pregunta-caja-txt")]),
         comp("ManageVideo", controlPausa=ref("menu-pausa", "menuPausa"),
              # Closing hides the views and the dialog itself (its image shows once an ad was asked for).
              eventos=[[show(v, False) for v in every] + [show("dialogo-fondo", False), show("dialogo-video", False)],
@@ -791,9 +885,21 @@ def restore(records, id_="restaurar"):
     return obj(id_, "CheckpointRestore", components=[comp("cargarDatos", control=control, id=ids)])
 
 
-def revive_offer(question="WATCH A VIDEO TO\nCARRY ON?"):
-    """The event list that offers the revive for an ad."""
-    return [call("anuncio", "SetInfo", question, "RewardAd"), call("anuncio", "Open", REWARD_REVIVE, "RewardAd")]
+def revive_offer():
+    """The event list that offers the revive for an ad (the question in the player's language)."""
+    return [call("anuncio", "Ejecutar", ASK_REVIVE, "Textos"), call("anuncio", "Open", REWARD_REVIVE, "RewardAd")]
+
+
+def offer_revive_at_game_over(objects_):
+    """Each fatality (`Kill` of a level's Doctor) opens the revive offer as it starts, and the game waits
+    on it: a watched video revives at the checkpoint, a refusal starts the level again."""
+    for o in walk(objects_):
+        for c in o.get("components", []):
+            if c["type"] == "Kill":
+                ev = c.setdefault("fields", {}).setdefault("eventos", [[], []])
+                if not ev:
+                    ev.append([])
+                ev[0] = list(ev[0]) + revive_offer()
 
 
 def tip_note(id_, pos, texts, size=(0.6, 0.8, 0.05), zone_size=(4, 2, 4), zone_offset=(0, -0.5, -2.0), yaw=0):

@@ -5,6 +5,11 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/anim/animator.h"
+#include "enemies/fatality.h"
+#include "enemies/game_over.h"
+#include "engine/core/time.h"
+#include "items/candle.h"
+#include "items/inventory.h"
 #include "player/look_camera.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +39,11 @@ protected:
         view.yAngle = pitch;
     }
     std::string state(const std::string& id) { return comp<engine::Animator>(id).get_current_state_info(0).name; }
+    // The level's rewarded ad loaded, and shown briefly when asked for.
+    void ads_loaded() {
+        service->set_show_duration(0.1);
+        ASSERT_GE(tick_until([&] { return ads() && ads()->videoisReady(); }, 10.0f), 0.0) << "the level's ad loads";
+    }
 };
 
 constexpr float G = 27.6f;  // the valley's ground
@@ -48,6 +58,83 @@ TEST_F(Placements, LevelTwosTipNoteShowsWhileLookedAt) {
     stand(53.6f, G, 161.4f, 0.0f, 5.0f);
     run_for(1.0f);
     EXPECT_EQ(state("papel-consejo"), "off");
+}
+
+// The game over in level 2 offers the revive for a video and waits on the answer: a watched video
+// revives the player at the checkpoint, a refused one starts the level again.
+TEST_F(Placements, AFatalityInLevelTwoOffersTheReviveAndTheGameWaitsOnTheAnswer) {
+    for (bool watch : {true, false}) {
+        SCOPED_TRACE(watch ? "watched" : "refused");
+        fresh_world();
+        arrive("nivel-2", 2, 2, 1);  // Spanish
+        ads_loaded();
+        comp<game::Kill>("doctor").Killer();  // the lethal hit
+        tick(3);
+        ASSERT_TRUE(shown("anuncio-panel")) << "the offer is up";
+        EXPECT_EQ(text("anuncio-info"), "¿VER UN VIDEO PARA\nSEGUIR?");
+        EXPECT_EQ(text("anuncio-ver-txt"), "VER VIDEO");
+        EXPECT_EQ(engine::Time::time_scale(), 0.0f) << "the fatality waits";
+        auto& dead = comp<game::ManageDead>("control-muerte");
+        if (watch) {
+            click("anuncio-ver");
+            ASSERT_GE(tick_until([&] { return dead.revividos > 0; }, 20.0f), 0.0) << "never revived";
+            EXPECT_FALSE(shown("anuncio-panel"));
+            EXPECT_EQ(engine::Time::time_scale(), 1.0f);
+            engine::Vec3 at = player_at(), r = get("respawn-2").transform().position();
+            EXPECT_LT(std::hypot(at.x - r.x, at.z - r.z), 0.5f) << "at the back door";
+            EXPECT_EQ(dead.reinicios, 0);
+        } else {
+            click("anuncio-cerrar");
+            tick(2);
+            EXPECT_EQ(dead.reinicios, 1) << "the level starts again";
+            EXPECT_EQ(dead.revividos, 0);
+            EXPECT_EQ(engine::Time::time_scale(), 1.0f);
+        }
+    }
+}
+
+// The free items beside the hint: a video for a bottle of water through the rewarded-ad panel, one for
+// a candle through the video dialog; each gift lands in the inventory and the game goes on.
+TEST_F(Placements, TheFreeItemsBesideTheHintGiveWaterAndACandleForAVideo) {
+    arrive("nivel-2", 2, 3, 4);  // German
+    ads_loaded();
+    EXPECT_FALSE(shown("tienda")) << "the offers stay hidden until asked for";
+    ASSERT_TRUE(shown("boton-tienda")) << "beside the hint button";
+    EXPECT_EQ(text("boton-tienda-txt"), "GRATIS");
+
+    click("boton-tienda");
+    tick(1);
+    ASSERT_TRUE(shown("tienda"));
+    EXPECT_EQ(engine::Time::time_scale(), 0.0f) << "the game waits while the offers are up";
+    click("oferta-agua");
+    tick(1);
+    ASSERT_TRUE(shown("anuncio-panel"));
+    EXPECT_EQ(text("anuncio-info"), "EIN VIDEO ANSEHEN FÜR\nEINE FLASCHE WASSER?");
+    auto& agua = comp<game::AguaInventario>("entrada-agua");
+    const int before = agua.cantidad;
+    click("anuncio-ver");
+    ASSERT_GE(tick_until([&] { return agua.cantidad == before + 1; }, 10.0f), 0.0) << "the water is given";
+    tick(1);
+    EXPECT_TRUE(get("icono-agua").active_self()) << "on its slot in the panel";
+    EXPECT_FALSE(shown("anuncio-panel"));
+    EXPECT_FALSE(shown("tienda"));
+    EXPECT_EQ(engine::Time::time_scale(), 1.0f);
+
+    click("boton-tienda");
+    tick(1);
+    click("oferta-vela");
+    tick(1);
+    ASSERT_TRUE(shown("video-pregunta")) << "the video dialog asks";
+    EXPECT_FALSE(shown("anuncio-panel"));
+    EXPECT_EQ(text("video-pregunta-caja-txt"), "MÖCHTEST DU EIN VIDEO ANSEHEN FÜR\nEINE KERZE?");
+    auto& vela = comp<game::VelaInventarioUpdate>("vela");
+    const int velas = vela.cantidad;
+    click("video-ver");
+    ASSERT_GE(tick_until([&] { return vela.cantidad == velas + 1; }, 10.0f), 0.0) << "the candle is given";
+    tick(1);
+    EXPECT_FALSE(shown("dialogo-video"));
+    EXPECT_FALSE(shown("tienda"));
+    EXPECT_EQ(engine::Time::time_scale(), 1.0f);
 }
 
 }  // namespace
