@@ -477,6 +477,26 @@ def demon():
     ]
 
 
+def house_glow(objs):
+    """The house's lights of mood: the corridor upstairs lit by a bulb that flickers, and the living room
+    lamp's glare, which comes with the switch and goes with the power. Wires the switch plate and the
+    power cut of `objs` to the glare; returns the new objects."""
+    up = G + world.STOREY
+    bulb = obj("lampara-pasillo", "LamparaPasillo", position=[59.0, up + 2.5, 161.8], components=[
+        comp("Light", type="point", range=5.5, intensity=0.8, color=[1, 0.78, 0.5]),
+        comp("LightFlicker", minIntensity=0.15, maxIntensity=1.0, minFlickerTime=0.05, maxFlickerTime=0.25,
+             **{"auto": True})], children=[
+        obj("lampara-pasillo-bulbo", scale=[0.08, 0.1, 0.08], components=[comp("MeshRenderer", mesh="sphere", material={
+            "color": [1, 0.9, 0.7], "emission": [0.8, 0.6, 0.35, 1], "lit": False})])])
+    glare = obj("destello-sala", "DestelloSala", position=[64.8, G + 2.3, 169.0], components=[
+        comp("LensFlare", brightness=0.9, color=[1, 0.85, 0.6]), comp("flare")])
+    prefab.fields(objs, "interruptor-placa", "InteractuarObjeto")["evento"][0].append(
+        call("destello-sala", "Aparecer", 1.5, "flare"))
+    prefab.fields(objs, "apagon", "Eventos")["eventos"][0]["evento"].append(
+        call("destello-sala", "Desaparecer", 3.0, "flare"))
+    return [bulb, glare]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -604,6 +624,7 @@ def scene():
     settings["layers"]["17"] = "Examinar"
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
              + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
+    objs += house_glow(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

@@ -213,6 +213,13 @@ def house_lights():
     return out
 
 
+def flickering(objects):
+    """The living room's lamp flickers on its own: the house's power is failing."""
+    component(index(objects)["lampara-casa-2"], "Light")  # the lamp it acts on
+    index(objects)["lampara-casa-2"]["components"].append(comp("LightFlicker", minIntensity=0.3, maxIntensity=1.0,
+                                                               **{"auto": True}))
+
+
 # ---- the Doctor, its wardrobe and the game over ----------------------------------------------------------
 
 WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the hall, doors toward the room
@@ -564,5 +571,6 @@ def scene():
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
+    flickering(objects)
     prefab.offer_revive_at_game_over(objects)
     return {"settings": world.settings(), "objects": objects}

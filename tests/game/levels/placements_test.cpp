@@ -8,6 +8,8 @@
 #include "enemies/fatality.h"
 #include "enemies/game_over.h"
 #include "engine/core/time.h"
+#include "engine/render/effects.h"
+#include "engine/render/light.h"
 #include "items/candle.h"
 #include "items/inventory.h"
 #include "player/look_camera.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace {
@@ -135,6 +138,50 @@ TEST_F(Placements, TheFreeItemsBesideTheHintGiveWaterAndACandleForAVideo) {
     EXPECT_FALSE(shown("dialogo-video"));
     EXPECT_FALSE(shown("tienda"));
     EXPECT_EQ(engine::Time::time_scale(), 1.0f);
+}
+
+// The flickering lamps of the house: the corridor upstairs in level 1, the living room in level 2.
+TEST_F(Placements, TheHousesFlickeringLampsChangeTheirLightOnTheirOwn) {
+    struct Lamp {
+        const char* scene;
+        int level, checkpoint;
+        const char* id;
+        float low;  // the least of its base intensity it falls to
+    };
+    for (Lamp l : {Lamp{"nivel-1", 1, 1, "lampara-pasillo", 0.15f}, Lamp{"nivel-2", 2, 3, "lampara-casa-2", 0.3f}}) {
+        SCOPED_TRACE(l.id);
+        fresh_world();
+        arrive(l.scene, l.level, l.checkpoint);
+        auto& light = comp<engine::Light>(l.id);
+        std::set<float> seen;
+        float lo = 1e9f, hi = 0.0f;
+        for (int i = 0; i < 120; ++i) {
+            step(1);
+            seen.insert(light.intensity);
+            lo = std::min(lo, light.intensity);
+            hi = std::max(hi, light.intensity);
+        }
+        EXPECT_GE(seen.size(), 8u) << "a new brightness every few frames";
+        EXPECT_GT(lo, 0.0f);
+        EXPECT_LT(lo, hi * 0.8f) << "it dims noticeably";
+    }
+}
+
+// The living room lamp's glare comes with the switch and goes when the power fails.
+TEST_F(Placements, TheLampsGlareComesWithTheSwitchAndGoesWithThePower) {
+    arrive("nivel-1", 1, 1);
+    auto& glare = comp<engine::LensFlare>("destello-sala");
+    EXPECT_EQ(glare.brightness, 0.0f) << "dark until the switch";
+    get("interruptor-placa").send_message("Interactuar");
+    float most = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        step(1);
+        most = std::max(most, glare.brightness);
+    }
+    EXPECT_NEAR(most, 0.9f, 0.01f) << "up to its own brightness, never above";
+    run_for(3.0f);  // the power cut at 2.5 s, then the fade
+    EXPECT_EQ(glare.brightness, 0.0f);
+    EXPECT_FALSE(shown("lampara-sala")) << "the lamp itself went out with it";
 }
 
 }  // namespace
