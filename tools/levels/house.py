@@ -361,3 +361,15 @@ def atmosphere():
     out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),
                              (x1 - x0 - 0.4, 2 * world.STOREY, z1 - z0 - 0.4), 0.12, duck=["musica-carretera"])
     return out
+
+
+def house_noises(objs):
+    """Now and then, while the player is inside, the house makes a sound of its own: a creak, a step
+    upstairs, a knock. Started and stopped with the rain's house volumes of `objs` (atmosphere())."""
+    noises = obj("ruidos-casa", "RuidosCasa", components=[comp(
+        "RandomSound", timeInterval=16.0, volume=0.35, jugador=PLAYER,
+        sonido=["doors/creak-open-2", "doctor/step-2", "doctor/step-4", "doors/knock-1"])])
+    ev = prefab.fields(objs, "casa-lluvia", "TriggerHouse")["eventos"]
+    ev[0].append(call("ruidos-casa", "HandleEjecutar", component="RandomSound"))
+    ev[1].append(call("ruidos-casa", "StopHandleEjecutar", component="RandomSound"))
+    return [noises]

@@ -625,6 +625,7 @@ def scene():
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
              + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
     objs += house_glow(objs)
+    objs += house.house_noises(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

@@ -572,5 +572,6 @@ def scene():
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
     flickering(objects)
+    objects += furnishing.house_noises(objects)
     prefab.offer_revive_at_game_over(objects)
     return {"settings": world.settings(), "objects": objects}

@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "enemies/fatality.h"
 #include "enemies/game_over.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/time.h"
 #include "engine/render/effects.h"
 #include "engine/render/light.h"
@@ -21,6 +22,11 @@
 #include <string>
 
 namespace {
+
+struct Place {
+    const char* scene;
+    int level, checkpoint;
+};
 
 class Placements : public level_test::LevelRun {
 protected:
@@ -182,6 +188,42 @@ TEST_F(Placements, TheLampsGlareComesWithTheSwitchAndGoesWithThePower) {
     run_for(3.0f);  // the power cut at 2.5 s, then the fade
     EXPECT_EQ(glare.brightness, 0.0f);
     EXPECT_FALSE(shown("lampara-sala")) << "the lamp itself went out with it";
+}
+
+// Inside the house, now and then, a creak, a step upstairs or a knock plays where the player is; outside
+// the house keeps quiet.
+TEST_F(Placements, TheHouseMakesItsOwnSoundsOnlyWhileThePlayerIsInside) {
+    for (const Place& p : {Place{"nivel-1", 1, 1}, Place{"nivel-2", 2, 3}}) {
+        SCOPED_TRACE(p.scene);
+        fresh_world();
+        arrive(p.scene, p.level, p.checkpoint);
+        auto noises = [&] {
+            std::vector<engine::AudioRecord> out;
+            for (const auto& r : world->system<engine::AudioSystem>().recorded())
+                for (const char* c : {"creak-open-2", "step-2", "step-4", "knock-1"})
+                    if ((r.event == engine::AudioEvent::start || r.event == engine::AudioEvent::one_shot) && r.clip == c)
+                        out.push_back(r);
+            return out;
+        };
+        stand(59.0f, G, 168.5f, 0.0f);  // the hall
+        world->system<engine::AudioSystem>().clear_recorded();
+        run_for(30.0f);
+        auto inside = noises();
+        EXPECT_GE(inside.size(), 1u) << "a noise within 30 s";
+        EXPECT_LE(inside.size(), 3u) << "now and then, not all the time";
+        const engine::Vec3 eye = get("camara").transform().position();
+        for (const auto& r : inside) EXPECT_LT(std::hypot(r.position.x - eye.x, r.position.z - eye.z), 1.0f) << r.clip;
+        stand(59.0f, G, 180.0f, 0.0f);  // out past the porch
+        run_for(1.0f);
+        world->system<engine::AudioSystem>().clear_recorded();
+        run_for(30.0f);
+        if (std::string(p.scene) == "nivel-1") EXPECT_TRUE(noises().empty()) << "outside, nothing";
+        else {
+            // Level 2's Doctor walks the house: its steps are its own, at the Doctor.
+            const engine::Vec3 me = get("camara").transform().position();
+            for (const auto& r : noises()) EXPECT_GT(std::hypot(r.position.x - me.x, r.position.z - me.z), 1.0f) << r.clip;
+        }
+    }
 }
 
 }  // namespace
