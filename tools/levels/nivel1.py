@@ -626,6 +626,7 @@ def scene():
              + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
     objs += house_glow(objs)
     objs += house.house_noises(objs)
+    objs += house.gutter_streams()
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

@@ -573,5 +573,6 @@ def scene():
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
     flickering(objects)
     objects += furnishing.house_noises(objects)
+    objects += furnishing.gutter_streams()
     prefab.offer_revive_at_game_over(objects)
     return {"settings": world.settings(), "objects": objects}

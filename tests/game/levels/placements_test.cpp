@@ -11,6 +11,8 @@
 #include "engine/core/time.h"
 #include "engine/render/effects.h"
 #include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "items/candle.h"
 #include "items/inventory.h"
 #include "player/look_camera.h"
@@ -223,6 +225,33 @@ TEST_F(Placements, TheHouseMakesItsOwnSoundsOnlyWhileThePlayerIsInside) {
             const engine::Vec3 me = get("camara").transform().position();
             for (const auto& r : noises()) EXPECT_GT(std::hypot(r.position.x - me.x, r.position.z - me.z), 1.0f) << r.clip;
         }
+    }
+}
+
+// The rain running off the broken gutter: its water runs while it is in sight, with its splash.
+TEST_F(Placements, TheGutterStreamRunsWhileInSight) {
+    for (const Place& p : {Place{"nivel-1", 1, 1}, Place{"nivel-2", 2, 3}}) {
+        SCOPED_TRACE(p.scene);
+        fresh_world();
+        arrive(p.scene, p.level, p.checkpoint);
+        auto offset = [&] { return comp<engine::MeshRenderer>("chorro-1").material().get_texture_offset("_MainTex"); };
+        engine::Vec3 c = get("chorro-1").transform().position();
+        stand(c.x - 6.0f, G, c.z + 6.0f, std::atan2(6.0f, -6.0f) * 57.29578f, -10.0f);
+        run_for(0.5f);
+        EXPECT_TRUE(shown("chorro-1-sonido")) << "its splash is heard while it is seen";
+        std::set<float> xs;
+        for (int i = 0; i < 30; ++i) {
+            step(1);
+            xs.insert(offset().x);
+        }
+        EXPECT_GE(xs.size(), 10u) << "the water runs through its frames";
+        EXPECT_NEAR(comp<engine::MeshRenderer>("chorro-1").material().get_texture_scale("_MainTex").x, 1.0f / 24.0f, 1e-4f);
+        stand(c.x - 6.0f, G, c.z + 6.0f, std::atan2(-6.0f, 6.0f) * 57.29578f, 0.0f);  // the other way
+        run_for(0.5f);
+        EXPECT_FALSE(shown("chorro-1-sonido"));
+        const float still = offset().x;
+        run_for(0.5f);
+        EXPECT_EQ(offset().x, still) << "out of sight it stops";
     }
 }
 
