@@ -497,6 +497,27 @@ def house_glow(objs):
     return [bulb, glare]
 
 
+def watcher_in_the_woods():
+    """On the way down the track, someone stands among the trees: the first time the player sees him, a
+    start; once the player looks away, he is gone."""
+    dark = {"color": [0.06, 0.06, 0.07]}
+    figure = obj("figura-bosque", "FiguraBosque", active=False, position=[38.3, G, 251.9], rotation=[0, 300, 0], children=[
+        shape("figura-bosque-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=dark["color"]),
+        shape("figura-bosque-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=dark["color"]),
+        shape("figura-bosque-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark["color"]),
+        shape("figura-bosque-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark["color"]),
+        obj("figura-bosque-ojos", position=[0, 1.62, 0.14], scale=[0.12, 0.02, 0.02], components=[
+            comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.2], "emission": [0.9, 0.15, 0.1, 1],
+                                                       "lit": False})]),
+        obj("figura-bosque-susto", active=False, components=[
+            comp("AudioSource", clip="player/scare", volume=0.8, play_on_awake=True)])])
+    # Seen: the start plays; no longer seen: he has gone.
+    figure["children"][0]["components"].append(comp("OnVisible", eventos=[
+        [show("figura-bosque-susto")], [show("figura-bosque", False)]]))
+    return [figure, zone("zona-figura-bosque", (24.0, G + 1, 268.0), (12, 2, 4), comp(
+        "TriggerInEvent", tagId="Player", evento=[show("figura-bosque"), show("zona-figura-bosque", False)]))]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -627,6 +648,7 @@ def scene():
     objs += house_glow(objs)
     objs += house.house_noises(objs)
     objs += house.gutter_streams()
+    objs += watcher_in_the_woods()
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

@@ -255,4 +255,24 @@ TEST_F(Placements, TheGutterStreamRunsWhileInSight) {
     }
 }
 
+// Someone among the trees by the track: seen, a start; looked away from, gone.
+TEST_F(Placements, TheWatcherInTheWoodsGoesOnceThePlayerLooksAway) {
+    arrive("nivel-1", 1, 1);
+    EXPECT_FALSE(shown("figura-bosque")) << "nobody there before the bend";
+    const engine::Vec3 f = get("figura-bosque").transform().position();
+    stand(24.0f, G, 268.0f, std::atan2(f.x - 24.0f, f.z - 268.0f) * 57.29578f);
+    run_for(0.5f);
+    ASSERT_TRUE(shown("figura-bosque")) << "he stands there once the player comes down the track";
+    EXPECT_TRUE(get("figura-bosque-susto").active_self()) << "seen: the start plays";
+    bool heard = false;
+    for (const auto& r : world->system<engine::AudioSystem>().recorded()) heard |= r.clip == "scare";
+    EXPECT_TRUE(heard);
+    stand(24.0f, G, 268.0f, std::atan2(24.0f - f.x, 268.0f - f.z) * 57.29578f);  // turned around
+    run_for(0.5f);
+    EXPECT_FALSE(shown("figura-bosque")) << "gone once out of sight";
+    stand(24.0f, G, 268.0f, std::atan2(f.x - 24.0f, f.z - 268.0f) * 57.29578f);
+    run_for(0.5f);
+    EXPECT_FALSE(shown("figura-bosque")) << "and he does not come back";
+}
+
 }  // namespace
