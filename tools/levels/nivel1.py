@@ -518,6 +518,22 @@ def watcher_in_the_woods():
         "TriggerInEvent", tagId="Player", evento=[show("figura-bosque"), show("zona-figura-bosque", False)]))]
 
 
+def watched_by_the_doctor(objs):
+    """The first glimpse of the Doctor, out in the yard by a flash: the view is drawn to him while his
+    head turns to the player. Wires the glimpse's zone of `objs`; returns the new objects."""
+    doctor = prefab.index(objs)["doctor-vistazo"]
+    doctor["components"] += [
+        comp("LookAtIK", target="camara", head="doctor-vistazo-cabeza", body="doctor-vistazo-torso", body_weight=0,
+             head_weight=0, eyes_weight=0),
+        comp("IkLookAtControl")]
+    prefab.fields(objs, "zona-doctor", "TriggerInEvent")["evento"] += [
+        call("doctor-vistazo", "HandleMirarHacia", 2.0, "IkLookAtControl"),
+        call("mirar-doctor", "Ejecutar", {"object": "doctor-vistazo-cabeza"}, "PlayerLookAt")]
+    # The player's own auxiliary view (cam-sec, at the eyes) is what turns to face him.
+    return [obj("mirar-doctor", "MirarDoctor", components=[comp(
+        "PlayerLookAt", jugador="player", secondCam="cam-sec", tiempoMirar=1.3, velocidad=0.12)])]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -649,6 +665,7 @@ def scene():
     objs += house.house_noises(objs)
     objs += house.gutter_streams()
     objs += watcher_in_the_woods()
+    objs += watched_by_the_doctor(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

@@ -15,6 +15,10 @@
 #include "engine/render/renderer.h"
 #include "items/candle.h"
 #include "items/inventory.h"
+#include "engine/core/mathf.h"
+#include "engine/platform/ik.h"
+#include "player/controller.h"
+#include "player/joystick.h"
 #include "player/look_camera.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +277,27 @@ TEST_F(Placements, TheWatcherInTheWoodsGoesOnceThePlayerLooksAway) {
     stand(24.0f, G, 268.0f, std::atan2(f.x - 24.0f, f.z - 268.0f) * 57.29578f);
     run_for(0.5f);
     EXPECT_FALSE(shown("figura-bosque")) << "and he does not come back";
+}
+
+// The first glimpse of the Doctor in the yard: the view is drawn to him for a moment while his head
+// turns to the player, then the player has the controls back.
+TEST_F(Placements, TheDoctorsGlimpseDrawsTheViewAndHisHeadTurnsToThePlayer) {
+    arrive("nivel-1", 1, 1);
+    auto& control = comp<game::controlador>("player");
+    auto& view = comp<game::cam>("camara");
+    const engine::Vec3 d = get("doctor-vistazo").transform().position();
+    stand(63.5f, G, 168.0f, 270.0f);  // in the living room, facing away from the yard's window
+    step(3);
+    ASSERT_TRUE(shown("doctor-vistazo")) << "the glimpse";
+    EXPECT_TRUE(control.haciendo) << "the look takes the controls";
+    run_for(1.2f);
+    const float bearing = std::atan2(d.x - 63.5f, d.z - 168.0f) * 57.29578f;
+    EXPECT_LT(std::fabs(engine::mathf::delta_angle(view.xAngle, bearing)), 25.0f) << "the view turned to the Doctor";
+    EXPECT_GT(comp<engine::LookAtIK>("doctor-vistazo").head_weight, 0.9f) << "his head turned to the player";
+    EXPECT_LE(comp<engine::LookAtIK>("doctor-vistazo").body_weight, 0.5f);
+    run_for(1.5f);
+    EXPECT_FALSE(control.haciendo) << "the controls come back";
+    EXPECT_FALSE(comp<game::myJoystick>("joy-area").bloqueado) << "the joystick is free again";
 }
 
 }  // namespace
