@@ -534,6 +534,16 @@ def watched_by_the_doctor(objs):
         "PlayerLookAt", jugador="player", secondCam="cam-sec", tiempoMirar=1.3, velocidad=0.12)])]
 
 
+def gate_in_the_wind():
+    """The open gate creaks on its hinges as the player goes through it, each time after a while."""
+    creak = obj("porton-crujido", "CrujidoPorton", active=False, position=[60.6, G + 0.8, 185.0], components=[
+        comp("AudioSource", clip="doors/creak-open-1", volume=0.6, play_on_awake=True, spatial_blend=1, min_distance=2,
+             max_distance=25)])
+    return [creak, zone("zona-porton", (59.0, G + 1, 186.0), (3.2, 2, 1.2), comp(
+        "triggerEventControl", tagColider="Player", eventos=[[show("porton-crujido")], [show("porton-crujido", False)]],
+        tiempo=[1.5, 6.0]))]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -666,6 +676,7 @@ def scene():
     objs += house.gutter_streams()
     objs += watcher_in_the_woods()
     objs += watched_by_the_doctor(objs)
+    objs += gate_in_the_wind()
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

@@ -300,4 +300,30 @@ TEST_F(Placements, TheDoctorsGlimpseDrawsTheViewAndHisHeadTurnsToThePlayer) {
     EXPECT_FALSE(comp<game::myJoystick>("joy-area").bloqueado) << "the joystick is free again";
 }
 
+// The gate creaks as the player goes through it; going back and forth during the creak adds nothing,
+// and once the wind has settled it creaks again.
+TEST_F(Placements, TheGateCreaksAsThePlayerGoesThroughItEachTimeAfterAWhile) {
+    arrive("nivel-1", 1, 1);
+    auto creaks = [&] {
+        int n = 0;
+        for (const auto& r : world->system<engine::AudioSystem>().recorded())
+            n += r.clip == "creak-open-1" && r.event == engine::AudioEvent::start;
+        return n;
+    };
+    auto through = [&] {
+        stand(59.0f, G, 189.5f, 180.0f);
+        run_for(0.3f);
+        stand(59.0f, G, 186.0f, 180.0f);
+        run_for(0.3f);
+    };
+    world->system<engine::AudioSystem>().clear_recorded();
+    through();
+    EXPECT_EQ(creaks(), 1);
+    through();
+    EXPECT_EQ(creaks(), 1) << "not again while it runs";
+    run_for(8.0f);
+    through();
+    EXPECT_EQ(creaks(), 2) << "again, once it has settled";
+}
+
 }  // namespace
