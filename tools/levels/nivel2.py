@@ -541,6 +541,14 @@ def route():
     return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall, push]
 
 
+def heart_at_the_wardrobe():
+    """While the Doctor is in the back room, by the wardrobe, the player hears a heartbeat."""
+    beat = obj("latido", "Latido", active=False, components=[
+        comp("AudioSource", clip="player/heartbeat", loop=True, volume=0.5, play_on_awake=True)])
+    return [beat, zone("zona-ropero-doctor", (56.5, G + 1, 163.0), (8.6, 2, 5.6), comp(
+        "TriggerPos", Tag="Doctor", Entro=[show("latido")], Salio=[show("latido", False)]))]
+
+
 # ---- the tip note --------------------------------------------------------------------------------------
 
 HIDE_TIP = ["HIDE IN THE WARDROBE WHEN THE DOCTOR IS NEAR.\nCOME OUT ONLY WHEN HE HAS GONE.",
@@ -569,7 +577,7 @@ def scene():
     ambience = furnishing.atmosphere()
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip()
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
     flickering(objects)
     objects += furnishing.house_noises(objects)

@@ -8,6 +8,7 @@
 #include "enemies/fatality.h"
 #include "enemies/game_over.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/source.h"
 #include "engine/core/time.h"
 #include "engine/render/effects.h"
 #include "engine/render/light.h"
@@ -324,6 +325,24 @@ TEST_F(Placements, TheGateCreaksAsThePlayerGoesThroughItEachTimeAfterAWhile) {
     run_for(8.0f);
     through();
     EXPECT_EQ(creaks(), 2) << "again, once it has settled";
+}
+
+// While the Doctor is in the back room, by the wardrobe, the player hears a heartbeat.
+TEST_F(Placements, TheDoctorByTheWardrobeBringsAHeartbeat) {
+    arrive("nivel-2", 2, 2);
+    EXPECT_FALSE(shown("latido"));
+    engine::Object& doctor = get("doctor");
+    const engine::Vec3 away = doctor.transform().position();
+    doctor.transform().set_position({55.0f, G, 163.5f});
+    step(3);
+    EXPECT_TRUE(shown("latido")) << "the Doctor is in the back room";
+    EXPECT_TRUE(comp<engine::AudioSource>("latido").is_playing());
+    stand(53.6f, G, 161.4f, 0.0f);  // the player's own coming and going changes nothing
+    step(3);
+    EXPECT_TRUE(shown("latido"));
+    doctor.transform().set_position(away);
+    step(3);
+    EXPECT_FALSE(shown("latido")) << "he has gone";
 }
 
 }  // namespace
