@@ -544,6 +544,17 @@ def gate_in_the_wind():
         tiempo=[1.5, 6.0]))]
 
 
+def flash_on_the_road(objs):
+    """Half way down the road the ride passes under a flash of lightning. The car carries a sensor the
+    road's volume knows it by (the car's own collider is off while the player sits in it)."""
+    car = prefab.index(objs)["auto"]
+    car["children"].append(obj("auto-sensor", "SensorAuto", tag="Auto", position=[0, 1.0, 0], components=[
+        comp("BoxCollider", size=[1.6, 1.0, 4.0], is_trigger=True)]))
+    return [obj("rayo-carretera", "RayoCarretera", position=[world.CAR_START[0], G + 1.5, 410.0], components=[
+        comp("BoxCollider", size=[10, 4, 3], is_trigger=True), comp("Rigidbody", is_kinematic=True),
+        comp("triggerCar", id="Auto", vel=[call("tormenta", "HandleRelampago", True, "rayo")], destruir=True)])]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -677,6 +688,7 @@ def scene():
     objs += watcher_in_the_woods()
     objs += watched_by_the_doctor(objs)
     objs += gate_in_the_wind()
+    objs += flash_on_the_road(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

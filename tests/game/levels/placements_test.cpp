@@ -19,6 +19,7 @@
 #include "engine/core/mathf.h"
 #include "engine/platform/ik.h"
 #include "player/controller.h"
+#include "story/weather.h"
 #include "player/joystick.h"
 #include "player/look_camera.h"
 
@@ -343,6 +344,25 @@ TEST_F(Placements, TheDoctorByTheWardrobeBringsAHeartbeat) {
     doctor.transform().set_position(away);
     step(3);
     EXPECT_FALSE(shown("latido")) << "he has gone";
+}
+
+// Half way down the road the ride passes under a flash of lightning, once.
+TEST_F(Placements, TheRidePassesUnderAFlashOfLightning) {
+    arrive("nivel-1", 1, 0);  // a new game: the ride
+    auto& storm = comp<game::rayo>("tormenta");
+    float at = -1.0f;
+    bool flashing = false;
+    for (int i = 0; i < 60 * 60 && at < 0.0f; ++i) {
+        step(1);
+        if (!find("rayo-carretera")) {
+            at = get("auto").transform().position().z;
+            step(2);
+            flashing = storm.ejecutar;
+        }
+    }
+    ASSERT_GE(at, 0.0f) << "the car never reached the flash";
+    EXPECT_NEAR(at, 410.0f, 4.0f) << "where the road's volume is";
+    EXPECT_TRUE(flashing) << "the flash runs as the car passes";
 }
 
 }  // namespace
