@@ -414,6 +414,18 @@ def ladder(outside):
     return out
 
 
+def ladder_grip(objects):
+    """At the ladder's head, a bar across it to take hold of from the loft: acting on it takes the
+    ladder as the ladder itself does. A trigger (the player's rays find triggers), so it blocks no one."""
+    lad = index(objects)["escalera"]
+    head_y = lad["position"][1] + lad["scale"][1] / 2
+    grip = obj("escalera-asidero", "AsideroEscalera", tag="Escalera", layer="Puerta",
+               position=[LADDER[0] - 0.12, head_y - 0.25, LADDER[2]], scale=[0.08, 0.08, 0.9], components=[
+                   comp("BoxCollider", is_trigger=True), comp("ConectToUsarEscalera", usarEscalera=prefab.ref("escalera", "UsarEscalera")),
+                   comp("MeshRenderer", mesh="box", material={"color": [0.5, 0.36, 0.22], "texture": "surfaces/wood-planks"})])
+    return [grip]
+
+
 # ---- the grab in the hall ------------------------------------------------------------------------------
 
 GRAB = (59.0, G, 168.6)
@@ -582,5 +594,6 @@ def scene():
     flickering(objects)
     objects += furnishing.house_noises(objects)
     objects += furnishing.gutter_streams()
+    objects += ladder_grip(objects)
     prefab.offer_revive_at_game_over(objects)
     return {"settings": world.settings(), "objects": objects}

@@ -18,7 +18,9 @@
 #include "items/inventory.h"
 #include "engine/core/mathf.h"
 #include "engine/platform/ik.h"
+#include "engine/input/input.h"
 #include "player/controller.h"
+#include "player/motor.h"
 #include "story/weather.h"
 #include "player/joystick.h"
 #include "player/look_camera.h"
@@ -363,6 +365,33 @@ TEST_F(Placements, TheRidePassesUnderAFlashOfLightning) {
     ASSERT_GE(at, 0.0f) << "the car never reached the flash";
     EXPECT_NEAR(at, 410.0f, 4.0f) << "where the road's volume is";
     EXPECT_TRUE(flashing) << "the flash runs as the car passes";
+}
+
+// From the barn's loft, the bar across the ladder's head takes the player onto the ladder as the
+// ladder itself does.
+TEST_F(Placements, TheBarAtTheLaddersHeadTakesThePlayerOntoTheLadder) {
+    arrive("nivel-2", 2, 3);
+    const engine::Vec3 bar = get("escalera-asidero").transform().position();
+    const float x = 123.2f, y = G + 3.0f, z = bar.z;
+    stand(x, y, z, 90.0f);
+    run_for(0.5f);
+    const engine::Vec3 eye = get("camara").transform().position();
+    stand(x, y, z, 90.0f, std::atan2(eye.y - bar.y, bar.x - eye.x) * 57.29578f);
+    run_for(0.3f);
+    auto& control = comp<game::controlador>("player");
+    ASSERT_TRUE(control.escaleraDisponible) << "at the ladder's head";
+    ASSERT_EQ(control.ray1.collider_ref ? &control.ray1.collider_ref->object() : nullptr, &get("escalera-asidero"))
+        << "the view is on the bar";
+    world->system<engine::InputSystem>().key_event("e", true);
+    step(2);
+    world->system<engine::InputSystem>().key_event("e", false);
+    auto& body = comp<game::motor>("player");
+    float on = -1.0f;
+    for (int i = 0; i < 60 * 6 && on < 0.0f; ++i) {
+        step(1);
+        if (body.inLadder) on = i / 60.0f;
+    }
+    EXPECT_GE(on, 0.0f) << "the player is on the ladder";
 }
 
 }  // namespace
