@@ -51,6 +51,37 @@ def door_message(id_, line_texts):
     return hud_line, ctl
 
 
+def typed_message(id_, variants):
+    """A door's message typed out letter by letter: one line per language, each with its own few
+    wordings, a new one at each showing (the line of the player's language is kept, the others go)."""
+    lists = ["objetoIng", "objetoEsp", "objetoRus", "objetoPor", "objetoAle", "objetoIta", "objetoFra", "objetoChi",
+             "objetoHin"]
+    lines = []
+    for lang, words in zip(lists, variants):
+        lid = "%s-%s" % (id_, lang[6:].lower())
+        line = label(lid, "", (0, -120), (1000, 50), 28, active=True)
+        line["components"].append(comp("autoWriter", myText=list(words), texto=ref(lid, "Text"), velocidad=40))
+        lines.append(line)
+    ctl = obj(id_, active=False, components=[comp(
+        "controlTexto", **{k: [l["id"]] for k, l in zip(lists, lines)}, idiomaControl=[l["id"] for l in lines],
+        tiempo=[3.0], active=True)])
+    return obj(id_ + "-lineas", children=lines, components=[rect((0, 0), (0, 0))]), ctl
+
+
+TRASERA = [
+    ["LOCKED. THERE MUST BE A KEY", "IT WON'T OPEN. WHERE IS THE KEY?", "STILL LOCKED. THE KEY MUST BE IN THE HOUSE"],
+    ["CERRADA. DEBE HABER UNA LLAVE", "NO ABRE. ¿DÓNDE ESTÁ LA LLAVE?", "SIGUE CERRADA. LA LLAVE DEBE ESTAR EN LA CASA"],
+    ["ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ", "НЕ ОТКРЫВАЕТСЯ. ГДЕ ЖЕ КЛЮЧ?", "ВСЁ ЕЩЁ ЗАПЕРТО. КЛЮЧ ГДЕ-ТО В ДОМЕ"],
+    ["TRANCADA. DEVE HAVER UMA CHAVE", "NÃO ABRE. ONDE ESTÁ A CHAVE?", "AINDA TRANCADA. A CHAVE DEVE ESTAR NA CASA"],
+    ["ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "SIE GEHT NICHT AUF. WO IST DER SCHLÜSSEL?",
+     "IMMER NOCH ZU. DER SCHLÜSSEL MUSS IM HAUS SEIN"],
+    ["CHIUSA. DEVE ESSERCI UNA CHIAVE", "NON SI APRE. DOV'È LA CHIAVE?", "ANCORA CHIUSA. LA CHIAVE DEV'ESSERE IN CASA"],
+    ["FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "ELLE NE S'OUVRE PAS. OÙ EST LA CLÉ ?",
+     "TOUJOURS FERMÉE. LA CLÉ DOIT ÊTRE DANS LA MAISON"],
+    ["锁着。一定有钥匙", "打不开。钥匙在哪儿？", "还是锁着。钥匙一定在屋子里"],
+    ["TERKUNCI. PASTI ADA KUNCINYA", "TIDAK BISA DIBUKA. DI MANA KUNCINYA?", "MASIH TERKUNCI. KUNCINYA PASTI DI DALAM RUMAH"],
+]
+
 TEXTS = {
     "casa": nine("A HOUSE... MAYBE SOMEONE CAN HELP", "UNA CASA... QUIZÁS ALGUIEN PUEDA AYUDAR",
                  "ДОМ... МОЖЕТ, КТО-ТО ПОМОЖЕТ", "UMA CASA... TALVEZ ALGUÉM POSSA AJUDAR",
@@ -64,9 +95,6 @@ TEXTS = {
                  "C'EST FERMÉ", "锁住了", "TERKUNCI"),
     "knock": nine("NOBODY ANSWERS", "NADIE RESPONDE", "НИКТО НЕ ОТВЕЧАЕТ", "NINGUÉM RESPONDE", "NIEMAND ANTWORTET",
                   "NESSUNO RISPONDE", "PERSONNE NE RÉPOND", "没有人回应", "TIDAK ADA YANG MENJAWAB"),
-    "trasera": nine("LOCKED. THERE MUST BE A KEY", "CERRADA. DEBE HABER UNA LLAVE", "ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ",
-                    "TRANCADA. DEVE HAVER UMA CHAVE", "ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "CHIUSA. DEVE ESSERCI UNA CHIAVE",
-                    "FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "锁着。一定有钥匙", "TERKUNCI. PASTI ADA KUNCINYA"),
     "encendedor": nine("A LIGHTER. NOW THE CANDLE CAN BE LIT", "UN ENCENDEDOR. AHORA PUEDO ENCENDER LA VELA",
                        "ЗАЖИГАЛКА. ТЕПЕРЬ МОЖНО ЗАЖЕЧЬ СВЕЧУ", "UM ISQUEIRO. AGORA POSSO ACENDER A VELA",
                        "EIN FEUERZEUG. JETZT KANN ICH DIE KERZE ANZÜNDEN", "UN ACCENDINO. ORA POSSO ACCENDERE LA CANDELA",
@@ -597,7 +625,7 @@ def scene():
 
     lock_line, lock_ctl = door_message("mensaje-lock", TEXTS["lock"])
     knock_line, knock_ctl = door_message("mensaje-knock", TEXTS["knock"])
-    back_line, back_ctl = door_message("mensaje-trasera", TEXTS["trasera"])
+    back_line, back_ctl = typed_message("mensaje-trasera", TRASERA)
     # The house shows itself by a flash of lightning as the player arrives.
     house_message = message("mensaje-casa", TEXTS["casa"], 4.0)
     prefab.fields([house_message], "mensaje-casa", "onEnable")["eventos"][0].append(

@@ -394,4 +394,35 @@ TEST_F(Placements, TheBarAtTheLaddersHeadTakesThePlayerOntoTheLadder) {
     EXPECT_GE(on, 0.0f) << "the player is on the ladder";
 }
 
+// The back door's message in level 1 is typed out letter by letter in the player's language, in
+// another wording at each showing.
+TEST_F(Placements, TheBackDoorsMessageIsTypedOutInANewWordingEachTime) {
+    arrive("nivel-1", 1, 1, 1);  // Spanish
+    const std::set<std::string> wordings = {"CERRADA. DEBE HABER UNA LLAVE", "NO ABRE. ¿DÓNDE ESTÁ LA LLAVE?",
+                                            "SIGUE CERRADA. LA LLAVE DEBE ESTAR EN LA CASA"};
+    std::vector<std::string> shown_texts;
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE(showing);
+        get("mensaje-trasera").set_active(true);  // what the locked door does
+        step(1);
+        EXPECT_EQ(find("mensaje-trasera-ing"), nullptr) << "the other languages' lines are gone";
+        size_t shortest = 1000, longest = 0;
+        for (int i = 0; i < 240; ++i) {
+            step(1);
+            if (!shown("mensaje-trasera-esp")) continue;
+            size_t n = text("mensaje-trasera-esp").size();
+            shortest = std::min(shortest, n);
+            longest = std::max(longest, n);
+            if (wordings.count(text("mensaje-trasera-esp"))) break;
+        }
+        ASSERT_TRUE(wordings.count(text("mensaje-trasera-esp"))) << text("mensaje-trasera-esp");
+        EXPECT_LT(shortest, longest / 2) << "typed out, not shown at once";
+        shown_texts.push_back(text("mensaje-trasera-esp"));
+        run_for(5.0f);
+        ASSERT_FALSE(shown("mensaje-trasera")) << "the message is over";
+    }
+    EXPECT_NE(shown_texts[1], shown_texts[0]) << "never the same wording twice in a row";
+    EXPECT_NE(shown_texts[2], shown_texts[1]);
+}
+
 }  // namespace
