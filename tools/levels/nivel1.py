@@ -583,6 +583,31 @@ def flash_on_the_road(objs):
         comp("triggerCar", id="Auto", vel=[call("tormenta", "HandleRelampago", True, "rayo")], destruir=True)])]
 
 
+MOUSE = (54.9, G + 0.03, 170.3)   # on the kitchen floor, just inside the window
+
+
+def kitchen_mouse():
+    """A mouse on the kitchen floor scurries off under the counter as the player comes in by the window."""
+    mouse = obj("raton-cuerpo", "RatonCuerpo", active=False, components=[comp("Animator", controller="nivel1-raton")],
+                children=[obj("raton-figura", "Raton", children=[
+                    obj("raton-malla", scale=[0.06, 0.05, 0.12], position=[0, 0.025, 0], components=[
+                        comp("MeshRenderer", mesh="box", material={"color": [0.22, 0.2, 0.19]})]),
+                    obj("raton-cola", scale=[0.01, 0.01, 0.1], position=[0, 0.015, -0.1], components=[
+                        comp("MeshRenderer", mesh="box", material={"color": [0.35, 0.28, 0.26]})])])])
+    script = obj("raton", "RatonCocina", position=list(MOUSE), children=[mouse], components=[
+        comp("raton", Libreria=LIB, mouse="raton-cuerpo", sonido="ambience/mouse")])
+    return [script, zone("zona-raton", (MOUSE[0], G + 1, MOUSE[2]), (2, 2, 2), comp(
+        "TriggerInEvent", tagId="Player", evento=[call("raton", "Ejecutar", component="raton")]))]
+
+
+def mouse_animator():
+    """The mouse's run: off toward the counter, along the kitchen floor, turned the way it runs."""
+    return {"name": "nivel1-raton", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "corre", "length": 0.8, "tracks": [{"path": "Raton", "position": [
+            {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [-1.8, 0, -1.5]}], "rotation": [
+            {"time": 0, "value": [0, 230, 0]}, {"time": 1, "value": [0, 230, 0]}]}]}]}]}
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -717,6 +742,7 @@ def scene():
     objs += watched_by_the_doctor(objs)
     objs += gate_in_the_wind()
     objs += flash_on_the_road(objs)
+    objs += kitchen_mouse()
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}
@@ -725,5 +751,5 @@ def scene():
 def write_animators():
     import json
     from .common import ROOT
-    for name, data in (("nivel1-van", van_animator()),):
+    for name, data in (("nivel1-van", van_animator()), ("nivel1-raton", mouse_animator())):
         (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")

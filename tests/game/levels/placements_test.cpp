@@ -425,4 +425,26 @@ TEST_F(Placements, TheBackDoorsMessageIsTypedOutInANewWordingEachTime) {
     EXPECT_NE(shown_texts[2], shown_texts[1]);
 }
 
+// The kitchen mouse: nothing while the player is not close; coming in by the window, it squeaks at
+// the player, runs off under the counter and is gone.
+TEST_F(Placements, TheKitchenMouseRunsOffAsThePlayerComesIn) {
+    arrive("nivel-1", 1, 1);
+    const engine::Vec3 m = get("raton").transform().position();
+    stand(m.x + 1.45f, G, m.z + 1.45f, 180.0f);  // in its corner of the room, but not within reach
+    run_for(0.5f);
+    EXPECT_FALSE(get("raton-cuerpo").active_self()) << "too far to startle it";
+    world->system<engine::AudioSystem>().clear_recorded();
+    stand(m.x - 0.4f, G, m.z + 0.8f, 180.0f);  // in through the window
+    step(3);
+    ASSERT_TRUE(shown("raton-cuerpo")) << "it shows itself";
+    bool squeak = false;
+    for (const auto& r : world->system<engine::AudioSystem>().recorded()) squeak |= r.clip == "mouse";
+    EXPECT_TRUE(squeak);
+    run_for(0.9f);
+    const engine::Vec3 run = get("raton-figura").transform().position();
+    EXPECT_GT(std::hypot(run.x - m.x, run.z - m.z), 2.0f) << "it ran off";
+    run_for(2.0f);
+    EXPECT_EQ(find("raton"), nullptr) << "and is gone";
+}
+
 }  // namespace
