@@ -608,6 +608,34 @@ def mouse_animator():
             {"time": 0, "value": [0, 230, 0]}, {"time": 1, "value": [0, 230, 0]}]}]}]}]}
 
 
+BELL = (59.75, G + 1.4, 172.16)   # beside the front door, on the porch side
+
+
+def doorbell(objs):
+    """The doorbell beside the front door: on the porch it lights up and waits for a tap on it; it rings
+    inside and, as with the knock, nobody answers. Coming onto the porch again arms it again.
+    A tap is cast from the camera it finds first under the player's camera object: a switched-off copy
+    of the view's own camera, so the cast goes where the player sees."""
+    camara = prefab.index(objs)["camara"]
+    view = dict(next(c for c in camara["components"] if c["type"] == "Camera"), enabled=False)
+    camara.setdefault("children", []).insert(0, obj("camara-toques", "CamaraToques", components=[view]))
+    bell = obj("timbre", "Timbre", tag="boton", layer="PickUp", position=list(BELL), components=[
+        comp("BoxCollider", size=[0.09, 0.12, 0.05]),
+        comp("MeshRenderer", mesh="box", material={"color": [0.75, 0.7, 0.55]}),
+        comp("botonClick", target="timbre-frente", thisObj="timbre", Libreria=LIB, interactuar=["PickUp"],
+             eventos=[[show("timbre-luz")], [show("timbre-luz", False), show("timbre-sonido", False), show("timbre-sonido"),
+                                              show("mensaje-knock")]])],
+        children=[obj("timbre-luz", active=False, position=[0, 0, 0.03], scale=[0.5, 0.5, 0.5], components=[
+            comp("MeshRenderer", mesh="sphere", material={"color": [1, 0.85, 0.5], "emission": [0.9, 0.7, 0.35, 1],
+                                                          "lit": False})])])
+    return [bell, marker("timbre-frente", (BELL[0], BELL[1], BELL[2] + 3.0)),
+            obj("timbre-sonido", active=False, position=[59.0, G + 2.0, 170.0], components=[
+                comp("AudioSource", clip="doors/bell", volume=0.8, play_on_awake=True, spatial_blend=1, min_distance=3,
+                     max_distance=30)]),
+            zone("zona-porche", (59.0, G + 1, 173.3), (4, 2, 2.4), comp(
+                "TriggerInEvent", tagId="Player", evento=[call("timbre", "BotonOn", component="botonClick")]))]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -743,6 +771,7 @@ def scene():
     objs += gate_in_the_wind()
     objs += flash_on_the_road(objs)
     objs += kitchen_mouse()
+    objs += doorbell(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}

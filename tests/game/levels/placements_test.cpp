@@ -10,6 +10,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/source.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
 #include "engine/render/effects.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -445,6 +446,43 @@ TEST_F(Placements, TheKitchenMouseRunsOffAsThePlayerComesIn) {
     EXPECT_GT(std::hypot(run.x - m.x, run.z - m.z), 2.0f) << "it ran off";
     run_for(2.0f);
     EXPECT_EQ(find("raton"), nullptr) << "and is gone";
+}
+
+// The doorbell: it lights up when the player comes onto the porch; a tap beside it does nothing, a tap
+// on it rings it and nobody answers; a second tap needs the porch again.
+TEST_F(Placements, TheDoorbellRingsWhenTappedOnFromThePorch) {
+    arrive("nivel-1", 1, 1);
+    EXPECT_FALSE(shown("timbre-luz"));
+    const engine::Vec3 b = get("timbre").transform().position();
+    stand(b.x - 0.3f, G, b.z + 1.2f, 180.0f);
+    run_for(0.5f);
+    ASSERT_TRUE(shown("timbre-luz")) << "armed on the porch";
+    auto& view = comp<game::cam>("camara");
+    const engine::Vec3 eye = get("camara").transform().position();
+    view.xAngle = std::atan2(b.x - eye.x, b.z - eye.z) * 57.29578f;
+    view.yAngle = std::atan2(eye.y - b.y, std::hypot(b.x - eye.x, b.z - eye.z)) * 57.29578f;
+    run_for(0.3f);
+    engine::Camera* c = get("camara").get_component<engine::Camera>();
+    const engine::Vec3 s = c->world_to_screen_point(b);
+    auto rings = [&] {
+        int n = 0;
+        for (const auto& r : world->system<engine::AudioSystem>().recorded())
+            n += r.clip == "bell" && r.event == engine::AudioEvent::start;
+        return n;
+    };
+    world->system<engine::AudioSystem>().clear_recorded();
+    tap_at({s.x + 200.0f, s.y});  // beside it
+    run_for(0.3f);
+    EXPECT_EQ(rings(), 0);
+    tap_at({s.x, s.y});
+    run_for(0.3f);
+    EXPECT_EQ(rings(), 1) << "it rings";
+    EXPECT_TRUE(shown("mensaje-knock")) << "and nobody answers";
+    EXPECT_FALSE(shown("timbre-luz"));
+    run_for(1.0f);
+    tap_at({s.x, s.y});
+    run_for(0.3f);
+    EXPECT_EQ(rings(), 1) << "not armed again until the porch is come onto again";
 }
 
 }  // namespace
