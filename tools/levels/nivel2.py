@@ -521,9 +521,31 @@ def storm(story):
     return [centre, bolt]
 
 
-def end_gate():
+def capture_at_the_gate():
+    """The barn's far gate is shut: acting on it, the player is caught from behind, held looking down at
+    the ground while the Doctor's voice comes, and the level ends into the next (its NextLEvel)."""
     gate = world.BARN_FAR_GATE["pos"]
-    return (gate[0], G + 1, gate[2] + 0.8)
+    stand = (gate[0], G, gate[2] - 0.9)
+    hold = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
+    leaf = obj("porton-granero", "PortonGranero", tag="Interactuar", layer="PickUp", position=[gate[0], G + 1.6, gate[2]],
+               components=[
+                   comp("BoxCollider", size=[3.0, 3.2, 0.3], is_trigger=True),
+                   comp("Catch", Libreria=prefab.ref("libreria", "libreria"), pos="porton-granero-pie", botones=hold,
+                        sonido="doctor/voice-2"),
+                   comp("Eventos", eventos=[
+                       {"tiempo": 0.3, "evento": [call("porton-granero", "Sonido", component="Catch")]},
+                       {"tiempo": 3.0, "evento": [call("guardar-inventario", "Accion", component="Eventos"),
+                                                  call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")]}])])
+    # The leaf itself, apart: the player's ray is given the trigger above, a player is stopped by this.
+    wood = box("porton-granero-hoja", (gate[0], G + 1.6, gate[2]), (3.0, 3.2, 0.12), (0.42, 0.2, 0.16), "wood-planks",
+               layer="Pared")
+    return [leaf, wood, marker("porton-granero-pie", stand, 0)]
+
+
+def end_gate():
+    # Beyond the shut gate's leaf: the level ends through the capture at it.
+    gate = world.BARN_FAR_GATE["pos"]
+    return (gate[0], G + 1, gate[2] + 2.0)
 
 
 def route():
@@ -589,7 +611,7 @@ def scene():
     ambience = furnishing.atmosphere()
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe()
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe() + capture_at_the_gate()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
     flickering(objects)
     objects += furnishing.house_noises(objects)

@@ -485,4 +485,37 @@ TEST_F(Placements, TheDoorbellRingsWhenTappedOnFromThePorch) {
     EXPECT_EQ(rings(), 1) << "not armed again until the porch is come onto again";
 }
 
+// Level 2 ends at the barn's far gate: it is shut, and acting on it the player is caught (the capture
+// pose, held looking down, the controls gone) before the level goes on into the next.
+TEST_F(Placements, AtTheBarnsFarGateThePlayerIsCaughtAndTheLevelEnds) {
+    arrive("nivel-2", 2, 3);
+    const engine::Vec3 g = get("porton-granero").transform().position();
+    stand(g.x, G, g.z - 0.9f, 0.0f, -10.0f);
+    run_for(0.5f);
+    auto& body = *get("player").get_component<engine::Animator>();
+    world->system<engine::InputSystem>().key_event("e", true);
+    step(2);
+    world->system<engine::InputSystem>().key_event("e", false);
+    bool caught = false;
+    for (int i = 0; i < 60 * 3 && !caught; ++i) {
+        step(1);
+        caught = body.get_integer("accion") == 17;
+    }
+    ASSERT_TRUE(caught) << "the capture pose plays";
+    EXPECT_FALSE(shown("boton-accion")) << "the controls are gone";
+    EXPECT_TRUE(comp<game::cam>("camara").lookDown || comp<game::cam>("camara").lookMoreDown) << "held looking down";
+    EXPECT_GE(until_scene("Cargando-3", 8.0f), 0) << "on into the next level";
+}
+
+TEST_F(Placements, TheBarnsFarGateIsShutToWalkingThrough) {
+    arrive("nivel-2", 2, 3);
+    const engine::Vec3 g = get("porton-granero").transform().position();
+    stand(g.x, G, g.z - 1.5f, 0.0f);
+    world->system<engine::InputSystem>().key_event("w", true);
+    run_for(3.0f);
+    world->system<engine::InputSystem>().key_event("w", false);
+    EXPECT_LT(player_at().z, g.z) << "the gate holds";
+    EXPECT_EQ(scene(), "nivel-2");
+}
+
 }  // namespace
