@@ -40,6 +40,10 @@ Wiring notes:
     - GuiBotones.dropEvent is empty here: only the fuel can (TakeGas) takes the right hand other than the
       candle, so the level with it binds its drop: fields(objs, "player", "GuiBotones")["dropEvent"] =
       [call(CAN, "HandleDropBidon", component="TakeGas")].
+    - A level with a Doctor calls offer_revive_at_game_over(objects) once its objects are all there: each
+      fatality then opens the revive offer (the ad panel, with the reward id of ManageDead).
+    - Words the player reads go through the HUD's Textos in the nine languages: add_texts(objects,
+      texts(nine, id)) for a level's own.
     - The key's USE calls only its entry: a level puts its lock's unlock first in usar-llave-boton's on_click
       (fields(objs, "usar-llave-boton", "Button")) and sets entrada-llave's idPuerta.
 
@@ -59,7 +63,8 @@ The ids the levels wire to:
       boton-inventario (BotonInventario), boton-vela (candle button: vela-apagada, vela-indicador),
       encendedor-indicador, panel (the 12-slot inventory: casilla-0..11, icono-KEY, usar-KEY, vista,
       descripcion, titulo), messages mensaje-objeto, mensaje-lleno, texto-no-KEY
-      boton-pista   the hint button (MisionManage.VerPublicidad)
+      boton-pista   the hint button (MisionManage.VerPublicidad); beside it boton-tienda, the free items
+      tienda        the item offers (Store: water and a bandage by the ad panel, a candle by the video dialog)
       misiones      MisionManage: pista-nada, pista-vista (pista-texto, pista-cerrar), pista-flecha
       pista-distancia  the arrow's distance text
       papel-consejo the tip paper the notes show (animator "tip-paper"; hoja-consejo, hoja-consejo-txt)
