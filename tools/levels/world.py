@@ -27,7 +27,8 @@ def settings(fog_end=60):
 
 # ---- the storm -----------------------------------------------------------------------------------------
 
-# A flash with its roll about once a minute: RandomSound waits this long, give or take its 5 s.
+# A flash with its roll once a minute. The clock waits exactly this long: a spread would draw on the
+# one random generator the enemies' patrols draw on too, and move them.
 STORM_EVERY = 60.0
 
 
@@ -56,7 +57,7 @@ def lightning(id_="tormenta", at=(40, GROUND + 30, 250), pos="player", cloud=(60
 
 def storm(bolt):
     """The lightning object `bolt` (a `rayo`) as a storm a player can bear: its own quick loop off; a
-    clock (RandomSound) every STORM_EVERY ± 5 s plays the crack at the player and at once flashes the
+    clock (RandomSound) every STORM_EVERY seconds plays the crack at the player and at once flashes the
     valley (`trueno`: light, the fog drawn in, a burst of spray) and the bolt with its roll.
     Returns [bolt, thunder, clock]."""
     bid = bolt["id"]
@@ -69,7 +70,8 @@ def storm(bolt):
         obj("trueno-luz", rotation=[60, 210, 0], components=[
             comp("Light", type="directional", color=[0.8, 0.85, 1.0], intensity=0)])])
     clock = obj("tormenta-reloj", "RelojTormenta", components=[
-        comp("RandomSound", timeInterval=STORM_EVERY, volume=0.7, sonido=["ambience/lightning"], jugador="player",
+        comp("RandomSound", timeInterval=STORM_EVERY, noRandomTimeInterval=True, volume=0.7, sonido=["ambience/lightning"],
+             jugador="player",
              evento=[call("trueno", "HandleThunder", component="trueno"), call(bid, "HandleRelampago", True, "rayo")]),
         comp("onEnable", eventos=[[call("tormenta-reloj", "HandleEjecutar", component="RandomSound")]])])
     return [bolt, thunder, clock]
