@@ -565,14 +565,15 @@ def gate_in_the_wind():
 
 
 def flash_on_the_road(objs):
-    """Half way down the road the ride passes under a flash of lightning. The car carries a sensor the
-    road's volume knows it by (the car's own collider is off while the player sits in it)."""
+    """Half way down the road the ride passes under a flash of sheet lightning, far off and silent (the
+    storm's own clock brings the bolts with their thunder). The car carries a sensor the road's volume
+    knows it by (the car's own collider is off while the player sits in it)."""
     car = prefab.index(objs)["auto"]
     car["children"].append(obj("auto-sensor", "SensorAuto", tag="Auto", position=[0, 1.0, 0], components=[
         comp("BoxCollider", size=[1.6, 1.0, 4.0], is_trigger=True)]))
     return [obj("rayo-carretera", "RayoCarretera", position=[world.CAR_START[0], G + 1.5, 410.0], components=[
         comp("BoxCollider", size=[10, 4, 3], is_trigger=True), comp("Rigidbody", is_kinematic=True),
-        comp("triggerCar", id="Auto", vel=[call("tormenta", "HandleRelampago", True, "rayo")], destruir=True)])]
+        comp("triggerCar", id="Auto", vel=[call("trueno", "HandleThunder", component="trueno")], destruir=True)])]
 
 
 MOUSE = (54.9, G + 0.03, 170.3)   # on the kitchen floor, just inside the window

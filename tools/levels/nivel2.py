@@ -535,9 +535,10 @@ def capture_at_the_gate():
                        {"tiempo": 0.3, "evento": [call("porton-granero", "Sonido", component="Catch")]},
                        {"tiempo": 3.0, "evento": [call("guardar-inventario", "Accion", component="Eventos"),
                                                   call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")]}])])
-    # The leaf itself, apart: the player's ray is given the trigger above, a player is stopped by this.
+    # The leaf itself, apart: the player's ray is given the trigger above; this stops a player, and the
+    # enemies' walks too (it is part of the navigation mesh's obstacles).
     wood = box("porton-granero-hoja", (gate[0], G + 1.6, gate[2]), (3.0, 3.2, 0.12), (0.42, 0.2, 0.16), "wood-planks",
-               layer="Pared")
+               layer="Pared", nav=True)
     return [leaf, wood, marker("porton-granero-pie", stand, 0)]
 
 

@@ -349,23 +349,24 @@ TEST_F(Placements, TheDoctorByTheWardrobeBringsAHeartbeat) {
     EXPECT_FALSE(shown("latido")) << "he has gone";
 }
 
-// Half way down the road the ride passes under a flash of lightning, once.
+// Half way down the road the ride passes under a flash of sheet lightning, once.
 TEST_F(Placements, TheRidePassesUnderAFlashOfLightning) {
     arrive("nivel-1", 1, 0);  // a new game: the ride
-    auto& storm = comp<game::rayo>("tormenta");
-    float at = -1.0f;
-    bool flashing = false;
+    auto& sky = comp<engine::Light>("trueno-luz");
+    float at = -1.0f, brightest = 0.0f;
     for (int i = 0; i < 60 * 60 && at < 0.0f; ++i) {
         step(1);
         if (!find("rayo-carretera")) {
             at = get("auto").transform().position().z;
-            step(2);
-            flashing = storm.ejecutar;
+            for (int k = 0; k < 6; ++k) {
+                step(1);
+                brightest = std::max(brightest, sky.intensity);
+            }
         }
     }
     ASSERT_GE(at, 0.0f) << "the car never reached the flash";
     EXPECT_NEAR(at, 410.0f, 4.0f) << "where the road's volume is";
-    EXPECT_TRUE(flashing) << "the flash runs as the car passes";
+    EXPECT_GT(brightest, 0.5f) << "the sky lights up as the car passes";
 }
 
 // From the barn's loft, the bar across the ladder's head takes the player onto the ladder as the
