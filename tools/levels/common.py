@@ -183,3 +183,31 @@ def move(o, offset, yaw=None):
         r = o.get("rotation", [0, 0, 0])
         o["rotation"] = [r[0], yaw, r[2]]
     return o
+
+
+# ---- the generated vehicles ----------------------------------------------------------------------------
+
+GLASS = {"color": [0.32, 0.4, 0.46, 0.3], "blend": "transparent"}
+
+
+def glowing(id_, mesh, color, pos=(0, 0, 0)):
+    """A lamp's lens: drawn in its own colour, unlit, so it reads in the dark."""
+    return obj(id_, position=list(pos), components=[comp("MeshRenderer", mesh=mesh, material={
+        "color": list(color), "emission": list(color) + [1], "lit": False})])
+
+
+def car_dressing(prefix, seats=(0.12, 0.11, 0.1)):
+    """What the car's painted shell carries: the seats and dashboard, the glass, the lamps."""
+    return [shape(prefix + "-interior", "meshes/car/inside.obj", color=seats),
+            obj(prefix + "-vidrios", components=[comp("MeshRenderer", mesh="meshes/car/glass.obj", material=dict(GLASS))]),
+            glowing(prefix + "-faros-malla", "meshes/car/headlamps.obj", (1.0, 0.93, 0.75)),
+            glowing(prefix + "-pilotos", "meshes/car/taillamps.obj", (0.7, 0.04, 0.03))]
+
+
+def van_model(prefix, color=(0.75, 0.75, 0.7), tex="rusty-metal"):
+    """The van of the generated meshes: body, glass, lamps and wheels (origin on the ground, nose +z)."""
+    return [shape(prefix + "-carroceria", "meshes/car/van.obj", color=color, tex=tex),
+            obj(prefix + "-vidrio", components=[comp("MeshRenderer", mesh="meshes/car/van-glass.obj", material=dict(GLASS))]),
+            glowing(prefix + "-faros-malla", "meshes/car/van-headlamps.obj", (1.0, 0.93, 0.75))] + [
+        shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.36, z), (1.15, 1.25, 1.25), (0.1, 0.1, 0.1))
+        for k, (x, z) in enumerate([(-0.85, 1.5), (0.85, 1.5), (-0.85, -1.5), (0.85, -1.5)])]

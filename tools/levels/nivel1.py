@@ -7,7 +7,7 @@ The route markers the replays walk along are "ruta-*" (empty objects; see ROUTE)
 import math
 
 from . import house, prefab, world
-from .common import box, call, comp, marker, obj, rect, shape, show, stretch, zone
+from .common import box, call, car_dressing, comp, marker, obj, rect, shape, show, stretch, van_model, zone
 
 G = world.GROUND
 BUTTONS = prefab.BUTTONS
@@ -135,20 +135,48 @@ def examine_view():
 
 # ---- the ride ------------------------------------------------------------------------------------------
 
-def car_model(prefix, color):
+def car_model(prefix, color, open_side=0, door_opens=False):
+    """The car's parts. Each front door hangs on its hinge ("BisagraIz", "BisagraDe") at its front edge;
+    the one on `open_side` (-1 the driver's, +1 the passenger's) stands open; with `door_opens` the
+    driver's hinge is under the door animator "PREFIX-puerta-anim" instead."""
     parts = [shape(prefix + "-carroceria", "meshes/car/body.obj", color=color),
-             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
-             shape(prefix + "-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color),
-             shape(prefix + "-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color)] + car_dressing(prefix)
+    for side, key, name, mesh in ((-1, "iz", "BisagraIz", "left"), (1, "de", "BisagraDe", "right")):
+        door = shape("%s-puerta-%s" % (prefix, key), "meshes/car/door-%s.obj" % mesh, color=color)
+        hinge = obj("%s-bisagra-%s" % (prefix, key), name, position=[side * 0.84, 0, 0.4],
+                    rotation=[0, -DOOR_OPEN * side if side == open_side else 0, 0], children=[door])
+        if door_opens and side < 0:
+            hinge = obj(prefix + "-puerta-anim", components=[comp("Animator", controller="nivel1-puerta")], children=[hinge])
+        parts.append(hinge)
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         parts.append(shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1)))
+    # The dome light: on while a door stands open, so what lies on the seats shows at night.
+    parts.append(obj(prefix + "-luz-interior", active=open_side != 0, position=[0, 1.25, -0.2], components=[
+        comp("Light", type="point", range=2.4, intensity=1.3, color=[1.0, 0.85, 0.6])]))
     return parts
+
+
+DOOR_OPEN = 62   # degrees a door swings out on its hinge (the left one by a positive yaw)
+
+
+def door_animator():
+    """The ride's car: the driver's door swings open as the car parks (its dome light comes on)."""
+    def key(t, v):
+        return {"time": t, "value": v}
+    return {"name": "nivel1-puerta", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "cerrada", "length": 1.0, "loop": True},
+        {"name": "abrir", "length": 0.9, "tracks": [
+            {"path": "BisagraIz", "rotation": [key(0, [0, 0, 0]), key(1, [0, DOOR_OPEN, 0])]}],
+         "transitions": [{"to": "abierta", "exit_time": 1}]},
+        {"name": "abierta", "length": 1.0, "loop": True, "tracks": [
+            {"path": "BisagraIz", "rotation": [key(0, [0, DOOR_OPEN, 0]), key(1, [0, DOOR_OPEN, 0])]}]}]}]}
 
 
 CAR_COLOR = (0.55, 0.1, 0.1)
 # Where the ride stops: the west shoulder, heading south; the player steps out on the road side. The
-# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side.
-PARKED = (-14.34, G, 371.91)
+# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side, before its open
+# door (a step back from the hinge, so the door does not stand between the player and the seat).
+PARKED = (-14.65, G, 370.06)
 PARKED_YAW = 185.9
 RIDE_STOP = 20.6   # seconds into the ride: the handbrake
 
@@ -161,7 +189,7 @@ def ride():
         comp("VehicleController", max_speed=8.0, acceleration=5.0, rolling_resistance=0.6),
         comp("selfDrive", target=ref("auto", "VehicleController"), cubeToFollow="guia", car="auto", maxSteerAngle=5,
              velocidad=0.8, minVelocidad=0.55, maxVelocidad=0.8, detener=True)],
-        children=car_model("auto", CAR_COLOR) + [
+        children=car_model("auto", CAR_COLOR, door_opens=True) + [
             marker("asiento", (-0.4, 0.1, 0.0)),
             marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier",
                                                                        apply_root_motion=True)]),
@@ -182,6 +210,7 @@ def ride():
     viaje = obj("viaje", components=[comp("Eventos", eventos=[
         {"tiempo": RIDE_STOP - 3.0, "evento": [call("auto", "MinVel", 0.0, "selfDrive")]},
         {"tiempo": RIDE_STOP, "evento": [call("auto", "StopCar", component="selfDrive")]},
+        {"tiempo": RIDE_STOP + 0.3, "evento": [call("auto-puerta-anim", "Play", "abrir", "Animator"), show("auto-luz-interior")]},
         {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}])])
     # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
     van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
@@ -212,19 +241,25 @@ def van_animator():
 
 def glovebox(prefix, twin, side=-1):
     """What was emptied from the glovebox onto a front seat (side -1 the driver's, +1 the passenger's, on the
-    side the player stands): a candle and the lighter, in the car's frame. Taking one hides its `twin` in
-    the other car model (the ride's car and the parked one)."""
-    x, z = 0.7 * side, (0.35 if side < 0 else 0.95)   # the driver's seat, or by the glovebox itself
-    candle = pickup(prefix + "vela", "VelaGuantera", (x, 0.62, z), 3, "PickVela",
+    side the player stands, whose door stands open): a candle and the lighter, in the car's frame. Taking
+    one hides its `twin` in the other car model (the ride's car and the parked one)."""
+    x, z, seat = 0.46 * side, -0.1, 0.55   # on the seat's cushion, by its outer edge
+    candle = pickup(prefix + "vela", "VelaGuantera", (x, seat, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
                     extra=[show(twin + "vela", False)])
-    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, 0.58, z - 0.3],
+    # Drawn as the candle it is, standing on its foot, a little larger than life so it reads.
+    candle["components"][0]["fields"]["center"] = [0, 0.11, 0]
+    malla = candle["children"][0]
+    malla.update({"scale": [1.5, 1.5, 1.5]})
+    malla["components"][0]["fields"].update({"mesh": "meshes/props/candle.obj", "material": {
+        "color": [0.95, 0.9, 0.78], "emission": [0.3, 0.25, 0.16, 1]}})
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x - 0.14 * side, seat + 0.01, z - 0.08],
                   components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
                                    Destruir=True)],
-                  children=[obj(prefix + "encendedor-malla", scale=[0.03, 0.06, 0.015], components=[
-                      comp("MeshRenderer", mesh="box", material={"color": [0.8, 0.15, 0.1], "emission": [0.2, 0.04, 0.02, 1]})])])
+                  children=[obj(prefix + "encendedor-malla", scale=[0.035, 0.016, 0.07], components=[
+                      comp("MeshRenderer", mesh="box", material={"color": [0.85, 0.15, 0.1], "emission": [0.35, 0.06, 0.03, 1]})])])
     return [candle, lighter]
 
 
@@ -233,7 +268,7 @@ def parked_car():
     return [obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
         comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])], children=[
         obj("auto-final-anim", components=[comp("Animator", controller="story-car-idle")],
-            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-", side=1))]
+            children=car_model("auto-final", CAR_COLOR, open_side=1))] + glovebox("final-", "auto-", side=1))]
 
 
 # ---- items -----------------------------------------------------------------------------------------------
@@ -611,5 +646,5 @@ def scene():
 def write_animators():
     import json
     from .common import ROOT
-    for name, data in (("nivel1-van", van_animator()),):
+    for name, data in (("nivel1-van", van_animator()), ("nivel1-puerta", door_animator())):
         (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")
