@@ -539,7 +539,7 @@ def scene():
     story, house = Source("test-story"), Source("test-house")
     tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
-    ambience = furnishing.atmosphere()
+    ambience = furnishing.atmosphere(shelter=[("sotano",) + CELLAR + (2.6,)])
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience

@@ -189,11 +189,11 @@ def station():
     doors = [door("frente", (SX0, G, world.STATION_DOOR["at"] + 0.45), 90),
              door("trasera", (SX1, G, world.STATION_BACK_DOOR["at"] - 0.45), 270)]
     out += doors
-    # Under the station's roof the rain leaves the screen; the rain and the wind play outside.
-    out.append(zone("zona-tienda", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2, 1.5), (SX1 - SX0 - 0.4, 3.0, SZ1 - SZ0 - 0.4),
-                    comp("TriggerInOutEvent", tagId="Player", eventos=[
-                        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")],
-                        [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
+    # Under the station's roof and the canopy the rain leaves the screen; the rain and the wind play outside.
+    from . import house
+    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
+        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
+    out += house.shelters("casa-lluvia")
     from . import prefab
     out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
     # The station's music, over the forecourt, the building, the generator and the car.
