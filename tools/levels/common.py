@@ -211,3 +211,42 @@ def van_model(prefix, color=(0.75, 0.75, 0.7), tex="rusty-metal"):
             glowing(prefix + "-faros-malla", "meshes/car/van-headlamps.obj", (1.0, 0.93, 0.75))] + [
         shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.36, z), (1.15, 1.25, 1.25), (0.1, 0.1, 0.1))
         for k, (x, z) in enumerate([(-0.85, 1.5), (0.85, 1.5), (-0.85, -1.5), (0.85, -1.5)])]
+
+
+# ---- the generated figures -----------------------------------------------------------------------------
+
+# Where each part's pivot goes in the figure's frame (feet on the ground at the origin), as the meshes
+# under meshes/doctor and meshes/demon are made: limbs meet the body, feet the floor.
+JOINTS = {"doctor": {"torso": (0, 1.1, 0), "head": (0, 1.66, 0), "hair": (0, 1.66, 0), "arm-l": (-0.32, 1.45, 0),
+                     "arm-r": (0.32, 1.45, 0), "leg-l": (-0.13, 0.75, 0), "leg-r": (0.13, 0.75, 0)},
+          "demon": {"torso": (0, 1.05, 0), "head": (0, 1.95, 0.1), "arm-l": (-0.26, 1.72, 0), "arm-r": (0.26, 1.72, 0),
+                    "leg-l": (-0.13, 1.05, 0), "leg-r": (0.13, 1.05, 0)}}
+DOCTOR_COLORS = {"torso": [0.62, 0.6, 0.55], "arm": [0.62, 0.6, 0.55], "head": [0.72, 0.66, 0.6], "hair": [0.08, 0.07, 0.06],
+                 "leg": [0.12, 0.12, 0.13]}
+
+
+def figure_part(id_, who, part, material, name=None):
+    """One part of a figure at its joint: `part` is a key of JOINTS[who] ("arm-l" uses the arm mesh)."""
+    mesh = part.split("-")[0]
+    return obj(id_, name, position=list(JOINTS[who][part]),
+               components=[comp("MeshRenderer", mesh="meshes/%s/%s.obj" % (who, mesh), material=dict(material))])
+
+
+def dress_doctor(doc):
+    """The house's Doctor wears the generated figure: each joint the animators turn ("Cuerpo", "Cabeza",
+    "BrazoIzq", ...) keeps its name, place and children (the weapon, the eyes' anchor); its boxes give
+    way to the meshes, hung at the joint."""
+    c = DOCTOR_COLORS
+    looks = {"Cuerpo": ("torso", c["torso"]), "Cabeza": ("head", c["head"]), "BrazoIzq": ("arm", c["arm"]),
+             "BrazoDer": ("arm", c["arm"]), "PiernaIzq": ("leg", c["leg"]), "PiernaDer": ("leg", c["leg"])}
+    for joint in doc["children"]:
+        if joint.get("name") not in looks:
+            continue
+        mesh, col = looks[joint["name"]]
+        keep = [ch for ch in joint.get("children", []) if ch.get("name") not in ("Malla", "Mandil", "Mascara", "OjoIzq", "OjoDer")]
+        joint["children"] = [obj(joint["id"] + "-figura", "Figura", components=[
+            comp("MeshRenderer", mesh="meshes/doctor/%s.obj" % mesh, material={"color": list(col)})])] + keep
+        if mesh == "head":
+            joint["children"].append(obj(joint["id"] + "-pelo", "Pelo", components=[
+                comp("MeshRenderer", mesh="meshes/doctor/hair.obj", material={"color": list(c["hair"])})]))
+    return doc

@@ -7,7 +7,8 @@ The route markers the replays walk along are "ruta-*" (empty objects; see ROUTE)
 import math
 
 from . import house, prefab, world
-from .common import box, call, car_dressing, comp, marker, obj, rect, shape, show, stretch, van_model, zone
+from .common import (DOCTOR_COLORS, box, call, car_dressing, comp, figure_part, marker, obj, rect, shape, show, stretch,
+                     van_model, zone)
 
 G = world.GROUND
 BUTTONS = prefab.BUTTONS
@@ -156,6 +157,7 @@ def car_model(prefix, color, open_side=0, door_opens=False):
     return parts
 
 
+DEMON_SKIN = {"color": [0.22, 0.05, 0.04], "emission": [0.08, 0.01, 0.01, 1]}
 DOOR_OPEN = 62   # degrees a door swings out on its hinge (the left one by a positive yaw)
 
 
@@ -215,9 +217,7 @@ def ride():
     # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
     van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
         obj("van-anim", components=[comp("Animator", controller="nivel1-van")], children=[
-            obj("van-furgoneta", "Furgoneta", children=[
-                box("van-chasis", (0, 0.9, 0), (1.9, 1.4, 4.6), (0.75, 0.75, 0.7), collider=False),
-                box("van-cabina", (0, 1.9, 0.6), (1.8, 0.7, 2.6), (0.7, 0.7, 0.66), collider=False),
+            obj("van-furgoneta", "Furgoneta", children=van_model("van") + [
                 obj("van-faros", position=[0, 0.9, 2.35], components=[
                     comp("Light", type="spot", spot_angle=55, range=25, intensity=1.4, color=[1, 0.95, 0.8])]),
                 obj("van-sonido", active=False, components=[
@@ -436,15 +436,13 @@ def scares():
     out.append(zone("zona-doctor", (63.5, G + 1, 168.0), (2.5, 2, 2.0), comp("TriggerInEvent", tagId="Player", evento=[
         show("doctor-vistazo"), call("tormenta", "HandleRelampago", True, "rayo"),
         call("doctor-vistazo", "Accion", component="Eventos"), call("zona-doctor", "SetActive", False)])))
-    coat, skin, dark = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66], [0.2, 0.2, 0.22]
+    c = DOCTOR_COLORS
+    parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
+             ("pierna-0", "leg-l", c["leg"]), ("pierna-1", "leg-r", c["leg"]), ("brazo-0", "arm-l", c["arm"]),
+             ("brazo-1", "arm-r", c["arm"])]
     out.append(obj("doctor-vistazo", "DoctorVistazo", active=False, position=[69.5, G, 169.0], rotation=[0, 270, 0],
                    components=[comp("Eventos", eventos=[{"tiempo": 1.8, "evento": [show("doctor-vistazo", False)]}])],
-                   children=[shape("doctor-vistazo-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=coat),
-                             shape("doctor-vistazo-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=skin),
-                             shape("doctor-vistazo-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark),
-                             shape("doctor-vistazo-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark),
-                             shape("doctor-vistazo-brazo-0", "meshes/doctor/arm.obj", (-0.32, 0.75, 0), color=coat),
-                             shape("doctor-vistazo-brazo-1", "meshes/doctor/arm.obj", (0.32, 0.75, 0), color=coat)]))
+                   children=[figure_part("doctor-vistazo-" + k, "doctor", part, {"color": col}) for k, part, col in parts]))
     return out
 
 
@@ -478,15 +476,15 @@ def demon():
             evento=[[show("cinematica")]])),
         obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
             comp("Animator", controller="story-demon", apply_root_motion=True)], children=[
-            shape("demonio-torso", "meshes/demon/torso.obj", (0, 0.8, 0), color=(0.35, 0.03, 0.03)),
-            obj("demonio-ojos", position=[0, 1.75, 0.16], scale=[0.14, 0.03, 0.02], components=[
+            figure_part("demonio-torso", "demon", "torso", DEMON_SKIN),
+            obj("demonio-ojos", position=[0, 1.97, 0.2], scale=[0.12, 0.025, 0.02], components=[
                 comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.1], "emission": [1.5, 0.35, 0.1, 1],
                                                            "lit": False})]),
-            shape("demonio-cabeza", "meshes/demon/head.obj", (0, 1.6, 0), color=(0.3, 0.02, 0.02)),
-            shape("demonio-pierna-0", "meshes/demon/leg.obj", (-0.14, 0, 0), color=(0.25, 0.02, 0.02)),
-            shape("demonio-pierna-1", "meshes/demon/leg.obj", (0.14, 0, 0), color=(0.25, 0.02, 0.02)),
-            shape("demonio-brazo-0", "meshes/demon/arm.obj", (-0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
-            shape("demonio-brazo-1", "meshes/demon/arm.obj", (0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
+            figure_part("demonio-cabeza", "demon", "head", DEMON_SKIN),
+            figure_part("demonio-pierna-0", "demon", "leg-l", DEMON_SKIN),
+            figure_part("demonio-pierna-1", "demon", "leg-r", DEMON_SKIN),
+            figure_part("demonio-brazo-0", "demon", "arm-l", DEMON_SKIN),
+            figure_part("demonio-brazo-1", "demon", "arm-r", DEMON_SKIN),
             obj("demonio-luz", position=[0, 2.2, 0.8], components=[
                 comp("Light", type="point", range=9, intensity=2.2, color=[1, 0.25, 0.15])])]),
         obj("vista-demonio", children=[
