@@ -293,13 +293,15 @@ void demon(const std::function<void(const std::string&, const Obj&)>& put) {
     put("demon/leg", leg);
 }
 
-// The player's own sleeves and hands, seen at the bottom of the view: origin at the camera, the
-// hands reaching forward below it.
+// The player's own arms, hanging from the shoulders a little forward, the hands below the chest:
+// origin at the camera. They come into the view only when the player looks well down.
 void player_arms(const std::function<void(const std::string&, const Obj&)>& put) {
     Obj arms;
     for (double s : {-1.0, 1.0}) {
-        Turn reach{s * -0.12, kPi / 2 - 0.35, 0};
-        arms.loft({s * 0.2, -0.32, -0.05}, {{0, 0.05, 0.05}, {0.3, 0.042, 0.042}, {0.34, 0.046, 0.046}}, 10, reach);
+        Turn hang{s * 0.15, 2.55, 0};  // the sleeve's +Y carried forward and down
+        V3 shoulder{s * 0.2, -0.26, -0.12};
+        arms.loft(shoulder, {{0, 0.055, 0.055}, {0.28, 0.045, 0.045}, {0.3, 0.048, 0.048}, {0.5, 0.04, 0.04}}, 10, hang);
+        arms.ball(shoulder + hang({0, 0.58, 0}), {0.045, 0.065, 0.025}, 8, 6);
     }
     put("player/arms", arms);
 }

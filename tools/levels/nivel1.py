@@ -82,6 +82,21 @@ TEXTS = {
                     "A TRILHA DESCE ATÉ UMA CASA", "DER WEG FÜHRT HINUNTER ZU EINEM HAUS",
                     "IL SENTIERO SCENDE VERSO UNA CASA", "LE CHEMIN DESCEND VERS UNE MAISON", "小路通往一座房子",
                     "JALAN SETAPAK MENUJU SEBUAH RUMAH"),
+    "guantera": nine("A CANDLE AND A LIGHTER LIE ON THE CAR'S FRONT SEAT", "UNA VELA Y UN ENCENDEDOR ESTÁN EN EL ASIENTO DEL AUTO",
+                     "НА ПЕРЕДНЕМ СИДЕНЬЕ МАШИНЫ ЛЕЖАТ СВЕЧА И ЗАЖИГАЛКА", "UMA VELA E UM ISQUEIRO ESTÃO NO BANCO DO CARRO",
+                     "AUF DEM VORDERSITZ DES AUTOS LIEGEN EINE KERZE UND EIN FEUERZEUG",
+                     "UNA CANDELA E UN ACCENDINO SONO SUL SEDILE DELL'AUTO",
+                     "UNE BOUGIE ET UN BRIQUET SONT SUR LE SIÈGE AVANT DE LA VOITURE", "车的前座上有一支蜡烛和一个打火机",
+                     "ADA LILIN DAN KOREK API DI KURSI DEPAN MOBIL"),
+    "pista-1": nine("TAKE THE CANDLE AND THE LIGHTER FROM THE CAR'S SEAT, THEN FIND A WAY INTO THE HOUSE",
+                    "TOMA LA VELA Y EL ENCENDEDOR DEL ASIENTO DEL AUTO Y BUSCA CÓMO ENTRAR EN LA CASA",
+                    "ВОЗЬМИ СВЕЧУ И ЗАЖИГАЛКУ С СИДЕНЬЯ МАШИНЫ И НАЙДИ, КАК ПОПАСТЬ В ДОМ",
+                    "PEGUE A VELA E O ISQUEIRO NO BANCO DO CARRO E ACHE UM JEITO DE ENTRAR NA CASA",
+                    "NIMM KERZE UND FEUERZEUG VOM AUTOSITZ UND FINDE EINEN WEG INS HAUS",
+                    "PRENDI LA CANDELA E L'ACCENDINO DAL SEDILE DELL'AUTO, POI TROVA UN MODO PER ENTRARE IN CASA",
+                    "PRENDS LA BOUGIE ET LE BRIQUET SUR LE SIÈGE DE LA VOITURE, PUIS TROUVE UN MOYEN D'ENTRER",
+                    "从车座上拿起蜡烛和打火机，然后设法进入房子",
+                    "AMBIL LILIN DAN KOREK API DARI KURSI MOBIL, LALU CARI JALAN MASUK KE RUMAH"),
     "coche": nine("THE CAR WON'T START AGAIN", "EL AUTO NO VUELVE A ARRANCAR", "МАШИНА БОЛЬШЕ НЕ ЗАВОДИТСЯ",
                   "O CARRO NÃO PEGA MAIS", "DAS AUTO SPRINGT NICHT MEHR AN", "L'AUTO NON RIPARTE",
                   "LA VOITURE NE REDÉMARRE PLUS", "车再也发动不了了", "MOBILNYA TIDAK MAU MENYALA LAGI"),
@@ -530,8 +545,10 @@ def scene():
     write_animators()
     start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
     # The ride and the restore fade the picture in themselves.
+    # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
-        "FIND A WAY INTO THE HOUSE", "SEARCH THE GROUND FLOOR", {"target": "ruta-escalera-arriba"}])
+        [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], "SEARCH THE GROUND FLOOR",
+        {"target": "ruta-escalera-arriba"}])
     ids = prefab.index(objs)
     player = ids["player"]
     player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
@@ -562,6 +579,7 @@ def scene():
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
+                   message("mensaje-guantera", TEXTS["guantera"], 4.0, (0, 200)),
                    house_message,
                    message("mensaje-ventana", TEXTS["ventana"], 3.0),
                    message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
@@ -573,7 +591,11 @@ def scene():
              obj("tutorial", components=[comp(
                  "tutorial", jugador="player", botonInventario="boton-inventario", botonClue="boton-pista",
                  botonCrouch="boton-agachar", mensaje="mensaje-tutorial", MenuTutorial=["panel-tutorial-%d" % k for k in range(4)],
-                 finishTutorial=[])]),
+                 finishTutorial=[call("aviso-guantera", "Accion", component="Eventos")])]),
+             # Once the tutorial is done: where the candle and the lighter are (they are the next step).
+             obj("aviso-guantera", components=[comp("Eventos", eventos=[
+                 {"tiempo": 0.5, "evento": [show("mensaje-guantera")]}])]),
+             obj("pista-textos", components=[comp("Textos", textos=[dict(TEXTS["pista-1"], papel=ref("pista-texto", "Text"))])]),
              obj("camara-vista", "CamaraVista", active=False),
              marker("marca-checkpoint", active=False),
              marker("camara-inicio", name="CamaraInicio"),

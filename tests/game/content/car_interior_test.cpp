@@ -3,6 +3,8 @@
 // inside the car reaches them, on a new game (after the ride) and at checkpoint 1 (the parked car).
 #include "../shell_flow/flow_fixture.h"
 
+#include "ads/hints.h"
+
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -139,6 +141,30 @@ TEST_F(CarInterior, TheCandleAndTheLighterShowFromBesideTheCar) {
             EXPECT_EQ(first_in_the_way(eye, o), "") << "hides it from the eye";
             EXPECT_TRUE(lit_by_a_lamp(o.transform().position())) << "a light in the car shows it at night";
         }
+    }
+}
+
+// The first mission's hint sends the player to the car's seat, in the player's language.
+TEST_F(CarInterior, TheFirstHintSaysWhereTheCandleAndTheLighterAre) {
+    struct Case {
+        int language;
+        const char* words;
+    };
+    for (Case c : {Case{0, "CANDLE AND THE LIGHTER"}, Case{1, "LA VELA Y EL ENCENDEDOR"}, Case{4, "KERZE UND FEUERZEUG"}}) {
+        SCOPED_TRACE(c.words);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        kv().set_int("concentimiento", 1);
+        kv().set_int("juego", 1);
+        kv().set_int("tutorial", 1);
+        kv().set_int("idioma", c.language);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        run_for(2.0f);
+        comp<game::MisionManage>("misiones").MostrarConsejo();
+        step(2);
+        EXPECT_TRUE(shown("pista-vista"));
+        EXPECT_NE(text("pista-texto").find(c.words), std::string::npos) << text("pista-texto");
     }
 }
 
