@@ -367,7 +367,12 @@ def atmosphere(shelter=()):
                         (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
                         comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
                         comp("TriggerInOutEvent", tagId="Player", eventos=[
-                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
+                            [call("casa-lluvia", "Entro", 1, "TriggerHouse"), call("casa-luna", "Entro", 1, "TriggerHouse")],
+                            [call("casa-lluvia", "Salir", 1, "TriggerHouse"), call("casa-luna", "Salir", 1, "TriggerHouse")]])))
+    # Inside, the moon no longer lights the rooms: the house is dark beyond the candle, the lamps and
+    # the lightning.
+    out.append(obj("casa-luna", components=[comp("TriggerHouse", eventos=[
+        [call("luz", "DownIntensity", world.INDOOR_MOON, "fadeLigth")], [call("luz", "UpIntensity", world.MOON, "fadeLigth")]])]))
     out += shelters("casa-lluvia", shelter)
     # Music: the road's outside, the house's (quieter) over both floors inside, in its place.
     out.append(prefab.ambience("musica-carretera", "music/road.wav", 0.2))

@@ -210,7 +210,7 @@ def _player(room, start, yaw, opening):
     llama["active"] = False
     llama["position"] = [0.035, -0.058, 0.18]
     light = llama["components"][0]["fields"]
-    light.update({"intensity": 0, "range": 0, "color": [0.62, 0.36, 0.14]})
+    light.update({"intensity": 0, "range": 0, "color": [0.5, 0.29, 0.11]})
     third = 1 / 2.5  # the player is drawn at 2.5 times: children in real sizes
     llama["children"] = llama.get("children", []) + [
         obj("llama-cera", "Cera", position=[0, -0.054, 0], scale=[third] * 3, components=[
@@ -547,6 +547,8 @@ def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, miss
     player = _player(room, start, yaw, opening)
     hud = _hud(room, missions, hud_shown)
     pause_ui, pause = make_scenes.pause_menu_objects()
+    # The quality setting sets the ambient: a night's, so that indoors the candle is the light.
+    component(pause, "menuPausa")["fields"]["colorAmbiente"] = [[0.05, 0.055, 0.085, 1], [0.045, 0.05, 0.08, 1]]
     services = [
         obj("posicionar", "PosicionarEstatico", components=[comp("PosicionarEstatico", jugador="player", camSec="cam-sec")]),
         obj("posicionar-pick", "PosicionarPick", components=[comp(

@@ -25,9 +25,14 @@ def settings(fog_end=60):
             "navigation": {"agent_radius": 0.3, "agent_height": 1.8, "cell_size": 0.15, "cell_height": 0.05}}
 
 
+MOON = 0.22   # the moonlight's intensity outdoors; indoors it fades to INDOOR_MOON (no shadows keep it out)
+INDOOR_MOON = 0.025
+
+
 def moon():
     return obj("luz", "Luna", rotation=[55, 30, 0],
-               components=[comp("Light", type="directional", intensity=0.22, color=[0.5, 0.58, 0.85])])
+               components=[comp("Light", type="directional", intensity=MOON, color=[0.5, 0.58, 0.85]),
+                           comp("fadeLigth", luz={"id": "luz", "component": "Light"}, velocidad=0.5)])
 
 
 # ---- walls with openings -------------------------------------------------------------------------------
