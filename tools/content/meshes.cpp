@@ -221,7 +221,7 @@ private:
 // (the demon), the head at its middle, the arms at the shoulder and the legs at the hip, hanging
 // down -Y. The scenes put the joints at
 //   Doctor: body (0, 1.1, 0), head (0, 1.66, 0), shoulders (+-0.32, 1.45, 0), hips (+-0.13, 0.75, 0);
-//   demon:  body (0, 1.05, 0), head (0, 1.95, 0.1), shoulders (+-0.26, 1.72, 0), hips (+-0.13, 1.05, 0)
+//   demon:  body (0, 1.05, 0), head (0, 1.92, 0.22), shoulders (+-0.27, 1.7, 0.1), hips (+-0.13, 1.05, 0)
 // so that the limbs meet the body and the feet the floor.
 using Ring = Obj::Ring;
 
@@ -259,19 +259,23 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
 }
 
 void demon(const std::function<void(const std::string&, const Obj&)>& put) {
-    Obj torso;  // a starved, stooping body: pelvis, waist, ribs, a spine down the back
-    torso.loft({0, 0, 0}, {{-0.02, 0.12, 0.09, 0}, {0.12, 0.1, 0.075, 0}, {0.3, 0.13, 0.085, 0.015}, {0.45, 0.17, 0.11, 0.03},
-                           {0.6, 0.2, 0.11, 0.04}, {0.68, 0.2, 0.09, 0.05}, {0.74, 0.07, 0.06, 0.07}},
+    Obj torso;  // a starved body bent forward: pelvis, waist, ribs, shoulder blades, a spine down the back
+    torso.loft({0, 0, 0}, {{-0.02, 0.12, 0.09, 0}, {0.12, 0.09, 0.07, 0.01}, {0.3, 0.13, 0.085, 0.04}, {0.45, 0.19, 0.11, 0.08},
+                           {0.58, 0.23, 0.11, 0.11}, {0.67, 0.25, 0.09, 0.13}, {0.72, 0.08, 0.06, 0.15}},
                16);
     torso.ball({0, 0.0, 0}, {0.15, 0.08, 0.1}, 12, 8);
-    torso.strut({0, 0.72, 0.07}, {0, 0.9, 0.1}, 0.07, 0.07);  // the neck, thrust forward
-    for (int k = 0; k < 7; ++k) {
-        double y = 0.08 + k * 0.09;
-        torso.ball({0, y, -0.085 - (y > 0.4 ? 0.025 : 0.0) + 0.03 * y}, {0.018, 0.022, 0.02}, 6, 4);  // the spine
+    for (double s : {-1.0, 1.0}) {
+        torso.ball({s * 0.24, 0.66, 0.1}, {0.07, 0.06, 0.07}, 10, 6);              // bony shoulders
+        torso.ball({s * 0.1, 0.56, 0.0}, {0.07, 0.09, 0.03}, 8, 6);                // shoulder blades
+    }
+    torso.strut({0, 0.7, 0.14}, {0, 0.88, 0.2}, 0.07, 0.07);  // the neck, thrust forward
+    for (int k = 0; k < 8; ++k) {
+        double y = 0.06 + k * 0.085, back = 0.0 + 0.2 * y * y;
+        torso.ball({0, y, -0.09 + back}, {0.018, 0.022, 0.022}, 6, 4);  // the spine
     }
     for (int k = 0; k < 4; ++k)  // the ribs
-        torso.tube({0, 0.38 + k * 0.07, 0.03}, -0.005, 0.005, 0.175 - std::abs(k - 1.5) * 0.015,
-                   0.175 - std::abs(k - 1.5) * 0.015, 14);
+        torso.tube({0, 0.36 + k * 0.07, 0.04 + 0.02 * k}, -0.005, 0.005, 0.18 - std::abs(k - 1.5) * 0.015,
+                   0.18 - std::abs(k - 1.5) * 0.015, 14);
     put("demon/torso", torso);
     Obj head;  // a long skull, a jaw thrust out, horns sweeping back
     head.ball({0, 0.02, 0}, {0.085, 0.13, 0.11});
@@ -304,6 +308,12 @@ void player_arms(const std::function<void(const std::string&, const Obj&)>& put)
         arms.ball(shoulder + hang({0, 0.58, 0}), {0.045, 0.065, 0.025}, 8, 6);
     }
     put("player/arms", arms);
+    Obj hand;  // the right hand closed round the candle: origin at the candle's axis, fingers in front
+    hand.ball({0.012, 0, -0.022}, {0.038, 0.04, 0.028}, 10, 8);  // the back of the hand
+    for (int f = 0; f < 4; ++f)
+        hand.tube({0, 0.018 - f * 0.014, 0}, -0.007, 0.007, 0.026, 0.026, 12, {0, 0.4, 0});  // fingers curled round
+    hand.tube({-0.02, 0.022, 0.0}, 0, 0.035, 0.009, 0.008, 8, {0, 0, 0.9});  // the thumb
+    put("player/hand", hand);
 }
 
 }  // namespace

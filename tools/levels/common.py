@@ -219,7 +219,7 @@ def van_model(prefix, color=(0.75, 0.75, 0.7), tex="rusty-metal"):
 # under meshes/doctor and meshes/demon are made: limbs meet the body, feet the floor.
 JOINTS = {"doctor": {"torso": (0, 1.1, 0), "head": (0, 1.66, 0), "hair": (0, 1.66, 0), "arm-l": (-0.32, 1.45, 0),
                      "arm-r": (0.32, 1.45, 0), "leg-l": (-0.13, 0.75, 0), "leg-r": (0.13, 0.75, 0)},
-          "demon": {"torso": (0, 1.05, 0), "head": (0, 1.95, 0.1), "arm-l": (-0.26, 1.72, 0), "arm-r": (0.26, 1.72, 0),
+          "demon": {"torso": (0, 1.05, 0), "head": (0, 1.92, 0.22), "arm-l": (-0.27, 1.7, 0.1), "arm-r": (0.27, 1.7, 0.1),
                     "leg-l": (-0.13, 1.05, 0), "leg-r": (0.13, 1.05, 0)}}
 DOCTOR_COLORS = {"torso": [0.62, 0.6, 0.55], "arm": [0.62, 0.6, 0.55], "head": [0.72, 0.66, 0.6], "hair": [0.08, 0.07, 0.06],
                  "leg": [0.12, 0.12, 0.13]}

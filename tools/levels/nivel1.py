@@ -172,7 +172,7 @@ def car_model(prefix, color, open_side=0, door_opens=False):
     return parts
 
 
-DEMON_SKIN = {"color": [0.22, 0.05, 0.04], "emission": [0.08, 0.01, 0.01, 1]}
+DEMON_SKIN = {"color": [0.16, 0.04, 0.035], "emission": [0.05, 0.008, 0.006, 1]}
 DOOR_OPEN = 62   # degrees a door swings out on its hinge (the left one by a positive yaw)
 
 
@@ -259,17 +259,17 @@ def glovebox(prefix, twin, side=-1):
     side the player stands, whose door stands open): a candle and the lighter, in the car's frame. Taking
     one hides its `twin` in the other car model (the ride's car and the parked one)."""
     x, z, seat = 0.46 * side, -0.1, 0.55   # on the seat's cushion, by its outer edge
-    candle = pickup(prefix + "vela", "VelaGuantera", (x, seat, z), 3, "PickVela",
+    candle = pickup(prefix + "vela", "VelaGuantera", (x, seat + 0.09, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
-                    extra=[show(twin + "vela", False)])
-    # Drawn as the candle it is, standing on its foot, a little larger than life so it reads.
-    candle["components"][0]["fields"]["center"] = [0, 0.11, 0]
+                    extra=[show(twin + "vela", False)], hit=(0.18, 0.24, 0.18))
+    # Drawn as the candle it is, a little larger than life so it reads, standing on the seat round the
+    # pick-up's middle (where a look aims).
     malla = candle["children"][0]
-    malla.update({"scale": [1.5, 1.5, 1.5]})
+    malla.update({"scale": [1.5, 1.5, 1.5], "position": [0, -0.09, 0]})
     malla["components"][0]["fields"].update({"mesh": "meshes/props/candle.obj", "material": {
         "color": [0.95, 0.9, 0.78], "emission": [0.3, 0.25, 0.16, 1]}})
-    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x - 0.14 * side, seat + 0.01, z - 0.08],
-                  components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x + 0.12 * side, seat + 0.01, z - 0.2],
+                  components=[comp("BoxCollider", size=[0.16, 0.12, 0.16]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
                                    Destruir=True)],
@@ -492,7 +492,7 @@ def demon():
         obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
             comp("Animator", controller="story-demon", apply_root_motion=True)], children=[
             figure_part("demonio-torso", "demon", "torso", DEMON_SKIN),
-            obj("demonio-ojos", position=[0, 1.97, 0.2], scale=[0.12, 0.025, 0.02], components=[
+            obj("demonio-ojos", position=[0, 1.94, 0.335], scale=[0.11, 0.022, 0.02], components=[
                 comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.1], "emission": [1.5, 0.35, 0.1, 1],
                                                            "lit": False})]),
             figure_part("demonio-cabeza", "demon", "head", DEMON_SKIN),

@@ -216,6 +216,8 @@ def _player(room, start, yaw, opening):
         obj("llama-cera", "Cera", position=[0, -0.054, 0], scale=[third] * 3, components=[
             comp("MeshRenderer", mesh="meshes/props/candle.obj",
                  material={"color": [0.93, 0.88, 0.76], "emission": [0.22, 0.14, 0.06, 1]})]),
+        obj("llama-mano", "Mano", position=[0, -0.042, 0], scale=[third] * 3, components=[
+            comp("MeshRenderer", mesh="meshes/player/hand.obj", material={"color": [0.62, 0.47, 0.38]})]),
         obj("llama-fuego", "Fuego", position=[0, 0.0, 0], scale=[third * 0.9] * 3, components=[
             comp("MeshRenderer", mesh="meshes/props/flame.obj",
                  material={"color": [1, 0.72, 0.32, 0.9], "emission": [1, 0.6, 0.22, 1], "blend": "additive", "lit": False}),
