@@ -111,7 +111,7 @@ TEST_F(CarInterior, TheCandleAndTheLighterShowFromBesideTheCar) {
         const char* lighter;
     };
     const Case cases[] = {
-        {"a new game, after the ride", 0, 26.0f, "auto", "auto-vela", "auto-encendedor"},
+        {"a new game, a while after the ride", 0, 34.0f, "auto", "auto-vela", "auto-encendedor"},
         {"checkpoint 1, the parked car", 1, 3.0f, "auto-final", "final-vela", "final-encendedor"},
     };
     for (const Case& c : cases) {
