@@ -230,17 +230,16 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
     torso.loft({0, 0, 0}, {{-0.68, 0.27, 0.2, -0.02}, {-0.35, 0.22, 0.15, 0}, {-0.12, 0.19, 0.13, 0}, {0.1, 0.22, 0.14, 0.01},
                            {0.28, 0.25, 0.14, 0}, {0.36, 0.2, 0.12, 0}},
                20, {}, true);
-    for (double s : {-1.0, 1.0}) torso.ball({s * 0.24, 0.32, 0}, {0.1, 0.07, 0.11}, 12, 8);
+    for (double s : {-1.0, 1.0}) torso.ball({s * 0.26, 0.32, 0}, {0.11, 0.075, 0.11}, 12, 8);
     torso.tube({0, 0, 0.02}, 0.3, 0.5, 0.06, 0.055, 10);                                  // the neck
     torso.loft({0, 0, 0.0}, {{0.32, 0.13, 0.11, 0}, {0.47, 0.11, 0.1, -0.01}}, 16, {}, true);  // the collar
     torso.tube({0, 0, 0}, -0.14, -0.1, 0.195, 0.195, 20);                                 // the belt
     for (int k = 0; k < 4; ++k) torso.ball({0.02, 0.25 - k * 0.17, 0.14}, {0.012, 0.012, 0.008}, 6, 4);  // buttons
     put("doctor/torso", torso);
-    Obj head;  // bald, ears and a jaw: a head from any side; the mask over the face
+    Obj head;  // bald, ears and a jaw: a head from any side (the scenes give it a mask and eyes)
     head.ball({0, 0.01, -0.005}, {0.1, 0.125, 0.115});
     head.ball({0, -0.06, 0.03}, {0.075, 0.065, 0.075}, 12, 8);
     for (double s : {-1.0, 1.0}) head.ball({s * 0.1, 0.0, -0.01}, {0.02, 0.035, 0.025}, 8, 6);
-    head.ball({0, -0.01, 0.085}, {0.082, 0.1, 0.04}, 12, 8);  // the mask
     put("doctor/head", head);
     Obj hair;  // a dark crown and back of the head, drawn in its own colour
     hair.ball({0, 0.045, -0.03}, {0.107, 0.1, 0.105});
@@ -248,6 +247,7 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
     Obj arm;  // a sleeve to the wrist and a gloved hand with long fingers
     arm.loft({0, 0, 0}, {{-0.6, 0.062, 0.062}, {-0.58, 0.05, 0.05}, {-0.33, 0.055, 0.055}, {-0.3, 0.058, 0.058}, {0, 0.068, 0.068}},
              12, {}, true);
+    arm.ball({0, 0, 0}, {0.075, 0.075, 0.075}, 10, 6);  // the shoulder, so the arm meets the body as it swings
     arm.ball({0, -0.67, 0.0}, {0.04, 0.065, 0.024}, 10, 6);
     for (int f = 0; f < 4; ++f) arm.tube({-0.027 + f * 0.018, -0.71, 0.0}, -0.1 + std::abs(f - 1.5) * 0.015, 0, 0.007, 0.009, 6);
     arm.tube({0.04, -0.66, 0.01}, -0.07, 0, 0.007, 0.01, 6, {0, 0, 0.5});  // the thumb

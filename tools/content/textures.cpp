@@ -287,7 +287,7 @@ Image rain_frame(int k, int frames) {
                 if (cover <= 0) continue;
                 double rim = std::clamp((d - 0.55) / 0.45, 0.0, 1.0) * std::clamp(dy + 0.3, 0.0, 1.0);
                 int wx = (x + w) % w, wy = (y + h) % h;
-                img.over(wx, wy, rgb(0.62, 0.68, 0.74, 0.16 * alpha), cover);
+                img.over(wx, wy, rgb(0.62, 0.68, 0.74, 0.2 * alpha), cover);
                 img.over(wx, wy, rgb(0.05, 0.06, 0.08, 0.45 * alpha), cover * rim);
                 double spot = std::hypot(dx + 0.35, dy + 0.4);
                 img.over(wx, wy, rgb(0.95, 0.97, 1.0, 0.85 * alpha), cover * std::clamp(1.0 - spot / 0.35, 0.0, 1.0));
@@ -310,7 +310,7 @@ Image rain_frame(int k, int frames) {
     }
     Rng f(seed_of("rain-streaks-" + std::to_string(k)));
     for (int d = 0; d < 26; ++d) {  // rain falling past, a frame each: thin slanted streaks
-        double x = f.range(0, w), y = f.range(0, h), len = f.range(18, 46), a = f.range(0.08, 0.18);
+        double x = f.range(0, w), y = f.range(0, h), len = f.range(18, 46), a = f.range(0.12, 0.26);
         for (int t = 0; t < static_cast<int>(len); ++t)
             img.over(static_cast<int>(x - t * 0.22 + w) % w, static_cast<int>(y + t) % h, rgb(0.8, 0.84, 0.9, a),
                      1.0 - std::fabs(t / len - 0.5));

@@ -234,8 +234,8 @@ def figure_part(id_, who, part, material, name=None):
 
 def dress_doctor(doc):
     """The house's Doctor wears the generated figure: each joint the animators turn ("Cuerpo", "Cabeza",
-    "BrazoIzq", ...) keeps its name, place and children (the weapon, the eyes' anchor); its boxes give
-    way to the meshes, hung at the joint."""
+    "BrazoIzq", ...) keeps its name, place and children (the weapon, the mask and eyes); its body boxes
+    give way to the meshes, hung at the joint."""
     c = DOCTOR_COLORS
     looks = {"Cuerpo": ("torso", c["torso"]), "Cabeza": ("head", c["head"]), "BrazoIzq": ("arm", c["arm"]),
              "BrazoDer": ("arm", c["arm"]), "PiernaIzq": ("leg", c["leg"]), "PiernaDer": ("leg", c["leg"])}
@@ -243,10 +243,20 @@ def dress_doctor(doc):
         if joint.get("name") not in looks:
             continue
         mesh, col = looks[joint["name"]]
-        keep = [ch for ch in joint.get("children", []) if ch.get("name") not in ("Malla", "Mandil", "Mascara", "OjoIzq", "OjoDer")]
+        keep = [ch for ch in joint.get("children", []) if ch.get("name") not in ("Malla", "Mandil")]
         joint["children"] = [obj(joint["id"] + "-figura", "Figura", components=[
             comp("MeshRenderer", mesh="meshes/doctor/%s.obj" % mesh, material={"color": list(col)})])] + keep
         if mesh == "head":
             joint["children"].append(obj(joint["id"] + "-pelo", "Pelo", components=[
                 comp("MeshRenderer", mesh="meshes/doctor/hair.obj", material={"color": list(c["hair"])})]))
     return doc
+
+
+def doctor_face(prefix):
+    """The Doctor's mask and eyes on the head of a generated figure (the house's Doctor has its own)."""
+    hx, hy, hz = JOINTS["doctor"]["head"]
+    part = lambda id_, pos, scale, color: obj(id_, position=[hx + pos[0], hy + pos[1], hz + pos[2]], scale=list(scale),
+                                              components=[comp("MeshRenderer", mesh="box", material={"color": list(color)})])
+    return [part(prefix + "-mascara", (0, -0.04, 0.1), (0.17, 0.1, 0.04), (0.9, 0.92, 0.95)),
+            part(prefix + "-ojo-i", (-0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02)),
+            part(prefix + "-ojo-d", (0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02))]

@@ -7,8 +7,8 @@ The route markers the replays walk along are "ruta-*" (empty objects; see ROUTE)
 import math
 
 from . import house, prefab, world
-from .common import (DOCTOR_COLORS, box, call, car_dressing, comp, figure_part, marker, obj, rect, shape, show, stretch,
-                     van_model, zone)
+from .common import (DOCTOR_COLORS, box, call, car_dressing, comp, doctor_face, figure_part, marker, obj, rect,
+                     shape, show, stretch, van_model, zone)
 
 G = world.GROUND
 BUTTONS = prefab.BUTTONS
@@ -457,7 +457,8 @@ def scares():
              ("brazo-1", "arm-r", c["arm"])]
     out.append(obj("doctor-vistazo", "DoctorVistazo", active=False, position=[69.5, G, 169.0], rotation=[0, 270, 0],
                    components=[comp("Eventos", eventos=[{"tiempo": 1.8, "evento": [show("doctor-vistazo", False)]}])],
-                   children=[figure_part("doctor-vistazo-" + k, "doctor", part, {"color": col}) for k, part, col in parts]))
+                   children=[figure_part("doctor-vistazo-" + k, "doctor", part, {"color": col}) for k, part, col in parts]
+                   + doctor_face("doctor-vistazo")))
     return out
 
 

@@ -15,8 +15,8 @@ import json
 import math
 
 from . import house as furnishing, prefab, world
-from .common import (DOCTOR_COLORS, ROOT, box, call, car_dressing, comp, component, delayed, dress_doctor, figure_part, index, load_scene, marker, obj,
-                     rect, rename, show, walk, zone)
+from .common import (DOCTOR_COLORS, ROOT, box, call, car_dressing, comp, component, delayed, doctor_face, dress_doctor,
+                     figure_part, index, load_scene, marker, obj, rect, rename, show, walk, zone)
 
 G = world.GROUND
 
@@ -234,7 +234,7 @@ def doctor_figure(prefix):
     parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
              ("brazo-i", "arm-l", c["arm"]), ("brazo-d", "arm-r", c["arm"]), ("pierna-i", "leg-l", c["leg"]),
              ("pierna-d", "leg-r", c["leg"])]
-    return [figure_part(prefix + "-" + k, "doctor", part, {"color": col}) for k, part, col in parts]
+    return [figure_part(prefix + "-" + k, "doctor", part, {"color": col}) for k, part, col in parts] + doctor_face(prefix)
 
 
 def demon_figure(prefix):

@@ -19,8 +19,8 @@ Route markers for replays: "ruta-3-N" (invisible, in walking order).
 import json
 
 from . import world
-from .common import (ROOT, box, call, canvas, car_dressing, comp, component, delayed, dress_doctor, index, label, load_scene, marker, obj,
-                     rect, ref, shape, show, stretch, take, van_model, zone)
+from .common import (ROOT, box, call, canvas, car_dressing, comp, component, delayed, dress_doctor, index, label,
+                     load_scene, marker, obj, rect, ref, shape, show, stretch, take, van_model, zone)
 from .world import GROUND as G
 
 LEVEL = 3
