@@ -247,7 +247,7 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
     Obj arm;  // a sleeve to the wrist and a gloved hand with long fingers
     arm.loft({0, 0, 0}, {{-0.6, 0.062, 0.062}, {-0.58, 0.05, 0.05}, {-0.33, 0.055, 0.055}, {-0.3, 0.058, 0.058}, {0, 0.068, 0.068}},
              12, {}, true);
-    arm.ball({0, 0, 0}, {0.075, 0.075, 0.075}, 10, 6);  // the shoulder, so the arm meets the body as it swings
+    arm.ball({0, -0.07, 0}, {0.075, 0.075, 0.075}, 10, 6);  // the shoulder, so the arm meets the body as it swings
     arm.ball({0, -0.67, 0.0}, {0.04, 0.065, 0.024}, 10, 6);
     for (int f = 0; f < 4; ++f) arm.tube({-0.027 + f * 0.018, -0.71, 0.0}, -0.1 + std::abs(f - 1.5) * 0.015, 0, 0.007, 0.009, 6);
     arm.tube({0.04, -0.66, 0.01}, -0.07, 0, 0.007, 0.01, 6, {0, 0, 0.5});  // the thumb
