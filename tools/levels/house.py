@@ -335,7 +335,19 @@ def objects(doctor=None, door_fields=None, scare=(), cabinet_opened=(), drawer_i
 ATMOSPHERE_IDS = ["ambiente-lluvia", "ambiente-viento", "ambiente-casa", "musica-carretera", "musica-casa"]
 
 
-def atmosphere():
+def shelters(counter, extra=()):
+    """Volumes under the valley's other roofs (world.SHELTERS, and `extra` of the same form) that count in
+    and out on the TriggerHouse `counter`, as the house's floors do: the rain leaves the screen under
+    any roof and comes back only once the player is out from under all of them."""
+    out = []
+    for name, x0, x1, z0, z1, h in list(world.SHELTERS) + list(extra):
+        out.append(zone("techo-lluvia-" + name, ((x0 + x1) / 2, G + h / 2, (z0 + z1) / 2), (x1 - x0 - 0.2, h, z1 - z0 - 0.2),
+                        comp("TriggerInOutEvent", tagId="Player", eventos=[
+                            [call(counter, "Entro", 1, "TriggerHouse")], [call(counter, "Salir", 1, "TriggerHouse")]])))
+    return out
+
+
+def atmosphere(shelter=()):
     """Rain and wind outside; the house's creaks inside, switched by zones over both floors, where the
     rain also leaves the screen; the road's music outside, the house's (quieter) inside. A level end
     fades ATMOSPHERE_IDS."""
@@ -355,7 +367,13 @@ def atmosphere():
                         (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
                         comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
                         comp("TriggerInOutEvent", tagId="Player", eventos=[
-                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
+                            [call("casa-lluvia", "Entro", 1, "TriggerHouse"), call("casa-luna", "Entro", 1, "TriggerHouse")],
+                            [call("casa-lluvia", "Salir", 1, "TriggerHouse"), call("casa-luna", "Salir", 1, "TriggerHouse")]])))
+    # Inside, the moon no longer lights the rooms: the house is dark beyond the candle, the lamps and
+    # the lightning.
+    out.append(obj("casa-luna", components=[comp("TriggerHouse", eventos=[
+        [call("luz", "DownIntensity", world.INDOOR_MOON, "fadeLigth")], [call("luz", "UpIntensity", world.MOON, "fadeLigth")]])]))
+    out += shelters("casa-lluvia", shelter)
     # Music: the road's outside, the house's (quieter) over both floors inside, in its place.
     out.append(prefab.ambience("musica-carretera", "music/road.wav", 0.2))
     out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),

@@ -7,7 +7,8 @@ The route markers the replays walk along are "ruta-*" (empty objects; see ROUTE)
 import math
 
 from . import house, prefab, world
-from .common import box, call, comp, marker, obj, rect, shape, show, stretch, zone
+from .common import (DOCTOR_COLORS, box, call, car_dressing, comp, doctor_face, figure_part, marker, obj, rect,
+                     shape, show, stretch, van_model, zone)
 
 G = world.GROUND
 BUTTONS = prefab.BUTTONS
@@ -109,6 +110,21 @@ TEXTS = {
                     "A TRILHA DESCE ATÉ UMA CASA", "DER WEG FÜHRT HINUNTER ZU EINEM HAUS",
                     "IL SENTIERO SCENDE VERSO UNA CASA", "LE CHEMIN DESCEND VERS UNE MAISON", "小路通往一座房子",
                     "JALAN SETAPAK MENUJU SEBUAH RUMAH"),
+    "guantera": nine("A CANDLE AND A LIGHTER LIE ON THE CAR'S FRONT SEAT", "UNA VELA Y UN ENCENDEDOR ESTÁN EN EL ASIENTO DEL AUTO",
+                     "НА ПЕРЕДНЕМ СИДЕНЬЕ МАШИНЫ ЛЕЖАТ СВЕЧА И ЗАЖИГАЛКА", "UMA VELA E UM ISQUEIRO ESTÃO NO BANCO DO CARRO",
+                     "AUF DEM VORDERSITZ DES AUTOS LIEGEN EINE KERZE UND EIN FEUERZEUG",
+                     "UNA CANDELA E UN ACCENDINO SONO SUL SEDILE DELL'AUTO",
+                     "UNE BOUGIE ET UN BRIQUET SONT SUR LE SIÈGE AVANT DE LA VOITURE", "车的前座上有一支蜡烛和一个打火机",
+                     "ADA LILIN DAN KOREK API DI KURSI DEPAN MOBIL"),
+    "pista-1": nine("TAKE THE CANDLE AND THE LIGHTER FROM THE CAR'S SEAT, THEN FIND A WAY INTO THE HOUSE",
+                    "TOMA LA VELA Y EL ENCENDEDOR DEL ASIENTO DEL AUTO Y BUSCA CÓMO ENTRAR EN LA CASA",
+                    "ВОЗЬМИ СВЕЧУ И ЗАЖИГАЛКУ С СИДЕНЬЯ МАШИНЫ И НАЙДИ, КАК ПОПАСТЬ В ДОМ",
+                    "PEGUE A VELA E O ISQUEIRO NO BANCO DO CARRO E ACHE UM JEITO DE ENTRAR NA CASA",
+                    "NIMM KERZE UND FEUERZEUG VOM AUTOSITZ UND FINDE EINEN WEG INS HAUS",
+                    "PRENDI LA CANDELA E L'ACCENDINO DAL SEDILE DELL'AUTO, POI TROVA UN MODO PER ENTRARE IN CASA",
+                    "PRENDS LA BOUGIE ET LE BRIQUET SUR LE SIÈGE DE LA VOITURE, PUIS TROUVE UN MOYEN D'ENTRER",
+                    "从车座上拿起蜡烛和打火机，然后设法进入房子",
+                    "AMBIL LILIN DAN KOREK API DARI KURSI MOBIL, LALU CARI JALAN MASUK KE RUMAH"),
     "coche": nine("THE CAR WON'T START AGAIN", "EL AUTO NO VUELVE A ARRANCAR", "МАШИНА БОЛЬШЕ НЕ ЗАВОДИТСЯ",
                   "O CARRO NÃO PEGA MAIS", "DAS AUTO SPRINGT NICHT MEHR AN", "L'AUTO NON RIPARTE",
                   "LA VOITURE NE REDÉMARRE PLUS", "车再也发动不了了", "MOBILNYA TIDAK MAU MENYALA LAGI"),
@@ -163,20 +179,49 @@ def examine_view():
 
 # ---- the ride ------------------------------------------------------------------------------------------
 
-def car_model(prefix, color):
+def car_model(prefix, color, open_side=0, door_opens=False):
+    """The car's parts. Each front door hangs on its hinge ("BisagraIz", "BisagraDe") at its front edge;
+    the one on `open_side` (-1 the driver's, +1 the passenger's) stands open; with `door_opens` the
+    driver's hinge is under the door animator "PREFIX-puerta-anim" instead."""
     parts = [shape(prefix + "-carroceria", "meshes/car/body.obj", color=color),
-             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
-             shape(prefix + "-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color),
-             shape(prefix + "-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color)] + car_dressing(prefix)
+    for side, key, name, mesh in ((-1, "iz", "BisagraIz", "left"), (1, "de", "BisagraDe", "right")):
+        door = shape("%s-puerta-%s" % (prefix, key), "meshes/car/door-%s.obj" % mesh, color=color)
+        hinge = obj("%s-bisagra-%s" % (prefix, key), name, position=[side * 0.84, 0, 0.4],
+                    rotation=[0, -DOOR_OPEN * side if side == open_side else 0, 0], children=[door])
+        if door_opens and side < 0:
+            hinge = obj(prefix + "-puerta-anim", components=[comp("Animator", controller="nivel1-puerta")], children=[hinge])
+        parts.append(hinge)
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         parts.append(shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1)))
+    # The dome light: on while a door stands open, so what lies on the seats shows at night.
+    parts.append(obj(prefix + "-luz-interior", active=open_side != 0, position=[0, 1.25, -0.2], components=[
+        comp("Light", type="point", range=2.4, intensity=1.3, color=[1.0, 0.85, 0.6])]))
     return parts
+
+
+DEMON_SKIN = {"color": [0.16, 0.04, 0.035], "emission": [0.05, 0.008, 0.006, 1]}
+DOOR_OPEN = 62   # degrees a door swings out on its hinge (the left one by a positive yaw)
+
+
+def door_animator():
+    """The ride's car: the driver's door swings open as the car parks (its dome light comes on)."""
+    def key(t, v):
+        return {"time": t, "value": v}
+    return {"name": "nivel1-puerta", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "cerrada", "length": 1.0, "loop": True},
+        {"name": "abrir", "length": 0.9, "tracks": [
+            {"path": "BisagraIz", "rotation": [key(0, [0, 0, 0]), key(1, [0, DOOR_OPEN, 0])]}],
+         "transitions": [{"to": "abierta", "exit_time": 1}]},
+        {"name": "abierta", "length": 1.0, "loop": True, "tracks": [
+            {"path": "BisagraIz", "rotation": [key(0, [0, DOOR_OPEN, 0]), key(1, [0, DOOR_OPEN, 0])]}]}]}]}
 
 
 CAR_COLOR = (0.55, 0.1, 0.1)
 # Where the ride stops: the west shoulder, heading south; the player steps out on the road side. The
-# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side.
-PARKED = (-14.34, G, 371.91)
+# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side, before its open
+# door (a step back from the hinge, so the door does not stand between the player and the seat).
+PARKED = (-14.65, G, 370.06)
 PARKED_YAW = 185.9
 RIDE_STOP = 20.6   # seconds into the ride: the handbrake
 
@@ -193,7 +238,7 @@ def ride():
         comp("VehicleController", max_speed=8.0, acceleration=5.0, rolling_resistance=0.6),
         comp("selfDrive", target=ref("auto", "VehicleController"), cubeToFollow="guia", car="auto", maxSteerAngle=5,
              velocidad=0.8, minVelocidad=0.55, maxVelocidad=0.8, detener=True)],
-        children=car_model("auto", CAR_COLOR) + [
+        children=car_model("auto", CAR_COLOR, door_opens=True) + [
             marker("asiento", (-0.4, 0.1, 0.0)),
             marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier",
                                                                        apply_root_motion=True)]),
@@ -218,13 +263,12 @@ def ride():
         # Parked: the key turned, the engine off before the player steps out.
         {"tiempo": RIDE_STOP + 0.3, "evento": [call("player", "Llave", component="DriveCar"), show("motor-sonido-0", False),
                                                show("motor-sonido-1", False)]},
+        {"tiempo": RIDE_STOP + 0.3, "evento": [call("auto-puerta-anim", "Play", "abrir", "Animator"), show("auto-luz-interior")]},
         {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}])])
     # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
     van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
         obj("van-anim", components=[comp("Animator", controller="nivel1-van")], children=[
-            obj("van-furgoneta", "Furgoneta", children=[
-                box("van-chasis", (0, 0.9, 0), (1.9, 1.4, 4.6), (0.75, 0.75, 0.7), collider=False),
-                box("van-cabina", (0, 1.9, 0.6), (1.8, 0.7, 2.6), (0.7, 0.7, 0.66), collider=False),
+            obj("van-furgoneta", "Furgoneta", children=van_model("van") + [
                 obj("van-faros", position=[0, 0.9, 2.35], components=[
                     comp("Light", type="spot", spot_angle=55, range=25, intensity=1.4, color=[1, 0.95, 0.8])]),
                 obj("van-sonido", active=False, components=[
@@ -248,19 +292,25 @@ def van_animator():
 
 def glovebox(prefix, twin, side=-1):
     """What was emptied from the glovebox onto a front seat (side -1 the driver's, +1 the passenger's, on the
-    side the player stands): a candle and the lighter, in the car's frame. Taking one hides its `twin` in
-    the other car model (the ride's car and the parked one)."""
-    x, z = 0.7 * side, (0.35 if side < 0 else 0.95)   # the driver's seat, or by the glovebox itself
-    candle = pickup(prefix + "vela", "VelaGuantera", (x, 0.62, z), 3, "PickVela",
+    side the player stands, whose door stands open): a candle and the lighter, in the car's frame. Taking
+    one hides its `twin` in the other car model (the ride's car and the parked one)."""
+    x, z, seat = 0.46 * side, -0.1, 0.55   # on the seat's cushion, by its outer edge
+    candle = pickup(prefix + "vela", "VelaGuantera", (x, seat + 0.09, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
-                    extra=[show(twin + "vela", False)])
-    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, 0.58, z - 0.3],
-                  components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
+                    extra=[show(twin + "vela", False)], hit=(0.18, 0.24, 0.18))
+    # Drawn as the candle it is, a little larger than life so it reads, standing on the seat round the
+    # pick-up's middle (where a look aims).
+    malla = candle["children"][0]
+    malla.update({"scale": [1.5, 1.5, 1.5], "position": [0, -0.09, 0]})
+    malla["components"][0]["fields"].update({"mesh": "meshes/props/candle.obj", "material": {
+        "color": [0.95, 0.9, 0.78], "emission": [0.3, 0.25, 0.16, 1]}})
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x + 0.12 * side, seat + 0.01, z - 0.2],
+                  components=[comp("BoxCollider", size=[0.16, 0.12, 0.16]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
                                    Destruir=True)],
-                  children=[obj(prefix + "encendedor-malla", scale=[0.03, 0.06, 0.015], components=[
-                      comp("MeshRenderer", mesh="box", material={"color": [0.8, 0.15, 0.1], "emission": [0.2, 0.04, 0.02, 1]})])])
+                  children=[obj(prefix + "encendedor-malla", scale=[0.035, 0.016, 0.07], components=[
+                      comp("MeshRenderer", mesh="box", material={"color": [0.85, 0.15, 0.1], "emission": [0.35, 0.06, 0.03, 1]})])])
     return [candle, lighter]
 
 
@@ -269,7 +319,7 @@ def parked_car():
     return [obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
         comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])], children=[
         obj("auto-final-anim", components=[comp("Animator", controller="story-car-idle")],
-            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-", side=1))]
+            children=car_model("auto-final", CAR_COLOR, open_side=1))] + glovebox("final-", "auto-", side=1))]
 
 
 # ---- items -----------------------------------------------------------------------------------------------
@@ -437,15 +487,14 @@ def scares():
     out.append(zone("zona-doctor", (63.5, G + 1, 168.0), (2.5, 2, 2.0), comp("TriggerInEvent", tagId="Player", evento=[
         show("doctor-vistazo"), call("tormenta", "HandleRelampago", True, "rayo"),
         call("doctor-vistazo", "Accion", component="Eventos"), call("zona-doctor", "SetActive", False)])))
-    coat, skin, dark = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66], [0.2, 0.2, 0.22]
+    c = DOCTOR_COLORS
+    parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
+             ("pierna-0", "leg-l", c["leg"]), ("pierna-1", "leg-r", c["leg"]), ("brazo-0", "arm-l", c["arm"]),
+             ("brazo-1", "arm-r", c["arm"])]
     out.append(obj("doctor-vistazo", "DoctorVistazo", active=False, position=[69.5, G, 169.0], rotation=[0, 270, 0],
                    components=[comp("Eventos", eventos=[{"tiempo": 1.8, "evento": [show("doctor-vistazo", False)]}])],
-                   children=[shape("doctor-vistazo-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=coat),
-                             shape("doctor-vistazo-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=skin),
-                             shape("doctor-vistazo-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark),
-                             shape("doctor-vistazo-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark),
-                             shape("doctor-vistazo-brazo-0", "meshes/doctor/arm.obj", (-0.32, 0.75, 0), color=coat),
-                             shape("doctor-vistazo-brazo-1", "meshes/doctor/arm.obj", (0.32, 0.75, 0), color=coat)]))
+                   children=[figure_part("doctor-vistazo-" + k, "doctor", part, {"color": col}) for k, part, col in parts]
+                   + doctor_face("doctor-vistazo")))
     return out
 
 
@@ -463,15 +512,15 @@ def demon():
             evento=[[show("cinematica")]])),
         obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
             comp("Animator", controller="story-demon", apply_root_motion=True)], children=[
-            shape("demonio-torso", "meshes/demon/torso.obj", (0, 0.8, 0), color=(0.35, 0.03, 0.03)),
-            obj("demonio-ojos", position=[0, 1.75, 0.16], scale=[0.14, 0.03, 0.02], components=[
+            figure_part("demonio-torso", "demon", "torso", DEMON_SKIN),
+            obj("demonio-ojos", position=[0, 1.94, 0.335], scale=[0.11, 0.022, 0.02], components=[
                 comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.1], "emission": [1.5, 0.35, 0.1, 1],
                                                            "lit": False})]),
-            shape("demonio-cabeza", "meshes/demon/head.obj", (0, 1.6, 0), color=(0.3, 0.02, 0.02)),
-            shape("demonio-pierna-0", "meshes/demon/leg.obj", (-0.14, 0, 0), color=(0.25, 0.02, 0.02)),
-            shape("demonio-pierna-1", "meshes/demon/leg.obj", (0.14, 0, 0), color=(0.25, 0.02, 0.02)),
-            shape("demonio-brazo-0", "meshes/demon/arm.obj", (-0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
-            shape("demonio-brazo-1", "meshes/demon/arm.obj", (0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
+            figure_part("demonio-cabeza", "demon", "head", DEMON_SKIN),
+            figure_part("demonio-pierna-0", "demon", "leg-l", DEMON_SKIN),
+            figure_part("demonio-pierna-1", "demon", "leg-r", DEMON_SKIN),
+            figure_part("demonio-brazo-0", "demon", "arm-l", DEMON_SKIN),
+            figure_part("demonio-brazo-1", "demon", "arm-r", DEMON_SKIN),
             obj("demonio-luz", position=[0, 2.2, 0.8], components=[
                 comp("Light", type="point", range=9, intensity=2.2, color=[1, 0.25, 0.15])])]),
         obj("vista-demonio", children=[
@@ -649,8 +698,10 @@ def scene():
     write_animators()
     start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
     # The ride and the restore fade the picture in themselves.
+    # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
-        "FIND A WAY INTO THE HOUSE", "SEARCH THE GROUND FLOOR", {"target": "ruta-escalera-arriba"}])
+        [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], "SEARCH THE GROUND FLOOR",
+        {"target": "ruta-escalera-arriba"}])
     ids = prefab.index(objs)
     player = ids["player"]
     player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
@@ -682,6 +733,7 @@ def scene():
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
+                   message("mensaje-guantera", TEXTS["guantera"], 4.0, (0, 200)),
                    house_message,
                    message("mensaje-ventana", TEXTS["ventana"], 3.0),
                    message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
@@ -693,7 +745,11 @@ def scene():
              obj("tutorial", components=[comp(
                  "tutorial", jugador="player", botonInventario="boton-inventario", botonClue="boton-pista",
                  botonCrouch="boton-agachar", mensaje="mensaje-tutorial", MenuTutorial=["panel-tutorial-%d" % k for k in range(4)],
-                 finishTutorial=[])]),
+                 finishTutorial=[call("aviso-guantera", "Accion", component="Eventos")])]),
+             # Once the tutorial is done: where the candle and the lighter are (they are the next step).
+             obj("aviso-guantera", components=[comp("Eventos", eventos=[
+                 {"tiempo": 0.5, "evento": [show("mensaje-guantera")]}])]),
+             obj("pista-textos", components=[comp("Textos", textos=[dict(TEXTS["pista-1"], papel=ref("pista-texto", "Text"))])]),
              obj("camara-vista", "CamaraVista", active=False),
              marker("marca-checkpoint", active=False),
              marker("camara-inicio", name="CamaraInicio"),
@@ -773,5 +829,6 @@ def scene():
 def write_animators():
     import json
     from .common import ROOT
-    for name, data in (("nivel1-van", van_animator()), ("nivel1-raton", mouse_animator())):
+    for name, data in (("nivel1-van", van_animator()), ("nivel1-puerta", door_animator()),
+                       ("nivel1-raton", mouse_animator())):
         (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")

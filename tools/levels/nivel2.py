@@ -15,8 +15,8 @@ import json
 import math
 
 from . import house as furnishing, prefab, world
-from .common import (ROOT, box, call, comp, component, delayed, index, load_scene, marker, obj, rect, rename, show,
-                     walk, zone)
+from .common import (DOCTOR_COLORS, ROOT, box, call, car_dressing, comp, component, delayed, doctor_face, dress_doctor,
+                     figure_part, index, load_scene, marker, obj, rect, rename, show, walk, zone)
 
 G = world.GROUND
 
@@ -117,6 +117,7 @@ def car_body(prefix, color, lights=False):
            part(prefix + "-puerta-de", "door-right", (0.84, 0, 0.4), paint)]
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         out.append(part("%s-rueda-%d" % (prefix, k), "wheel", (x, 0.33, z), {"color": [0.1, 0.1, 0.1]}))
+    out += car_dressing(prefix)
     if lights:
         out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[6, 0, 0], components=[
             comp("Light", type="spot", range=45, spot_angle=70, intensity=5.0, color=[1, 0.95, 0.8])]))
@@ -154,7 +155,15 @@ def crash(story):
     salida = [c for c in keep if c["id"] == "salida"][0]
     # The bonnet to tap is the body's own: only its collider is kept.
     salida["components"] = [c for c in salida["components"] if c["type"] != "MeshRenderer"]
-    wreck["children"] = car_body("choque", (0.2, 0.22, 0.3)) + keep + [
+    # The car as the tree left it: crumpled at the nose, the bonnet buckled, a front wheel torn off.
+    paint = {"color": [0.2, 0.22, 0.3], "texture": "surfaces/rusty-metal", "texture_scale": [1, 1]}
+    hulk = [obj("choque-carroceria", components=[comp("MeshRenderer", mesh="meshes/car/wreck.obj", material=paint)])]
+    for k, (x, z, tilt) in enumerate([(0.8, 1.2, 25), (-0.8, -1.35, 0), (0.8, -1.35, 0)]):
+        hulk.append(obj("choque-rueda-%d" % k, position=[x, 0.33, z], rotation=[0, tilt, 8 if tilt else 0], components=[
+            comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
+    hulk.append(obj("choque-rueda-suelta", position=[-1.6, 0.11, 1.9], rotation=[0, 30, 90], components=[
+        comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
+    wreck["children"] = hulk + keep + [
         obj("choque-humo", position=[0, 1.0, 2.0], components=[
             comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
     wreck["components"] = [comp("BoxCollider", size=[1.8, 1.3, 4.2], center=[0, 0.65, 0])]
@@ -229,23 +238,19 @@ DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
 
 
 def doctor_figure(prefix):
-    coat, skin = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66]
-    m = lambda id_, mesh_, pos, color: obj(id_, position=list(pos), components=[
-        comp("MeshRenderer", mesh="meshes/doctor/" + mesh_ + ".obj", material={"color": color})])
-    return [m(prefix + "-torso", "torso", (0, 0.95, 0), coat), m(prefix + "-cabeza", "head", (0, 1.6, 0), skin),
-            m(prefix + "-brazo-i", "arm", (-0.3, 1.45, 0), coat), m(prefix + "-brazo-d", "arm", (0.3, 1.45, 0), coat),
-            m(prefix + "-pierna-i", "leg", (-0.12, 0.8, 0), [0.2, 0.2, 0.22]),
-            m(prefix + "-pierna-d", "leg", (0.12, 0.8, 0), [0.2, 0.2, 0.22])]
+    c = DOCTOR_COLORS
+    parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
+             ("brazo-i", "arm-l", c["arm"]), ("brazo-d", "arm-r", c["arm"]), ("pierna-i", "leg-l", c["leg"]),
+             ("pierna-d", "leg-r", c["leg"])]
+    return [figure_part(prefix + "-" + k, "doctor", part, {"color": col}) for k, part, col in parts] + doctor_face(prefix)
 
 
 def demon_figure(prefix):
     """The demon's body of the generated meshes, glowing faintly so the dark shows it."""
-    mat = {"color": [0.3, 0.03, 0.03], "emission": [0.35, 0.04, 0.03, 1]}
-    m = lambda id_, mesh_, pos: obj(id_, position=list(pos), components=[
-        comp("MeshRenderer", mesh="meshes/demon/" + mesh_ + ".obj", material=dict(mat))])
-    return [m(prefix + "-torso", "torso", (0, 1.15, 0)), m(prefix + "-cabeza", "head", (0, 1.9, 0)),
-            m(prefix + "-brazo-i", "arm", (-0.38, 1.7, 0)), m(prefix + "-brazo-d", "arm", (0.38, 1.7, 0)),
-            m(prefix + "-pierna-i", "leg", (-0.15, 0.95, 0)), m(prefix + "-pierna-d", "leg", (0.15, 0.95, 0))]
+    mat = {"color": [0.22, 0.04, 0.03], "emission": [0.3, 0.04, 0.03, 1]}
+    parts = [("torso", "torso"), ("cabeza", "head"), ("brazo-i", "arm-l"), ("brazo-d", "arm-r"), ("pierna-i", "leg-l"),
+             ("pierna-d", "leg-r")]
+    return [figure_part(prefix + "-" + k, "demon", part, mat) for k, part in parts]
 
 
 def doctor(house):
@@ -259,7 +264,7 @@ def doctor(house):
         wps.append(obj("wp-%d" % k, str(k), position=list(p), components=[comp("locatePointToNav")]))
     out += wps
     out.append(house.get("ruta"))
-    doc = house.get("doctor")
+    doc = dress_doctor(house.get("doctor"))
     _at(doc, DOCTOR_START, 0)
     f = component(doc, "Doctor")["fields"]
     f["wayPoint"] = [w["id"] for w in wps]
@@ -608,7 +613,7 @@ def scene():
     story, house = Source("test-story"), Source("test-house")
     tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
-    ambience = furnishing.atmosphere()
+    ambience = furnishing.atmosphere(shelter=[("sotano",) + CELLAR + (2.6,)])
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe() + capture_at_the_gate()

@@ -98,7 +98,7 @@ import copy
 import pathlib
 import sys
 
-from .common import call, canvas, comp, index, load_scene, marker, obj, rect, show, stretch, walk, zone
+from .common import call, canvas, comp, component, index, load_scene, marker, obj, rect, show, stretch, walk, zone
 
 _TOOLS = pathlib.Path(__file__).resolve().parent.parent
 if str(_TOOLS) not in sys.path:
@@ -366,6 +366,7 @@ def hide(objects, ids):
 
 # ---- the player ------------------------------------------------------------------------------------
 
+
 def _player(room, start, yaw, opening):
     player = copy.deepcopy(index(room["objects"])["player"])
     player["position"] = list(start)
@@ -380,17 +381,39 @@ def _player(room, start, yaw, opening):
     for key, clips in (("grava", "gravel"), ("alfombra", "carpet")):
         foot[key] = ["foot/%s-%d" % (clips, k) for k in range(1, 5)]
         foot[key + "Run"] = ["foot/%s-run-%d" % (clips, k) for k in range(1, 5)]
-    # The flame in the hand: off until the candle is lit; its wax and fire glow.
+    # The candle in the hand: off until lit. It rides on the camera, low and right of the middle, so it
+    # keeps its place in the view whatever the pitch and stays clear of the buttons; the flame is an
+    # additive teardrop in a halo of short-lived glowing motes that flicker with it.
     llama = ids["llama"]
     llama["active"] = False
-    llama["components"][0]["fields"].update({"intensity": 0, "range": 0})
+    llama["position"] = [0.035, -0.058, 0.18]
+    light = llama["components"][0]["fields"]
+    light.update({"intensity": 0, "range": 0, "color": [0.5, 0.29, 0.11]})
+    third = 1 / 2.5  # the player is drawn at 2.5 times: children in real sizes
     llama["children"] = llama.get("children", []) + [
-        obj("llama-cera", "Cera", position=[0, -0.045, 0], scale=[0.014, 0.07, 0.014], components=[
-            comp("MeshRenderer", mesh="box", material={"color": [0.95, 0.92, 0.85], "emission": [0.35, 0.3, 0.2, 1]})]),
-        obj("llama-fuego", "Fuego", position=[0, 0.0, 0], scale=[0.008, 0.018, 0.008], components=[
-            comp("MeshRenderer", mesh="box", material={"color": [1, 0.8, 0.3], "emission": [1, 0.75, 0.25, 1]})])]
+        obj("llama-cera", "Cera", position=[0, -0.054, 0], scale=[third] * 3, components=[
+            comp("MeshRenderer", mesh="meshes/props/candle.obj",
+                 material={"color": [0.93, 0.88, 0.76], "emission": [0.22, 0.14, 0.06, 1]})]),
+        obj("llama-mano", "Mano", position=[0, -0.042, 0], scale=[third] * 3, components=[
+            comp("MeshRenderer", mesh="meshes/player/hand.obj", material={"color": [0.62, 0.47, 0.38]})]),
+        obj("llama-fuego", "Fuego", position=[0, 0.0, 0], scale=[third * 0.9] * 3, components=[
+            comp("MeshRenderer", mesh="meshes/props/flame.obj",
+                 material={"color": [1, 0.72, 0.32, 0.9], "emission": [1, 0.6, 0.22, 1], "blend": "additive", "lit": False}),
+            comp("LensFlare", brightness=0.16, color=[1, 0.62, 0.28, 1])]),
+        obj("llama-halo", "Halo", position=[0, 0.006, 0], rotation=[-90, 0, 0], components=[
+            comp("ParticleSystem", max_particles=24, rate=70, lifetime=0.12, speed=0.06, size=0.045, shape_angle=15,
+                 gravity=-0.4, color=[1, 0.55, 0.2, 0.32], blend="additive")])]
     llama["components"].append(comp("UsandoVela", control="player", Libreria="libreria", thisObj="llama",
                                     luz=ref("llama", "Light")))
+    ids["camrig"]["children"].remove(llama)
+    ids["camara"].setdefault("children", []).append(llama)
+    # The player's own sleeves: below the view until the player looks down.
+    brazos = ids["brazos"]
+    brazos.update({"position": [0, 0, 0], "scale": [third] * 3})
+    brazos["components"][0]["fields"]["mesh"] = "meshes/player/arms.obj"
+    looks = component(player, "controlador")["fields"]["mat"]
+    looks[0] = {"color": [0.16, 0.17, 0.2]}
+    brazos["components"][0]["fields"]["material"] = dict(looks[0])
     ids["camrig"]["children"].append(
         obj("venda-mano", "VendaEnMano", position=[0, -0.15, 0.3], scale=[0.08, 0.08, 0.08], active=False,
             components=[comp("MeshRenderer", mesh="box", material={"color": [0.95, 0.95, 0.9]})]))
@@ -769,6 +792,8 @@ def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, miss
     player = _player(room, start, yaw, opening)
     hud = _hud(room, missions, hud_shown)
     pause_ui, pause = make_scenes.pause_menu_objects()
+    # The quality setting sets the ambient: a night's, so that indoors the candle is the light.
+    component(pause, "menuPausa")["fields"]["colorAmbiente"] = [[0.05, 0.055, 0.085, 1], [0.045, 0.05, 0.08, 1]]
     services = [
         obj("posicionar", "PosicionarEstatico", components=[comp("PosicionarEstatico", jugador="player", camSec="cam-sec")]),
         obj("posicionar-pick", "PosicionarPick", components=[comp(
