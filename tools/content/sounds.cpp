@@ -447,6 +447,24 @@ int make_sounds(const std::filesystem::path& out) {
         add(b, thump(0.08, 700, 500, 0.015), frames(0.08), 0.4);
         put("player/pickup", one_shot(b, 0.5));
     }
+    {
+        // A mouse: three squeaks as it runs off across the boards.
+        [[maybe_unused]] Rng r = seeded("ambience/mouse");
+        Buf b;
+        for (int k = 0; k < 3; ++k)
+            add(b, thump(0.09, r.range(3300, 3900), r.range(2500, 2900), 0.025, 0.003), frames(0.11 * k + r.range(0, 0.03)),
+                0.5);
+        add(b, noise_hit(0.45, 5200, 2.0, 0.01, 0.15), frames(0.05), 0.25);
+        put("ambience/mouse", one_shot(b, 0.55));
+    }
+    {
+        // The doorbell: ding, then dong, a fifth below.
+        [[maybe_unused]] Rng r = seeded("doors/bell");
+        Buf b = modal(1.6, {880, 2210, 3300}, 0.45, r);
+        add(b, modal(1.6, {587, 1475, 2200}, 0.55, r), frames(0.45), 1.0);
+        reverb(b, 0.5, 0.2, 0.5);
+        put("doors/bell", one_shot(b, 0.6));
+    }
 
     // ---- doors and furniture ----
     for (int k = 1; k <= 3; ++k) {

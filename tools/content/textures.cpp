@@ -318,6 +318,25 @@ Image rain_frame(int k, int frames) {
     return img;
 }
 
+// Water running down a broken gutter: a strip of 24 frames side by side (each 32 x 128), the streaks
+// moving down a whole period over the strip so that it loops.
+Image water_stream() {
+    const int fw = 32, fh = 128, frames = 24;
+    Image img(fw * frames, fh);
+    auto streaks = perlin(91, 1.0 / 6.0, 3);
+    for (int k = 0; k < frames; ++k)
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                double shifted = std::fmod(y - static_cast<double>(fh) * k / frames + fh, fh);
+                double v = 0.5 + 0.5 * std::clamp(tiled(streaks, x, shifted, fh, 2.5, 0.35), -1.0, 1.0);
+                double core = std::exp(-std::pow((x - fw / 2.0) / (fw * 0.28), 2.0));
+                Rgba c = mix(rgb(0.45, 0.55, 0.65), rgb(0.92, 0.96, 1.0), v);
+                c.a = core * (0.35 + 0.55 * v);
+                img.at(k * fw + x, y) = c;
+            }
+    return img;
+}
+
 // ---- drawn pictures: icons and tips, from signed distances ----
 
 struct Canvas {
@@ -530,6 +549,7 @@ int make_textures(const std::filesystem::path& out) {
     put("surfaces/glass", glass());
     put("overlays/blood", blood_spatter());
     for (int k = 0; k < 8; ++k) put("overlays/rain-" + std::to_string(k), rain_frame(k, 8));
+    put("overlays/water-stream", water_stream());
     for (int k : {1, 2, 10}) {
         put("lightmaps/day/lm" + std::to_string(k), light_map(k, true, false));
         put("lightmaps/day/lm" + std::to_string(k) + "_dir", light_map(k, true, true));

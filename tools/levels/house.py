@@ -379,3 +379,38 @@ def atmosphere(shelter=()):
     out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),
                              (x1 - x0 - 0.4, 2 * world.STOREY, z1 - z0 - 0.4), 0.12, duck=["musica-carretera"])
     return out
+
+
+def house_noises(objs):
+    """Now and then, while the player is inside, the house makes a sound of its own: a creak, a step
+    upstairs, a knock. Started and stopped with the rain's house volumes of `objs` (atmosphere())."""
+    noises = obj("ruidos-casa", "RuidosCasa", components=[comp(
+        "RandomSound", timeInterval=16.0, volume=0.35, jugador=PLAYER,
+        sonido=["doors/creak-open-2", "doctor/step-2", "doctor/step-4", "doors/knock-1"])])
+    ev = prefab.fields(objs, "casa-lluvia", "TriggerHouse")["eventos"]
+    ev[0].append(call("ruidos-casa", "HandleEjecutar", component="RandomSound"))
+    ev[1].append(call("ruidos-casa", "StopHandleEjecutar", component="RandomSound"))
+    return [noises]
+
+
+def gutter_streams():
+    """Rain running off the roof where the gutter is broken, at the two front corners of the house: the
+    water's texture runs while it is in sight, and its splash is heard then."""
+    x0, x1 = world.HOUSE_X
+    z1 = world.HOUSE_Z[1]
+    top = 2 * world.STOREY - 0.2
+    out = []
+    for k, x in enumerate((x0 - 0.15, x1 + 0.15)):
+        sid = "chorro-%d" % k
+        out.append(obj(sid, "Chorro", position=[x, G + top / 2, z1 + 0.15], scale=[0.12, top, 0.12], components=[
+            comp("MeshRenderer", mesh="box", material={
+                "color": [0.75, 0.85, 1.0, 0.8], "texture": "overlays/water-stream", "blend": "transparent",
+                "emission": [0.08, 0.1, 0.13, 1]}),
+            comp("AnimatedTextureUVs", MenuPausa=ref("menu-pausa", "menuPausa"),
+                 eventos=[[call(sid + "-sonido", "SetActive", True)], [call(sid + "-sonido", "SetActive", False)]])]))
+        out.append(obj(sid + "-canaleta", "Canaleta", position=[x, G + top + 0.05, z1 + 0.1], scale=[0.2, 0.12, 0.5],
+                       components=[comp("MeshRenderer", mesh="box", material={"color": [0.35, 0.35, 0.37]})]))
+        out.append(obj(sid + "-sonido", "SonidoChorro", active=False, position=[x, G + 0.2, z1 + 0.15], components=[
+            comp("AudioSource", clip="ambience/rain", loop=True, volume=0.3, spatial_blend=1, min_distance=1,
+                 max_distance=9)]))
+    return out

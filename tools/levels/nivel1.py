@@ -52,6 +52,37 @@ def door_message(id_, line_texts):
     return hud_line, ctl
 
 
+def typed_message(id_, variants):
+    """A door's message typed out letter by letter: one line per language, each with its own few
+    wordings, a new one at each showing (the line of the player's language is kept, the others go)."""
+    lists = ["objetoIng", "objetoEsp", "objetoRus", "objetoPor", "objetoAle", "objetoIta", "objetoFra", "objetoChi",
+             "objetoHin"]
+    lines = []
+    for lang, words in zip(lists, variants):
+        lid = "%s-%s" % (id_, lang[6:].lower())
+        line = label(lid, "", (0, -120), (1000, 50), 28, active=True)
+        line["components"].append(comp("autoWriter", myText=list(words), texto=ref(lid, "Text"), velocidad=40))
+        lines.append(line)
+    ctl = obj(id_, active=False, components=[comp(
+        "controlTexto", **{k: [l["id"]] for k, l in zip(lists, lines)}, idiomaControl=[l["id"] for l in lines],
+        tiempo=[3.0], active=True)])
+    return obj(id_ + "-lineas", children=lines, components=[rect((0, 0), (0, 0))]), ctl
+
+
+TRASERA = [
+    ["LOCKED. THERE MUST BE A KEY", "IT WON'T OPEN. WHERE IS THE KEY?", "STILL LOCKED. THE KEY MUST BE IN THE HOUSE"],
+    ["CERRADA. DEBE HABER UNA LLAVE", "NO ABRE. ¿DÓNDE ESTÁ LA LLAVE?", "SIGUE CERRADA. LA LLAVE DEBE ESTAR EN LA CASA"],
+    ["ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ", "НЕ ОТКРЫВАЕТСЯ. ГДЕ ЖЕ КЛЮЧ?", "ВСЁ ЕЩЁ ЗАПЕРТО. КЛЮЧ ГДЕ-ТО В ДОМЕ"],
+    ["TRANCADA. DEVE HAVER UMA CHAVE", "NÃO ABRE. ONDE ESTÁ A CHAVE?", "AINDA TRANCADA. A CHAVE DEVE ESTAR NA CASA"],
+    ["ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "SIE GEHT NICHT AUF. WO IST DER SCHLÜSSEL?",
+     "IMMER NOCH ZU. DER SCHLÜSSEL MUSS IM HAUS SEIN"],
+    ["CHIUSA. DEVE ESSERCI UNA CHIAVE", "NON SI APRE. DOV'È LA CHIAVE?", "ANCORA CHIUSA. LA CHIAVE DEV'ESSERE IN CASA"],
+    ["FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "ELLE NE S'OUVRE PAS. OÙ EST LA CLÉ ?",
+     "TOUJOURS FERMÉE. LA CLÉ DOIT ÊTRE DANS LA MAISON"],
+    ["锁着。一定有钥匙", "打不开。钥匙在哪儿？", "还是锁着。钥匙一定在屋子里"],
+    ["TERKUNCI. PASTI ADA KUNCINYA", "TIDAK BISA DIBUKA. DI MANA KUNCINYA?", "MASIH TERKUNCI. KUNCINYA PASTI DI DALAM RUMAH"],
+]
+
 TEXTS = {
     "casa": nine("A HOUSE... MAYBE SOMEONE CAN HELP", "UNA CASA... QUIZÁS ALGUIEN PUEDA AYUDAR",
                  "ДОМ... МОЖЕТ, КТО-ТО ПОМОЖЕТ", "UMA CASA... TALVEZ ALGUÉM POSSA AJUDAR",
@@ -65,9 +96,6 @@ TEXTS = {
                  "C'EST FERMÉ", "锁住了", "TERKUNCI"),
     "knock": nine("NOBODY ANSWERS", "NADIE RESPONDE", "НИКТО НЕ ОТВЕЧАЕТ", "NINGUÉM RESPONDE", "NIEMAND ANTWORTET",
                   "NESSUNO RISPONDE", "PERSONNE NE RÉPOND", "没有人回应", "TIDAK ADA YANG MENJAWAB"),
-    "trasera": nine("LOCKED. THERE MUST BE A KEY", "CERRADA. DEBE HABER UNA LLAVE", "ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ",
-                    "TRANCADA. DEVE HAVER UMA CHAVE", "ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "CHIUSA. DEVE ESSERCI UNA CHIAVE",
-                    "FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "锁着。一定有钥匙", "TERKUNCI. PASTI ADA KUNCINYA"),
     "encendedor": nine("A LIGHTER. NOW THE CANDLE CAN BE LIT", "UN ENCENDEDOR. AHORA PUEDO ENCENDER LA VELA",
                        "ЗАЖИГАЛКА. ТЕПЕРЬ МОЖНО ЗАЖЕЧЬ СВЕЧУ", "UM ISQUEIRO. AGORA POSSO ACENDER A VELA",
                        "EIN FEUERZEUG. JETZT KANN ICH DIE KERZE ANZÜNDEN", "UN ACCENDINO. ORA POSSO ACCENDERE LA CANDELA",
@@ -518,6 +546,138 @@ def demon():
     ]
 
 
+def house_glow(objs):
+    """The house's lights of mood: the corridor upstairs lit by a bulb that flickers, and the living room
+    lamp's glare, which comes with the switch and goes with the power. Wires the switch plate and the
+    power cut of `objs` to the glare; returns the new objects."""
+    up = G + world.STOREY
+    bulb = obj("lampara-pasillo", "LamparaPasillo", position=[59.0, up + 2.5, 161.8], components=[
+        comp("Light", type="point", range=5.5, intensity=0.8, color=[1, 0.78, 0.5]),
+        comp("LightFlicker", minIntensity=0.15, maxIntensity=1.0, minFlickerTime=0.05, maxFlickerTime=0.25,
+             **{"auto": True})], children=[
+        obj("lampara-pasillo-bulbo", scale=[0.08, 0.1, 0.08], components=[comp("MeshRenderer", mesh="sphere", material={
+            "color": [1, 0.9, 0.7], "emission": [0.8, 0.6, 0.35, 1], "lit": False})])])
+    glare = obj("destello-sala", "DestelloSala", position=[64.8, G + 2.3, 169.0], components=[
+        comp("LensFlare", brightness=0.9, color=[1, 0.85, 0.6]), comp("flare")])
+    prefab.fields(objs, "interruptor-placa", "InteractuarObjeto")["evento"][0].append(
+        call("destello-sala", "Aparecer", 1.5, "flare"))
+    prefab.fields(objs, "apagon", "Eventos")["eventos"][0]["evento"].append(
+        call("destello-sala", "Desaparecer", 3.0, "flare"))
+    return [bulb, glare]
+
+
+def watcher_in_the_woods():
+    """On the way down the track, someone stands among the trees: the first time the player sees him, a
+    start; once the player looks away, he is gone."""
+    dark = {"color": [0.06, 0.06, 0.07]}
+    figure = obj("figura-bosque", "FiguraBosque", active=False, position=[38.3, G, 251.9], rotation=[0, 300, 0], children=[
+        shape("figura-bosque-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=dark["color"]),
+        shape("figura-bosque-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=dark["color"]),
+        shape("figura-bosque-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark["color"]),
+        shape("figura-bosque-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark["color"]),
+        obj("figura-bosque-ojos", position=[0, 1.62, 0.14], scale=[0.12, 0.02, 0.02], components=[
+            comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.2], "emission": [0.9, 0.15, 0.1, 1],
+                                                       "lit": False})]),
+        obj("figura-bosque-susto", active=False, components=[
+            comp("AudioSource", clip="player/scare", volume=0.8, play_on_awake=True)])])
+    # Seen: the start plays; no longer seen: he has gone.
+    figure["children"][0]["components"].append(comp("OnVisible", eventos=[
+        [show("figura-bosque-susto")], [show("figura-bosque", False)]]))
+    return [figure, zone("zona-figura-bosque", (24.0, G + 1, 268.0), (12, 2, 4), comp(
+        "TriggerInEvent", tagId="Player", evento=[show("figura-bosque"), show("zona-figura-bosque", False)]))]
+
+
+def watched_by_the_doctor(objs):
+    """The first glimpse of the Doctor, out in the yard by a flash: the view is drawn to him while his
+    head turns to the player. Wires the glimpse's zone of `objs`; returns the new objects."""
+    doctor = prefab.index(objs)["doctor-vistazo"]
+    doctor["components"] += [
+        comp("LookAtIK", target="camara", head="doctor-vistazo-cabeza", body="doctor-vistazo-torso", body_weight=0,
+             head_weight=0, eyes_weight=0),
+        comp("IkLookAtControl")]
+    prefab.fields(objs, "zona-doctor", "TriggerInEvent")["evento"] += [
+        call("doctor-vistazo", "HandleMirarHacia", 2.0, "IkLookAtControl"),
+        call("mirar-doctor", "Ejecutar", {"object": "doctor-vistazo-cabeza"}, "PlayerLookAt")]
+    # The player's own auxiliary view (cam-sec, at the eyes) is what turns to face him.
+    return [obj("mirar-doctor", "MirarDoctor", components=[comp(
+        "PlayerLookAt", jugador="player", secondCam="cam-sec", tiempoMirar=1.3, velocidad=0.12)])]
+
+
+def gate_in_the_wind():
+    """The open gate creaks on its hinges as the player goes through it, each time after a while."""
+    creak = obj("porton-crujido", "CrujidoPorton", active=False, position=[60.6, G + 0.8, 185.0], components=[
+        comp("AudioSource", clip="doors/creak-open-1", volume=0.6, play_on_awake=True, spatial_blend=1, min_distance=2,
+             max_distance=25)])
+    return [creak, zone("zona-porton", (59.0, G + 1, 186.0), (3.2, 2, 1.2), comp(
+        "triggerEventControl", tagColider="Player", eventos=[[show("porton-crujido")], [show("porton-crujido", False)]],
+        tiempo=[1.5, 6.0]))]
+
+
+def flash_on_the_road(objs):
+    """Half way down the road the ride passes under a flash of sheet lightning, far off and silent (the
+    storm's own clock brings the bolts with their thunder). The car carries a sensor the road's volume
+    knows it by (the car's own collider is off while the player sits in it)."""
+    car = prefab.index(objs)["auto"]
+    car["children"].append(obj("auto-sensor", "SensorAuto", tag="Auto", position=[0, 1.0, 0], components=[
+        comp("BoxCollider", size=[1.6, 1.0, 4.0], is_trigger=True)]))
+    return [obj("rayo-carretera", "RayoCarretera", position=[world.CAR_START[0], G + 1.5, 410.0], components=[
+        comp("BoxCollider", size=[10, 4, 3], is_trigger=True), comp("Rigidbody", is_kinematic=True),
+        comp("triggerCar", id="Auto", vel=[call("trueno", "HandleThunder", component="trueno")], destruir=True)])]
+
+
+MOUSE = (54.9, G + 0.03, 170.3)   # on the kitchen floor, just inside the window
+
+
+def kitchen_mouse():
+    """A mouse on the kitchen floor scurries off under the counter as the player comes in by the window."""
+    mouse = obj("raton-cuerpo", "RatonCuerpo", active=False, components=[comp("Animator", controller="nivel1-raton")],
+                children=[obj("raton-figura", "Raton", children=[
+                    obj("raton-malla", scale=[0.06, 0.05, 0.12], position=[0, 0.025, 0], components=[
+                        comp("MeshRenderer", mesh="box", material={"color": [0.22, 0.2, 0.19]})]),
+                    obj("raton-cola", scale=[0.01, 0.01, 0.1], position=[0, 0.015, -0.1], components=[
+                        comp("MeshRenderer", mesh="box", material={"color": [0.35, 0.28, 0.26]})])])])
+    script = obj("raton", "RatonCocina", position=list(MOUSE), children=[mouse], components=[
+        comp("raton", Libreria=LIB, mouse="raton-cuerpo", sonido="ambience/mouse")])
+    return [script, zone("zona-raton", (MOUSE[0], G + 1, MOUSE[2]), (2, 2, 2), comp(
+        "TriggerInEvent", tagId="Player", evento=[call("raton", "Ejecutar", component="raton")]))]
+
+
+def mouse_animator():
+    """The mouse's run: off toward the counter, along the kitchen floor, turned the way it runs."""
+    return {"name": "nivel1-raton", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "corre", "length": 0.8, "tracks": [{"path": "Raton", "position": [
+            {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [-1.8, 0, -1.5]}], "rotation": [
+            {"time": 0, "value": [0, 230, 0]}, {"time": 1, "value": [0, 230, 0]}]}]}]}]}
+
+
+BELL = (59.75, G + 1.4, 172.16)   # beside the front door, on the porch side
+
+
+def doorbell(objs):
+    """The doorbell beside the front door: on the porch it lights up and waits for a tap on it; it rings
+    inside and, as with the knock, nobody answers. Coming onto the porch again arms it again.
+    A tap is cast from the camera it finds first under the player's camera object: a switched-off copy
+    of the view's own camera, so the cast goes where the player sees."""
+    camara = prefab.index(objs)["camara"]
+    view = dict(next(c for c in camara["components"] if c["type"] == "Camera"), enabled=False)
+    camara.setdefault("children", []).insert(0, obj("camara-toques", "CamaraToques", components=[view]))
+    bell = obj("timbre", "Timbre", tag="boton", layer="PickUp", position=list(BELL), components=[
+        comp("BoxCollider", size=[0.09, 0.12, 0.05]),
+        comp("MeshRenderer", mesh="box", material={"color": [0.75, 0.7, 0.55]}),
+        comp("botonClick", target="timbre-frente", thisObj="timbre", Libreria=LIB, interactuar=["PickUp"],
+             eventos=[[show("timbre-luz")], [show("timbre-luz", False), show("timbre-sonido", False), show("timbre-sonido"),
+                                              show("mensaje-knock")]])],
+        children=[obj("timbre-luz", active=False, position=[0, 0, 0.03], scale=[0.5, 0.5, 0.5], components=[
+            comp("MeshRenderer", mesh="sphere", material={"color": [1, 0.85, 0.5], "emission": [0.9, 0.7, 0.35, 1],
+                                                          "lit": False})])])
+    return [bell, marker("timbre-frente", (BELL[0], BELL[1], BELL[2] + 3.0)),
+            obj("timbre-sonido", active=False, position=[59.0, G + 2.0, 170.0], components=[
+                comp("AudioSource", clip="doors/bell", volume=0.8, play_on_awake=True, spatial_blend=1, min_distance=3,
+                     max_distance=30)]),
+            zone("zona-porche", (59.0, G + 1, 173.3), (4, 2, 2.4), comp(
+                "TriggerInEvent", tagId="Player", evento=[call("timbre", "BotonOn", component="botonClick")]))]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -562,13 +722,14 @@ def scene():
 
     lock_line, lock_ctl = door_message("mensaje-lock", TEXTS["lock"])
     knock_line, knock_ctl = door_message("mensaje-knock", TEXTS["knock"])
-    back_line, back_ctl = door_message("mensaje-trasera", TEXTS["trasera"])
+    back_line, back_ctl = typed_message("mensaje-trasera", TRASERA)
     # The house shows itself by a flash of lightning as the player arrives.
     house_message = message("mensaje-casa", TEXTS["casa"], 4.0)
     prefab.fields([house_message], "mensaje-casa", "onEnable")["eventos"][0].append(
         call("tormenta", "HandleRelampago", True, "rayo"))
     prefab.hud_add(objs, *tutorial_panels())
     prefab.hud_add(objs, *examine_view())
+    prefab.add_texts(objs, prefab.texts(prefab.CLOSE, "vista-cerrar-texto"))
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
@@ -651,6 +812,15 @@ def scene():
     settings["layers"]["17"] = "Examinar"
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
              + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
+    objs += house_glow(objs)
+    objs += house.house_noises(objs)
+    objs += house.gutter_streams()
+    objs += watcher_in_the_woods()
+    objs += watched_by_the_doctor(objs)
+    objs += gate_in_the_wind()
+    objs += flash_on_the_road(objs)
+    objs += kitchen_mouse()
+    objs += doorbell(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
     return {"settings": settings, "objects": objs}
@@ -659,5 +829,6 @@ def scene():
 def write_animators():
     import json
     from .common import ROOT
-    for name, data in (("nivel1-van", van_animator()), ("nivel1-puerta", door_animator())):
+    for name, data in (("nivel1-van", van_animator()), ("nivel1-puerta", door_animator()),
+                       ("nivel1-raton", mouse_animator())):
         (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")

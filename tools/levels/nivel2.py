@@ -85,6 +85,7 @@ def player_and_services(story, house, tools_src):
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
+    prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)])
     # The prefab's way out of a hiding place; its label lets the press through to the button.
     salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
@@ -219,6 +220,13 @@ def house_lights():
             [comp("Flicker", luz={"id": "lampara-casa-%d" % k, "component": "Light"}, rangoRandom=0.35, velocidad=1.5)]
             if k == 1 else [])))
     return out
+
+
+def flickering(objects):
+    """The living room's lamp flickers on its own: the house's power is failing."""
+    component(index(objects)["lampara-casa-2"], "Light")  # the lamp it acts on
+    index(objects)["lampara-casa-2"]["components"].append(comp("LightFlicker", minIntensity=0.3, maxIntensity=1.0,
+                                                               **{"auto": True}))
 
 
 # ---- the Doctor, its wardrobe and the game over ----------------------------------------------------------
@@ -411,6 +419,18 @@ def ladder(outside):
     return out
 
 
+def ladder_grip(objects):
+    """At the ladder's head, a bar across it to take hold of from the loft: acting on it takes the
+    ladder as the ladder itself does. A trigger (the player's rays find triggers), so it blocks no one."""
+    lad = index(objects)["escalera"]
+    head_y = lad["position"][1] + lad["scale"][1] / 2
+    grip = obj("escalera-asidero", "AsideroEscalera", tag="Escalera", layer="Puerta",
+               position=[LADDER[0] - 0.12, head_y - 0.25, LADDER[2]], scale=[0.08, 0.08, 0.9], components=[
+                   comp("BoxCollider", is_trigger=True), comp("ConectToUsarEscalera", usarEscalera=prefab.ref("escalera", "UsarEscalera")),
+                   comp("MeshRenderer", mesh="box", material={"color": [0.5, 0.36, 0.22], "texture": "surfaces/wood-planks"})])
+    return [grip]
+
+
 # ---- the grab in the hall ------------------------------------------------------------------------------
 
 GRAB = (59.0, G, 168.6)
@@ -505,9 +525,32 @@ def storm(story):
     return [centre] + world.storm(bolt)
 
 
-def end_gate():
+def capture_at_the_gate():
+    """The barn's far gate is shut: acting on it, the player is caught from behind, held looking down at
+    the ground while the Doctor's voice comes, and the level ends into the next (its NextLEvel)."""
     gate = world.BARN_FAR_GATE["pos"]
-    return (gate[0], G + 1, gate[2] + 0.8)
+    stand = (gate[0], G, gate[2] - 0.9)
+    hold = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
+    leaf = obj("porton-granero", "PortonGranero", tag="Interactuar", layer="PickUp", position=[gate[0], G + 1.6, gate[2]],
+               components=[
+                   comp("BoxCollider", size=[3.0, 3.2, 0.3], is_trigger=True),
+                   comp("Catch", Libreria=prefab.ref("libreria", "libreria"), pos="porton-granero-pie", botones=hold,
+                        sonido="doctor/voice-2"),
+                   comp("Eventos", eventos=[
+                       {"tiempo": 0.3, "evento": [call("porton-granero", "Sonido", component="Catch")]},
+                       {"tiempo": 3.0, "evento": [call("guardar-inventario", "Accion", component="Eventos"),
+                                                  call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")]}])])
+    # The leaf itself, apart: the player's ray is given the trigger above; this stops a player, and the
+    # enemies' walks too (it is part of the navigation mesh's obstacles).
+    wood = box("porton-granero-hoja", (gate[0], G + 1.6, gate[2]), (3.0, 3.2, 0.12), (0.42, 0.2, 0.16), "wood-planks",
+               layer="Pared", nav=True)
+    return [leaf, wood, marker("porton-granero-pie", stand, 0)]
+
+
+def end_gate():
+    # Beyond the shut gate's leaf: the level ends through the capture at it.
+    gate = world.BARN_FAR_GATE["pos"]
+    return (gate[0], G + 1, gate[2] + 2.0)
 
 
 def route():
@@ -537,6 +580,33 @@ def route():
     return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall, push]
 
 
+def heart_at_the_wardrobe():
+    """While the Doctor is in the back room, by the wardrobe, the player hears a heartbeat."""
+    beat = obj("latido", "Latido", active=False, components=[
+        comp("AudioSource", clip="player/heartbeat", loop=True, volume=0.5, play_on_awake=True)])
+    return [beat, zone("zona-ropero-doctor", (56.5, G + 1, 163.0), (8.6, 2, 5.6), comp(
+        "TriggerPos", Tag="Doctor", Entro=[show("latido")], Salio=[show("latido", False)]))]
+
+
+# ---- the tip note --------------------------------------------------------------------------------------
+
+HIDE_TIP = ["HIDE IN THE WARDROBE WHEN THE DOCTOR IS NEAR.\nCOME OUT ONLY WHEN HE HAS GONE.",
+            "ESCÓNDETE EN EL ROPERO SI EL DOCTOR ESTÁ CERCA.\nSAL SOLO CUANDO SE HAYA IDO.",
+            "ПРЯЧЬСЯ В ШКАФ, КОГДА ДОКТОР РЯДОМ.\nВЫХОДИ, ТОЛЬКО КОГДА ОН УЙДЁТ.",
+            "ESCONDA-SE NO ARMÁRIO SE O DOUTOR ESTIVER PERTO.\nSAIA SÓ QUANDO ELE TIVER IDO.",
+            "VERSTECK DICH IM SCHRANK, WENN DER DOKTOR NAH IST.\nKOMM ERST RAUS, WENN ER WEG IST.",
+            "NASCONDITI NELL'ARMADIO SE IL DOTTORE È VICINO.\nESCI SOLO QUANDO SE N'È ANDATO.",
+            "CACHE-TOI DANS L'ARMOIRE QUAND LE DOCTEUR EST PROCHE.\nNE SORS QUE QUAND IL EST PARTI.",
+            "医生靠近时，躲进衣柜。\n等他走了再出来。",
+            "BERSEMBUNYILAH DI LEMARI SAAT DOKTER DEKAT.\nKELUARLAH HANYA SETELAH DIA PERGI."]
+
+
+def tip():
+    """A note pinned on the back room's south wall, by the back door: the wardrobe is the way to hide."""
+    return prefab.tip_note("consejo-ropero", (53.6, G + 1.6, 160.09), HIDE_TIP, size=(0.4, 0.3, 0.03),
+                           zone_offset=(0.0, -0.7, 1.7), zone_size=(3.0, 2.0, 2.6))
+
+
 # ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
@@ -546,6 +616,11 @@ def scene():
     ambience = furnishing.atmosphere(shelter=[("sotano",) + CELLAR + (2.6,)])
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe() + capture_at_the_gate()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
+    flickering(objects)
+    objects += furnishing.house_noises(objects)
+    objects += furnishing.gutter_streams()
+    objects += ladder_grip(objects)
+    prefab.offer_revive_at_game_over(objects)
     return {"settings": world.settings(), "objects": objects}

@@ -595,6 +595,8 @@ def scene():
     hud.setdefault("children", []).extend(hud_parts())
     objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
     objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
+    from . import prefab
+    prefab.offer_revive_at_game_over(objs)
     settings = world.settings(fog_end=60)
     return {"settings": settings, "objects": objs}
 
