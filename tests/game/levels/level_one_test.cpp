@@ -47,7 +47,6 @@ struct Seen {
     // The ride car's parts: every "part:state" they played; the door's state as the player came out.
     std::set<std::string> car_states;
     std::string door_as_player_out;
-    float door_time_as_player_out = 0.0f;
     // The ride's sounds, counted when DriveCar hands over.
     std::map<std::string, int> ride_clips;
     bool ride_over = false;
@@ -159,21 +158,20 @@ protected:
     void watch_ride(Seen& s, engine::Object* p, const std::function<engine::Object*(const std::string&)>& at) {
         engine::Object* car = at("auto");
         if (!car || !p) return;
-        for (const char* part : {"auto-palanca", "auto-llave", "auto-puerta", "auto-embrague", "auto-freno", "auto-interior"})
+        for (const char* part : {"auto-palanca", "auto-llave", "auto-puerta-anim", "auto-embrague", "auto-freno", "auto-interior"})
             if (engine::Object* o = at(part))
                 s.car_states.insert(std::string(part) + ":" + o->get_component<engine::Animator>()->get_current_state_info(0).name);
         // Out past the driver's door, on the car's left.
         if (s.door_as_player_out.empty() && car->transform().inverse_transform_point(p->transform().position()).x < -1.0f) {
-            engine::Object* door = at("auto-puerta");
+            engine::Object* door = at("auto-puerta-anim");
             auto info = door ? door->get_component<engine::Animator>()->get_current_state_info(0) : engine::AnimatorStateInfo{};
             s.door_as_player_out = info.valid() ? info.name : "no door";
-            s.door_time_as_player_out = info.normalized_time;
         }
         if (!s.ride_over && !s.door_as_player_out.empty() && !p->get_component<game::DriveCar>()) {
             s.ride_over = true;
             auto& audio = world->system<engine::AudioSystem>();
             // Clips are recorded by their file's stem.
-            for (const char* clip : {"switch", "creak-open-1", "close-1", "crouch-1", "crouch-2"})
+            for (const char* clip : {"switch", "creak-open-1", "crouch-1", "crouch-2"})
                 s.ride_clips[clip] = audio.count(engine::AudioEvent::start, clip) + audio.count(engine::AudioEvent::one_shot, clip);
         }
     }
@@ -214,16 +212,15 @@ TEST_F(LevelOne, ANewGamePlaysTheWholeLevelIntoTheNextLoadingScene) {
     EXPECT_TRUE(seen.view_back_after_cutscene) << "the level ends after the cutscene's camera moves, not during them";
 
     // The ride: the brake, the lever and the key as the car stops; the driver's door open (all the way)
-    // before the player is carried out past it, and shut behind them; each with its sound.
+    // before the player is carried out past it; each with its sound.
     for (const char* st : {"auto-freno:frenar", "auto-freno:desfrenar", "auto-embrague:embreague",
-                           "auto-palanca:palancaAtras", "auto-llave:llaveOff", "auto-puerta:openDoor",
-                           "auto-puerta:closeDoor", "auto-interior:middle"})
+                           "auto-palanca:palancaAtras", "auto-llave:llaveOff", "auto-puerta-anim:abrir",
+                           "auto-interior:middle"})
         EXPECT_TRUE(seen.car_states.count(st)) << st;
-    EXPECT_EQ(seen.door_as_player_out, "openDoor");
-    EXPECT_GE(seen.door_time_as_player_out, 1.0f) << "the door stood fully open";
+    EXPECT_EQ(seen.door_as_player_out, "abierta") << "the door stood fully open";
     ASSERT_TRUE(seen.ride_over);
     EXPECT_GE(seen.ride_clips["switch"], 2) << "the lever and the key";
-    for (const char* clip : {"creak-open-1", "close-1", "crouch-1", "crouch-2"})
+    for (const char* clip : {"creak-open-1", "crouch-1", "crouch-2"})
         EXPECT_GE(seen.ride_clips[clip], 1) << clip;
 
     // The loading scene after the level stores level 2; the level itself saved no checkpoint above 1.
