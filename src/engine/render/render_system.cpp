@@ -255,6 +255,14 @@ bool g_owns_hook = false;
 
 }  // namespace
 
+// Complete before the constructor and destructor, which make and free views_.
+struct RenderSystem::View {
+    Frustum frustum;
+    LayerMask mask;
+    CullPlanes cull;
+    View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
+};
+
 RenderSystem::RenderSystem(World& w) : System(w), backend_(std::make_unique<NullBackend>()) {
     RenderSettings::reset();
     LightmapSettings::reset();
@@ -523,13 +531,6 @@ void RenderSystem::simulate_particles() {
     float dt = Time::delta();
     for (ParticleSystem* p : live(particles_)) p->simulate(dt);
 }
-
-struct RenderSystem::View {
-    Frustum frustum;
-    LayerMask mask;
-    CullPlanes cull;
-    View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
-};
 
 // Renderer by renderer, as the frame camera's view first: whether any view that has its layer sees it.
 bool RenderSystem::sees(std::size_t i, const std::vector<View>& views, bool keep_hits) {
