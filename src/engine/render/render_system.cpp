@@ -59,9 +59,13 @@ std::vector<T*> live(const std::vector<Ref<T>>& v) {
 }
 
 void tell_visibility(Object& o, bool visible) {
+    const std::vector<Behaviour*>& listeners = o.visibility_listeners();
+    if (listeners.empty()) return;
+    // Held by reference: a handler may add or destroy components, and the list is made again.
     std::vector<Ref<Behaviour>> targets;
-    for (const auto& c : o.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->alive() && b->enabled()) targets.emplace_back(b);
+    targets.reserve(listeners.size());
+    for (Behaviour* b : listeners)
+        if (b->alive() && b->enabled()) targets.emplace_back(b);
     for (auto& t : targets) {
         Behaviour* b = t.get();
         if (!b || !b->enabled()) continue;
