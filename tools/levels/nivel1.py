@@ -153,6 +153,10 @@ PARKED_YAW = 185.9
 RIDE_STOP = 20.6   # seconds into the ride: the handbrake
 
 
+# The engine is heard from the car, not everywhere.
+ENGINE_3D = {"spatial_blend": 1, "min_distance": 3, "max_distance": 40, "rolloff": "linear"}
+
+
 def ride():
     """The car with the player seated in it, its guide and path, the van that passes, the intro."""
     start = (world.CAR_START[0], G, world.CAR_START[2])
@@ -168,9 +172,10 @@ def ride():
             marker("junto-auto", (-1.9, 0.0, 0.0), -90),
             obj("faros", position=[0, 0.8, 2.2], rotation=[8, 0, 0], components=[
                 comp("Light", type="spot", spot_angle=60, range=35, intensity=1.6, color=[1, 0.95, 0.8])]),
-            obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3)]),
+            obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3,
+                                                                 **ENGINE_3D)]),
             obj("motor-sonido-1", active=False, components=[comp("AudioSource", clip="car/engine", loop=True,
-                                                                 volume=0.15)])] + glovebox("auto-", "final-"))
+                                                                 volume=0.15, **ENGINE_3D)])] + glovebox("auto-", "final-"))
     # The guide runs ahead along the road and pulls over to the west shoulder.
     nodes = [(start[0], 430.0), (start[0] - 0.3, 400.0), (-11.5, 388.0), (-14.4, 379.0), (-14.9, 366.0)]
     origin = (start[0], G, 445.0)
@@ -182,6 +187,9 @@ def ride():
     viaje = obj("viaje", components=[comp("Eventos", eventos=[
         {"tiempo": RIDE_STOP - 3.0, "evento": [call("auto", "MinVel", 0.0, "selfDrive")]},
         {"tiempo": RIDE_STOP, "evento": [call("auto", "StopCar", component="selfDrive")]},
+        # Parked: the key turned, the engine off before the player steps out.
+        {"tiempo": RIDE_STOP + 0.3, "evento": [call("player", "Llave", component="DriveCar"), show("motor-sonido-0", False),
+                                               show("motor-sonido-1", False)]},
         {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}])])
     # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
     van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
@@ -414,24 +422,8 @@ def scares():
 
 
 def storm():
-    """Lightning over the valley (now and then, and on cue), thunder, the rain."""
-    def curve(*keys):
-        return [list(k) for k in keys]
-    return [obj("tormenta", "Rayo", position=[40, G + 30, 250], components=[
-        comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
-        comp("rayo", **{"auto": True}, intervaloTiempo=[8, 16], tiempo=[1.2, 2.0], minMaxDistance=[25, 60], ShowRayo=True,
-             pos="player", jugador="player", camara="camara", mallas=["box"],
-             sonido=["ambience/thunder-1", "ambience/thunder-2", "ambience/thunder-3"],
-             rayoMat={"color": [0.9, 0.92, 1.0], "emission": [2, 2, 2.4]},
-             nubeMat={"color": [0.35, 0.35, 0.45], "emission": [0.6, 0.6, 0.8]},
-             curvaRayo=curve((0, 0), (0.2, 1), (1, 1)), curvaNube=curve((0, 0), (0.3, 1), (1, 0.2)),
-             curvaParpadeo=curve((0, 1), (0.5, 0.3), (1, 1), (1.5, 0.4), (2, 1), (4, 0.2)),
-             curvaParpadeoLuz=curve((0, 0), (0.08, 2.2), (0.2, 0.6), (0.3, 1.8), (0.6, 0.4), (1, 0)))],
-        children=[obj("tormenta-nube", scale=[60, 3, 25], components=[comp("MeshRenderer", mesh="box")]),
-                  obj("tormenta-rayo", scale=[0.4, 30, 0.4], components=[comp("MeshRenderer", mesh="box")]),
-                  obj("tormenta-mira"),
-                  obj("tormenta-luz", rotation=[50, 200, 0], components=[
-                      comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])])]
+    """Lightning over the valley now and then, and on cue, with its crack and thunder."""
+    return world.storm(world.lightning("tormenta", (40, G + 30, 250)))
 
 
 def demon():

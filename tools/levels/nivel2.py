@@ -496,9 +496,8 @@ def storm(story):
     """Lightning now and then over the fields north of the house, with its thunder."""
     centre = _at(story.get("centro-tormenta"), (60.0, G, 215.0))
     bolt = _at(story.get("tormenta"), (60.0, G + 16, 215.0))
-    f = component(bolt, "rayo")["fields"]
-    f.update({"intervaloTiempo": [12, 25], "minMaxDistance": [10, 40]})
-    return [centre, bolt]
+    component(bolt, "rayo")["fields"]["minMaxDistance"] = [10, 40]
+    return [centre] + world.storm(bolt)
 
 
 def end_gate():

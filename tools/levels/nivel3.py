@@ -598,6 +598,7 @@ def scene():
     hud = ids["hud"]
     hud.setdefault("children", []).extend(hud_parts())
     objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
+    objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
     settings = world.settings(fog_end=60)
     return {"settings": settings, "objects": objs}
 

@@ -202,6 +202,11 @@ def _player(room, start, yaw, opening):
         comp("IkInteractionControl", effectors=[0, 1], interactionSystem="player"),
     ]
     ids = index(player)
+    # Gravel (the track, the barn) and carpet (the house's rugs) have steps of their own.
+    foot = next(c for c in player["components"] if c["type"] == "stepFoot")["fields"]
+    for key, clips in (("grava", "gravel"), ("alfombra", "carpet")):
+        foot[key] = ["foot/%s-%d" % (clips, k) for k in range(1, 5)]
+        foot[key + "Run"] = ["foot/%s-run-%d" % (clips, k) for k in range(1, 5)]
     # The flame in the hand: off until the candle is lit; its wax and fire glow.
     llama = ids["llama"]
     llama["active"] = False
@@ -422,7 +427,8 @@ SOUND_GAME = {
     "LockSound": ["doors/locked-1", "doors/locked-2"], "KnockSound": ["doors/knock-1", "doors/knock-2"],
     "OpenSound": ["doors/creak-open-1", "doors/creak-open-2"], "CloseSound": ["doors/close-1", "doors/close-2"],
     "OpenCupRope": ["doors/cabinet-open"], "CloseCupRope": ["doors/cabinet-close"], "PickSound": ["player/pickup"],
-    "posSound": "sonido-juego"}
+    # With the player: the service's one-shots are fully 3D, and the house is far from the origin.
+    "posSound": "sonidos"}
 SOUND_ENEMY = {
     "DoorHit": ["doors/slam-1", "doors/slam-2"], "DoorOpenHit": "doors/kick", "HitPlayer": ["doctor/hit-1", "doctor/hit-2"],
     "OutPlayerHide": "doctor/drag-out", "RoperoOpen": ["doors/cabinet-open"], "RoperoClose": ["doors/cabinet-close"],
