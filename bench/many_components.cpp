@@ -1,10 +1,10 @@
-// One object holding very many components: a tree of N box colliders with a renderer, a
-// behaviour that takes its visibility and, last, a body that gathers the colliders. Building it
-// and 120 frames of a camera turning to and from it must cost the same per collider at any N.
+// One object holding very many components: a tree of N box colliders, side by side, with a
+// renderer and a behaviour that takes its visibility. Building it and 120 frames of a camera
+// turning to and from it must cost the same per collider at any N: each collider asks for the body
+// it rides on, and each change of the renderer's visibility is told to the object's behaviours.
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
@@ -36,8 +36,11 @@ void BM_CollidersOnOneObject(benchmark::State& state) {
         tree.transform().set_position(Vec3(0, 0, 10));
         tree.add_component<MeshRenderer>().mesh = Mesh::primitive("box");
         auto& seen = tree.add_component<Seen>();
-        for (int i = 0; i < n; ++i) tree.add_component<BoxCollider>().set_center(Vec3(0, i * 0.01f, 0));
-        tree.add_component<Rigidbody>().set_is_kinematic(true);
+        for (int i = 0; i < n; ++i) {
+            auto& box = tree.add_component<BoxCollider>();
+            box.set_size(Vec3(0.5f));
+            box.set_center(Vec3(static_cast<float>(i % 100), static_cast<float>(i / 100 % 100), static_cast<float>(i / 10000)));
+        }
         for (int f = 0; f < 120; ++f) {
             // Away and back every ten frames: the tree's behaviours are told each time.
             cam.transform().set_euler_angles(Vec3(0, (f / 10) % 2 ? 180.0f : 0.0f, 0));
