@@ -579,7 +579,7 @@ def valley():
     for o in world.everything():
         if o["id"] in STATION_IDS:
             continue
-        big = o["id"] in ("terreno", "carretera", "luz")
+        big = o["id"] in ("terreno", "carretera", "luz") or o["id"].startswith("borde-")   # the edge all round
         if not big and distance_from_station(o) > SIGHT:
             continue
         if big or distance_from_station(o) > 60:
@@ -597,7 +597,9 @@ def scene():
     ids = index(base)
     hud = ids["hud"]
     hud.setdefault("children", []).extend(hud_parts())
-    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
+    edge_lines, edge_hints = world.edge_hints()
+    hud["children"].extend(edge_lines)
+    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route() + edge_hints
     settings = world.settings(fog_end=60)
     return {"settings": settings, "objects": objs}
 
