@@ -388,10 +388,10 @@ def tools(tl):
     wood["components"][0]["fields"]["size"] = [1.1, 2.0, 0.1]
     ev = component(wood, "BreakWood")["fields"]["eventos"]
     ev[1] = ev[1] + [call("madera", "set_enabled", False, "BoxCollider")]
+    # Wider than the room's, across the whole doorway (their animator sets each board's place and pose).
     for c in walk(wood):
-        if c["id"].startswith("madera-tabla-"):
-            c["position"][1] *= 1.4
-            c["scale"][0] = 1.1
+        if c["id"] == "madera-tablas":
+            c["scale"] = [1.1, 1.0, 1.0]
     out += _group(boards, (2.5, 0, -10.0), (CELLAR_DOOR["pos"][0], G, CELLAR_DOOR["pos"][2] + 0.05), 180, dy=0.0)
     # In the cellar: the barrel (it needs fuel and a hose to pour with) and the horn's place on the wall,
     # with the loose horn on the shelf beside it.
