@@ -408,9 +408,10 @@ def way_to_the_house():
                           (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
     last = len(world.LANTERNS) - 1
     for n, (x, z) in enumerate(world.LANTERNS[:last]):
-        out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18),
-                        comp("TriggerInEvent", tagId="Player", evento=[
-                            call("pista-flecha", "PointerTarget", {"object": "farol-%d-pie" % (n + 1)}, "pointer")])))
+        on = [call("pista-flecha", "PointerTarget", {"object": "farol-%d-pie" % (n + 1)}, "pointer")]
+        if n == 0:  # on the track, with or without what the car held, the hint is the track's
+            on = [call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-1-pie")
+        out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18), comp("TriggerInEvent", tagId="Player", evento=on)))
     x, z = world.LANTERNS[last]
     out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
         call("pista-flecha", "StopTargetPointer", component="pointer"), call("misiones", "MisionID", 1, "MisionManage"),

@@ -304,11 +304,24 @@ def trees():
                 continue  # the parking spot stays clear
             if -10 < z < 45 and side > 0:
                 continue  # the gas station
+            if off_track(x, z) < 3.0:
+                continue  # the track to the house stays open
             out.append(tree("arbol-%d" % k, x, z, rnd)); k += 1
     for x, z in [(40, 190), (45, 150), (75, 190), (80, 150), (85, 175), (35, 170), (100, 130), (95, 75),
                  (160, 125), (110, 60), (150, 60), (165, 90)]:
         out.append(tree("arbol-%d" % k, x, z, rnd)); k += 1
     return out
+
+
+def off_track(x, z):
+    """How far (x, z) lies from the track to the house."""
+    import math
+    best = math.inf
+    for (ax, az), (bx, bz) in zip(TRACK, TRACK[1:]):
+        dx, dz = bx - ax, bz - az
+        t = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz)))
+        best = min(best, math.hypot(x - ax - t * dx, z - az - t * dz))
+    return best
 
 
 def tree(id_, x, z, rnd):
