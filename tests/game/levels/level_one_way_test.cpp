@@ -3,7 +3,6 @@
 #include "nivel2_fixture.h"
 
 #include "ads/hints.h"
-#include "items/candle.h"
 #include "player/controller.h"
 #include "player/pointer.h"
 
