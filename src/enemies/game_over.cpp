@@ -146,6 +146,12 @@ engine::Routine ManageDead::Revivir1() {
         m->ResetVida();
         m->noGravedad = false;
     }
+    // A revive paid while the fatality still walks the player to its spot ends that walk first, or it
+    // would carry the player away from the respawn point.
+    if (PosicionarEstatico* s = l ? l->posicionar.get() : nullptr) {
+        s->stop_routine("Caminar");
+        s->stop_routine("Mirar");
+    }
     if (j && pos) {
         j->transform().set_position(pos->transform().position());
         j->transform().set_rotation(pos->transform().rotation());

@@ -19,7 +19,7 @@ const std::array<std::vector<std::string>, language_count> difficulty_labels = {
 }};
 
 const std::array<std::vector<std::string>, language_count> quality_labels = {{
-    {"LOW", "MEDIUM", "HIGHT"},
+    {"LOW", "MEDIUM", "HIGH"},
     {"BAJA", "MEDIA", "ALTA"},
     {"НИЗКИЙ", "СРЕДНЯЯ", "ВЫСОКАЯ"},
     {"BAIXO", "MÉDIO", "ALTO"},

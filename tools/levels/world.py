@@ -25,9 +25,66 @@ def settings(fog_end=60):
             "navigation": {"agent_radius": 0.3, "agent_height": 1.8, "cell_size": 0.15, "cell_height": 0.05}}
 
 
+# ---- the storm -----------------------------------------------------------------------------------------
+
+# A flash with its roll once a minute. The clock waits exactly this long: a spread would draw on the
+# one random generator the enemies' patrols draw on too, and move them.
+STORM_EVERY = 60.0
+
+
+def lightning(id_="tormenta", at=(40, GROUND + 30, 250), pos="player", cloud=(60, 3, 25), bolt=(0.4, 30, 0.4),
+              spread=(25, 60)):
+    """The lightning over the valley (`rayo`): cloud, bolt, aim and light, a roll of thunder with each
+    flash. Its own loop is off; storm() times it."""
+    def curve(*keys):
+        return [list(k) for k in keys]
+    return obj(id_, "Rayo", position=list(at), components=[
+        comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
+        comp("rayo", **{"auto": False}, intervaloTiempo=[0, 0], tiempo=[1.2, 2.0], minMaxDistance=list(spread),
+             ShowRayo=True, pos=pos, jugador="player", camara="camara", mallas=["box"],
+             sonido=["ambience/thunder-1", "ambience/thunder-2", "ambience/thunder-3"],
+             rayoMat={"color": [0.9, 0.92, 1.0], "emission": [2, 2, 2.4]},
+             nubeMat={"color": [0.35, 0.35, 0.45], "emission": [0.6, 0.6, 0.8]},
+             curvaRayo=curve((0, 0), (0.2, 1), (1, 1)), curvaNube=curve((0, 0), (0.3, 1), (1, 0.2)),
+             curvaParpadeo=curve((0, 1), (0.5, 0.3), (1, 1), (1.5, 0.4), (2, 1), (4, 0.2)),
+             curvaParpadeoLuz=curve((0, 0), (0.08, 2.2), (0.2, 0.6), (0.3, 1.8), (0.6, 0.4), (1, 0)))],
+        children=[obj(id_ + "-nube", scale=list(cloud), components=[comp("MeshRenderer", mesh="box")]),
+                  obj(id_ + "-rayo", scale=list(bolt), components=[comp("MeshRenderer", mesh="box")]),
+                  obj(id_ + "-mira"),
+                  obj(id_ + "-luz", rotation=[50, 200, 0], components=[
+                      comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])])
+
+
+def storm(bolt):
+    """The lightning object `bolt` (a `rayo`) as a storm a player can bear: its own quick loop off; a
+    clock (RandomSound) every STORM_EVERY seconds plays the crack at the player and at once flashes the
+    valley (`trueno`: light, the fog drawn in, a burst of spray) and the bolt with its roll.
+    Returns [bolt, thunder, clock]."""
+    bid = bolt["id"]
+    for c in bolt["components"]:
+        if c["type"] == "rayo":
+            c["fields"]["auto"] = False
+    thunder = obj("trueno", "Trueno", position=list(bolt.get("position", [0, GROUND + 20, 0])), components=[
+        comp("trueno", luz={"id": "trueno-luz", "component": "Light"})], children=[
+        obj("trueno-chispas", components=[comp("ParticleSystem", play_on_awake=False)]),
+        obj("trueno-luz", rotation=[60, 210, 0], components=[
+            comp("Light", type="directional", color=[0.8, 0.85, 1.0], intensity=0)])])
+    clock = obj("tormenta-reloj", "RelojTormenta", components=[
+        comp("RandomSound", timeInterval=STORM_EVERY, noRandomTimeInterval=True, volume=0.7, sonido=["ambience/lightning"],
+             jugador="player",
+             evento=[call("trueno", "HandleThunder", component="trueno"), call(bid, "HandleRelampago", True, "rayo")]),
+        comp("onEnable", eventos=[[call("tormenta-reloj", "HandleEjecutar", component="RandomSound")]])])
+    return [bolt, thunder, clock]
+
+
+MOON = 0.22   # the moonlight's intensity outdoors; indoors it fades to INDOOR_MOON (no shadows keep it out)
+INDOOR_MOON = 0.025
+
+
 def moon():
     return obj("luz", "Luna", rotation=[55, 30, 0],
-               components=[comp("Light", type="directional", intensity=0.22, color=[0.5, 0.58, 0.85])])
+               components=[comp("Light", type="directional", intensity=MOON, color=[0.5, 0.58, 0.85]),
+                           comp("fadeLigth", luz={"id": "luz", "component": "Light"}, velocidad=0.5)])
 
 
 # ---- walls with openings -------------------------------------------------------------------------------
@@ -114,7 +171,7 @@ def terrain():
                    layer="Suelo", tag="tierra", nav=True))
     out.append(track_piece("camino-granero", (66.0, 160.0), (138.0, 88.0), width=3.0, nav=True))
     out.append(box("patio-granero", (131, g - 0.49, 95), (44, 1, 40), (0.55, 0.52, 0.45), "gravel", (14, 14),
-                   layer="Suelo", tag="tierra", nav=True))
+                   layer="Suelo", tag="grava", nav=True))
     return out
 
 
@@ -128,7 +185,7 @@ def track_piece(id_, a, b, width=2.6, nav=False, color=(0.6, 0.55, 0.5)):
     length = math.hypot(dx, dz) + width
     yaw = math.degrees(math.atan2(dx, dz))
     return box(id_, ((a[0] + b[0]) / 2, GROUND - 0.485, (a[1] + b[1]) / 2), (width, 1, length), color,
-               "gravel", (1, length / 2), layer="Suelo", tag="tierra", rot=(0, yaw, 0), nav=nav)
+               "gravel", (1, length / 2), layer="Suelo", tag="grava", rot=(0, yaw, 0), nav=nav)
 
 
 # Lanterns on posts along the track, each within sight of the next through the fog: at its head by the
@@ -399,7 +456,7 @@ def house(glass=True):
     out.append(floor("piso-cocina", *KITCHEN[:2], *KITCHEN[2:], g + 0.03, tag="concreto", tex="floor-tiles",
                      color=(0.8, 0.8, 0.78)))
     out.append(floor("piso-hall", *HALL[:2], *HALL[2:], g + 0.03))
-    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.03, tex="carpet", color=(0.6, 0.35, 0.3)))
+    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.03, tag="alfombra", tex="carpet", color=(0.6, 0.35, 0.3)))
     out.append(floor("piso-atras", *BACK_ROOM[:2], *BACK_ROOM[2:], g + 0.03))
     # Upper floor: a slab with the stairwell left open above the flight.
     up = g + STOREY
@@ -484,6 +541,12 @@ BARN_YARD = (112.0, 150.0, 78.0, 92.0)
 BARN_YARD_STAND = (139.63, 28.17, 85.24)
 
 
+# What keeps the rain off, outside the house: (name, x0, x1, z0, z1, height of the space under it).
+SHELTERS = [("porche", 56.0, 62.0, 172.1, 174.6, 2.7), ("lenera", WOODSHED[0], WOODSHED[1], WOODSHED[2], WOODSHED[3], 2.6),
+            ("granero", BARN[0], BARN[1], BARN[2], BARN[3], BARN_HEIGHT),
+            ("tienda", 6.0, 18.0, 12.0, 22.0, 3.2), ("marquesina", -4.5, 2.5, 11.5, 22.5, 4.0)]
+
+
 def barn():
     g, (x0, x1, z0, z1) = GROUND, BARN
     col, tex = (0.45, 0.22, 0.18), "wood-planks"
@@ -495,7 +558,7 @@ def barn():
                 color=col, thick=0.25)
     out += wall("granero-o", x0, z0, z1, "z", g, BARN_HEIGHT, [door_opening(BARN_SIDE_DOOR["at"])], tex=tex,
                 color=col, thick=0.25)
-    out.append(floor("piso-granero", x0, x1, z0, z1, g + 0.01, tag="tierra", tex="gravel", color=(0.6, 0.55, 0.45)))
+    out.append(floor("piso-granero", x0, x1, z0, z1, g + 0.01, tag="grava", tex="gravel", color=(0.6, 0.55, 0.45)))
     lx0, lx1, lz0, lz1 = BARN_LOFT
     out.append(floor("altillo-granero", lx0, lx1, lz0, lz1, BARN_LOFT_Y))
     out.append(box("altillo-baranda", (lx1 - 0.05, BARN_LOFT_Y + 0.5, (lz0 + lz1) / 2 + 2), (0.1, 1.0, lz1 - lz0 - 4),

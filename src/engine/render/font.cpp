@@ -327,6 +327,36 @@ TextLayout layout_text(FontLibrary& fonts, std::string_view utf8, float px, cons
     return out;
 }
 
+float fit_words(FontLibrary& fonts, std::string_view utf8, float px, float width, std::string_view font_name) {
+    if (width <= 0.0f || px <= 0.0f) return px;
+    float widest = 0.0f, word = 0.0f;
+    FontLibrary::Glyph prev;
+    auto end_word = [&] {
+        widest = std::max(widest, word);
+        word = 0.0f;
+        prev = {};
+    };
+    for (char32_t cp : utf8::decode(utf8)) {
+        if (cp == '\r') continue;
+        if (cp == ' ' || cp == '\n') {
+            end_word();
+            continue;
+        }
+        FontLibrary::Glyph g = fonts.find(cp, font_name);
+        if (is_wide(cp)) {
+            end_word();
+            widest = std::max(widest, fonts.advance(g, px));
+            continue;
+        }
+        word += fonts.kerning(prev, g, px) + fonts.advance(g, px);
+        prev = g;
+    }
+    end_word();
+    if (widest <= width) return px;
+    // Advances and kerning scale with the size; the margin keeps rounding from breaking the word.
+    return px * width / widest * 0.995f;
+}
+
 GlyphAtlas::GlyphAtlas(int size) : size_(size), pixels_(static_cast<std::size_t>(size) * size, 0) {
     dirty_min_ = 0;
     dirty_max_ = size_;

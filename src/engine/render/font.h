@@ -85,6 +85,11 @@ struct TextLayout {
 TextLayout layout_text(FontLibrary& fonts, std::string_view utf8, float px, const Rect& rect, TextAnchor alignment,
                        float line_spacing, bool wrap, std::string_view font_name = {});
 
+// The em size, at most px, at which the widest word of `utf8` fits `width`: a word is a run between
+// spaces and line breaks, and a wide (CJK) character stands alone, as layout_text breaks them. A
+// text whose words all fit keeps px; so a long word is made smaller rather than cut.
+float fit_words(FontLibrary& fonts, std::string_view utf8, float px, float width, std::string_view font_name = {});
+
 // An 8-bit coverage atlas; glyphs are rasterized the first time they are asked for at a size.
 class GlyphAtlas {
 public:

@@ -34,6 +34,15 @@ protected:
     }
     engine::Object* arrow_target() { return comp<game::pointer>("pista-flecha").target.get(); }
     bool arrow_shown() { return shown("pista-flecha-img"); }
+    // What the hint button shows now (and the hint closed again).
+    std::string hint() {
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        step(1);
+        std::string s = shown("pista-vista") ? text("pista-texto") : "";
+        click("pista-cerrar");
+        step(1);
+        return s;
+    }
 };
 
 // Walking straight at the edge from inside the valley: the player is held at it (no fall off the
@@ -93,7 +102,6 @@ TEST_F(LevelOneWay, TheValleysEdgeStopsThePlayerAndSaysWhy) {
 TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
     beside_the_car();
     auto& ctl = comp<game::controlador>("player");
-    auto& hints = comp<game::MisionManage>("misiones");
     const auto take = [&](const std::string& item) {
         ASSERT_TRUE(walk_to(item, 1.0f, 10.0f)) << "could not reach " << item;
         look_at(item);
@@ -105,8 +113,8 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
     look_at("final-encendedor");
     key("e");
     run_for(1.5f);
-    EXPECT_EQ(hints.misionID, 4) << "the lighter moves the hint to the track";
     EXPECT_TRUE(arrow_shown()) << "the arrow shows the way at once";
+    EXPECT_EQ(hint(), "FOLLOW THE LANTERNS DOWN THE TRACK TO THE HOUSE") << "the lighter moves the hint to the track";
     click("boton-vela");
     ASSERT_GE(until([&] { return ctl.velaOn; }, 5.0f), 0.0f) << "the candle was never lit";
 
@@ -138,6 +146,17 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
             watch();
         }
     };
+    // Round the parked car's tail (its door stands open on this side), then down the track.
+    for (engine::Vec3 p : {engine::Vec3(-17.0f, 0.0f, 367.0f), engine::Vec3(-11.0f, 0.0f, 367.0f)}) {
+        input().key_event("w", true);
+        float t = until([&] {
+            watch();
+            view().xAngle = std::atan2(p.x - at().x, p.z - at().z) * 57.29578f;
+            return std::hypot(p.x - at().x, p.z - at().z) < 1.0f;
+        }, 10.0f);
+        input().key_event("w", false);
+        ASSERT_GE(t, 0.0f) << "could not walk round the car";
+    }
     walk("ruta-camino-0", 1.5f, 20.0f);
     pick_spare("vela-camino-1");
     walk("ruta-camino-1", 1.5f, 30.0f);
@@ -160,7 +179,7 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
     EXPECT_EQ(targets, (std::vector<std::string>{"farol-0-pie", "farol-1-pie", "farol-2-pie", "farol-3-pie",
                                                  "farol-4-pie"}));
     EXPECT_FALSE(arrow_shown()) << "the track's arrow ends at the gate";
-    EXPECT_EQ(hints.misionID, 1) << "at the gate the hint turns to getting into the house";
+    EXPECT_EQ(hint(), "FIND A WAY INTO THE HOUSE") << "at the gate the hint turns to getting into the house";
 }
 
 }  // namespace
