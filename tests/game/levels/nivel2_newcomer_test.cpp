@@ -67,12 +67,7 @@ TEST_F(Nivel2, FromCheckpointTwoThereIsTimeToHide) {
         world = std::make_unique<engine::World>();
         engine::Random::seed(seed);
         ASSERT_TRUE(enter(2));
-        auto script = engine::parse_replay(R"(
-+1.5 walk-to ruta-2-2 0.2 10
-+0   look-at hoja-atras-malla 5
-+0   key-down e
-+0.1 key-up e
-+3   walk-to ruta-2-3 0.4 10
+        auto script = engine::parse_replay(std::string(in_by_the_back_door) + R"(
 +0   walk-to ruta-2-4 0.4 10
 +0   look-at ropero-frente 5
 +0   key-down e
