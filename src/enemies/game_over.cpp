@@ -56,12 +56,13 @@ void ManageDead::Check() {
 
 void ManageDead::CatchReward(int i) {
     if (i != idReward) return;
+    // One revive at a time: a second request would restore the checkpoint again mid-revive.
+    if (running_count("Revivir1") > 0) return;
     reviviendo = true;
     engine::log::info("ManageDead: revive");
     // A paid revive arrives with the ad panel still open and the game paused by it: the revive's
     // timed steps would never run out, so the panel is closed first.
     if (RewardAd* r = rewardAd.get()) r->Cancel();
-    stop_routine("Revivir1");
     start_routine("Revivir1");
 }
 
