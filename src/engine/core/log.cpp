@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 
-namespace engine::log {
+// Reopened with the visibility log.h gives it: under -fvisibility=hidden clang would otherwise
+// hide these definitions.
+namespace engine {
+namespace [[gnu::visibility("default")]] log {
 namespace {
 
 struct State {
@@ -58,4 +61,5 @@ bool contains(std::string_view needle, Level at_least) {
 
 void set_console(bool on) { state().console = on; }
 
-}  // namespace engine::log
+}  // namespace log
+}  // namespace engine
