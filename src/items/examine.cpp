@@ -105,10 +105,10 @@ engine::Routine LookObject::Posicionar() {
     if (!o) co_return;
     t = 0.0f;
     show(boton, true);
-    if (Read) {
-        if (Object* b = boton.get(); b && b->transform().child_count() > 1) b->transform().child(1)->object().set_active(true);
+    // The view's reading text is shared: a photograph after the note must not show the note's words.
+    if (Object* b = boton.get(); b && b->transform().child_count() > 1) b->transform().child(1)->object().set_active(Read);
+    if (Read)
         if (Textos* tx = get_component<Textos>()) tx->Ejecutar(0);
-    }
     if (Object* c = comentario.get(); c && !c->active_self()) c->set_active(true);
     limite = angulo = o->transform().euler_angles();
 }
