@@ -482,7 +482,7 @@ objs.append({"id": "posicionar-pick", "name": "PosicionarPick", "components": [{
 lib['components'][0]['fields']["posicionarPick"] = "posicionar-pick"
 objs.append({"id": "mirar-mensaje", "name": "MensajeMirar", "active": False, "components": []})
 objs.append({"id": "mirar", "name": "MirarVigia", "components": [{"type": "PlayerLookAt", "fields": {
-    "jugador": "player", "secondCam": "mirar-segunda", "mensaje": "mirar-mensaje", "tiempoMirar": 2, "velocidad": 0.07}}]})
+    "jugador": "player", "secondCam": "cam-sec", "mensaje": "mirar-mensaje", "tiempoMirar": 2, "velocidad": 0.07}}]})
 objs.append({"id": "mirar-zona", "name": "ZonaMirar", "position": [10.0, 1.0, 3.5], "scale": [2.0, 2.0, 1.0],
              "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
                             {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [

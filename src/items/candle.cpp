@@ -13,6 +13,8 @@
 #include "player/controller.h"
 #include "player/registry.h"
 #include "shell/save_state.h"
+#include "shell/sound_service.h"
+#include "story/overlays.h"
 
 #include <algorithm>
 

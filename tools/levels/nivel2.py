@@ -15,8 +15,8 @@ import json
 import math
 
 from . import house as furnishing, prefab, world
-from .common import (ROOT, box, call, comp, component, delayed, index, load_scene, marker, obj, rect, rename, show,
-                     walk, zone)
+from .common import (DOCTOR_COLORS, ROOT, box, call, car_dressing, comp, component, delayed, doctor_face, dress_doctor,
+                     figure_part, index, load_scene, marker, obj, rect, rename, show, walk, zone)
 
 G = world.GROUND
 
@@ -85,6 +85,7 @@ def player_and_services(story, house, tools_src):
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
+    prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)])
     # The prefab's way out of a hiding place; its label lets the press through to the button.
     salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
@@ -116,6 +117,7 @@ def car_body(prefix, color, lights=False):
            part(prefix + "-puerta-de", "door-right", (0.84, 0, 0.4), paint)]
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         out.append(part("%s-rueda-%d" % (prefix, k), "wheel", (x, 0.33, z), {"color": [0.1, 0.1, 0.1]}))
+    out += car_dressing(prefix)
     if lights:
         out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[6, 0, 0], components=[
             comp("Light", type="spot", range=45, spot_angle=70, intensity=5.0, color=[1, 0.95, 0.8])]))
@@ -153,7 +155,15 @@ def crash(story):
     salida = [c for c in keep if c["id"] == "salida"][0]
     # The bonnet to tap is the body's own: only its collider is kept.
     salida["components"] = [c for c in salida["components"] if c["type"] != "MeshRenderer"]
-    wreck["children"] = car_body("choque", (0.2, 0.22, 0.3)) + keep + [
+    # The car as the tree left it: crumpled at the nose, the bonnet buckled, a front wheel torn off.
+    paint = {"color": [0.2, 0.22, 0.3], "texture": "surfaces/rusty-metal", "texture_scale": [1, 1]}
+    hulk = [obj("choque-carroceria", components=[comp("MeshRenderer", mesh="meshes/car/wreck.obj", material=paint)])]
+    for k, (x, z, tilt) in enumerate([(0.8, 1.2, 25), (-0.8, -1.35, 0), (0.8, -1.35, 0)]):
+        hulk.append(obj("choque-rueda-%d" % k, position=[x, 0.33, z], rotation=[0, tilt, 8 if tilt else 0], components=[
+            comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
+    hulk.append(obj("choque-rueda-suelta", position=[-1.6, 0.11, 1.9], rotation=[0, 30, 90], components=[
+        comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
+    wreck["children"] = hulk + keep + [
         obj("choque-humo", position=[0, 1.0, 2.0], components=[
             comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
     wreck["components"] = [comp("BoxCollider", size=[1.8, 1.3, 4.2], center=[0, 0.65, 0])]
@@ -212,6 +222,13 @@ def house_lights():
     return out
 
 
+def flickering(objects):
+    """The living room's lamp flickers on its own: the house's power is failing."""
+    component(index(objects)["lampara-casa-2"], "Light")  # the lamp it acts on
+    index(objects)["lampara-casa-2"]["components"].append(comp("LightFlicker", minIntensity=0.3, maxIntensity=1.0,
+                                                               **{"auto": True}))
+
+
 # ---- the Doctor, its wardrobe and the game over ----------------------------------------------------------
 
 WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the hall, doors toward the room
@@ -221,23 +238,19 @@ DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
 
 
 def doctor_figure(prefix):
-    coat, skin = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66]
-    m = lambda id_, mesh_, pos, color: obj(id_, position=list(pos), components=[
-        comp("MeshRenderer", mesh="meshes/doctor/" + mesh_ + ".obj", material={"color": color})])
-    return [m(prefix + "-torso", "torso", (0, 0.95, 0), coat), m(prefix + "-cabeza", "head", (0, 1.6, 0), skin),
-            m(prefix + "-brazo-i", "arm", (-0.3, 1.45, 0), coat), m(prefix + "-brazo-d", "arm", (0.3, 1.45, 0), coat),
-            m(prefix + "-pierna-i", "leg", (-0.12, 0.8, 0), [0.2, 0.2, 0.22]),
-            m(prefix + "-pierna-d", "leg", (0.12, 0.8, 0), [0.2, 0.2, 0.22])]
+    c = DOCTOR_COLORS
+    parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
+             ("brazo-i", "arm-l", c["arm"]), ("brazo-d", "arm-r", c["arm"]), ("pierna-i", "leg-l", c["leg"]),
+             ("pierna-d", "leg-r", c["leg"])]
+    return [figure_part(prefix + "-" + k, "doctor", part, {"color": col}) for k, part, col in parts] + doctor_face(prefix)
 
 
 def demon_figure(prefix):
     """The demon's body of the generated meshes, glowing faintly so the dark shows it."""
-    mat = {"color": [0.3, 0.03, 0.03], "emission": [0.35, 0.04, 0.03, 1]}
-    m = lambda id_, mesh_, pos: obj(id_, position=list(pos), components=[
-        comp("MeshRenderer", mesh="meshes/demon/" + mesh_ + ".obj", material=dict(mat))])
-    return [m(prefix + "-torso", "torso", (0, 1.15, 0)), m(prefix + "-cabeza", "head", (0, 1.9, 0)),
-            m(prefix + "-brazo-i", "arm", (-0.38, 1.7, 0)), m(prefix + "-brazo-d", "arm", (0.38, 1.7, 0)),
-            m(prefix + "-pierna-i", "leg", (-0.15, 0.95, 0)), m(prefix + "-pierna-d", "leg", (0.15, 0.95, 0))]
+    mat = {"color": [0.22, 0.04, 0.03], "emission": [0.3, 0.04, 0.03, 1]}
+    parts = [("torso", "torso"), ("cabeza", "head"), ("brazo-i", "arm-l"), ("brazo-d", "arm-r"), ("pierna-i", "leg-l"),
+             ("pierna-d", "leg-r")]
+    return [figure_part(prefix + "-" + k, "demon", part, mat) for k, part in parts]
 
 
 def doctor(house):
@@ -251,7 +264,7 @@ def doctor(house):
         wps.append(obj("wp-%d" % k, str(k), position=list(p), components=[comp("locatePointToNav")]))
     out += wps
     out.append(house.get("ruta"))
-    doc = house.get("doctor")
+    doc = dress_doctor(house.get("doctor"))
     _at(doc, DOCTOR_START, 0)
     f = component(doc, "Doctor")["fields"]
     f["wayPoint"] = [w["id"] for w in wps]
@@ -406,6 +419,18 @@ def ladder(outside):
     return out
 
 
+def ladder_grip(objects):
+    """At the ladder's head, a bar across it to take hold of from the loft: acting on it takes the
+    ladder as the ladder itself does. A trigger (the player's rays find triggers), so it blocks no one."""
+    lad = index(objects)["escalera"]
+    head_y = lad["position"][1] + lad["scale"][1] / 2
+    grip = obj("escalera-asidero", "AsideroEscalera", tag="Escalera", layer="Puerta",
+               position=[LADDER[0] - 0.12, head_y - 0.25, LADDER[2]], scale=[0.08, 0.08, 0.9], components=[
+                   comp("BoxCollider", is_trigger=True), comp("ConectToUsarEscalera", usarEscalera=prefab.ref("escalera", "UsarEscalera")),
+                   comp("MeshRenderer", mesh="box", material={"color": [0.5, 0.36, 0.22], "texture": "surfaces/wood-planks"})])
+    return [grip]
+
+
 # ---- the grab in the hall ------------------------------------------------------------------------------
 
 GRAB = (59.0, G, 168.6)
@@ -500,9 +525,32 @@ def storm(story):
     return [centre] + world.storm(bolt)
 
 
-def end_gate():
+def capture_at_the_gate():
+    """The barn's far gate is shut: acting on it, the player is caught from behind, held looking down at
+    the ground while the Doctor's voice comes, and the level ends into the next (its NextLEvel)."""
     gate = world.BARN_FAR_GATE["pos"]
-    return (gate[0], G + 1, gate[2] + 0.8)
+    stand = (gate[0], G, gate[2] - 0.9)
+    hold = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
+    leaf = obj("porton-granero", "PortonGranero", tag="Interactuar", layer="PickUp", position=[gate[0], G + 1.6, gate[2]],
+               components=[
+                   comp("BoxCollider", size=[3.0, 3.2, 0.3], is_trigger=True),
+                   comp("Catch", Libreria=prefab.ref("libreria", "libreria"), pos="porton-granero-pie", botones=hold,
+                        sonido="doctor/voice-2"),
+                   comp("Eventos", eventos=[
+                       {"tiempo": 0.3, "evento": [call("porton-granero", "Sonido", component="Catch")]},
+                       {"tiempo": 3.0, "evento": [call("guardar-inventario", "Accion", component="Eventos"),
+                                                  call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")]}])])
+    # The leaf itself, apart: the player's ray is given the trigger above; this stops a player, and the
+    # enemies' walks too (it is part of the navigation mesh's obstacles).
+    wood = box("porton-granero-hoja", (gate[0], G + 1.6, gate[2]), (3.0, 3.2, 0.12), (0.42, 0.2, 0.16), "wood-planks",
+               layer="Pared", nav=True)
+    return [leaf, wood, marker("porton-granero-pie", stand, 0)]
+
+
+def end_gate():
+    # Beyond the shut gate's leaf: the level ends through the capture at it.
+    gate = world.BARN_FAR_GATE["pos"]
+    return (gate[0], G + 1, gate[2] + 2.0)
 
 
 def route():
@@ -532,16 +580,48 @@ def route():
     return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall, push]
 
 
+def heart_at_the_wardrobe():
+    """While the Doctor is in the back room, by the wardrobe, the player hears a heartbeat."""
+    beat = obj("latido", "Latido", active=False, components=[
+        comp("AudioSource", clip="player/heartbeat", loop=True, volume=0.5, play_on_awake=True)])
+    return [beat, zone("zona-ropero-doctor", (56.5, G + 1, 163.0), (8.6, 2, 5.6), comp(
+        "TriggerPos", Tag="Doctor", Entro=[show("latido")], Salio=[show("latido", False)]))]
+
+
+# ---- the tip note --------------------------------------------------------------------------------------
+
+HIDE_TIP = ["HIDE IN THE WARDROBE WHEN THE DOCTOR IS NEAR.\nCOME OUT ONLY WHEN HE HAS GONE.",
+            "ESCÓNDETE EN EL ROPERO SI EL DOCTOR ESTÁ CERCA.\nSAL SOLO CUANDO SE HAYA IDO.",
+            "ПРЯЧЬСЯ В ШКАФ, КОГДА ДОКТОР РЯДОМ.\nВЫХОДИ, ТОЛЬКО КОГДА ОН УЙДЁТ.",
+            "ESCONDA-SE NO ARMÁRIO SE O DOUTOR ESTIVER PERTO.\nSAIA SÓ QUANDO ELE TIVER IDO.",
+            "VERSTECK DICH IM SCHRANK, WENN DER DOKTOR NAH IST.\nKOMM ERST RAUS, WENN ER WEG IST.",
+            "NASCONDITI NELL'ARMADIO SE IL DOTTORE È VICINO.\nESCI SOLO QUANDO SE N'È ANDATO.",
+            "CACHE-TOI DANS L'ARMOIRE QUAND LE DOCTEUR EST PROCHE.\nNE SORS QUE QUAND IL EST PARTI.",
+            "医生靠近时，躲进衣柜。\n等他走了再出来。",
+            "BERSEMBUNYILAH DI LEMARI SAAT DOKTER DEKAT.\nKELUARLAH HANYA SETELAH DIA PERGI."]
+
+
+def tip():
+    """A note pinned on the back room's south wall, by the back door: the wardrobe is the way to hide."""
+    return prefab.tip_note("consejo-ropero", (53.6, G + 1.6, 160.09), HIDE_TIP, size=(0.4, 0.3, 0.03),
+                           zone_offset=(0.0, -0.7, 1.7), zone_size=(3.0, 2.0, 2.6))
+
+
 # ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
     story, house = Source("test-story"), Source("test-house")
     tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
-    ambience = furnishing.atmosphere()
+    ambience = furnishing.atmosphere(shelter=[("sotano",) + CELLAR + (2.6,)])
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe() + capture_at_the_gate()
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
+    flickering(objects)
+    objects += furnishing.house_noises(objects)
+    objects += furnishing.gutter_streams()
+    objects += ladder_grip(objects)
+    prefab.offer_revive_at_game_over(objects)
     prefab.settle_hud(objects)
     return {"settings": world.settings(), "objects": objects}

@@ -19,8 +19,8 @@ Route markers for replays: "ruta-3-N" (invisible, in walking order).
 import json
 
 from . import world
-from .common import (ROOT, box, call, canvas, comp, component, delayed, index, label, load_scene, marker, obj,
-                     rect, ref, shape, show, stretch, take, zone)
+from .common import (ROOT, box, call, canvas, car_dressing, comp, component, delayed, dress_doctor, index, label,
+                     load_scene, marker, obj, rect, ref, shape, show, stretch, take, van_model, zone)
 from .world import GROUND as G
 
 LEVEL = 3
@@ -73,11 +73,7 @@ VAN_STOP = at(world.ROAD_X + 1.6, 44.0)
 
 
 def van_body(prefix, color=(0.75, 0.75, 0.7)):
-    return [shape(f"{prefix}-caja", "box", (0, 1.1, -0.4), (1.9, 1.6, 3.4), color, tex="rusty-metal"),
-            shape(f"{prefix}-cabina", "box", (0, 0.85, 1.7), (1.9, 1.1, 1.0), color, tex="rusty-metal"),
-            shape(f"{prefix}-vidrio", "box", (0, 1.2, 2.22), (1.7, 0.5, 0.05), (0.3, 0.35, 0.4))] + [
-        shape(f"{prefix}-rueda-{k}", "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1))
-        for k, (x, z) in enumerate([(-0.85, 1.5), (0.85, 1.5), (-0.85, -1.5), (0.85, -1.5)])]
+    return van_model(prefix, color)
 
 
 def intro():
@@ -185,11 +181,11 @@ def station():
     doors = [door("frente", (SX0, G, world.STATION_DOOR["at"] + 0.45), 90),
              door("trasera", (SX1, G, world.STATION_BACK_DOOR["at"] - 0.45), 270)]
     out += doors
-    # Under the station's roof the rain leaves the screen; the rain and the wind play outside.
-    out.append(zone("zona-tienda", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2, 1.5), (SX1 - SX0 - 0.4, 3.0, SZ1 - SZ0 - 0.4),
-                    comp("TriggerInOutEvent", tagId="Player", eventos=[
-                        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")],
-                        [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
+    # Under the station's roof and the canopy the rain leaves the screen; the rain and the wind play outside.
+    from . import house
+    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
+        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
+    out += house.shelters("casa-lluvia")
     from . import prefab
     out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
     # The station's music, over the forecourt, the building, the generator and the car.
@@ -340,7 +336,7 @@ def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size,
 def car_model(prefix, color):
     parts = [shape(f"{prefix}-carroceria", "meshes/car/body.obj", color=color),
              shape(f"{prefix}-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
-             shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+             shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)] + car_dressing(prefix)
     if prefix != "auto":
         parts.append(shape(f"{prefix}-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color))
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
@@ -450,7 +446,7 @@ def enemies():
     taken = take(house, "doctor", "doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
                  "enemigo", "enemigo-ultima", "enemigo-mira", "caminante", "enemy", "enemy-ultima", "enemy-mira")
     by = {o["id"]: o for o in taken}
-    doc = by["doctor"]
+    doc = dress_doctor(by["doctor"])
     doc["position"] = list(at(2.0, 31.0))
     doc["rotation"] = [0, 200, 0]
     component(doc, "Doctor")["fields"]["wayPoint"] = ["wp-doctor-0", "wp-doctor-1"]
@@ -595,6 +591,8 @@ def scene():
     hud.setdefault("children", []).extend(hud_parts())
     objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
     objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
+    from . import prefab
+    prefab.offer_revive_at_game_over(objs)
     settings = world.settings(fog_end=60)
     from . import prefab
     prefab.settle_hud(objs)

@@ -77,9 +77,14 @@ def storm(bolt):
     return [bolt, thunder, clock]
 
 
+MOON = 0.22   # the moonlight's intensity outdoors; indoors it fades to INDOOR_MOON (no shadows keep it out)
+INDOOR_MOON = 0.025
+
+
 def moon():
     return obj("luz", "Luna", rotation=[55, 30, 0],
-               components=[comp("Light", type="directional", intensity=0.22, color=[0.5, 0.58, 0.85])])
+               components=[comp("Light", type="directional", intensity=MOON, color=[0.5, 0.58, 0.85]),
+                           comp("fadeLigth", luz={"id": "luz", "component": "Light"}, velocidad=0.5)])
 
 
 # ---- walls with openings -------------------------------------------------------------------------------
@@ -376,6 +381,12 @@ BARN_LOFT = (118.0, 124.0, 92.0, 108.0)
 BARN_LOFT_Y = GROUND + 3.0
 BARN_YARD = (112.0, 150.0, 78.0, 92.0)
 BARN_YARD_STAND = (139.63, 28.17, 85.24)
+
+
+# What keeps the rain off, outside the house: (name, x0, x1, z0, z1, height of the space under it).
+SHELTERS = [("porche", 56.0, 62.0, 172.1, 174.6, 2.7), ("lenera", WOODSHED[0], WOODSHED[1], WOODSHED[2], WOODSHED[3], 2.6),
+            ("granero", BARN[0], BARN[1], BARN[2], BARN[3], BARN_HEIGHT),
+            ("tienda", 6.0, 18.0, 12.0, 22.0, 3.2), ("marquesina", -4.5, 2.5, 11.5, 22.5, 4.0)]
 
 
 def barn():

@@ -1,7 +1,7 @@
 #pragma once
 // nivel-2 played from outside: the loading scene into the level, input through the input system, and a
 // few moves a player makes (walk toward a marker, look at something, tap what is on screen).
-#include "game/shell_flow/flow_fixture.h"
+#include "game/ads/ads_fixture.h"
 
 #include "engine/core/mathf.h"
 #include "engine/input/input.h"
@@ -18,7 +18,8 @@
 
 namespace levels_test {
 
-class Nivel2 : public flow_test::FlowTest {
+// The level's ad service is pumped as the game's loop pumps it: a game over offers the revive for an ad.
+class Nivel2 : public ads_test::AdsTest {
 protected:
     engine::InputSystem& input() { return world->system<engine::InputSystem>(); }
     game::cam& view() { return comp<game::cam>("camara"); }
@@ -42,7 +43,7 @@ protected:
         int frames = static_cast<int>(seconds * 60.0f);
         for (int i = 0; i <= frames; ++i) {
             if (done()) return i / 60.0f;
-            step(1);
+            tick(1);
         }
         return -1.0f;
     }

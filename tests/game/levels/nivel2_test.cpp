@@ -1,5 +1,5 @@
 // nivel-2 "The house": its checkpoints restored through the menu's load, a player caught by the Doctor
-// (a fatality, then the revive at the back door), and the Doctor's chase logging no error.
+// (a fatality, its revive offer watched, then the revive at the back door), and the Doctor's chase logging no error.
 #include "nivel2_fixture.h"
 
 #include "enemies/doctor.h"
@@ -141,7 +141,7 @@ protected:
     }
 };
 
-TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
+TEST_F(CaughtByTheDoctor, AFatalityOffersTheReviveAndAWatchedVideoRevivesAtTheBackDoor) {
     into_the_house();
     auto& kill = comp<game::Kill>("doctor");
     auto& dead = comp<game::ManageDead>("control-muerte");
@@ -166,6 +166,11 @@ TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
         return kill.fatalidades > 0;
     }, 240.0f);
     ASSERT_GE(killed, 0.0f) << "the Doctor's hits never led to a fatality";
+    // The game over offers the revive for a video and waits; the player watches it.
+    service->set_show_duration(0.1);
+    until([&] { return shown("anuncio-panel"); }, 2.0f);
+    ASSERT_TRUE(shown("anuncio-panel")) << "the revive is offered";
+    click("anuncio-ver");
     EXPECT_GT(hit, 0.0f) << "hit before the end";
     EXPECT_LE(hit, 80.0f);
     EXPECT_GE(kill.elegida, 1);
@@ -181,7 +186,8 @@ TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
         for (const auto& l : engine::log::captured()) if (l.level >= engine::log::Level::info) std::printf("log: %s\n", l.text.c_str());
     }
     ASSERT_GE(revived, 0.0f) << "never revived";
-    EXPECT_TRUE(poses.count(9 + kill.elegida)) << "the player's fatality pose (10 to 12) played";
+    // The video was watched while the fatality waited on the answer: the revive came before its pose.
+    EXPECT_FALSE(poses.count(9 + kill.elegida)) << "the fatality stopped for the offer";
     run_for(2.0f);
     EXPECT_EQ(dead.id, 2);
     EXPECT_NEAR(at().x, 51.05f, 0.4f) << "back at the back door";

@@ -8,12 +8,16 @@
 #include "engine/audio/audio_system.h"
 #include "engine/input/replay.h"
 #include "items/candle.h"
+#include "items/inventory.h"
 #include "player/controller.h"
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
 #include "shell/fades.h"
+#include "shell/messages.h"
 #include "shell/pause_menu.h"
+#include "shell/sound_service.h"
+#include "story/overlays.h"
 
 #include <gtest/gtest.h>
 
