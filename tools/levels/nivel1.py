@@ -384,13 +384,15 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
              comp("LookObject", **fields), reach]
     if entries:
         comps.append(comp("Textos", textos=[dict(e, papel="vista-texto") for e in entries]))
+    # Lit from within enough to be seen in a dark room; a note's paper brighter, for its ink.
+    glow = 0.75 if read else 0.55
     children = [obj(id_ + "-malla", "Malla", scale=list(size), components=[comp("MeshRenderer", mesh="box", material={
-        "color": list(color), "emission": [c * 0.3 for c in color] + [1]})])]
+        "color": list(color), "emission": [c * glow for c in color] + [1]})])]
     if id_ == "foto":
         # What the photograph shows on its face: a night sky, a field and this house.
         def part(k, p, sc, col, z=-0.0115):
             return obj("foto-" + k, position=[p[0], p[1], z], scale=[sc[0], sc[1], 0.002], components=[
-                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * 0.35 for c in col] + [1]})])
+                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * glow for c in col] + [1]})])
         children += [part("cielo", (0, 0.02), (0.26, 0.14), [0.18, 0.22, 0.35]),
                      part("campo", (0, -0.07), (0.26, 0.05), [0.15, 0.3, 0.12]),
                      part("casa", (0.05, -0.03), (0.07, 0.07), [0.35, 0.2, 0.12], -0.0135),

@@ -99,12 +99,19 @@ protected:
             }
         return {x0, y0, x1 - x0, y1 - y0};
     }
-    // Shows object `id` in the view, as the hand's touch does, and waits until it is on view.
-    void examine(const std::string& id) {
-        get("arrastre").set_active(true);
-        comp<game::LookObject>(id).Show();
-        ASSERT_TRUE(until([&] { return shown("vista-examen"); }, 10.0f)) << id << " never arrived";
+    // From marker `from`, walks up to object `id`, looks at it and presses E; then waits a while on view
+    // (the camera settles after the reach).
+    void examine(const std::string& from, const std::string& id) {
+        get("player").transform().set_position(get(from).transform().position());
         tick(2);
+        follow("+0 walk-to " + id + " 0.9 5\n+0 look-at " + id + " 3\n+0.1 key-down e\n+0.1 key-up e\n", 20.0f, [] {});
+        ASSERT_TRUE(until([&] { return shown("vista-examen"); }, 10.0f)) << id << " never arrived";
+        tick_for(2.0f);
+    }
+    // The object lies in the middle of the view.
+    void expect_centred(const engine::Rect& r, Size s) {
+        EXPECT_NEAR(r.x + r.width / 2, s.w / 2.0f, 0.03f * s.w) << describe(r);
+        EXPECT_NEAR(r.y + r.height / 2, s.h / 2.0f, 0.03f * s.h) << describe(r);
     }
     bool paused() { return comp<game::menuPausa>("menu-pausa").pausa; }
 };
@@ -113,7 +120,7 @@ protected:
 // photograph is large; a tap on CLOSE closes the view instead of pausing.
 TEST_F(LevelHud, TheExamineViewIsClearOfTheHudAtDesktopAndPhoneSizes) {
     enter(1, 1);
-    examine("nota");
+    examine("cajon-arriba-m0", "nota");
     ASSERT_TRUE(shown("vista-texto"));
     EXPECT_FALSE(text("vista-texto").empty());
     auto& ui = world->system<engine::UISystem>();
@@ -125,6 +132,7 @@ TEST_F(LevelHud, TheExamineViewIsClearOfTheHudAtDesktopAndPhoneSizes) {
                     words.y + words.height <= card.y + card.height)
             << "the text " << describe(words) << " runs off the card " << describe(card);
         EXPECT_GT(card.height, 0.5f * static_cast<float>(s.h)) << "the note reads large";
+        expect_centred(card, s);
         EXPECT_FALSE(overlap(close, card)) << "CLOSE " << describe(close) << " over the card " << describe(card);
         EXPECT_GE(close.y, 0.0f);
         for (const char* b : kButtons) {
@@ -140,13 +148,14 @@ TEST_F(LevelHud, TheExamineViewIsClearOfTheHudAtDesktopAndPhoneSizes) {
     EXPECT_TRUE(until([&] { return !shown("vista-examen"); }, 1.0f)) << "the tap did not close the view";
     EXPECT_TRUE(until([&] { return get("nota").layer() != game::LookObject::view_layer; }, 10.0f)) << "flown back";
 
-    examine("foto");
+    examine("ruta-foto", "foto");
     EXPECT_FALSE(shown("vista-texto")) << "nothing to read on a photograph";
     for (Size s : kSizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         screen(s);
         const engine::Rect photo = projected("foto-malla"), close = rect_of("vista-cerrar");
         EXPECT_GT(photo.height, 0.45f * static_cast<float>(s.h)) << "the photograph " << describe(photo);
+        expect_centred(photo, s);
         EXPECT_FALSE(overlap(close, photo)) << "CLOSE " << describe(close) << " over the photograph " << describe(photo);
     }
 }
