@@ -119,9 +119,10 @@ engine::Routine LookObject::Posicionar() {
     en_vista_ = true;
 }
 
-void LookObject::late_update() {
+void LookObject::on_pre_render() {
     // The viewing spot rides on the player's camera, which can still settle after the arrival: the
-    // object keeps to the spot and turns with it, as it would before a camera of its own.
+    // object keeps to the spot and turns with it, as it would before a camera of its own (set last,
+    // once the camera has moved for the frame).
     if (!en_vista_) return;
     Object* o = thisObj.get();
     if (!o || !posTarget) return;

@@ -53,7 +53,7 @@ public:
     std::vector<bool> botonesBool;
 
     void start() override;
-    void late_update() override;
+    void on_pre_render() override;
     void OcultarBotones();
     void MostrarBotones();
     void Show();
