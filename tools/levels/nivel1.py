@@ -423,10 +423,14 @@ def ladder_and_window():
         marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
         obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
             position=[LADDER_DROP[0], G + 0.6, LADDER_DROP[2] + 0.2], scale=[0.8, 1.2, 0.3], components=[
-                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [1, 1, 1, 0.12], "blend": "transparent"}),
+                # The ladder's place glows on the wall: found by candle light, or without one.
+                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={
+                    "color": [1, 0.85, 0.5, 0.3], "emission": [0.7, 0.55, 0.3], "lit": False, "blend": "transparent"}),
                 comp("dropEscalera", Libreria=LIB, PickEscalera=ref("escalera-suelta", "pickEscalera"), jugador="player",
                      escalera="escalera-parada", pos="punto-escalera-pos", sonido="player/pickup",
-                     comienzo=[show("ventana")])]),
+                     comienzo=[show("ventana")])],
+            children=[obj("punto-escalera-luz", position=[0, 0.2, 1.2], components=[
+                comp("Light", type="point", range=3.5, intensity=0.8, color=[1, 0.8, 0.5])])]),
         marker("punto-escalera-pos", drop_marker, 180),
         shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.9, 1), (0.55, 0.4, 0.25), yaw=180,
               active=False, tex="wood-planks"),
@@ -463,6 +467,78 @@ def ladder_and_window():
         marker("mira-ventana", (56.6, G + 1.6, 173.4)),
     ]
     return out
+
+
+# ---- the way to the house ------------------------------------------------------------------------------
+
+# Spare candles left on crates at two of the track's lanterns (world.LANTERNS): a candle burns 100 s and
+# the walk from the car to the house takes about as long.
+SPARES = [1, 3]
+WAY = nine("FOLLOW THE LANTERNS DOWN THE TRACK TO THE HOUSE", "SIGUE LOS FAROLES POR EL CAMINO HASTA LA CASA",
+           "ИДИ ПО ТРОПЕ ОТ ФОНАРЯ К ФОНАРЮ ДО ДОМА", "SIGA AS LANTERNAS PELA TRILHA ATÉ A CASA",
+           "FOLGE DEN LATERNEN DEN WEG HINUNTER ZUM HAUS", "SEGUI LE LANTERNE LUNGO IL SENTIERO FINO ALLA CASA",
+           "SUIS LES LANTERNES LE LONG DU CHEMIN JUSQU'À LA MAISON", "沿着小路上的灯笼走到房子那里",
+           "IKUTI LENTERA DI SEPANJANG JALAN SETAPAK KE RUMAH")
+HOUSE = nine("FIND A WAY INTO THE HOUSE", "BUSCA UNA FORMA DE ENTRAR EN LA CASA", "НАЙДИ, КАК ПОПАСТЬ В ДОМ",
+             "ENCONTRE UM JEITO DE ENTRAR NA CASA", "FINDE EINEN WEG INS HAUS", "TROVA UN MODO DI ENTRARE IN CASA",
+             "TROUVE UN MOYEN D'ENTRER DANS LA MAISON", "想办法进入房子", "CARI JALAN MASUK KE RUMAH")
+# After the three of the house: the lighter's pick or the track's head moves the hint to the track, the
+# gate on to the house.
+WAY_MISSION, HOUSE_MISSION = 4, 5
+
+
+def arrow_to(target):
+    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
+            call("pista-flecha", "StartTargetPointer", component="pointer")]
+
+
+def way_mission():
+    """The track's hint: its line, and the arrow on whichever lantern is next."""
+    return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 0, "Textos"),
+            call("pista-flecha", "StartTargetPointer", component="pointer")]
+
+
+def house_mission():
+    """At the gate: the house's own hint."""
+    return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 1, "Textos")]
+
+
+def way_to_the_house():
+    """The spares on their crates, the zones that move the arrow on from lantern to lantern, the gate
+    that ends the track's hint, and the porch lamp the track leads to."""
+    out = [obj("textos-pista-camino", components=[comp("Textos", textos=[
+        dict(WAY, papel=ref("pista-texto", "Text")), dict(HOUSE, papel=ref("pista-texto", "Text"))])])]
+    for n in SPARES:
+        x, z = world.LANTERNS[n]
+        out.append(box("caja-vela-%d" % n, (x + 0.45, G + 0.25, z), (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks",
+                       tscale=(1, 1)))
+        out.append(pickup("vela-camino-%d" % n, "VelaCamino", (x + 0.45, G + 0.61, z), 3, "PickVela",
+                          {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
+                          (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
+    last = len(world.LANTERNS) - 1
+    for n, (x, z) in enumerate(world.LANTERNS[:last]):
+        on = [call("pista-flecha", "PointerTarget", {"object": "farol-%d-pie" % (n + 1)}, "pointer")]
+        if n == 0:  # on the track, with or without what the car held, the hint is the track's
+            on = [call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-1-pie")
+        out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18), comp("TriggerInEvent", tagId="Player", evento=on)))
+    x, z = world.LANTERNS[last]
+    out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
+        call("pista-flecha", "StopTargetPointer", component="pointer"),
+        call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
+        call("guia-camino-%d" % last, "SetActive", False)])))
+    # Someone left the porch lamp burning.
+    out += world.lantern("farol-porche", (61.6, G, 174.45), height=2.3, range_=7.0)
+    return out
+
+
+def wire_the_way(objs):
+    """Whoever takes the lighter is shown the track; whoever carries the ladder, the spot it goes to."""
+    for prefix in ("auto-", "final-"):
+        prefab.fields(objs, prefix + "encendedor", "InteractuarObjeto")["evento"][0] += [
+            call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-0-pie")
+    prefab.fields(objs, "escalera-suelta", "pickEscalera")["comienzo"] += arrow_to("punto-escalera")
+    prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"].append(
+        call("pista-flecha", "StopTargetPointer", component="pointer"))
 
 
 def arrival():
@@ -713,7 +789,7 @@ def scene():
     # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
         [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], "SEARCH THE GROUND FLOOR",
-        {"target": "ruta-escalera-arriba"}])
+        {"target": "ruta-escalera-arriba"}, way_mission(), house_mission()])
     ids = prefab.index(objs)
     player = ids["player"]
     player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
@@ -823,8 +899,12 @@ def scene():
         world.fallen_tree()
     settings = world.settings(fog_end=60)
     settings["layers"]["17"] = "Examinar"
+    edge_lines, edge_hints = world.edge_hints()
+    prefab.hud_add(objs, *edge_lines)
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
-             + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
+             + way_to_the_house() + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore]
+             + edge_hints)
+    wire_the_way(objs)
     objs += house_glow(objs)
     objs += house.house_noises(objs)
     objs += house.gutter_streams()

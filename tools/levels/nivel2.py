@@ -63,7 +63,7 @@ def player_and_services(story, house, tools_src):
     """The prefab's player, HUD and services, with what this level adds: waking up in the wreck (on the
     player, with its moan), the exit prompt, the wardrobe's exit button and the level's Doctor."""
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
-        [], [], [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
+        [], [], [call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor")],
         [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")]])
     ids = index(out)
     player, hud = ids["player"], ids["hud"]
@@ -72,6 +72,7 @@ def player_and_services(story, house, tools_src):
     wake = copy.deepcopy([c for c in src["components"] if c["type"] == "WakeUp"][0])
     f = wake["fields"]
     f["eventos"][2] = []
+    f["eventos"][3] = f["eventos"][3] + [show("salida-vidrio")]
     f["eventos"][4] = [show("aviso-salir", False)]
     # Control back after the climb: the body leaves its car poses, and the way to the house shows.
     f["eventos"][5] = [call("player", "set_parameter", "amx=0", "Animator"),
@@ -127,23 +128,44 @@ def car_body(prefix, color, lights=False):
     return out
 
 
+# The ride's timeline (seconds): the drive down the road, the swerve into the tree; within each, when the
+# Doctor shows in the lights, the brake and the crash (fractions of the state, its animation events).
+RIDE, SWERVE = 10.8, 2.0
+SEEN_AT, BRAKE_AT, CRASH_AT = 0.7, 0.75, 0.85
+
+
+def sound(id_, clip, pos=(0, 0, 0), volume=0.9, far=40.0):
+    """A sound where it happens, played each time its object is shown."""
+    return obj(id_, active=False, position=list(pos), components=[comp(
+        "AudioSource", clip=clip, volume=volume, play_on_awake=True, spatial_blend=1, min_distance=3, max_distance=far)])
+
+
 def crash(story):
     out = []
     ride = story.get("auto")
     _at(ride, RIDE_START, 180)
     ride["components"][0]["fields"]["controller"] = "nivel2-auto"
     f = component(ride, "Inicio")["fields"]
-    f["eventos"] = [[], [call("fade-nivel", "fadeIn", component="fade")], []]
+    f["eventos"] = [[call("sonidos-choque", "Accion", component="Eventos")],
+                    [call("fade-nivel", "fadeIn", component="fade")], []]
     f["objToDestroy"] = ["cosas-viaje"]
     f["objToActive"] = ["choque"]
     seat = [c for c in ride["children"] if c["id"] == "asiento"][0]
     seat["position"] = list(SEAT)
-    ride["children"] = car_body("auto", (0.25, 0.3, 0.45), lights=True) + [seat]
+    ride["children"] = car_body("auto", (0.25, 0.3, 0.45), lights=True) + [seat] + [
+        sound("choque-freno", "car/brake", (0, 0.4, 0.5)), sound("choque-golpe", "car/crash", (0, 0.6, 1.8), 1.0),
+        sound("choque-vidrio", "car/glass", (0, 1.1, 0.9))]
     out.append(ride)
-    # The Doctor on the road ahead, lit by the headlights as the car swerves.
+    # The Doctor on the road ahead, lit by the headlights as the car swerves: the voice is its own.
     out.append(obj("cosas-viaje", children=[
         obj("doctor-carretera", "DoctorCarretera", position=[world.ROAD_X + 1.0, G, 151.0], rotation=[0, 0, 0],
-            children=doctor_figure("doctor-carretera"))]))
+            children=doctor_figure("doctor-carretera") + [sound("choque-voz", "doctor/voice-2", (0, 1.6, 0), 1.0, 60.0)])]))
+    # The ride's sounds on its timeline: the voice as the lights reach the Doctor (with the brake's event),
+    # the tyres as the car brakes half a second later, the crash and the windscreen with the impact.
+    crash_at = RIDE + SWERVE * CRASH_AT
+    out.append(delayed("sonidos-choque", [(RIDE * BRAKE_AT, [show("choque-voz")]),
+                                          (RIDE * BRAKE_AT + 0.5, [show("choque-freno")]),
+                                          (crash_at, [show("choque-golpe")]), (crash_at + 0.05, [show("choque-vidrio")])]))
     out.append(obj("arbol-choque", position=list(CRASH_TREE), components=[
         comp("BoxCollider", size=[0.7, 5, 0.7], center=[0, 2.5, 0]),
         comp("MeshRenderer", mesh="meshes/outside/tree-1.obj",
@@ -165,7 +187,8 @@ def crash(story):
         comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
     wreck["children"] = hulk + keep + [
         obj("choque-humo", position=[0, 1.0, 2.0], components=[
-            comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
+            comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])]),
+        sound("salida-vidrio", "car/glass", (0, 1.1, 0.9), 0.8)]
     wreck["components"] = [comp("BoxCollider", size=[1.8, 1.3, 4.2], center=[0, 0.65, 0])]
     out.append(wreck)
     seat_off = _rot(WRECK_YAW, (SEAT[0], SEAT[2]))
@@ -178,11 +201,11 @@ def car_animator():
     """The ride: down the road south at 12 m/s, the Doctor in the lights, the brake, the swerve east into
     the tree beside the road (the wreck stands where the swerve ends)."""
     return {"name": "nivel2-auto", "parameters": [], "layers": [{"name": "Base", "default_state": "viaje", "states": [
-        {"name": "viaje", "length": 10.8, "root_motion": {"velocity": [0, 0, 12]},
-         "events": [{"time": 0.7, "method": "HandleBrake"}, {"time": 0.75, "method": "HandleBrakeCar"}],
+        {"name": "viaje", "length": RIDE, "root_motion": {"velocity": [0, 0, 12]},
+         "events": [{"time": SEEN_AT, "method": "HandleBrake"}, {"time": BRAKE_AT, "method": "HandleBrakeCar"}],
          "transitions": [{"to": "giro", "exit_time": 1, "duration": 0}]},
-        {"name": "giro", "length": 2.0, "root_motion": {"velocity": [0, 0, 7], "angular": [0, -20, 0]},
-         "events": [{"time": 0.85, "method": "HandleCrash"}, {"time": 0.95, "method": "HanldeEnd", "float": 1.0}],
+        {"name": "giro", "length": SWERVE, "root_motion": {"velocity": [0, 0, 7], "angular": [0, -20, 0]},
+         "events": [{"time": CRASH_AT, "method": "HandleCrash"}, {"time": 0.95, "method": "HanldeEnd", "float": 1.0}],
          "transitions": [{"to": "choque", "exit_time": 1, "duration": 0}]},
         {"name": "choque", "length": 1.0, "loop": True}]}]}
 
@@ -235,6 +258,9 @@ WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the h
 DOCTOR_START = (63.5, G, 161.5)    # the living room's south end
 # Its round: the living room and the back room, by the door between them, past the wardrobe.
 DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
+# Where its round has taken it when the player comes back at the back door (checkpoint 2, the restore
+# and the revive): the living room's far end, so there is time to get into the wardrobe.
+DOCTOR_AT_CHECKPOINT_2 = (63.5, G, 170.8)
 
 
 def doctor_figure(prefix):
@@ -268,6 +294,8 @@ def doctor(house):
     _at(doc, DOCTOR_START, 0)
     f = component(doc, "Doctor")["fields"]
     f["wayPoint"] = [w["id"] for w in wps]
+    # A house of two floors: the floors hide the player from the Doctor as the walls do.
+    f["hitLayer"] = f["hitLayer"] + ["Suelo"]
     for k in ("doctor-bola", "doctor-mira"):
         o = house.get(k)
         _shift(o, DOCTOR_START[0] - 3.5, G, DOCTOR_START[2] - 7.0)
@@ -282,7 +310,8 @@ RESPAWN_3 = (world.BARN_YARD_STAND[0], G, world.BARN_YARD_STAND[2])
 
 
 def game_over():
-    return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270)]
+    return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270),
+            marker("doctor-inicio-2", DOCTOR_AT_CHECKPOINT_2, 270)]
 
 
 def checkpoints():
@@ -302,7 +331,8 @@ def restore():
                   call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False)]
                  + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
-                  call("control-muerte", "idReset", 2, "ManageDead")] + [show(b) for b in OPENING_HIDDEN]])])
+                  call("control-muerte", "idReset", 2, "ManageDead"),
+                  call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor")] + [show(b) for b in OPENING_HIDDEN]])])
 
 
 # ---- the tools: the stuck axe, the boarded cellar, the barrel, the horn ------------------------------------
@@ -371,10 +401,10 @@ def tools(tl):
     wood["components"][0]["fields"]["size"] = [1.1, 2.0, 0.1]
     ev = component(wood, "BreakWood")["fields"]["eventos"]
     ev[1] = ev[1] + [call("madera", "set_enabled", False, "BoxCollider")]
+    # Wider than the room's, across the whole doorway (their animator sets each board's place and pose).
     for c in walk(wood):
-        if c["id"].startswith("madera-tabla-"):
-            c["position"][1] *= 1.4
-            c["scale"][0] = 1.1
+        if c["id"] == "madera-tablas":
+            c["scale"] = [1.1, 1.0, 1.0]
     out += _group(boards, (2.5, 0, -10.0), (CELLAR_DOOR["pos"][0], G, CELLAR_DOOR["pos"][2] + 0.05), 180, dy=0.0)
     # In the cellar: the barrel (it needs fuel and a hose to pour with) and the horn's place on the wall,
     # with the loose horn on the shelf beside it.
@@ -614,10 +644,13 @@ def scene():
     tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
     ambience = furnishing.atmosphere(shelter=[("sotano",) + CELLAR + (2.6,)])
+    edge_lines, edge_hints = world.edge_hints()
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
                + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe() + capture_at_the_gate()
-               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
+               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()]
+               + edge_hints)
+    prefab.hud_add(objects, *edge_lines)
     flickering(objects)
     objects += furnishing.house_noises(objects)
     objects += furnishing.gutter_streams()

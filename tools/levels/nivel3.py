@@ -70,6 +70,9 @@ def services():
 # ---- the intro: a van down the road, skippable ----------------------------------------------------
 
 VAN_STOP = at(world.ROAD_X + 1.6, 44.0)
+SKIP_HINT = ["TAP THE SCREEN TO SKIP", "TOCA LA PANTALLA PARA SALTAR", "НАЖМИТЕ НА ЭКРАН, ЧТОБЫ ПРОПУСТИТЬ",
+             "TOQUE NA TELA PARA PULAR", "TIPPE AUF DEN BILDSCHIRM, UM ZU ÜBERSPRINGEN", "TOCCA LO SCHERMO PER SALTARE",
+             "TOUCHE L'ÉCRAN POUR PASSER", "点击屏幕跳过", "KETUK LAYAR UNTUK MELEWATI"]
 
 
 def van_body(prefix, color=(0.75, 0.75, 0.7)):
@@ -106,6 +109,12 @@ def intro():
             comp("Button", on_click=[call("intro", "HandleTerminar", component="inicio")]),
             comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen=ref("boton-saltar-intro", "Image"))],
             children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),
+        # From the first frame: what a tap does here.
+        obj("aviso-saltar-intro", components=[
+            rect((0, 70), (900, 40), (0.5, 0)), comp("Text", text=SKIP_HINT[0], font_size=22, alignment="middle_center",
+                                                    color=[1, 1, 1, 0.7], raycast_target=False),
+            comp("Textos", textos=[dict(zip(["Ing", "Esp", "Rus", "Por", "Ale", "Ita", "Fra", "Chino", "Ind"], SKIP_HINT),
+                                        papel=ref("aviso-saltar-intro", "Text"))])]),
     ], sort=12)
     # The player stays put while the van comes (the intro's first animation event starts this list);
     # the intro's end shows `personaje`, which lets the player go.
@@ -571,7 +580,7 @@ def valley():
     for o in world.everything():
         if o["id"] in STATION_IDS:
             continue
-        big = o["id"] in ("terreno", "carretera", "luz")
+        big = o["id"] in ("terreno", "carretera", "luz") or o["id"].startswith("borde-")   # the edge all round
         if not big and distance_from_station(o) > SIGHT:
             continue
         if big or distance_from_station(o) > 60:
@@ -589,7 +598,9 @@ def scene():
     ids = index(base)
     hud = ids["hud"]
     hud.setdefault("children", []).extend(hud_parts())
-    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
+    edge_lines, edge_hints = world.edge_hints()
+    hud["children"].extend(edge_lines)
+    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route() + edge_hints
     objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
     from . import prefab
     prefab.offer_revive_at_game_over(objs)
@@ -635,12 +646,47 @@ def end_scene():
         comp("Textos", textos=[dict(zip(keys, nine), papel=ref("fin-titulo", "Text"))]),
         comp("Eventos", eventos=[{"tiempo": 2.5, "evento": [show(M), call(M, "EncenderBotones", component="MensajeFinal")]}]),
         comp("Continue")])
-    ui = canvas("canvas-fin", [obj("fin-fondo", components=[stretch(), comp("Image", color=[0, 0, 0, 1])]),
-                               titulo, panel])
-    cam = obj("camara-fin", "Main Camera", tag="MainCamera", components=[comp("Camera"), comp("AudioListener")])
+    # Over the road at dawn: a veil keeps the words readable, and the black of the escape's fade lifts.
+    ui = canvas("canvas-fin", [obj("fin-fondo", components=[stretch(), comp("Image", color=[0.02, 0.02, 0.04, 0.3])]),
+                               titulo, panel,
+                               obj("fin-negro", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
+                                                            comp("fade", Fade=ref("fin-negro", "Image"), velocidad=0.6,
+                                                                 Out=True)])])
+    cam = obj("camara-fin", "Main Camera", tag="MainCamera", position=list(at(world.ROAD_X - 1.2, DAWN_AT, 1.6)),
+              rotation=[-2, 172, 0], components=[comp("Camera", clear_color=list(DAWN_SKY), far_clip=400),
+                                                 comp("AudioListener")])
     musica = obj("musica-fin", components=[comp("AudioSource", clip="music/menu.wav", loop=True, volume=0.4)])
     save = obj("save-load", "SaveLoad", components=[comp("SaveLoad")])
-    return {"settings": {}, "objects": [save, cam, musica, ui, continuar]}
+    return {"settings": dawn_settings(), "objects": [save, cam, musica, ui, continuar] + dawn_road()}
+
+
+DAWN_AT = 250.0                 # where on the road the end looks south from
+DAWN_SKY = (0.62, 0.5, 0.52)
+
+
+def dawn_settings():
+    return {"layers": dict(world.LAYERS),
+            "render": {"ambient": [0.5, 0.44, 0.46], "fog": True, "fog_color": list(DAWN_SKY), "fog_start": 10,
+                       "fog_end": 170}}
+
+
+def dawn_road():
+    """The road south at first light, as the car that got away sees it: the valley's ground and woods, a
+    low sun to the east, the car in the road ahead."""
+    near = lambda o: abs(o.get("position", [0, 0, DAWN_AT])[2] - (DAWN_AT - 70)) < 90
+    ground = [o for o in world.terrain() if o["id"] in ("terreno", "carretera")]
+    woods = [o for o in world.trees() if near(o)]
+    sun = [obj("fin-sol", rotation=[16, 300, 0], components=[
+               comp("Light", type="directional", intensity=1.3, color=[1.0, 0.72, 0.52])]),
+           obj("fin-disco-sol", position=list(at(world.ROAD_X + 95, DAWN_AT - 120, 14)), scale=[16, 16, 16],
+               components=[comp("MeshRenderer", mesh="sphere", material={
+                   "color": [1.0, 0.75, 0.5], "emission": [1.6, 0.9, 0.45], "lit": False})])]
+    car_ = obj("fin-auto", position=list(at(world.ROAD_X + 1.4, DAWN_AT - 9)), rotation=[0, 176, 0],
+               children=car_model("fin-auto", (0.2, 0.3, 0.5)) + [
+                   obj("fin-auto-luces", position=[0, 0.75, -2.15], scale=[1.3, 0.12, 0.04], components=[
+                       comp("MeshRenderer", mesh="box", material={"color": [0.6, 0.05, 0.05],
+                                                                  "emission": [1.4, 0.1, 0.08], "lit": False})])])
+    return world.off_navigation(ground + woods) + sun + [car_]
 
 
 # ---- animator controllers of this level --------------------------------------------------------------

@@ -549,10 +549,12 @@ def _hud(room, missions, hud_shown):
             image([0.8, 0.3, 0.2, 0.85], raycast_target=True),
             comp("Button", on_click=[call("boton-tiempo", "click", None, "BotonTimeEvents")]), comp("BotonTimeEvents")],
            [ui("boton-tiempo-texto", "Texto", (0, 0), (160, 40), [text("TAP!", 30)])], active=False),
-        # The prompt's "left" state shows its text (an event of the state); the escape hides it again.
+        # The prompt's "left" state shows its text (an event of the state) for the grab's window; the state
+        # after it ("ocultar", at the escape or the miss) hides it again.
         obj("swipe", "Swipe", components=[rect((0, -40), (420, 70)), comp("Animator", controller="story-swipe"),
                                           comp("swipeControl"),
-                                          comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}])],
+                                          comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}]),
+                                          comp("destruir", objToDestroy=[], eventos=[[show("swipe-texto", False)]])],
             children=[label("swipe-texto", "<<  SWIPE LEFT", 30, box=(420, 70), active=False)]),
         obj("sangre-agarre", active=False, components=[stretch(), image([0.7, 0.05, 0.05, 0.8], sprite="overlays/blood",
                                                                           raycast_target=False)]),

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace engine::log {
+// Reopened with the visibility log.h gives it: under -fvisibility=hidden clang would otherwise
+// hide these definitions.
+namespace engine {
+namespace [[gnu::visibility("default")]] log {
 namespace {
 
 // Developer lines stay out of a player's log unless asked for.
@@ -83,4 +86,5 @@ void set_console(bool on) { state().console = on; }
 
 Level console_level() { return state().console_level; }
 
-}  // namespace engine::log
+}  // namespace log
+}  // namespace engine

@@ -21,7 +21,11 @@ class FontLibrary {
 public:
     // The process's fonts: the system ones, then any named font file found under assets/fonts.
     static FontLibrary& get();
+    // The system fonts, or those CANDLELIGHT_FONTS names (files separated by ':').
     FontLibrary();
+    // These files as the default fonts, in order. A file that is no usable font is logged and
+    // left out; with none usable there is no text.
+    explicit FontLibrary(const std::vector<std::string>& default_fonts);
     ~FontLibrary();
 
     bool available() const { return !faces_.empty(); }

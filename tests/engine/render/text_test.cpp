@@ -163,7 +163,11 @@ TEST_F(TextMeasure, NamedFontFilesUnderTheAssets) {
         FontLibrary::Glyph g = lib.find(U'C', c.name);
         EXPECT_EQ(g.face > 1, c.used) << c.name;  // faces 0 and 1 are the defaults
         EXPECT_NE(g.index, 0) << c.name;
-        EXPECT_EQ(log::contains("no font file for", log::Level::warn), !c.used) << c.name;
+        // Absent, or there and refused: either way the log says the defaults draw it.
+        EXPECT_EQ(log::contains("no font file for", log::Level::warn) ||
+                      log::contains("it is not used, the default fonts draw its text", log::Level::error),
+                  !c.used)
+            << c.name;
         EXPECT_FLOAT_EQ(lib.measure("Candle", 30, c.name), plain) << c.name;
     }
     fs::remove_all(dir);

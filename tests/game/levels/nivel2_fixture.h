@@ -21,6 +21,15 @@ namespace levels_test {
 // The level's ad service is pumped as the game's loop pumps it: a game over offers the revive for an ad.
 class Nivel2 : public ads_test::AdsTest {
 protected:
+    // A replay from the back door's checkpoint: the door opened and the first steps into the back room.
+    static constexpr const char* in_by_the_back_door = R"(
++1.5 walk-to ruta-2-2 0.2 10
++0   look-at hoja-atras-malla 5
++0   key-down e
++0.1 key-up e
++3   walk-to ruta-2-3 0.4 10
+)";
+
     engine::InputSystem& input() { return world->system<engine::InputSystem>(); }
     game::cam& view() { return comp<game::cam>("camara"); }
     game::motor& body() { return comp<game::motor>("player"); }

@@ -121,14 +121,7 @@ protected:
     // From checkpoint 2, a replay: in by the back door and on toward the Doctor until it chases.
     void into_the_house() {
         ASSERT_TRUE(enter(2));
-        auto script = engine::parse_replay(R"(
-+1.5 walk-to ruta-2-2 0.2 10
-+0   look-at hoja-atras-malla 5
-+0   key-down e
-+0.1 key-up e
-+3   walk-to ruta-2-3 0.4 10
-+0   walk-to doctor 2.0 120
-)");
+        auto script = engine::parse_replay(std::string(in_by_the_back_door) + "+0   walk-to doctor 2.0 120\n");
         ASSERT_TRUE(script.ok()) << script.error;
         auto& replay = world->system<engine::ReplayPlayer>();
         replay.play(std::move(script));
