@@ -127,7 +127,7 @@ engine::Routine Kill::killer1() {
         Object* b = CaminoPos.size() > 1 ? CaminoPos[1].get() : nullptr;
         libre = a && b && caminoLibre(*a, *b);
     } else {
-        engine::log::info("Fatality");
+        engine::log::debug("Fatality");
     }
     elegida = choose(bearing, libre);
     Object* marca = pos.size() >= static_cast<std::size_t>(elegida) ? pos[elegida - 1].get() : nullptr;

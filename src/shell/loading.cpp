@@ -218,8 +218,11 @@ engine::Routine NextLEvel::NextLevel(float t) {
     for (auto& s : sonidoAmbiente)
         if (s) s->Bajar(3.5f);
     limite = Time::time() + 2.6f;
+    // An ambience that has gone quiet and switched itself off (a music zone left behind) is silent,
+    // whatever volume its source kept.
+    auto sonando = [](fadeSonido* s) { return s && s->object().active_in_hierarchy(); };
     auto volumen = [&](std::size_t i) {
-        if (i >= sonidoAmbiente.size() || !sonidoAmbiente[i]) return 0.0f;
+        if (i >= sonidoAmbiente.size() || !sonando(sonidoAmbiente[i].get())) return 0.0f;
         engine::AudioSource* src = sonidoAmbiente[i]->source.get();
         return src ? src->volume() : 0.0f;
     };

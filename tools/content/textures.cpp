@@ -453,10 +453,28 @@ Image hud_icon(const std::string& kind) {
         for (int f = 0; f < 4; ++f)
             c.fill([=](double x, double y) { return segment(x, y, 48 + f * 11, 66, 48 + f * 11, 34 + std::abs(f - 1.5) * 6, 5); }, w, 3);
         c.fill([](double x, double y) { return segment(x, y, 42, 80, 30, 60, 5); }, w, 3);
-    } else if (kind == "drop") {  // an arrow out of a hand's tray
-        c.fill([](double x, double y) { return uni([=](double a, double b) { return tri(a, b, 64, 96, 88, 70, 40, 70); },
-                                                   [=](double a, double b) { return box(a, b, 64, 52, 9, 20); })(x, y); }, w, 3);
-        c.fill([](double x, double y) { return box(x, y, 64, 26, 26, 4, 2); }, w, 3);
+    } else if (kind == "drop") {  // a parcel falling from an open hand: no arrow, nothing like crouch's
+        // The action button's open hand, turned fingers down and made small, at the upper left.
+        auto hand = [](double x, double y) {
+            const double k = 0.5, a = 2.6, ca = std::cos(a), sa = std::sin(a);
+            double dx = x - 40, dy = y - 38, u = (dx * ca + dy * sa) / k + 64, v = (-dx * sa + dy * ca) / k + 64;
+            double d = box(u, v, 64, 78, 22, 20, 8);
+            for (int f = 0; f < 4; ++f) d = std::min(d, segment(u, v, 48 + f * 11, 66, 48 + f * 11, 34 + std::abs(f - 1.5) * 6, 5));
+            return std::min(d, segment(u, v, 42, 80, 30, 60, 5)) * k;
+        };
+        c.fill(hand, w, 2);
+        const double a = 0.35, ca = std::cos(a), sa = std::sin(a);
+        auto parcel = [=](double x, double y, double grow) {
+            double u = (x - 80) * ca + (y - 84) * sa, v = -(x - 80) * sa + (y - 84) * ca;
+            return box(u, v, 0, 0, 21 + grow, 17 + grow, 3);
+        };
+        c.fill([=](double x, double y) { return parcel(x, y, 0); }, w, 3);
+        c.fill([=](double x, double y) {  // its string, crossed
+            double u = (x - 80) * ca + (y - 84) * sa, v = -(x - 80) * sa + (y - 84) * ca;
+            return std::max(parcel(x, y, -3), std::min(std::fabs(u), std::fabs(v)) - 2.2);
+        }, rgb(0.05, 0.04, 0.03, 0.85));
+        for (int k = 0; k < 2; ++k)  // the way it fell
+            c.fill([=](double x, double y) { return segment(x, y, 58 + 12 * k, 52 - 6 * k, 66 + 12 * k, 60 - 6 * k, 2.5); }, w, 2);
     } else if (kind == "pause") {
         c.fill([](double x, double y) { return std::min(box(x, y, 50, 64, 8, 26, 2), box(x, y, 78, 64, 8, 26, 2)); }, w, 3);
     } else if (kind == "candle") {

@@ -153,8 +153,17 @@ def tutorial_panels():
     return [panel(0, (260, 60)), panel(1, (-260, 60)), panel(2, (-60, -120)), panel(3, (-120, 170))]
 
 
+# What the view hides while an object is examined: the HUD's buttons but the pause (DROP hides by itself).
+EXAMINE_HIDES = ["boton-inventario", "boton-pista", "boton-vela"] + BUTTONS
+# Where an examined object is held, in front of the camera (the player is scaled 2.5: 0.135 is 34 cm). Near
+# enough that the photograph fills half the screen's height and the note more, both clear of CLOSE below.
+VIEW_SPOTS = {"foto": ("punto-vista", 0.135), "nota": ("punto-vista-nota", 0.165)}
+
+
 def examine_view():
-    """The examined object's controls: the drag area, the close button, the reading line, the magnifier."""
+    """The examined object's controls: the drag area, the close button, the reading text, the magnifier.
+    CLOSE sits at the bottom middle, away from the pause button and the HUD's corners; the note's text lies
+    on the card itself, within what the card covers at 16:9 and at the wider phone screens."""
     def ui(id_, pos, size, components=(), children=(), active=True, amin=(0.5, 0.5)):
         o = obj(id_, components=[rect(pos, size, amin)] + list(components), children=list(children))
         if not active:
@@ -168,11 +177,13 @@ def examine_view():
     drag["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})
     view = ui("vista-examen", (0, 0), (0, 0), [comp("CloseLookObject", comando=[ref("foto", "LookObject"),
                                                                                ref("nota", "LookObject")])], [
-        ui("vista-cerrar", (520, 300), (120, 60), [
+        ui("vista-cerrar", (0, 60), (220, 70), [
             comp("Image", color=[0.25, 0.1, 0.1, 0.9]),
             comp("Button", on_click=[call("vista-examen", "Click", component="CloseLookObject"), show("arrastre", False)])],
-           [ui("vista-cerrar-texto", (0, 0), (120, 60), [text("CLOSE", 22)])]),
-        ui("vista-texto", (0, -250), (900, 120), [text("", 24, (0.95, 0.9, 0.8, 1))], active=False)], active=False)
+           [ui("vista-cerrar-texto", (0, 0), (220, 70), [text("CLOSE", 28)])], amin=(0.5, 0)),
+        # Ink on the card: the card is about 260 by 360 units on the widest screens.
+        ui("vista-texto", (0, 0), (220, 300), [text("", 22, (0.12, 0.08, 0.05, 1))], active=False)], active=False)
+    view["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})  # the whole screen
     lupa = ui("lupa", (0, -120), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
     return [drag, view, lupa]
 
@@ -430,23 +441,24 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
     """Something to examine: the hand reaches, its timeline pauses at the touch while it is on view."""
     reach = comp("InteractionObject", duration=1.0, events=[{"time": 0.35, "pause": True, "event": [
         call(id_, "Show", component="LookObject"), show("arrastre")]}])
-    fields = {"Read": read, "posTarget": "punto-vista", "thisObj": id_, "jugador": "player", "camara": "camara",
+    fields = {"Read": read, "posTarget": VIEW_SPOTS[id_][0], "thisObj": id_, "jugador": "player", "camara": "camara",
               "comando": "vista-examen", "camaraSecundaria": "camara-vista", "id": 0 if id_ == "foto" else 1,
               "lupa": "lupa", "boton": "vista-examen", "pick": id_, "sonido": "sonido-juego",
-              "layerToView": [id_, id_ + "-malla"], "botones": ["boton-inventario", "boton-saltar", "boton-agachar",
-                                                                "boton-accion"]}
+              "layerToView": [id_, id_ + "-malla"], "botones": list(EXAMINE_HIDES)}
     comps = [comp("BoxCollider", size=list(size)),
              comp("Pick", LookObject=True, pos=id_, camSecundaria="cam-sec", jugador="player", ik="player", limite=0.55),
              comp("LookObject", **fields), reach]
     if entries:
         comps.append(comp("Textos", textos=[dict(e, papel="vista-texto") for e in entries]))
+    # Lit from within enough to be seen in a dark room; a note's paper brighter, for its ink.
+    glow = 0.75 if read else 0.55
     children = [obj(id_ + "-malla", "Malla", scale=list(size), components=[comp("MeshRenderer", mesh="box", material={
-        "color": list(color), "emission": [c * 0.3 for c in color] + [1]})])]
+        "color": list(color), "emission": [c * glow for c in color] + [1]})])]
     if id_ == "foto":
         # What the photograph shows on its face: a night sky, a field and this house.
         def part(k, p, sc, col, z=-0.0115):
             return obj("foto-" + k, position=[p[0], p[1], z], scale=[sc[0], sc[1], 0.002], components=[
-                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * 0.35 for c in col] + [1]})])
+                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * glow for c in col] + [1]})])
         children += [part("cielo", (0, 0.02), (0.26, 0.14), [0.18, 0.22, 0.35]),
                      part("campo", (0, -0.07), (0.26, 0.05), [0.15, 0.3, 0.12]),
                      part("casa", (0.05, -0.03), (0.07, 0.07), [0.35, 0.2, 0.12], -0.0135),
@@ -856,8 +868,9 @@ def scene():
         objToActive=["marca-checkpoint"],
         empezar=[call("auto", "DriveCar", component="selfDrive"), call("viaje", "Accion", component="Eventos")],
         **{"auto": "auto"}))
-    # The view while examining: a spot just in front of the camera, and the state object of the view.
-    ids["camara"].setdefault("children", []).append(obj("punto-vista", "PuntoVista", position=[0, 0.02, 0.36]))
+    # The view while examining: a spot just in front of the camera for each object, and the state object of the view.
+    ids["camara"].setdefault("children", []).extend(
+        obj(spot, "PuntoVista", position=[0, 0, z]) for spot, z in VIEW_SPOTS.values())
     prefab.fields(objs, "sonido-juego", "soundGame").update({
         "OpenFridge": ["doors/fridge-open"], "CloseFridge": ["doors/fridge-close"],
         "OpenDrawer": ["doors/drawer-open-1", "doors/drawer-open-2"],
@@ -969,6 +982,7 @@ def scene():
     objs += doorbell(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
+    prefab.settle_hud(objs)
     return {"settings": settings, "objects": objs}
 
 

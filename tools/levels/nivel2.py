@@ -676,4 +676,5 @@ def scene():
     objects += furnishing.gutter_streams()
     objects += ladder_grip(objects)
     prefab.offer_revive_at_game_over(objects)
+    prefab.settle_hud(objects)
     return {"settings": world.settings(), "objects": objects}

@@ -27,7 +27,7 @@ LEVEL = 3
 START = (-6.0, G, 38.0)
 START_YAW = 340.0
 ANIMATORS = ROOT / "assets" / "animators"
-HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
+HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion"]
 
 # The car at the pumps faces north; its right side (tank) looks at the pumps.
 CAR = world.CAR_AT_PUMPS
@@ -51,7 +51,7 @@ MISSIONS = ["THE STATION HAS NO POWER.\nTHE GENERATOR IS BEHIND IT",
 
 def services():
     """The player, HUD and every service the level wires to (ids in prefab.py), with what this level
-    adds to them: the carry point of the fuel can, its drop button, the swipe-up prompt."""
+    adds to them: the carry point of the fuel can, what the DROP button lets go of, the swipe-up prompt."""
     from . import prefab
     # The revive's events by checkpoint: from 5 on the enemies walk in again from their starts.
     dead = [[] for _ in range(7)]
@@ -62,10 +62,6 @@ def services():
     # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
     component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
         call("bidon", "HandleDropBidon", component="TakeGas")]
-    prefab.hud_add(objs, obj("boton-bidon", active=False, components=[
-        rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
-        comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
-        label("boton-bidon-texto", "DROP", size=(90, 30), font=18)]))
     # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
     component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
@@ -372,7 +368,7 @@ def car():
         obj("bidon", "BidonGrande", tag="Interactuar", layer="PickUp", position=list(at(13.0, 14.0, 0.4)), components=[
             comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
             comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
-            comp("TakeGas", botonDrop="boton-bidon", thisObj="bidon", jugador="player", Libreria="libreria",
+            comp("TakeGas", botonDrop="boton-soltar", thisObj="bidon", jugador="player", Libreria="libreria",
                  botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
                  # In hand it follows the carry point every frame, until it is dropped or poured.
                  recogerBidon=[call("bidon", "Posicionar", CAN_FOLLOW, "TakeGas"),
@@ -617,6 +613,8 @@ def scene():
     from . import prefab
     prefab.offer_revive_at_game_over(objs)
     settings = world.settings(fog_end=60)
+    from . import prefab
+    prefab.settle_hud(objs)
     return {"settings": settings, "objects": objs}
 
 

@@ -28,7 +28,10 @@ Keyword arguments (all optional):
 Wiring notes:
     - Put these objects first in the scene's list: the save state must wake before a restore reads it.
     - A level with the Doctor passes doctor="doctor" and gives the Doctor
-      sound={"id": "persecucion", "component": "ChaseSound"} and Kill botones=prefab.BUTTONS.
+      sound={"id": "persecucion", "component": "ChaseSound"}; settle_hud(objs) at the end then hides the
+      whole HUD (BUTTONS and the top bar, HUD) for its fatalities.
+    - The DROP button (boton-soltar) shows by itself while something can be let go of (BotonSoltar on
+      the player): keep it out of the lists of buttons that scripts hide and show (settle_hud does).
     - `ManageDead.eventos[N]` runs when the player is revived at checkpoint N (dead_events, after the
       screen blood's heal); the checkpoint() volumes move its respawn point and number.
     - Screen blood (`intermediario` on "camara"): blood_hit(damage) beside a hit the level deals from
@@ -59,7 +62,7 @@ The ids the levels wire to:
     hud           the HUD canvas (Textos for its labels)
       lluvia        rain on the screen (TextureVideo; StartRainDrop / StopRainDrop)
       joy-area      joystick (myJoystick); joy-base, joy-knob
-      boton-correr, boton-saltar, boton-agachar, boton-accion, boton-soltar   (BUTTONS)
+      boton-correr, boton-saltar, boton-agachar, boton-accion   (BUTTONS); boton-soltar (DROP)
       sangre        damage blood (motor); texto-cansado, texto-lastimado, caja-aviso (push)
       puntero, puntero-texto   the room's own arrow (inactive; mission hints use pista-flecha)
       boton-inventario (BotonInventario), boton-vela (candle button: vela-apagada, vela-indicador),
@@ -106,7 +109,9 @@ _TOOLS = pathlib.Path(__file__).resolve().parent.parent
 if str(_TOOLS) not in sys.path:
     sys.path.insert(0, str(_TOOLS))
 
-BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
+BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion"]
+# Everything on screen a player can press, with the pause button: what a fatality takes away.
+HUD = BUTTONS + ["boton-inventario", "boton-pista", "boton-vela", "boton-pausa"]
 REWARD_REVIVE, REWARD_HINT = 1, 2
 LABEL = [0.95, 0.95, 0.95, 1]
 
@@ -376,6 +381,7 @@ def _player(room, start, yaw, opening):
     player["components"] += [
         comp("InteractionSystem", bones=["mano-iz", "mano-de", "mano-iz", "mano-iz", "mano-iz"]),
         comp("IkInteractionControl", effectors=[0, 1], interactionSystem="player"),
+        comp("BotonSoltar", boton="boton-soltar"),
     ]
     ids = index(player)
     # Gravel (the track, the barn) and carpet (the house's rugs) have steps of their own.
@@ -496,7 +502,12 @@ def _missions_view(missions):
 def _hud(room, missions, hud_shown):
     hud = copy.deepcopy(index(room["objects"])["hud"])
     # The room's own arrow points at its objective all the time; the mission hints drive theirs.
-    hide([hud], {"puntero", "puntero-texto", "caja-aviso"})
+    hide([hud], {"puntero", "puntero-texto", "caja-aviso", "boton-soltar"})
+    # DROP goes by what there is to let go of (BotonSoltar), with a glyph of its own.
+    soltar = index(hud)["boton-soltar"]
+    for c in soltar["components"]:
+        if c["type"] == "Button":
+            c["fields"]["on_click"] = [call("player", "Soltar", component="BotonSoltar")]
     rain = obj("lluvia", "Lluvia", components=[
         stretch(), image([1, 1, 1, 0], sprite="overlays/rain-0", raycast_target=False),
         comp("TextureVideo", video=ref("lluvia", "Image"), MenuPausa=ref("menu-pausa", "menuPausa"),
@@ -826,7 +837,8 @@ def objects(level, start=(0.0, 0.0, 0.0), yaw=0.0, scene=None, doctor=None, miss
             comp("guardarDatos", texto=txt("guardando"), textoGameObj="guardando", guardarInventario=save_inventory())]),
         obj("control-muerte", "ManageDead", components=[comp(
             "ManageDead", rewardAd=ref("anuncio", "RewardAd"), idReward=REWARD_REVIVE, Libreria="libreria",
-            pos="revivir-aqui", escena=scene, botones=list(BUTTONS), botonesAparecer=list(BUTTONS),
+            pos="revivir-aqui", escena=scene, botones=list(HUD),
+            botonesAparecer=BUTTONS + (["boton-inventario", "boton-pista"] if hud_shown else []) + ["boton-pausa"],
             botonVela="boton-vela", setFade=ref("pantalla-negra", "SetFade"),
             eventos=[blood_heal() + list(e) for e in (dead_events or [[]])])]),
         marker("revivir-aqui", start, yaw, name="RevivirAqui"),
@@ -859,6 +871,19 @@ def fields(objects_, id_, type_):
         if c["type"] == type_:
             return c.setdefault("fields", {})
     raise KeyError("%s has no %s" % (id_, type_))
+
+
+def settle_hud(objects_):
+    """For a level's finished list of objects: the Doctor's fatalities (Kill) hide the whole HUD, the pause
+    button too (the revive gives it back), and no script's list of buttons to hide and show again holds
+    DROP, which goes by what there is to let go of (the test rooms' pieces a level copies still do)."""
+    for o in walk(objects_):
+        for c in o.get("components", []):
+            f = c.get("fields", {})
+            if c["type"] == "Kill":
+                f["botones"] = list(HUD)
+            elif c["type"] not in ("GuiBotones", "BotonSoltar") and "boton-soltar" in f.get("botones", []):
+                f["botones"] = [b for b in f["botones"] if b != "boton-soltar"]
 
 
 def hud_add(objects_, *children):

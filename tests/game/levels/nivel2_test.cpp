@@ -6,6 +6,7 @@
 #include "items/door.h"
 #include "enemies/fatality.h"
 #include "enemies/game_over.h"
+#include "items/candle.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/input/replay.h"
@@ -243,10 +244,22 @@ TEST_F(CaughtByTheDoctor, AFatalityOffersTheReviveAndAWatchedVideoRevivesAtTheBa
     auto& dead = comp<game::ManageDead>("control-muerte");
     auto* body_anim = get("player").get_component<engine::Animator>();
     std::set<int> poses;
+    // Everything a player could press, the pause button too, is gone while the death plays.
+    const char* const hud[] = {"boton-inventario", "boton-pista", "boton-vela", "boton-pausa", "boton-correr",
+                               "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"};
+    std::set<std::string> shown_in_fatality;
+    auto watch_hud = [&] {
+        const int pose = body_anim->get_integer("accion");
+        if (pose >= 10 && pose <= 12)
+            for (const char* b : hud)
+                if (shown(b)) shown_in_fatality.insert(b);
+    };
+    ASSERT_TRUE(shown("boton-inventario") && shown("boton-pista") && shown("boton-pausa"));
     float hit = -1.0f;
     float killed = until([&] {
         if (hit < 0.0f && damage() > 0.0f) hit = damage();
         poses.insert(body_anim->get_integer("accion"));
+        watch_hud();
         return kill.fatalidades > 0;
     }, 240.0f);
     ASSERT_GE(killed, 0.0f) << "the Doctor's hits never led to a fatality";
@@ -263,6 +276,7 @@ TEST_F(CaughtByTheDoctor, AFatalityOffersTheReviveAndAWatchedVideoRevivesAtTheBa
     EXPECT_LE(kill.elegida, 3);
     float revived = until([&] {
         poses.insert(body_anim->get_integer("accion"));
+        watch_hud();
         return dead.revividos > 0;
     }, 60.0f);
     if (revived < 0.0f) {
@@ -280,6 +294,14 @@ TEST_F(CaughtByTheDoctor, AFatalityOffersTheReviveAndAWatchedVideoRevivesAtTheBa
     EXPECT_LT(damage(), 1.0f) << "damage cleared";
     EXPECT_FALSE(body().muerto);
     EXPECT_TRUE(shown("boton-accion")) << "the controls back";
+    std::string leaked;
+    for (const std::string& b : shown_in_fatality) leaked += b + " ";
+    EXPECT_EQ(leaked, "") << "on screen during the fatality";
+    for (const char* b : {"boton-inventario", "boton-pista", "boton-pausa", "boton-correr", "boton-saltar", "boton-agachar"})
+        EXPECT_TRUE(shown(b)) << b << " back after the revive";
+    auto& vela = comp<game::VelaInventarioUpdate>("vela");
+    EXPECT_EQ(shown("boton-vela"), vela.cantidad > 0 || vela.duracion >= 0.1f);
+    EXPECT_FALSE(shown("boton-soltar")) << "nothing in the hand to drop";
     engine::Vec3 d = get("doctor").transform().position();
     EXPECT_GT(std::hypot(d.x - at().x, d.z - at().z), 6.0f) << "the Doctor went back to its room";
     EXPECT_EQ(kv().get_int("juego"), 2);

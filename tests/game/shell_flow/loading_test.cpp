@@ -238,6 +238,21 @@ TEST_F(LoadingScreen, LevelEndLoadsAfterItsWaitAndAtMostTheFadeDeadline) {
     EXPECT_NEAR(t, 1.0f + 2.6f, 0.05f);
 }
 
+// A music zone the player left has gone quiet and switched itself off: the end fades what still
+// plays, leaves the other alone without a warning, and does not wait on its source's last volume.
+TEST_F(LoadingScreen, LevelEndSkipsAnAmbienceThatIsSwitchedOff) {
+    std::string scene = kLevelEnd;
+    scene.replace(scene.find("\"velocidad\": 0.2"), 16, "\"velocidad\": 5.0");
+    ASSERT_TRUE(load(scene));
+    get("a0").set_active(false);
+    engine::log::clear_captured();
+    comp<game::NextLEvel>("fin").HandleNextLevel(0.0f);
+    int frames = until_scene("Cargando-menu", 3.0f);
+    ASSERT_GT(frames, 0);
+    EXPECT_LT(static_cast<float>(frames) / 60.0f, 2.0f) << "ended when the playing ambience was quiet, not at the deadline";
+    EXPECT_FALSE(engine::log::contains("not started", engine::log::Level::warn));
+}
+
 TEST_F(LoadingScreen, LevelEndAndFinalWaitWhilePaused) {
     ASSERT_TRUE(load(kLevelEnd));
     comp<game::NextLEvel>("fin").HandleNextLevel(0.2f);
