@@ -343,16 +343,21 @@ def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size,
 # ---- the fuel can, the car at the pumps, its tank, bonnet and door ----------------------------------------
 
 def car_model(prefix, color):
-    parts = [shape(f"{prefix}-carroceria", "meshes/car/body.obj", color=color),
-             shape(f"{prefix}-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
-             shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)] + car_dressing(prefix)
-    if prefix != "auto":
+    # The car at the pumps ("auto") hangs its bonnet and driver's door on hinges of their own.
+    hinged = prefix == "auto"
+    parts = [shape(f"{prefix}-carroceria", "meshes/car/body.obj", color=color)]
+    if not hinged:
+        parts.append(shape(f"{prefix}-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color))
+    parts += [shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)] + car_dressing(prefix)
+    if not hinged:
         parts.append(shape(f"{prefix}-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color))
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         parts.append(shape(f"{prefix}-rueda-{k}", "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1)))
     return parts
 
 
+DOOR_OPEN = 60      # degrees the driver's door swings out (the left one by a positive yaw)
+BONNET_OPEN = 50    # degrees the bonnet lifts (its front up by a negative pitch)
 CAN_FOLLOW = 1.5   # the carried can closes on the hand in about 1/1.5 s, then stays on it
 
 
@@ -361,9 +366,12 @@ def car():
     def lx(x, z):  # car-local to world, the car faces north
         return (CX + x, CZ + z)
     tank_stand = lx(1.75, -1.4)
-    # The driver's door swings on its hinge when the car's door animator plays.
-    door_hinge = obj("auto-bisagra-iz", "BisagraIz", position=[-0.84, 0, 1.0], children=[
-        shape("auto-puerta-iz", "meshes/car/door-left.obj", (0, 0, -0.6), color=(0.2, 0.3, 0.5))])
+    # The driver's door swings out on its hinge at its front edge when the car's door animator plays;
+    # the bonnet lifts on its hinge at its back edge.
+    door_hinge = obj("auto-bisagra-iz", "BisagraIz", position=[-0.84, 0, 0.4], children=[
+        shape("auto-puerta-iz", "meshes/car/door-left.obj", color=(0.2, 0.3, 0.5))])
+    bonnet_hinge = obj("auto-capo-bisagra", "Capo", children=[
+        shape("auto-capo-malla", "meshes/car/bonnet.obj", color=(0.2, 0.3, 0.5))])
     out = [
         obj("bidon", "BidonGrande", tag="Interactuar", layer="PickUp", position=list(at(13.0, 14.0, 0.4)), components=[
             comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
@@ -402,7 +410,8 @@ def car():
                                                                   "Interactuar", "RevisarGasolinera"),
                                                              show("checkpoint-5"), show("enemigos")]}])]),
                 obj("capo-icono", position=[0, 1.3, 1.6], active=False),
-                obj("auto-capo", position=[0, 0.86, 1.8], components=[comp("Animator", controller="nivel3-capo")]),
+                obj("auto-capo", position=[0, 0.86, 0.9], components=[comp("Animator", controller="nivel3-capo")],
+                    children=[bonnet_hinge]),
                 obj("auto-palanca", position=[0.05, 0.6, 0.3], components=[comp("Animator", controller="nivel3-mandos")]),
                 obj("auto-llave", position=[-0.2, 0.75, 0.7], components=[comp("Animator", controller="nivel3-mandos")]),
                 obj("auto-puerta", position=[0, 0, 0], components=[comp("Animator", controller="nivel3-puerta")],
@@ -721,11 +730,12 @@ def write_animators():
         {"name": "llaveOn", "length": 0.4}]}]}
     auto_anim = {"name": "nivel3-puerta", "parameters": [], "layers": [{"name": "Base", "states": [
         {"name": "quieto", "length": 1.0, "loop": True},
-        {"name": "open", "length": 0.8, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, 0, 0]), key(1, [0, -60, 0])]}]},
-        {"name": "close", "length": 0.6, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, -60, 0]), key(1, [0, 0, 0])]}]}]}]}
+        {"name": "open", "length": 0.8, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, 0, 0]), key(1, [0, DOOR_OPEN, 0])]}]},
+        {"name": "close", "length": 0.6, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, DOOR_OPEN, 0]), key(1, [0, 0, 0])]}]}]}]}
     capo_anim = {"name": "nivel3-capo", "parameters": [], "layers": [{"name": "Base", "states": [
-        {"name": "cerrado", "length": 1.0, "loop": True},
-        {"name": "abierto", "length": 1.0, "loop": True}]}]}
+        {"name": "cerrado", "length": 1.0, "loop": True, "tracks": [{"path": "Capo", "rotation": [key(0, [0, 0, 0]), key(1, [0, 0, 0])]}]},
+        {"name": "abierto", "length": 1.0, "loop": True, "tracks": [
+            {"path": "Capo", "rotation": [key(0, [-BONNET_OPEN, 0, 0]), key(1, [-BONNET_OPEN, 0, 0])]}]}]}]}
     # The escape: a U-turn to the left out of the forecourt onto the road, then south.
     huida = {"name": "nivel3-huida", "parameters": [], "layers": [{"name": "Base", "states": [
         {"name": "quieto", "length": 1.0, "loop": True},

@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
 #include "engine/reflect/json_read.h"
+#include "items/car_escape.h"
 #include "items/fuel.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,46 @@ TEST_F(Nivel3, ExploreMapReturnsToTheRoadWhereTheCarStopped) {
     ASSERT_EQ(code, 0) << replay_errors();
     EXPECT_LT(horizontal_gap("reaparecer-6"), 0.3f);
     EXPECT_EQ(kv().get_int("juego"), 6);
+}
+
+// The car at the pumps: its bonnet stands open once the engine has been looked at (checkpoint 5
+// restores that), and getting in swings the driver's door out on its front hinge and shut again.
+TEST_F(Nivel3, TheBonnetLiftsAndTheDriversDoorSwingsOutOnItsHinges) {
+    // A point of a part's mesh, in the car's own frame (+x its right side, +z forward).
+    auto in_car = [&](const char* part, engine::Vec3 local) {
+        const engine::Vec3 w = get(part).transform().local_to_world() * glm::vec4(local, 1.0f);
+        return get("auto").transform().inverse_transform_point(w);
+    };
+    const engine::Vec3 bonnet_front{0, 0, 1.1f}, door_back{0, 0.8f, -1.1f}, door_front{0, 0.8f, 0};
+    for (int checkpoint : {4, 5}) {
+        SCOPED_TRACE("checkpoint " + std::to_string(checkpoint));
+        arrive(checkpoint);
+        fresh_world();
+        ASSERT_EQ(play("Cargando-3", "+0.0 wait-scene nivel-3 20\n+1.5 quit\n", 30.0f), 0) << replay_errors();
+        const float front = in_car("auto-capo-malla", bonnet_front).y;
+        if (checkpoint == 4) {
+            EXPECT_LT(front, 0.95f) << "the bonnet lies shut";
+        } else {
+            EXPECT_GT(front, 1.5f) << "the bonnet stands open, its front edge up";
+        }
+        EXPECT_NEAR(in_car("auto-capo-malla", {0, 0, 0}).z, 0.9f, 0.02f) << "on its back edge";
+    }
+    // Still at checkpoint 5: the door is the next step.
+    ASSERT_NE(get("puerta-auto").get_component<game::DoorCar>(), nullptr);
+    const engine::Vec3 shut = in_car("auto-puerta-iz", door_back);
+    float outmost = shut.x, inmost = shut.x, hinge_moved = 0.0f;
+    get("puerta-auto").send_message("Interactuar");
+    for (int i = 0; i < 14 * 60; ++i) {
+        tick();
+        const engine::Vec3 back = in_car("auto-puerta-iz", door_back);
+        outmost = std::min(outmost, back.x);
+        inmost = std::max(inmost, back.x);
+        hinge_moved = std::max(hinge_moved, glm::length(in_car("auto-puerta-iz", door_front) - engine::Vec3(-0.84f, 0.8f, 0.4f)));
+    }
+    EXPECT_LT(outmost, shut.x - 0.6f) << "the door's back edge swings out, away from the car";
+    EXPECT_LT(inmost, shut.x + 0.05f) << "and never into the car";
+    EXPECT_LT(hinge_moved, 0.02f) << "its front edge stays on the hinge";
+    EXPECT_LT(glm::length(in_car("auto-puerta-iz", door_back) - shut), 0.05f) << "shut again behind the player";
 }
 
 // The big fuel can, taken up inside the station and carried out across the forecourt to the pump,
