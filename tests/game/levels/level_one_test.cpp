@@ -159,12 +159,13 @@ protected:
         engine::Object* car = at("auto");
         if (!car || !p) return;
         for (const char* part : {"auto-palanca", "auto-llave", "auto-puerta-anim", "auto-embrague", "auto-freno", "auto-interior"})
-            if (engine::Object* o = at(part))
+            if (engine::Object* o = at(part); o && o->get_component<engine::Animator>())
                 s.car_states.insert(std::string(part) + ":" + o->get_component<engine::Animator>()->get_current_state_info(0).name);
         // Out past the driver's door, on the car's left.
         if (s.door_as_player_out.empty() && car->transform().inverse_transform_point(p->transform().position()).x < -1.0f) {
             engine::Object* door = at("auto-puerta-anim");
-            auto info = door ? door->get_component<engine::Animator>()->get_current_state_info(0) : engine::AnimatorStateInfo{};
+            engine::Animator* anim = door ? door->get_component<engine::Animator>() : nullptr;
+            auto info = anim ? anim->get_current_state_info(0) : engine::AnimatorStateInfo{};
             s.door_as_player_out = info.valid() ? info.name : "no door";
         }
         if (!s.ride_over && !s.door_as_player_out.empty() && !p->get_component<game::DriveCar>()) {
