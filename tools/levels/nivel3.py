@@ -406,6 +406,8 @@ def car():
                                                              call("revisar-capo-fin", "CambiarTagAndDestroy", "Untagged",
                                                                   "RevisarGasolinera")]},
                                   {"tiempo": 0.5, "evento": [call("auto-capo", "Play", "abierto", "Animator")]},
+                                  # The engine is fine: the bonnet is shut again before the drive.
+                                  {"tiempo": 2.2, "evento": [call("auto-capo", "Play", "cerrar", "Animator")]},
                                   {"tiempo": 2.5, "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy",
                                                                   "Interactuar", "RevisarGasolinera"),
                                                              show("checkpoint-5"), show("enemigos")]}])]),
@@ -538,7 +540,6 @@ def checkpoints():
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
          "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                    call("auto-capo", "Play", "abierto", "Animator"),
                     call("misiones", "MisionID", 4, "MisionManage")] + revive_at(5)},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
          "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
@@ -734,8 +735,11 @@ def write_animators():
         {"name": "close", "length": 0.6, "tracks": [{"path": "BisagraIz", "rotation": [key(0, [0, DOOR_OPEN, 0]), key(1, [0, 0, 0])]}]}]}]}
     capo_anim = {"name": "nivel3-capo", "parameters": [], "layers": [{"name": "Base", "states": [
         {"name": "cerrado", "length": 1.0, "loop": True, "tracks": [{"path": "Capo", "rotation": [key(0, [0, 0, 0]), key(1, [0, 0, 0])]}]},
-        {"name": "abierto", "length": 1.0, "loop": True, "tracks": [
-            {"path": "Capo", "rotation": [key(0, [-BONNET_OPEN, 0, 0]), key(1, [-BONNET_OPEN, 0, 0])]}]}]}]}
+        {"name": "abierto", "length": 0.8, "tracks": [
+            {"path": "Capo", "rotation": [key(0, [0, 0, 0]), key(1, [-BONNET_OPEN, 0, 0])]}]},
+        {"name": "cerrar", "length": 0.6, "tracks": [
+            {"path": "Capo", "rotation": [key(0, [-BONNET_OPEN, 0, 0]), key(1, [0, 0, 0])]}],
+         "transitions": [{"to": "cerrado", "exit_time": 1, "duration": 0}]}]}]}
     # The escape: a U-turn to the left out of the forecourt onto the road, then south.
     huida = {"name": "nivel3-huida", "parameters": [], "layers": [{"name": "Base", "states": [
         {"name": "quieto", "length": 1.0, "loop": True},

@@ -92,7 +92,7 @@ TEST_F(Nivel3, EachCheckpointRestoresItsPlaceAndItsStory) {
         {0, "reaparecer-3", true, false, true, false},   // a level entered without a saved checkpoint
         {3, "reaparecer-3", true, false, true, false},   // from level 2
         {4, "reaparecer-4", false, true, true, false},   // the generator running, at the station's door
-        {5, "reaparecer-5", false, true, false, true},   // the tank full, the bonnet open, at the car
+        {5, "reaparecer-5", false, true, false, true},   // the tank full, the engine checked, at the car
         {6, "reaparecer-6", false, true, false, false},  // where the car stopped
         {9, "reaparecer-6", false, true, false, false},  // any later one restores the last
     };
@@ -190,29 +190,54 @@ TEST_F(Nivel3, ExploreMapReturnsToTheRoadWhereTheCarStopped) {
     EXPECT_EQ(kv().get_int("juego"), 6);
 }
 
-// The car at the pumps: its bonnet stands open once the engine has been looked at (checkpoint 5
-// restores that), and getting in swings the driver's door out on its front hinge and shut again.
-TEST_F(Nivel3, TheBonnetLiftsAndTheDriversDoorSwingsOutOnItsHinges) {
+// The car at the pumps: the bonnet lifts on its back edge when the swipe opens it and is shut again
+// before the drive; getting in swings the driver's door out on its front hinge and shut again.
+TEST_F(Nivel3, TheBonnetAndTheDriversDoorMoveOnTheirHinges) {
     // A point of a part's mesh, in the car's own frame (+x its right side, +z forward).
     auto in_car = [&](const char* part, engine::Vec3 local) {
         const engine::Vec3 w = get(part).transform().local_to_world() * glm::vec4(local, 1.0f);
         return get("auto").transform().inverse_transform_point(w);
     };
-    const engine::Vec3 bonnet_front{0, 0, 1.1f}, door_back{0, 0.8f, -1.1f}, door_front{0, 0.8f, 0};
-    for (int checkpoint : {4, 5}) {
-        SCOPED_TRACE("checkpoint " + std::to_string(checkpoint));
-        arrive(checkpoint);
-        fresh_world();
-        ASSERT_EQ(play("Cargando-3", "+0.0 wait-scene nivel-3 20\n+1.5 quit\n", 30.0f), 0) << replay_errors();
-        const float front = in_car("auto-capo-malla", bonnet_front).y;
-        if (checkpoint == 4) {
-            EXPECT_LT(front, 0.95f) << "the bonnet lies shut";
-        } else {
-            EXPECT_GT(front, 1.5f) << "the bonnet stands open, its front edge up";
-        }
+    auto bonnet_front = [&] { return in_car("auto-capo-malla", {0, 0, 1.1f}).y; };
+    const engine::Vec3 door_back{0, 0.8f, -1.1f}, door_front{0, 0.8f, 0};
+
+    // The bonnet, opened from checkpoint 4 (the tank taken as filled).
+    arrive(4);
+    fresh_world();
+    ASSERT_TRUE(open("nivel-3"));
+    run_for(1.5f);
+    EXPECT_LT(bonnet_front(), 0.95f) << "the bonnet lies shut";
+    get("player").transform().set_position(get("capo-pos").transform().position());
+    tick();
+    get("capo").send_message("Interactuar");
+    auto parsed = engine::parse_replay(R"(
++0.1 wait-text "SWIPE UP" 10
++0.3 mouse-move 640 200
++0.05 mouse-down 0
++0.05 mouse-move 640 300
++0.05 mouse-move 640 420
++0.05 mouse-move 640 520
++0.05 mouse-up 0
++5 quit
+)");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    world->system<engine::ReplayPlayer>().play(std::move(parsed));
+    float highest = 0.0f;
+    for (int i = 0; i < 20 * 60 && !world->quit_requested(); ++i) {
+        tick();
+        highest = std::max(highest, bonnet_front());
         EXPECT_NEAR(in_car("auto-capo-malla", {0, 0, 0}).z, 0.9f, 0.02f) << "on its back edge";
     }
-    // Still at checkpoint 5: the door is the next step.
+    ASSERT_TRUE(world->quit_requested()) << replay_errors();
+    EXPECT_GT(highest, 1.5f) << "the swipe lifted its front edge";
+    EXPECT_LT(bonnet_front(), 0.95f) << "shut again once the engine is seen to be fine";
+
+    // The door, from checkpoint 5 (the car door is the next step; the bonnet stays shut).
+    arrive(5);
+    fresh_world();
+    ASSERT_TRUE(open("nivel-3"));
+    run_for(1.5f);
+    EXPECT_LT(bonnet_front(), 0.95f);
     ASSERT_NE(get("puerta-auto").get_component<game::DoorCar>(), nullptr);
     const engine::Vec3 shut = in_car("auto-puerta-iz", door_back);
     float outmost = shut.x, inmost = shut.x, hinge_moved = 0.0f;
