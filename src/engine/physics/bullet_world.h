@@ -529,6 +529,8 @@ struct Impl {
     };
     mutable std::array<RayCandidates, 4> ray_candidates{};
     mutable unsigned ray_candidates_next = 0;
+    // Those of a filter of a mask and the trigger switch (its exclude and skip are not read).
+    const RayCandidates& candidates(const QueryFilter& f) const;
     ColliderRecord* record_of(const btCollisionObject* o, int child) const;
     bool accepts(const ColliderRecord& r, const QueryFilter& f) const;
     bool accepts_object(const btCollisionObject* o, const QueryFilter& f) const;
@@ -541,6 +543,9 @@ struct Impl {
     // surface... normal pushing the probe out, signed distance (negative inside)).
     void contacts(btCollisionObject& probe, const QueryFilter& f,
                   const std::function<bool(ColliderRecord&, const Vec3& normal, float distance)>& fn);
+    // Whether the collider touches or lies inside the sphere, as the contact test of a sphere would
+    // find it (a collider out of the world touches nothing).
+    bool sphere_touches(const ColliderRecord& r, const Vec3& centre, float radius);
     // Distance from `origin` along unit `dir` to where it leaves everything registered (+1);
     // negative when the ray misses the world's bounds.
     float world_extent(const Vec3& origin, const Vec3& dir, float pad) const;
