@@ -294,12 +294,18 @@ void main() {
 }
 )";
 
-// Variant switches: DOUBLE (double vision), BLOOD (the screen's blood); with neither it copies.
+// Variant switches: DOUBLE (double vision), BLOOD (the screen's blood), OVERLAY_1 and OVERLAY_2
+// (full-screen UI images over the 3D image, blended here as the UI would blend them after); with
+// none it copies.
 const char* kPostFS = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform float u_double;
 uniform float u_blood;
+uniform sampler2D u_overlay0;
+uniform sampler2D u_overlay1;
+uniform vec4 u_overlay_color0;
+uniform vec4 u_overlay_color1;
 out vec4 o_color;
 void main() {
     vec3 c = texture(u_scene, v_uv).rgb;
@@ -313,7 +319,18 @@ void main() {
     float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
     c = mix(c, vec3(0.35, 0.0, 0.02), a);
 #endif
-    o_color = vec4(c, 1.0);
+    float alpha = 1.0;
+#if OVERLAY_1 || OVERLAY_2
+    vec4 o = u_overlay_color0 * texture(u_overlay0, v_uv);
+    c = mix(c, o.rgb, o.a);
+    alpha = o.a * o.a + (1.0 - o.a) * alpha;
+#endif
+#if OVERLAY_2
+    o = u_overlay_color1 * texture(u_overlay1, v_uv);
+    c = mix(c, o.rgb, o.a);
+    alpha = o.a * o.a + (1.0 - o.a) * alpha;
+#endif
+    o_color = vec4(c, alpha);
 }
 )";
 
@@ -327,8 +344,9 @@ enum QuadSwitch : unsigned {
     kQuadAdditive = 1u << 5,
 };
 
-const char* const kPostSwitches[] = {"DOUBLE", "BLOOD"};
-enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1 };
+const char* const kPostSwitches[] = {"DOUBLE", "BLOOD", "OVERLAY_1", "OVERLAY_2"};
+enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1, kOverlay1 = 1u << 2, kOverlay2 = 1u << 3 };
+constexpr int kMaxFoldedOverlays = 2;
 
 struct Vertex {
     float x, y, z;
@@ -497,6 +515,15 @@ private:
     void draw_image(const UISystem::DrawItem& item, const Image& img);
     void draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only = false);
     int ui_cover(const FrameData& f) const;
+    // A full-screen image the post pass can blend: its texture and colour.
+    struct Overlay {
+        GLuint tex = 0;
+        Color color{1.0f};
+    };
+    // The UI items before the returned index are those full-screen images, at most two, and
+    // items that draw nothing: the post pass draws them.
+    std::size_t fold_overlays(const FrameData& f, std::array<Overlay, kMaxFoldedOverlays>& out, int& count);
+    std::shared_ptr<Texture> sprite(const Image& img);
     unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
     enum class QuadLook { textured, glyph, dot };
     // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
@@ -513,7 +540,8 @@ private:
     Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
                             {{"u_main", 0}, {"u_lightmap", 1}}, mesh_light_defines};
     Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
-    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
+    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)},
+                            {{"u_scene", 0}, {"u_overlay0", 1}, {"u_overlay1", 2}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
     int scene_w_ = 0, scene_h_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0, empty_vao_ = 0;
@@ -924,12 +952,7 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
     const auto& k = item.corners;
     Vec2 l0(0.0f), l1(1.0f);
     // Aspect kept: the sprite fits inside the rectangle, centred.
-    std::shared_ptr<Texture> tex;
-    if (!img.sprite.empty()) {
-        auto& slot = sprites_[img.sprite];
-        if (!slot) slot = Texture::load(img.sprite);
-        tex = slot;
-    }
+    std::shared_ptr<Texture> tex = sprite(img);
     if (tex && img.preserve_aspect && tex->width() > 0 && tex->height() > 0) {
         float w = vec::distance(k[0], k[3]), h = vec::distance(k[0], k[1]);
         float want = static_cast<float>(tex->width()) / tex->height();
@@ -971,6 +994,13 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
         submit_where_seen(scratch_, *tex, c, l0, l1);
     else
         submit(scratch_);
+}
+
+std::shared_ptr<Texture> GLBackend::sprite(const Image& img) {
+    if (img.sprite.empty()) return nullptr;
+    auto& slot = sprites_[img.sprite];
+    if (!slot) slot = Texture::load(img.sprite);
+    return slot;
 }
 
 bool GLBackend::AlphaMap::any(int x0, int y0, int x1, int y1) const {
@@ -1140,6 +1170,33 @@ int GLBackend::ui_cover(const FrameData& f) const {
     return -1;
 }
 
+std::size_t GLBackend::fold_overlays(const FrameData& f, std::array<Overlay, kMaxFoldedOverlays>& out, int& count) {
+    count = 0;
+    std::size_t i = 0;
+    for (; i < f.ui.size(); ++i) {
+        const auto& item = f.ui[i];
+        if (!item.graphic || !(item.alpha > 0.0f)) continue;  // draws nothing
+        auto* img = dynamic_cast<const Image*>(item.graphic);
+        if (!img) {
+            auto* txt = dynamic_cast<const Text*>(item.graphic);
+            if (txt && txt->text.empty()) continue;
+            break;
+        }
+        // Exactly the screen, its texture stretched over it: the same texels at every pixel.
+        const auto& k = item.corners;
+        bool screen = k[0] == Vec3(0.0f) && k[1] == Vec3(0.0f, static_cast<float>(height_), 0.0f) &&
+                      k[2] == Vec3(static_cast<float>(width_), static_cast<float>(height_), 0.0f) &&
+                      k[3] == Vec3(static_cast<float>(width_), 0.0f, 0.0f);
+        if (!screen || img->fill_method != FillMethod::none || img->preserve_aspect || count == kMaxFoldedOverlays) break;
+        std::shared_ptr<Texture> tex = sprite(*img);
+        Color col = img->color;
+        col.w = item.alpha;
+        out[static_cast<std::size_t>(count++)] = {texture(tex.get()), col};
+    }
+    if (count == 0) return 0;
+    return i;
+}
+
 void GLBackend::draw(const FrameData& f) {
     int w = std::max(1, width_), h = std::max(1, height_);
     if (int cover = ui_cover(f); cover >= 0) {
@@ -1200,12 +1257,26 @@ void GLBackend::draw(const FrameData& f) {
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    // Screen-wide images straight over the 3D image (rain on the lens, the blood of a hurt player)
+    // are blended by the post pass that runs anyway: a pass over every pixel fewer each.
+    std::size_t ui_first = 0;
     if (!direct) {
-        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
+        std::array<Overlay, kMaxFoldedOverlays> overlays;
+        int folded = 0;
+        std::size_t after = fold_overlays(f, overlays, folded);
+        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u) |
+                       (folded == 1 ? kOverlay1 : folded == 2 ? kOverlay2 : 0u);
         if (Program* p = post_variants_.get(key)) {
+            ui_first = after;
             glUseProgram(p->id);
             glUniform1f((*p)["u_double"], f.double_vision);
             glUniform1f((*p)["u_blood"], f.blood);
+            for (int k = 0; k < folded; ++k) {
+                glActiveTexture(GL_TEXTURE1 + k);
+                glBindTexture(GL_TEXTURE_2D, overlays[static_cast<std::size_t>(k)].tex);
+                glUniform4fv((*p)[k == 0 ? "u_overlay_color0" : "u_overlay_color1"], 1,
+                             &overlays[static_cast<std::size_t>(k)].color.x);
+            }
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, scene_color_);
             glBindVertexArray(empty_vao_);
@@ -1214,7 +1285,7 @@ void GLBackend::draw(const FrameData& f) {
         }
     }
 
-    draw_ui(f, 0);
+    draw_ui(f, ui_first);
     glDisable(GL_BLEND);
     glUseProgram(0);
     GLenum e = glGetError();

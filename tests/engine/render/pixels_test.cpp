@@ -341,6 +341,66 @@ TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
     for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
 }
 
+// Screen-wide images right over a scaled 3D image (rain, a hurt player's blood) are blended by the
+// post pass; the pixels, alpha too, are those of drawing them after it, as a drawn UI item under
+// them still has them drawn.
+TEST_F(Pixels, FullScreenOverlaysBlendInThePostPassAsTheUiWould) {
+    // A texture whose colour and alpha change across it.
+    std::string file = (std::filesystem::temp_directory_path() / ("blend-" + std::to_string(getpid()) + ".tga")).string();
+    {
+        constexpr int N = 32;
+        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, N, 0, 32, 0x28};
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                for (int v : {x * 8, 255 - y * 8, (x * y) % 256, (x + y) * 4}) tga.push_back(static_cast<std::uint8_t>(v));
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    camera().clear_color = Color(0.2f, 0.3f, 0.5f, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    Object& c = canvas();
+    // Off: a dot in a corner, drawn first, which keeps the overlays out of the post pass.
+    Object& dot = ui_rect(c, Vec2(-W / 2 + 2, -H / 2 + 2), Vec2(4, 4));
+    dot.add_component<Image>().color = Color(1, 1, 1, 1);
+    auto overlay = [&](Color col) -> Image& {
+        auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+        img.sprite = file;
+        img.color = col;
+        return img;
+    };
+    overlay(Color(1, 1, 1, 0.8f));
+    overlay(Color(0.9f, 0.2f, 0.2f, 0.4f));
+    Image& third = overlay(Color(0.2f, 1.0f, 0.4f, 0.3f));
+    ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 0.5f);
+    for (int level : {0, 2}) {
+        Quality::set_level(level);
+        for (bool three : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "quality " << level << (three ? ", three overlays" : ", two"));
+            third.object().set_active(three);
+            dot.set_active(true);
+            PixelImage drawn = frame();
+            dot.set_active(false);
+            PixelImage folded = frame();
+            int off = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    if (x < 8 && y < 8) continue;  // the dot
+                    auto a = drawn.at(x, y), b = folded.at(x, y);
+                    for (int k = 0; k < 4; ++k)
+                        if (std::abs(a[k] - b[k]) > 2 && off++ < 5)
+                            ADD_FAILURE() << x << "," << y << " channel " << k << ": " << a[k] << " drawn, " << b[k] << " folded";
+                }
+            EXPECT_EQ(off, 0);
+            EXPECT_GT(folded.at(W / 2, H / 2)[0], folded.at(W / 2, H / 2)[2]) << "the box shows through";
+        }
+    }
+    std::filesystem::remove(file);
+    Quality::set_level(5);
+}
+
 TEST_F(Pixels, ImageFillsCutTheRectangle) {
     Object& c = canvas();
     auto& img = ui_rect(c, Vec2(0), Vec2(40, 40)).add_component<Image>();  // x 60..100, y 40..80
