@@ -527,7 +527,7 @@ struct Impl {
         bool few = false;
         std::vector<const ColliderRecord*> records;
     };
-    mutable std::array<RayCandidates, 4> ray_candidates{};
+    mutable std::array<RayCandidates, 16> ray_candidates{};
     mutable unsigned ray_candidates_next = 0;
     // Those of a filter of a mask and the trigger switch (its exclude and skip are not read).
     const RayCandidates& candidates(const QueryFilter& f) const;
