@@ -453,6 +453,8 @@ public:
         return out;
     }
 
+    std::size_t size() const { return programs_.size(); }
+
 private:
     const char* vs_;
     const char* fs_;
@@ -470,6 +472,10 @@ public:
 
     const char* name() const override { return "opengl"; }
     void draw(const FrameData& f) override;
+    void prepare(const FrameData& f) override;
+    std::size_t shader_variants() const override {
+        return mesh_variants_.size() + quad_variants_.size() + post_variants_.size();
+    }
     bool read_pixels(int& w, int& h, std::vector<std::uint8_t>& rgba) override;
     void resize(int w, int h) override {
         width_ = w;
@@ -502,6 +508,8 @@ private:
     };
 
     void ensure_scene_target(int w, int h);
+    // The size of the 3D image of a frame and whether it is drawn straight into the target.
+    void scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const;
     MeshGL& mesh(const Mesh& m);
     GLuint texture(const Texture* t);
     const AlphaMap& alpha_map(const Texture& t);
@@ -1197,6 +1205,100 @@ std::size_t GLBackend::fold_overlays(const FrameData& f, std::array<Overlay, kMa
     return i;
 }
 
+void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const {
+    int w = std::max(1, width_), h = std::max(1, height_);
+    float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
+    sw = std::max(1, static_cast<int>(std::lround(w * s)));
+    sh = std::max(1, static_cast<int>(std::lround(h * s)));
+    // With no screen effect at full resolution the post pass would only copy the image: draw the
+    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
+    direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+}
+
+// Each variant drawn once where a frame draws it, in the same state, into one pixel that the next
+// frame draws over: the driver builds its code for that state now. Every texture and mesh is
+// uploaded on the way.
+void GLBackend::prepare(const FrameData& f) {
+    if (!f.has_camera) return;
+    int sw = 0, sh = 0;
+    bool direct = false;
+    // As frames without a screen effect draw (effects come and go).
+    FrameData plain;
+    plain.resolution_scale = f.resolution_scale;
+    scene_size(plain, sw, sh, direct);
+    if (!direct) ensure_scene_target(sw, sh);
+    // The driver's code depends on the textures too (their size and mipmaps): one draw for each
+    // variant, blend and pair of textures.
+    auto first_of_each = [&](const std::vector<DrawMesh>& list, bool see_through) {
+        std::vector<DrawMesh> out;
+        struct Seen {
+            unsigned key;
+            int blend;
+            GLuint tex, lightmap;
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> seen;
+        for (const DrawMesh& d : list) {
+            mesh(*d.mesh);
+            Seen k{mesh_switches(f, d), see_through ? static_cast<int>(d.material->blend) : 0,
+                   texture(d.material->texture.get()), texture(d.lightmap)};
+            if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+            seen.push_back(k);
+            out.push_back(d);
+        }
+        return out;
+    };
+    const std::vector<DrawMesh> opaque = first_of_each(f.opaque, false), see_through = first_of_each(f.see_through, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);
+    glViewport(0, 0, sw, sh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, direct ? GL_FALSE : GL_TRUE);
+    draw_meshes(f, opaque, false);
+    draw_meshes(f, see_through, true);
+    draw_particles(f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (!direct) {
+        // The post pass as it is and with the screen-wide images it may blend.
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glViewport(0, 0, std::max(1, width_), std::max(1, height_));
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        unsigned effects = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
+        // Sampled as a picture is (the driver's code depends on how a texture is filtered).
+        GLuint picture = white_;
+        for (const DrawMesh& d : f.opaque)
+            if (GLuint t = texture(d.material->texture.get()); t != white_) {
+                picture = t;
+                break;
+            }
+        for (unsigned overlays : {0u, static_cast<unsigned>(kOverlay1), static_cast<unsigned>(kOverlay2)})
+            if (Program* p = post_variants_.get(effects | overlays)) {
+                glUseProgram(p->id);
+                for (int k = 0; k < kMaxFoldedOverlays; ++k) {
+                    glActiveTexture(GL_TEXTURE1 + k);
+                    glBindTexture(GL_TEXTURE_2D, picture);
+                }
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, scene_color_);
+                glBindVertexArray(empty_vao_);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glBindVertexArray(0);
+            }
+    }
+    // The UI's pictures and texts, over the same pixel.
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glViewport(0, 0, std::max(1, width_), std::max(1, height_));
+    glDisable(GL_DEPTH_TEST);
+    draw_ui(f, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+}
+
 void GLBackend::draw(const FrameData& f) {
     int w = std::max(1, width_), h = std::max(1, height_);
     if (int cover = ui_cover(f); cover >= 0) {
@@ -1210,11 +1312,9 @@ void GLBackend::draw(const FrameData& f) {
         glUseProgram(0);
         return;
     }
-    float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
-    int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
-    // With no screen effect at full resolution the post pass would only copy the image: draw the
-    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
-    bool direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+    int sw = 0, sh = 0;
+    bool direct = false;
+    scene_size(f, sw, sh, direct);
     if (!direct) ensure_scene_target(sw, sh);
 
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);

@@ -13,12 +13,14 @@
 #include "engine/render/light.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -119,6 +121,22 @@ int pick_lights(const Bounds& b, const std::vector<LightPick>& all, int* out) {
     for (int i = 0; i < ndir; ++i) out[n++] = dir[i].index;
     for (int i = 0; i < nlocal && n < max; ++i) out[n++] = local[i].index;
     return n;
+}
+
+// The frame's lights and what choosing them reads of each.
+void gather_lights(const std::vector<Light*>& lights, FrameData& f, std::vector<LightPick>& picks) {
+    picks.reserve(lights.size());
+    for (Light* l : lights) {
+        picks.push_back({l->type, l->intensity, l->range, l->transform().position()});
+        DrawLight d;
+        d.type = l->type;
+        d.position = l->transform().position();
+        d.direction = l->transform().forward();
+        d.color = Vec3(l->color) * l->intensity;
+        d.range = l->range;
+        d.spot_angle = l->spot_angle;
+        f.lights.push_back(d);
+    }
 }
 
 // Frustum::intersects with each plane's nearest-corner choice made once, starting from the plane
@@ -321,7 +339,144 @@ Vec2 RenderSystem::screen_size() const {
     return Vec2(world().config().screen_width, world().config().screen_height);
 }
 
-void RenderSystem::scene_loaded(Scene&) { RenderSettings::sync_with_scene(); }
+void RenderSystem::scene_loaded(Scene&) {
+    RenderSettings::sync_with_scene();
+    if (gl_) prepare_variants();
+}
+
+// Built on first use, a shader variant stalls the frame that first draws with it (the software
+// renderer compiles its pixel code then): at a scene's load, while its loading screen still
+// shows, every renderer of the scene is offered with the lights it has now and with one more of
+// each kind of light that is dark now (the candle, lightning, a lamp switched on) at every place
+// in its order, and particles and the post pass likewise.
+void RenderSystem::prepare_variants() {
+    Camera* cam = main_camera();
+    if (!cam) return;
+    ++pass_;
+    FrameData w;
+    Vec2 screen = screen_size();
+    w.width = static_cast<int>(screen.x);
+    w.height = static_cast<int>(screen.y);
+    const QualityLevel& q = Quality::current();
+    w.resolution_scale = q.resolution_scale;
+    w.fog = RenderSettings::fog();
+    w.fog_color = RenderSettings::fog_color();
+    w.fog_start = RenderSettings::fog_start();
+    w.fog_end = RenderSettings::fog_end();
+    w.ambient = RenderSettings::ambient_light();
+    w.has_camera = true;
+    w.view = cam->view_matrix();
+    w.projection = cam->projection_matrix();
+    w.camera_position = cam->transform().position();
+    w.viewport = cam->pixel_rect();
+    if (auto* dv = cam->object().get_component<DoubleVision>(); dv && dv->enabled()) w.double_vision = mathf::clamp01(dv->amount);
+    if (auto* sb = cam->object().get_component<ScreenBlood>(); sb && sb->enabled())
+        w.blood = std::min(ScreenBlood::strength(), 1.0f);
+
+    std::vector<LightPick> picks;
+    gather_lights(lights(), w, picks);
+    // A variant hangs on the kinds of its lights alone: one stand-in of each kind, after the real
+    // lights, serves every order of kinds there is to ready.
+    const LightType kinds[] = {LightType::spot, LightType::directional, LightType::point};
+    int stand_in[3];
+    for (int k = 0; k < 3; ++k) {
+        stand_in[k] = static_cast<int>(w.lights.size());
+        DrawLight d;
+        d.type = kinds[k];
+        w.lights.push_back(d);
+    }
+    auto kind_of = [](LightType t) { return t == LightType::spot ? 0 : t == LightType::directional ? 1 : 2; };
+    std::vector<int> dark;  // kinds of the lights dark now
+    for (Light* l : world().find_objects_of_type<Light>(true))
+        if ((!l->is_active_and_enabled() || l->intensity <= 0.0f) &&
+            std::find(dark.begin(), dark.end(), kind_of(l->type)) == dark.end())
+            dark.push_back(kind_of(l->type));
+    const int max = std::min(q.max_lights, kMaxLightsPerDraw);
+    std::vector<std::vector<int>> orders, locals;
+    for (std::size_t i = 0; i < renderers_.size(); ++i) {
+        if (!renderers_[i]) continue;
+        MeshRenderer* r = slots_[i].mesh_renderer;
+        if (!r || !r->mesh || !r->is_active_and_enabled() || !cam->culling_mask.contains(r->object().layer())) continue;
+        DrawMesh d;
+        d.mesh = r->mesh.get();
+        d.material = r->shared_material() ? r->shared_material().get() : &default_material();
+        d.model = r->transform().local_to_world();
+        auto& list = d.material->blend == BlendMode::opaque ? w.opaque : w.see_through;
+        if (!d.material->lit) {
+            list.push_back(d);
+            continue;
+        }
+        LightmapSample lm = LightmapSettings::for_renderer(*r);
+        d.lightmap_tint = lm.tint;
+        d.lightmap = lm.texture.get();
+        d.lightmap_scale_offset = r->lightmap_scale_offset;
+        d.light_count = pick_lights(bounds_of(i), picks, d.lights.data());
+        list.push_back(d);
+        // The kinds in its order now: directional lights first, the others by distance.
+        int ndir = 0;
+        std::vector<int> near;
+        for (int j = 0; j < d.light_count; ++j) {
+            int k = kind_of(w.lights[static_cast<std::size_t>(d.lights[j])].type);
+            if (k == 1) ++ndir;
+            else near.push_back(k);
+        }
+        // With any of the dark kinds lit as well, each at any place among its kind's neighbours.
+        orders.clear();
+        for (unsigned subset = 1; subset < (1u << dark.size()); ++subset) {
+            locals.assign(1, near);
+            int dirs = ndir;
+            for (std::size_t b = 0; b < dark.size(); ++b) {
+                if (!(subset >> b & 1u)) continue;
+                if (dark[b] == 1) {
+                    ++dirs;
+                    continue;
+                }
+                std::vector<std::vector<int>> grown;
+                for (const auto& l : locals)
+                    for (std::size_t at = 0; at <= l.size(); ++at) {
+                        auto g = l;
+                        g.insert(g.begin() + static_cast<std::ptrdiff_t>(at), dark[b]);
+                        grown.push_back(std::move(g));
+                    }
+                locals.swap(grown);
+            }
+            for (const auto& l : locals) {
+                std::vector<int> order(static_cast<std::size_t>(dirs), 1);
+                order.insert(order.end(), l.begin(), l.end());
+                order.resize(std::min(order.size(), static_cast<std::size_t>(max)));
+                if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(std::move(order));
+            }
+        }
+        for (const auto& order : orders) {
+            DrawMesh v = d;
+            v.light_count = static_cast<int>(order.size());
+            for (std::size_t j = 0; j < order.size(); ++j) v.lights[j] = stand_in[order[j]];
+            list.push_back(v);
+        }
+    }
+    for (ParticleSystem* p : world().find_objects_of_type<ParticleSystem>(true)) {
+        DrawParticles d;
+        d.texture = p->texture.get();
+        d.blend = p->blend;
+        d.positions.push_back(w.camera_position + cam->transform().forward());
+        d.sizes.push_back(p->size);
+        d.colors.push_back(Color(1.0f));
+        w.particles.push_back(std::move(d));
+    }
+    // Every picture and text of the UI, shown or not yet, in one pixel of a canvas.
+    for (Graphic* g : world().find_objects_of_type<Graphic>(true)) {
+        if (!dynamic_cast<Image*>(g) && !dynamic_cast<Text*>(g)) continue;
+        Canvas* canvas = nullptr;
+        for (Transform* t = &g->transform(); t && !canvas; t = t->parent()) canvas = t->object().get_component<Canvas>();
+        if (!canvas) continue;
+        UISystem::DrawItem item{g, canvas, {Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 1, 0), Vec3(1, 0, 0)}, 1.0f, false};
+        w.ui.push_back(item);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    backend_->prepare(w);
+    log::debug("render: {} draws readied in {:.0f} ms", w.opaque.size() + w.see_through.size() + w.particles.size() + w.ui.size(),
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
 
 void RenderSystem::render() {
     ++pass_;
@@ -1308,20 +1463,8 @@ void RenderSystem::build_frame() {
         // What update_visibility found for this camera holds while it has not moved since.
         bool reuse_hits = cam == frame_camera_ && frame_camera_pass_ == pass_ && frustum.planes == frame_planes_;
 
-        std::vector<Light*> lights = this->lights();
         std::vector<LightPick> picks;
-        picks.reserve(lights.size());
-        for (Light* l : lights) {
-            picks.push_back({l->type, l->intensity, l->range, l->transform().position()});
-            DrawLight d;
-            d.type = l->type;
-            d.position = l->transform().position();
-            d.direction = l->transform().forward();
-            d.color = Vec3(l->color) * l->intensity;
-            d.range = l->range;
-            d.spot_angle = l->spot_angle;
-            f.lights.push_back(d);
-        }
+        gather_lights(lights(), f, picks);
 
         for (std::size_t i = 0; i < renderers_.size(); ++i) {
             if (!renderers_[i]) continue;

@@ -13,6 +13,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -398,6 +399,62 @@ TEST_F(Pixels, FullScreenOverlaysBlendInThePostPassAsTheUiWould) {
         }
     }
     std::filesystem::remove(file);
+    Quality::set_level(5);
+}
+
+// A scene's load readies the shader variants its frames draw with, also those a light that is
+// dark at the load (a candle, lightning) brings when it comes on: the frames after build none.
+TEST_F(Pixels, ASceneLoadReadiesTheVariantsOfItsFramesAndOfItsDarkLights) {
+    const std::string scene = R"({"objects": [
+      {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -6],
+       "components": [{"type": "Camera"}]},
+      {"id": "sun", "name": "Sun", "rotation": [50, 30, 0],
+       "components": [{"type": "Light", "fields": {"type": "directional", "intensity": 0.5}}]},
+      {"id": "lamp", "name": "Lamp", "position": [1, 2, 0],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 6, "intensity": 1.2}}]},
+      {"id": "flash", "name": "Flash", "rotation": [60, 0, 0],
+       "components": [{"type": "Light", "fields": {"type": "directional", "intensity": 0}}]},
+      {"id": "candle", "name": "Candle", "active": false, "position": [-1, 1, -1],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 5, "intensity": 1}}]},
+      {"id": "torch", "name": "Torch", "position": [0, 3, -3], "rotation": [30, 0, 0],
+       "components": [{"type": "Light", "enabled": false, "fields": {"type": "spot", "range": 12, "intensity": 1}}]},
+      {"id": "a", "name": "A", "position": [-1, 0.5, 0],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.8, 0.5, 0.3]}}}]},
+      {"id": "b", "name": "B", "position": [1, 0.5, 0],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere",
+          "material": {"color": [0.6, 0.6, 0.6], "texture": "surfaces/wood-planks"}}}]},
+      {"id": "c", "name": "C", "position": [0, 0.5, 2],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "box",
+          "material": {"color": [0.2, 0.4, 1, 0.5], "blend": "transparent"}}}]},
+      {"id": "canvas", "name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"id": "hint", "name": "Hint", "active": false, "components": [{"type": "RectTransform"},
+          {"type": "Image", "fields": {"sprite": "overlays/blood", "color": [1, 1, 1, 0.5]}}]}]}
+    ]})";
+    for (int level : {5, 3, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
+        Quality::set_level(level);
+        ASSERT_TRUE(world->scenes().load_scene_from_string("lit", scene));
+        auto named = [&](const char* name) -> Object& {
+            for (const auto& o : world->objects())
+                if (o->alive() && o->name() == name) return *o;
+            throw std::runtime_error(name);
+        };
+        const std::size_t ready = rs().backend().shader_variants();
+        EXPECT_GT(ready, 6u);
+        frame();
+        EXPECT_EQ(rs().backend().shader_variants(), ready) << "the first frame";
+        // The lights that were dark light up, one at a time and all together; the hidden picture shows.
+        named("Candle").set_active(true);
+        frame();
+        named("Flash").get_component<Light>()->intensity = 2.0f;
+        frame();
+        named("Candle").set_active(false);
+        named("Torch").get_component<Light>()->set_enabled(true);
+        frame();
+        named("Hint").set_active(true);
+        frame();
+        EXPECT_EQ(rs().backend().shader_variants(), ready) << "lights coming on";
+    }
     Quality::set_level(5);
 }
 
