@@ -294,18 +294,12 @@ void main() {
 }
 )";
 
-// Variant switches: DOUBLE (double vision), BLOOD (the screen's blood), OVERLAY_1 and OVERLAY_2
-// (full-screen UI images over the 3D image, blended here as the UI would blend them after); with
-// none it copies.
+// Variant switches: DOUBLE (double vision), BLOOD (the screen's blood); with neither it copies.
 const char* kPostFS = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform float u_double;
 uniform float u_blood;
-uniform sampler2D u_overlay0;
-uniform sampler2D u_overlay1;
-uniform vec4 u_overlay_color0;
-uniform vec4 u_overlay_color1;
 out vec4 o_color;
 void main() {
     vec3 c = texture(u_scene, v_uv).rgb;
@@ -319,18 +313,7 @@ void main() {
     float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
     c = mix(c, vec3(0.35, 0.0, 0.02), a);
 #endif
-    float alpha = 1.0;
-#if OVERLAY_1 || OVERLAY_2
-    vec4 o = u_overlay_color0 * texture(u_overlay0, v_uv);
-    c = mix(c, o.rgb, o.a);
-    alpha = o.a * o.a + (1.0 - o.a) * alpha;
-#endif
-#if OVERLAY_2
-    o = u_overlay_color1 * texture(u_overlay1, v_uv);
-    c = mix(c, o.rgb, o.a);
-    alpha = o.a * o.a + (1.0 - o.a) * alpha;
-#endif
-    o_color = vec4(c, alpha);
+    o_color = vec4(c, 1.0);
 }
 )";
 
@@ -344,9 +327,8 @@ enum QuadSwitch : unsigned {
     kQuadAdditive = 1u << 5,
 };
 
-const char* const kPostSwitches[] = {"DOUBLE", "BLOOD", "OVERLAY_1", "OVERLAY_2"};
-enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1, kOverlay1 = 1u << 2, kOverlay2 = 1u << 3 };
-constexpr int kMaxFoldedOverlays = 2;
+const char* const kPostSwitches[] = {"DOUBLE", "BLOOD"};
+enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1 };
 
 struct Vertex {
     float x, y, z;
@@ -513,24 +495,22 @@ private:
     MeshGL& mesh(const Mesh& m);
     GLuint texture(const Texture* t);
     const AlphaMap& alpha_map(const Texture& t);
-    void submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0, Vec2 uv1);
+    // Into a target of target_w x target_h pixels over the whole screen.
+    void submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0, Vec2 uv1,
+                           int target_w, int target_h);
     void draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through);
     void draw_particles(const FrameData& f);
     void draw_flares(const FrameData& f, const Rect& vp);
     // The UI from item `first` on; the text before it only puts its glyphs in the atlas, as drawing
     // it would have.
     void draw_ui(const FrameData& f, std::size_t first);
-    void draw_image(const UISystem::DrawItem& item, const Image& img);
+    // Into the target, or into a target of target_w x target_h pixels over the whole screen.
+    void draw_image(const UISystem::DrawItem& item, const Image& img, int target_w = 0, int target_h = 0);
     void draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only = false);
     int ui_cover(const FrameData& f) const;
-    // A full-screen image the post pass can blend: its texture and colour.
-    struct Overlay {
-        GLuint tex = 0;
-        Color color{1.0f};
-    };
-    // The UI items before the returned index are those full-screen images, at most two, and
-    // items that draw nothing: the post pass draws them.
-    std::size_t fold_overlays(const FrameData& f, std::array<Overlay, kMaxFoldedOverlays>& out, int& count);
+    // The UI items before the returned index are images over the whole screen and items that draw
+    // nothing: with the 3D image drawn smaller, they are drawn into it, at its size.
+    std::size_t screen_overlays(const FrameData& f) const;
     std::shared_ptr<Texture> sprite(const Image& img);
     unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
     enum class QuadLook { textured, glyph, dot };
@@ -548,8 +528,7 @@ private:
     Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
                             {{"u_main", 0}, {"u_lightmap", 1}}, mesh_light_defines};
     Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
-    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)},
-                            {{"u_scene", 0}, {"u_overlay0", 1}, {"u_overlay1", 2}}};
+    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
     int scene_w_ = 0, scene_h_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0, empty_vao_ = 0;
@@ -953,7 +932,7 @@ void GLBackend::upload_atlas() {
     atlas_.mark_clean();
 }
 
-void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
+void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img, int target_w, int target_h) {
     Color col = img.color;
     col.w = item.alpha;
     if (col.w <= 0.0f) return;
@@ -999,7 +978,7 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
     scratch_.clear();
     push_quad(scratch_, c, l0, l1, col, l0, l1);
     if (tex && radial == 0)
-        submit_where_seen(scratch_, *tex, c, l0, l1);
+        submit_where_seen(scratch_, *tex, c, l0, l1, target_w > 0 ? target_w : width_, target_h > 0 ? target_h : height_);
     else
         submit(scratch_);
 }
@@ -1052,15 +1031,17 @@ const GLBackend::AlphaMap& GLBackend::alpha_map(const Texture& t) {
 // an upright rectangle magnifying its texture, so that only the base level's texels, each pixel
 // reading the 2x2 around it, are sampled.
 void GLBackend::submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0,
-                                  Vec2 uv1) {
+                                  Vec2 uv1, int target_w, int target_h) {
     constexpr int kTile = 32;
-    float X0 = c[0].x, Y0 = c[0].y, X1 = c[2].x, Y1 = c[2].y;
+    // The rectangle in the target's pixels.
+    const float kx = static_cast<float>(target_w) / std::max(1, width_), ky = static_cast<float>(target_h) / std::max(1, height_);
+    float X0 = c[0].x * kx, Y0 = c[0].y * ky, X1 = c[2].x * kx, Y1 = c[2].y * ky;
     int tw = tex.width(), th = tex.height();
-    bool upright = c[1].x == X0 && c[1].y == Y1 && c[3].x == X1 && c[3].y == Y0;
+    bool upright = c[1].x == c[0].x && c[1].y == c[2].y && c[3].x == c[2].x && c[3].y == c[0].y;
     float sx = X1 > X0 ? (uv1.x - uv0.x) * tw / (X1 - X0) : 0.0f, sy = Y1 > Y0 ? (uv1.y - uv0.y) * th / (Y1 - Y0) : 0.0f;
     bool magnified = sx > 0.0f && sy > 0.0f && sx <= 0.7f && sy <= 0.7f;
     int px0 = std::max(0, static_cast<int>(std::floor(X0))), py0 = std::max(0, static_cast<int>(std::floor(Y0)));
-    int px1 = std::min(width_, static_cast<int>(std::ceil(X1))), py1 = std::min(height_, static_cast<int>(std::ceil(Y1)));
+    int px1 = std::min(target_w, static_cast<int>(std::ceil(X1))), py1 = std::min(target_h, static_cast<int>(std::ceil(Y1)));
     if (!upright || !magnified || tw <= 0 || th <= 0 || (px1 - px0) * (py1 - py0) < 4 * kTile * kTile) {
         submit(v);
         return;
@@ -1178,9 +1159,8 @@ int GLBackend::ui_cover(const FrameData& f) const {
     return -1;
 }
 
-std::size_t GLBackend::fold_overlays(const FrameData& f, std::array<Overlay, kMaxFoldedOverlays>& out, int& count) {
-    count = 0;
-    std::size_t i = 0;
+std::size_t GLBackend::screen_overlays(const FrameData& f) const {
+    std::size_t i = 0, after = 0;
     for (; i < f.ui.size(); ++i) {
         const auto& item = f.ui[i];
         if (!item.graphic || !(item.alpha > 0.0f)) continue;  // draws nothing
@@ -1190,19 +1170,15 @@ std::size_t GLBackend::fold_overlays(const FrameData& f, std::array<Overlay, kMa
             if (txt && txt->text.empty()) continue;
             break;
         }
-        // Exactly the screen, its texture stretched over it: the same texels at every pixel.
+        // Exactly the screen, its texture stretched over it.
         const auto& k = item.corners;
         bool screen = k[0] == Vec3(0.0f) && k[1] == Vec3(0.0f, static_cast<float>(height_), 0.0f) &&
                       k[2] == Vec3(static_cast<float>(width_), static_cast<float>(height_), 0.0f) &&
                       k[3] == Vec3(static_cast<float>(width_), 0.0f, 0.0f);
-        if (!screen || img->fill_method != FillMethod::none || img->preserve_aspect || count == kMaxFoldedOverlays) break;
-        std::shared_ptr<Texture> tex = sprite(*img);
-        Color col = img->color;
-        col.w = item.alpha;
-        out[static_cast<std::size_t>(count++)] = {texture(tex.get()), col};
+        if (!screen || img->fill_method != FillMethod::none || img->preserve_aspect) break;
+        after = i + 1;
     }
-    if (count == 0) return 0;
-    return i;
+    return after;
 }
 
 void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const {
@@ -1262,32 +1238,24 @@ void GLBackend::prepare(const FrameData& f) {
     draw_particles(f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!direct) {
-        // The post pass as it is and with the screen-wide images it may blend.
+        // Screen-wide pictures into the smaller 3D image, then the post pass.
+        glViewport(0, 0, sw, sh);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const auto& item : f.ui)
+            if (auto* img = dynamic_cast<const Image*>(item.graphic)) draw_image(item, *img, sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, target_);
         glViewport(0, 0, std::max(1, width_), std::max(1, height_));
-        glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
-        unsigned effects = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
-        // Sampled as a picture is (the driver's code depends on how a texture is filtered).
-        GLuint picture = white_;
-        for (const DrawMesh& d : f.opaque)
-            if (GLuint t = texture(d.material->texture.get()); t != white_) {
-                picture = t;
-                break;
-            }
-        for (unsigned overlays : {0u, static_cast<unsigned>(kOverlay1), static_cast<unsigned>(kOverlay2)})
-            if (Program* p = post_variants_.get(effects | overlays)) {
-                glUseProgram(p->id);
-                for (int k = 0; k < kMaxFoldedOverlays; ++k) {
-                    glActiveTexture(GL_TEXTURE1 + k);
-                    glBindTexture(GL_TEXTURE_2D, picture);
-                }
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, scene_color_);
-                glBindVertexArray(empty_vao_);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                glBindVertexArray(0);
-            }
+        if (Program* p = post_variants_.get((f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u))) {
+            glUseProgram(p->id);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, scene_color_);
+            glBindVertexArray(empty_vao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        }
     }
     // The UI's pictures and texts, over the same pixel.
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
@@ -1353,30 +1321,31 @@ void GLBackend::draw(const FrameData& f) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
+    // Screen-wide images straight over a smaller 3D image (rain on the lens, the blood of a hurt
+    // player) are drawn into it, at its size: a pass over every pixel of the screen fewer each.
+    // (Under a screen effect they stay above it, drawn with the UI.)
+    std::size_t ui_first = 0;
+    if (!direct && f.double_vision <= 0.0f && f.blood <= 0.0f) {
+        ui_first = screen_overlays(f);
+        if (ui_first > 0) {
+            glViewport(0, 0, sw, sh);
+            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            for (std::size_t i = 0; i < ui_first; ++i)
+                if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic)) draw_image(f.ui[i], *img, sw, sh);
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    // Screen-wide images straight over the 3D image (rain on the lens, the blood of a hurt player)
-    // are blended by the post pass that runs anyway: a pass over every pixel fewer each.
-    std::size_t ui_first = 0;
     if (!direct) {
-        std::array<Overlay, kMaxFoldedOverlays> overlays;
-        int folded = 0;
-        std::size_t after = fold_overlays(f, overlays, folded);
-        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u) |
-                       (folded == 1 ? kOverlay1 : folded == 2 ? kOverlay2 : 0u);
+        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
         if (Program* p = post_variants_.get(key)) {
-            ui_first = after;
             glUseProgram(p->id);
             glUniform1f((*p)["u_double"], f.double_vision);
             glUniform1f((*p)["u_blood"], f.blood);
-            for (int k = 0; k < folded; ++k) {
-                glActiveTexture(GL_TEXTURE1 + k);
-                glBindTexture(GL_TEXTURE_2D, overlays[static_cast<std::size_t>(k)].tex);
-                glUniform4fv((*p)[k == 0 ? "u_overlay_color0" : "u_overlay_color1"], 1,
-                             &overlays[static_cast<std::size_t>(k)].color.x);
-            }
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, scene_color_);
             glBindVertexArray(empty_vao_);

@@ -342,62 +342,50 @@ TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
     for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
 }
 
-// Screen-wide images right over a scaled 3D image (rain, a hurt player's blood) are blended by the
-// post pass; the pixels, alpha too, are those of drawing them after it, as a drawn UI item under
-// them still has them drawn.
-TEST_F(Pixels, FullScreenOverlaysBlendInThePostPassAsTheUiWould) {
-    // A texture whose colour and alpha change across it.
-    std::string file = (std::filesystem::temp_directory_path() / ("blend-" + std::to_string(getpid()) + ".tga")).string();
+// Screen-wide images right over a smaller 3D image (rain, a hurt player's blood) are drawn into it:
+// they show where their texels do and nowhere else, a UI item drawn after them stays sharp on top,
+// and under a screen effect they are drawn over it, as the UI is.
+TEST_F(Pixels, ScreenWideImagesOverASmallerImageShowAsTheUiWould) {
+    // The left half opaque red, the right half clear.
+    std::string file = (std::filesystem::temp_directory_path() / ("halves-" + std::to_string(getpid()) + ".tga")).string();
     {
-        constexpr int N = 32;
-        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, N, 0, 32, 0x28};
-        for (int y = 0; y < N; ++y)
-            for (int x = 0; x < N; ++x)
-                for (int v : {x * 8, 255 - y * 8, (x * y) % 256, (x + y) * 4}) tga.push_back(static_cast<std::uint8_t>(v));
+        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, H, 0, 32, 0x28};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int v : {0, 0, 255, 255}) tga.push_back(static_cast<std::uint8_t>(x < W / 2 ? v : 0));  // BGRA
         FILE* out = std::fopen(file.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         std::fwrite(tga.data(), 1, tga.size(), out);
         std::fclose(out);
     }
-    camera().clear_color = Color(0.2f, 0.3f, 0.5f, 1);
-    RenderSettings::set_ambient_light(Color(1.0f));
-    shape("box", Vec3(0, 0, 5), Color(1, 0, 0, 1));
+    Camera& cam = camera();
+    cam.clear_color = Color(0, 0, 1, 1);
+    auto& blood = cam.object().add_component<ScreenBlood>();
     Object& c = canvas();
-    // Off: a dot in a corner, drawn first, which keeps the overlays out of the post pass.
-    Object& dot = ui_rect(c, Vec2(-W / 2 + 2, -H / 2 + 2), Vec2(4, 4));
-    dot.add_component<Image>().color = Color(1, 1, 1, 1);
-    auto overlay = [&](Color col) -> Image& {
-        auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
-        img.sprite = file;
-        img.color = col;
-        return img;
-    };
-    overlay(Color(1, 1, 1, 0.8f));
-    overlay(Color(0.9f, 0.2f, 0.2f, 0.4f));
-    Image& third = overlay(Color(0.2f, 1.0f, 0.4f, 0.3f));
-    ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 0.5f);
-    for (int level : {0, 2}) {
+    auto& rain = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+    rain.sprite = file;
+    rain.color = Color(1, 1, 1, 0.6f);
+    ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>().color = Color(1, 1, 1, 0.0f);  // clear: draws nothing
+    ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 1);  // x 100..120
+    for (int level : {5, 2, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
         Quality::set_level(level);
-        for (bool three : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "quality " << level << (three ? ", three overlays" : ", two"));
-            third.object().set_active(three);
-            dot.set_active(true);
-            PixelImage drawn = frame();
-            dot.set_active(false);
-            PixelImage folded = frame();
-            int off = 0;
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) {
-                    if (x < 8 && y < 8) continue;  // the dot
-                    auto a = drawn.at(x, y), b = folded.at(x, y);
-                    for (int k = 0; k < 4; ++k)
-                        if (std::abs(a[k] - b[k]) > 2 && off++ < 5)
-                            ADD_FAILURE() << x << "," << y << " channel " << k << ": " << a[k] << " drawn, " << b[k] << " folded";
-                }
-            EXPECT_EQ(off, 0);
-            EXPECT_GT(folded.at(W / 2, H / 2)[0], folded.at(W / 2, H / 2)[2]) << "the box shows through";
-        }
+        PixelImage p = frame();
+        EXPECT_EQ(p.count_different(4, 4, W / 2 - 4, H - 4, {153, 0, 102}, 6), 0) << "the opaque half, once over the blue";
+        EXPECT_EQ(p.count_different(W / 2 + 4, 4, 96, H - 4, {0, 0, 255}, 6), 0) << "the clear half";
+        EXPECT_EQ(p.count_different(100, 50, 120, 70, {0, 255, 0}, 0), 0) << "the square after them";
+        EXPECT_EQ(p.count_different(97, 50, 99, 70, {0, 0, 255}, 6), 0) << "its edge, sharp";
+        // A screen effect tints the 3D image; the picture above it keeps its own colour.
+        ScreenBlood::set_strength(1.0f);
+        p = frame();
+        // Blended over what the effect left: 0.6 of the red, 0.4 of the tinted blue beneath.
+        auto under = p.at(W - 4, H / 2), over = p.at(4, H / 2);
+        EXPECT_GT(under[0], 0) << "the blood shows in the clear half";
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(over[k], 0.6 * (k == 0 ? 255 : 0) + 0.4 * under[k], 3) << "channel " << k << " over the blood";
+        ScreenBlood::set_strength(0.0f);
     }
+    blood.set_enabled(false);
     std::filesystem::remove(file);
     Quality::set_level(5);
 }
