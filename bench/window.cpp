@@ -2,6 +2,7 @@
 // what the software renderer (llvmpipe under Xvfb) manages. Needs a display: run as
 // `xvfb-run -a build/default/bench/bench_window`. Argument: the quality level.
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/render/environment.h"
@@ -60,6 +61,15 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             if (const char* s = std::getenv("BENCH_WINDOW_START")) start = std::max(0, std::atoi(s));
             for (int i = 0; i < start; ++i) world.step(1.0f / 60.0f);
             Quality::set_level(static_cast<int>(state.range(0)));
+            // BENCH_WINDOW_HIDE=ID,ID... switches those scene objects off: what a frame costs without them.
+            if (const char* hide = std::getenv("BENCH_WINDOW_HIDE"))
+                for (std::string list = hide; !list.empty();) {
+                    std::size_t comma = list.find(',');
+                    std::string id = list.substr(0, comma);
+                    list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
+                    for (const auto& o : world.objects())
+                        if (o->alive() && o->scene_id() == id) o->set_active(false);
+                }
             for (int i = 0; i < 5; ++i) world.step(1.0f / 60.0f);
             ctx->finish();
             // BENCH_WINDOW_SHOTS=DIR keeps that frame as DIR/SCENE-CHECKPOINT-QUALITY.png: the same
