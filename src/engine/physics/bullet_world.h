@@ -51,6 +51,11 @@ BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
                  bool* gjk = nullptr, bool straight_to_gjk = false);
 
+// Whether Bullet's contact test of a standalone box and a standalone capsule or sphere (either way
+// round) reports them touching, told in closed form where that is plain; `decided` is false when
+// the pair is left to Bullet's own test (other shapes, a hair from touching, small and deep).
+bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, bool& decided);
+
 // Whether two boxes' bounds, as Bullet's getAabb() gives them, are so far apart that Bullet's
 // contact test cannot find them touching.
 bool bounds_apart(const btBoxShape& sa, const btVector3& lo_a, const btVector3& hi_a, const btBoxShape& sb,
