@@ -154,3 +154,8 @@ lines += ['j1="{"', 'j2="}"', 'j3="["', 'j4="]"', 'j5="\\":"', 'j6="null"', 'j7=
           'j9="-0.0"', 'j10="NaN"']
 (ROOT / "fuzz" / "candlelight.dict").write_text("\n".join(lines) + "\n", encoding="utf-8")
 print(f"{len(words)} dictionary words; corpora under {CORPUS}")
+
+# The font target's seeds are made fonts, not shipped files.
+import make_font_seeds  # noqa: E402
+
+make_font_seeds.main()

@@ -52,20 +52,37 @@ def button(id_, pos, on_click, box=(320, 64), size=28, amin=(0.5, 0.5), caption=
                                                comp("Button", on_click=on_click)], children=[lbl])
 
 
-def dropdown(id_, pos, options, value, handler_target, handler, component, box=(300, 50)):
+def dropdown(id_, pos, options, value, handler_target, handler, component, box=(300, 50), extra=()):
     cap = obj(id_ + "-cap", components=[stretch(), comp("Text", text="", font_size=24, alignment="middle_center",
                                                          color=LABEL, raycast_target=False)])
     return obj(id_, components=[rect(pos, box), comp("Image", color=[0.15, 0.15, 0.15, 0.8]),
                                 comp("Dropdown", options=options, value=value,
                                      caption_text={"id": id_ + "-cap", "component": "Text"},
-                                     on_value_changed=[call(handler_target, handler, component=component)])],
+                                     on_value_changed=[call(handler_target, handler, component=component)] + list(extra))],
                children=[cap])
 
 
-def slider(id_, pos, value, handler_target, handler, component, box=(300, 30)):
+def slider(id_, pos, value, handler_target, handler, component, box=(300, 30), extra=()):
+    """A bar with its fill up to the value and a handle at it (the Slider moves both); `extra`: more
+    bindings after the handler."""
+    fill = obj(id_ + "-relleno", components=[stretch(), comp("Image", color=[0.85, 0.7, 0.4, 0.9])])
+    handle = obj(id_ + "-manija", components=[rect((0, 0), (18, box[1] + 14)), comp("Image", color=LABEL)])
     return obj(id_, components=[rect(pos, box), comp("Image", color=[0.3, 0.3, 0.3, 0.8]),
                                 comp("Slider", min_value=1, max_value=10, value=value,
-                                     on_value_changed=[call(handler_target, handler, component=component)])])
+                                     fill_rect={"id": fill["id"], "component": "RectTransform"},
+                                     handle_rect={"id": handle["id"], "component": "RectTransform"},
+                                     on_value_changed=[call(handler_target, handler, component=component)] + list(extra))],
+               children=[fill, handle])
+
+
+def camera_bar(id_):
+    """The camera-sensitivity bar: stores the slider's value for good (bound after the menu's handler)."""
+    return [call(id_, "Sensibilidad", component="barraCamara")]
+
+
+def quality_menu(id_):
+    """The quality selector beside the menu's own handler (it stores the choice and sets the level)."""
+    return [call(id_, "Calidad", component="menuCalidad")]
 
 
 def canvas(id_, children, sort=0):
@@ -119,10 +136,11 @@ def menu_scene():
         confirm,
     ])
     A = "ajustes-controles"
-    controles = obj(A, components=[rect((170, -10), (320, 400))], children=[
-        slider("ctl-sensibilidad", (0, 150), 5, M, "Sensibilidad", "MenuControl"),
+    controles = obj(A, components=[rect((170, -10), (320, 400)), comp("barraCamara"), comp("menuCalidad")], children=[
+        slider("ctl-sensibilidad", (0, 150), 5, M, "Sensibilidad", "MenuControl", extra=camera_bar(A)),
         dropdown("ctl-dificultad", (0, 85), ["EASY", "NORMAL", "HARD"], 1, M, "Dificultad", "MenuControl"),
-        dropdown("ctl-calidad", (0, 20), ["LOW", "MEDIUM", "HIGHT"], 1, M, "Calidad", "MenuControl"),
+        dropdown("ctl-calidad", (0, 20), ["LOW", "MEDIUM", "HIGH"], 1, M, "Calidad", "MenuControl",
+                 extra=quality_menu(A)),
         dropdown("ctl-idioma", (0, -45), LANGUAGES, 0, M, "Idioma", "MenuControl"),
         dropdown("ctl-fps", (0, -110), ["30", "60"], 1, M, "Fps", "MenuControl"),
     ])
@@ -273,10 +291,12 @@ def pause_menu_objects():
     def mp(method, argument=None):
         return call(P, method, argument, "menuPausa")
 
-    controles = obj("pausa-controles", components=[rect((170, 20), (320, 300))], children=[
-        slider("pausa-sensibilidad", (0, 110), 5, P, "Sensibilidad", "menuPausa"),
+    C = "pausa-controles"
+    controles = obj(C, components=[rect((170, 20), (320, 300)), comp("barraCamara"), comp("menuCalidad")], children=[
+        slider("pausa-sensibilidad", (0, 110), 5, P, "Sensibilidad", "menuPausa", extra=camera_bar(C)),
         dropdown("pausa-dificultad", (0, 45), ["EASY", "NORMAL", "HARD"], 1, P, "Dificultad", "menuPausa"),
-        dropdown("pausa-calidad", (0, -20), ["LOW", "MEDIUM", "HIGHT"], 1, P, "Calidad", "menuPausa"),
+        dropdown("pausa-calidad", (0, -20), ["LOW", "MEDIUM", "HIGH"], 1, P, "Calidad", "menuPausa",
+                 extra=quality_menu(C)),
         text("pausa-fps-txt", "FPS", 24, (-340, -85), (300, 50)),
         dropdown("pausa-fps", (0, -85), ["30", "60"], 1, P, "Fps", "menuPausa"),
     ])

@@ -212,6 +212,21 @@ obj['hud']['children'].append(
 
 # ---- the wardrobe in room B, against the back wall, doors toward -z
 
+
+def louvred_leaf(side, toward, width=0.48, color=(0.45, 0.3, 0.18)):
+    """A wardrobe door from its hinge (`toward` +1 or -1 along x): a panel below, slats with gaps at eye
+    height and a crack where the two doors meet, so the one hiding inside watches the room."""
+    c, x = list(color), lambda u: toward * u
+    out = [mesh("ropero-hoja-%s" % side, "Hoja", [x(width / 2), 0.6, 0], [width, 1.1, 0.03], c),
+           mesh("ropero-hoja-%s-arriba" % side, "Travesano", [x(width / 2), 1.99, 0], [width, 0.12, 0.03], c),
+           mesh("ropero-hoja-%s-bisagra" % side, "Larguero", [x(0.03), 1.55, 0], [0.06, 0.76, 0.03], c),
+           mesh("ropero-hoja-%s-canto" % side, "Larguero", [x(width - 0.03), 1.55, 0], [0.06, 0.76, 0.03], c)]
+    for k in range(6):
+        out.append(mesh("ropero-hoja-%s-lama-%d" % (side, k), "Lama", [x(width / 2), 1.2 + 0.125 * k, 0],
+                        [width - 0.12, 0.055, 0.02], c, rot=[25, 0, 0]))
+    return out
+
+
 RX, RZ = -3.5, 9.45
 hud_buttons = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
 wardrobe = {
@@ -235,10 +250,8 @@ wardrobe = {
         {"id": "ropero-puertas", "name": "Puertas", "position": [0, 0, -0.45],
          "components": [{"type": "Animator", "fields": {"controller": "ropero"}}],
          "children": [
-             {"id": "ropero-bisagra-i", "name": "BisagraIzq", "position": [-0.5, 0, 0], "children": [
-                 mesh("ropero-hoja-i", "Hoja", [0.25, 1.05, 0], [0.5, 2.0, 0.03], [0.45, 0.3, 0.18])]},
-             {"id": "ropero-bisagra-d", "name": "BisagraDer", "position": [0.5, 0, 0], "children": [
-                 mesh("ropero-hoja-d", "Hoja", [-0.25, 1.05, 0], [0.5, 2.0, 0.03], [0.45, 0.3, 0.18])]}]},
+             {"id": "ropero-bisagra-i", "name": "BisagraIzq", "position": [-0.5, 0, 0], "children": louvred_leaf("i", 1)},
+             {"id": "ropero-bisagra-d", "name": "BisagraDer", "position": [0.5, 0, 0], "children": louvred_leaf("d", -1)}]},
         {"id": "ropero-icono", "name": "Icono", "position": [0, 2.3, -0.5], "scale": [0.12, 0.12, 0.12],
          "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "material": {
              "color": [1, 1, 0.8], "emission": [0.8, 0.8, 0.6, 1]}}}]},
@@ -482,7 +495,7 @@ objs.append({"id": "posicionar-pick", "name": "PosicionarPick", "components": [{
 lib['components'][0]['fields']["posicionarPick"] = "posicionar-pick"
 objs.append({"id": "mirar-mensaje", "name": "MensajeMirar", "active": False, "components": []})
 objs.append({"id": "mirar", "name": "MirarVigia", "components": [{"type": "PlayerLookAt", "fields": {
-    "jugador": "player", "secondCam": "mirar-segunda", "mensaje": "mirar-mensaje", "tiempoMirar": 2, "velocidad": 0.07}}]})
+    "jugador": "player", "secondCam": "cam-sec", "mensaje": "mirar-mensaje", "tiempoMirar": 2, "velocidad": 0.07}}]})
 objs.append({"id": "mirar-zona", "name": "ZonaMirar", "position": [10.0, 1.0, 3.5], "scale": [2.0, 2.0, 1.0],
              "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
                             {"type": "TriggerInEvent", "fields": {"tagId": "Player", "evento": [

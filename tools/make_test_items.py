@@ -9,6 +9,8 @@ import copy
 import json
 import pathlib
 
+from levels.prefab import DESCRIPTIONS, EMPTY_ITEM, ICONS  # the same texts and pictures as every level
+
 SCENES = pathlib.Path(__file__).resolve().parent.parent / "assets" / "scenes"
 room = json.load(open(SCENES / "test-room.json"))
 by_id = {o['id']: o for o in room['objects']}
@@ -152,11 +154,11 @@ groups = [f"usar-{key}" for _, key, *_ in ITEMS]
 icons = []
 for id, key, name, color, entry, stack in ITEMS:
     show_group = [call(g, "SetActive", g == f"usar-{key}") for g in groups]
-    children = [ui(f"icono-{key}-texto", "Texto", (0, 10), (100, 30), [text(name, 16, (0.05, 0.05, 0.05, 1))])]
+    children = [ui(f"icono-{key}-texto", "Texto", (0, -38), (100, 22), [text(name, 14, (0.95, 0.95, 0.95, 1))])]
     if stack:
         children.append(ui(f"icono-{key}-cantidad", "Cantidad", (30, -30), (40, 30), [text("0", 20, (0.05, 0.05, 0.05, 1))]))
     icons.append(ui(f"icono-{key}", f"Icono{name.title().replace(' ', '')}", (0, 0), (90, 90),
-                    [image(color), button([call(entry_id[key], "Click", None, entry)] + show_group)], children,
+                    [image([1, 1, 1, 1], sprite=ICONS[key]), button([call(entry_id[key], "Click", None, entry)] + show_group)], children,
                     active=False))
 use_groups = []
 for id, key, name, color, entry, stack in ITEMS:
@@ -171,7 +173,7 @@ for id, key, name, color, entry, stack in ITEMS:
                              [label(f"usar-{key}-texto", "USE", 26)])], active=False))
 hud['children'].append(ui("panel", "PanelInventario", (0, 0), (1000, 560), [image([0.05, 0.05, 0.07, 0.92])], [
     ui("rejilla", "Rejilla", (-220, 20), (460, 350), [], slots + icons),
-    ui("vista", "VistaGrande", (300, 100), (220, 220), [image([0.2, 0.2, 0.22, 1])]),
+    ui("vista", "VistaGrande", (300, 100), (220, 220), [image([1, 1, 1, 1], sprite=EMPTY_ITEM)]),
     ui("descripcion", "Descripcion", (300, -60), (380, 100), [text("", 20)]),
     ui("titulo", "Titulo", (0, 240), (400, 40), [text("YOUR ITEMS", 28)]),
     *use_groups]))
@@ -179,12 +181,10 @@ hud['children'].append(ui("panel", "PanelInventario", (0, 0), (1000, 560), [imag
 def txt(id):
     return {"id": id, "component": "Text"}
 
-from levels.prefab import DESCRIPTIONS  # the same texts as every level
 def mensaje(key):
-    # Nine rows, one per language; English stands in for the others here.
-    return [DESCRIPTIONS[key]] * 9
+    return list(DESCRIPTIONS[key])
 
-common = {"textoDescripcion": txt("descripcion"), "emptyItem": "", "BigItem": {"id": "vista", "component": "Image"}}
+common = {"textoDescripcion": txt("descripcion"), "emptyItem": EMPTY_ITEM, "BigItem": {"id": "vista", "component": "Image"}}
 
 # ---- the entries (on objects of their own, outside the panel, so they get messages while it is closed)
 objs.append({"id": "parametros", "name": "InventarioParametros", "components": [{"type": "InventarioParametros", "fields": {
@@ -193,7 +193,7 @@ objs.append({"id": "parametros", "name": "InventarioParametros", "components": [
 
 def consumable(key, type, extra, rect_name, image_name, no_name, no_id, anim_field):
     f = {"control": "player", "objetivo": {"id": "player", "component": "motor"}, "inventario": "inventario",
-         rect_name: f"icono-{key}", image_name: f"icono-{key}", "mensaje": mensaje(key), "item": "",
+         rect_name: f"icono-{key}", image_name: f"icono-{key}", "mensaje": mensaje(key), "item": ICONS[key],
          "showCantidad": txt(f"icono-{key}-cantidad"), "botones": f"usar-{key}",
          "inventory": {"id": "boton-inventario", "component": "BotonInventario"}, no_name: no_id, "Libreria": "libreria",
          **common, **extra}
@@ -205,8 +205,8 @@ find['camrig']['children'].append({"id": "venda-mano", "name": "VendaEnMano", "p
 
 vela = find['vela']
 vela['components'][0]['fields'] = {
-    "jugador": "player", "vela": "icono-vela", "velaBoton": "boton-vela", "velaImage": "icono-vela", "item": "",
-    "emptyItem": "", "BigItem": {"id": "vista", "component": "Image"}, "botonUsar": "usar-vela", "mensaje": mensaje("vela"),
+    "jugador": "player", "vela": "icono-vela", "velaBoton": "boton-vela", "velaImage": "icono-vela", "item": ICONS["vela"],
+    "emptyItem": EMPTY_ITEM, "BigItem": {"id": "vista", "component": "Image"}, "botonUsar": "usar-vela", "mensaje": mensaje("vela"),
     "texto": [txt("descripcion"), txt("icono-vela-cantidad")], "icon": ["vela-apagada", "vela-indicador"],
     "Libreria": "libreria", "inventario": "panel", "inventarioControl": "inventario"}
 
@@ -219,15 +219,15 @@ TOOLS = {  # key: (component, rect field, image field, message field)
     "bidon": ("BidonInventario", "Bidon", "BidonImage", "textoNoBidon"),
 }
 for key, (type, r, i, no) in TOOLS.items():
-    f = {"parametros": "parametros", r: f"icono-{key}", i: f"icono-{key}", "mensaje": mensaje(key), "item": "",
+    f = {"parametros": "parametros", r: f"icono-{key}", i: f"icono-{key}", "mensaje": mensaje(key), "item": ICONS[key],
          "botones": f"usar-{key}"}
     if key == "martillo":
-        f["mensaje"] = [DESCRIPTIONS[key], "Un martillo."]
+        f["mensaje"] = DESCRIPTIONS[key][:2]  # English, and Spanish for every other language
     if no: f[no] = f"texto-no-{key}"
     objs.append({"id": f"entrada-{key}", "name": f"Entrada{key.title()}", "components": [{"type": type, "fields": f}]})
 objs.append({"id": "entrada-llave", "name": "EntradaLlave", "components": [{"type": "llaveInventario", "fields": {
     "LlaveAnim": [], "control": "player", "inventario": "inventario", "LlaveGasolinera": "icono-llave",
-    "LlaveImage": "icono-llave", "mensaje": mensaje("llave"), "item": "", "botones": "usar-llave",
+    "LlaveImage": "icono-llave", "mensaje": mensaje("llave"), "item": ICONS["llave"], "botones": "usar-llave",
     "inventory": {"id": "boton-inventario", "component": "BotonInventario"}, "textoNoLlave": "texto-no-llave",
     "idPuerta": "Hoja", **common}}]})
 

@@ -250,7 +250,8 @@ objs.append(obj("persecucion", components=[comp("AudioSource", clip="music/chase
 hud['children'] += [
     # The prompt's "left" state shows its text (an event of the state); the escape hides it again.
     obj("swipe", components=[rect((0, -40), (420, 70)), comp("Animator", controller="story-swipe"), comp("swipeControl"),
-                             comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}])],
+                             comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}]),
+                             comp("destruir", objToDestroy=[], eventos=[[show("swipe-texto", False)]])],
         children=[label("swipe-texto", "<<  SWIPE LEFT", size=(420, 70), font=30, active=False)]),
     obj("sangre-agarre", active=False, components=[stretch(), comp("Image", sprite="overlays/blood", color=[0.7, 0.05, 0.05, 0.8],
                                                                    raycast_target=False)]),

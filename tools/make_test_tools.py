@@ -176,6 +176,50 @@ for o in objs:
         tl["fields"]["events"][0]["event"].append(call("barril", method, True, "barril"))
 
 # ---- the boarded passage: untagged until the axe is in the inventory
+BOARDS = (-0.5, 0.0, 0.5)   # the boards' heights on the passage, bottom to top
+
+
+def key(t, v):
+    return {"time": t, "value": v}
+
+
+def boards_animator():
+    """The boards' "madera": 1 the first strike cracks the middle one, 2 the second sends all three down
+    (the passage's events hide them once they lie on the floor)."""
+    fallen = [([0.05, -1.15, -0.25], [84, 8, 4]), ([-0.1, -1.1, -0.45], [80, -12, -6]), ([0.15, -1.05, -0.7], [86, 20, 3])]
+    def board(k, position, rotation):
+        return {"path": "Tabla%d" % k, "position": position, "rotation": rotation}
+    still = [board(k, [key(0, [0, y, 0]), key(1, [0, y, 0])], [key(0, [0, 0, 0]), key(1, [0, 0, 0])])
+             for k, y in enumerate(BOARDS)]
+    cracked = [board(1, [key(0, [0, 0, -0.03]), key(1, [0, 0, -0.03])], [key(0, [0, 0, 4]), key(1, [0, 0, 4])])]
+    hit = [board(1, [key(0, [0, 0, 0]), key(0.4, [0, 0, -0.05]), key(1, [0, 0, -0.03])],
+                 [key(0, [0, 0, 0]), key(0.3, [0, 0, 9]), key(0.6, [0, 0, 1]), key(1, [0, 0, 4])])]
+    down = [board(k, [key(0, [0, y, 0]), key(0.35, [p[0] * 0.5, y + 0.08, p[2] * 0.6]), key(1, p)],
+                  [key(0, [0, 0, 0]), key(1, r)]) for k, (y, (p, r)) in enumerate(zip(BOARDS, fallen))]
+    lying = [board(k, [key(0, p), key(1, p)], [key(0, r), key(1, r)]) for k, (p, r) in enumerate(fallen)]
+    to = lambda state, n: {"to": state, "duration": 0, "conditions": [{"parameter": "madera", "mode": "equals", "value": n}]}
+    return {"name": "tablas", "parameters": [{"name": "madera", "type": "int", "default": 0}], "layers": [{
+        "name": "Base", "default_state": "enteras", "states": [
+            {"name": "enteras", "length": 1.0, "loop": True, "tracks": still, "transitions": [to("golpe", 1), to("caen", 2)]},
+            {"name": "golpe", "length": 0.5, "tracks": hit, "transitions": [{"to": "rajadas", "exit_time": 1, "duration": 0}]},
+            {"name": "rajadas", "length": 1.0, "loop": True, "tracks": cracked, "transitions": [to("caen", 2)]},
+            {"name": "caen", "length": 0.9, "tracks": down, "transitions": [{"to": "caidas", "exit_time": 1, "duration": 0}]},
+            {"name": "caidas", "length": 1.0, "loop": True, "tracks": lying}]}]}
+
+
+def horn_animator():
+    """The horn's "put": pressed home onto its bracket in the time the horn's scene gives it."""
+    body = {"path": "Cuerpo", "position": [key(0, [0, -0.04, -0.22]), key(0.5, [0, 0.01, -0.06]), key(1, [0, 0, 0])],
+            "rotation": [key(0, [0, 0, 30]), key(0.5, [0, 0, 6]), key(1, [0, 0, 0])]}
+    rest = {"path": "Cuerpo", "position": [key(0, [0, 0, 0]), key(1, [0, 0, 0])], "rotation": [key(0, [0, 0, 0]), key(1, [0, 0, 0])]}
+    return {"name": "bocina", "parameters": [], "layers": [{"name": "Base", "default_state": "puesta", "states": [
+        {"name": "puesta", "length": 1.0, "loop": True, "tracks": [rest]},
+        {"name": "put", "length": 1.7, "tracks": [body], "transitions": [{"to": "puesta", "exit_time": 1, "duration": 0}]}]}]}
+
+
+for data in (boards_animator(), horn_animator()):
+    (HERE.parent / "assets" / "animators" / (data["name"] + ".json")).write_text(json.dumps(data, indent=1) + "\n")
+
 objs.append(marker("madera-pos", 2.5))
 objs.append({"id": "madera", "name": "madera", "tag": "Untagged", "layer": "PickUp", "position": [2.5, 1.2, Z],
              "components": [{"type": "BoxCollider", "fields": {"size": [1.0, 1.6, 0.1]}},
@@ -183,9 +227,10 @@ objs.append({"id": "madera", "name": "madera", "tag": "Untagged", "layer": "Pick
                                                              "botones": HUD_BUTTONS, "eventos": [
                                 [], [call("madera-tablas", "SetActive", False), call("madera", "Armar", "Untagged", "BreakWood")],
                                 [], [call("sonido-golpe", "SetActive", False), call("sonido-golpe", "SetActive", True)], []]}}],
-             "children": [{"id": "madera-tablas", "name": "Tablas", "components": [{"type": "Animator"}], "children": [
+             "children": [{"id": "madera-tablas", "name": "Tablas", "components": [{"type": "Animator", "fields": {
+                 "controller": "tablas"}}], "children": [
                  {"id": f"madera-tabla-{k}", "name": f"Tabla{k}", "position": [0, y, 0], "scale": [1.0, 0.2, 0.06],
-                  "components": [box([0.45, 0.3, 0.15])]} for k, y in enumerate((-0.5, 0.0, 0.5))]}]})
+                  "components": [box([0.45, 0.3, 0.15])]} for k, y in enumerate(BOARDS)]}]})
 objs.append({"id": "sonido-golpe", "name": "SonidoGolpe", "active": False, "position": [2.5, 1.2, Z],
              "components": [{"type": "AudioSource", "fields": {"clip": "doors/kick"}}]})
 
@@ -198,8 +243,10 @@ objs.append({"id": "bocina", "name": "bocina", "tag": "Untagged", "layer": "Pick
                                                           "eventos": [[], [], [], [], [], [], []]}},
                             {"type": "Eventos", "fields": {"eventos": [{"tiempo": 1.0, "evento": [call("sonido-juego", "SoundPick", 0.5, "soundGame")]}]}}],
              "children": [{"id": "bocina-soporte", "name": "Soporte", "scale": [0.3, 0.3, 0.1], "components": [box([0.35, 0.35, 0.3])]},
-                          {"id": "bocina-puesta", "name": "Bocina", "active": False, "position": [0, 0.05, -0.1], "scale": [0.15, 0.12, 0.15],
-                           "components": [{"type": "Animator"}, box([0.9, 0.75, 0.2], 0.3)]},
+                          {"id": "bocina-puesta", "name": "Bocina", "active": False, "position": [0, 0.05, -0.1],
+                           "components": [{"type": "Animator", "fields": {"controller": "bocina"}}],
+                           "children": [{"id": "bocina-puesta-cuerpo", "name": "Cuerpo", "scale": [0.15, 0.12, 0.15],
+                                         "components": [box([0.9, 0.75, 0.2], 0.3)]}]},
                           {"id": "bocina-icono", "name": "Icono", "position": [0, 0.3, 0], "scale": [0.08, 0.08, 0.08],
                            "components": [box([0.9, 0.8, 0.2], 0.8)]}]})
 

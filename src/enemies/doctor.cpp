@@ -197,20 +197,7 @@ int Doctor::puntoActual(int puntoAnterior) const {
     return i;
 }
 
-// From `desde` to `hasta`, both included (the head turns -4..4 and the alternating attacks 1..2).
-int Doctor::randomNumber(int& lastNumber, int desde, int hasta) const {
-    if (hasta < desde) std::swap(desde, hasta);
-    const int n = hasta - desde + 1;
-    if (n < 2) {
-        lastNumber = desde;
-        return desde;
-    }
-    int i = engine::Random::range(desde, hasta + 1);
-    for (int tries = 0; i == lastNumber && tries < 32; ++tries) i = engine::Random::range(desde, hasta + 1);
-    if (i == lastNumber) i = desde + ((lastNumber - desde + 1) % n + n) % n;
-    lastNumber = i;
-    return i;
-}
+int Doctor::randomNumber(int& lastNumber, int desde, int hasta) const { return random_other(lastNumber, desde, hasta); }
 
 // ---- navigation
 

@@ -283,7 +283,7 @@ engine::Routine Doctor::Atacar() {
             if (anim && !player_busy() && tiempoAtaque < now()) {
                 const float a = anim->get_float("angulo");
                 if (a > -0.6f && a < 0.6f && anim->get_current_state_info(0).is_name("Reposo")) {
-                    start_routine(Attack(randomNumber(ultimo, 1, 2)));
+                    start_routine(Attack(randomNumber(ultimo, 1, 3)));
                     tiempoAtaque = now() + 3.0f;
                 }
             }
@@ -368,22 +368,27 @@ engine::Routine Doctor::Buscar() {
 
 engine::Routine Doctor::Revisar(int amount) {
     Ref<Doctor> self(this);
-    revisar = false;
+    revisar = false;  // the request is taken
     Ref<Object> punto = posRevisar;
-    posRevisar.reset();  // the request is taken
     agresivo = false;
     if (!punto) {
         if (Object* w = random_waypoint()) objetivo = Ref<Object>(w);
         go("Patrullar");
         co_return;
     }
-    // However this inspection ends, a marker it raised goes back.
+    // However this inspection ends, a marker it raised goes back, and the point is let go unless an
+    // action only holds it up (the resume after a door walks on to the same point).
     struct MarkerBack {
         Ref<Doctor> d;
+        Ref<Object> punto;
+        bool resumes = false;
         ~MarkerBack() {
-            if (Doctor* p = d.get()) p->restore_marker();
+            Doctor* p = d.get();
+            if (!p) return;
+            p->restore_marker();
+            if (!resumes && p->posRevisar.get() == punto.get()) p->posRevisar.reset();
         }
-    } back{self};
+    } back{self, punto};
     objetivo = punto;
     restart_destino(false);
     agent_stopped(false);
@@ -403,6 +408,7 @@ engine::Routine Doctor::Revisar(int amount) {
     for (;;) {
         if (!self) co_return;
         if (haciendo) {
+            back.resumes = true;
             go("Interactuando", 7);
             co_return;
         }
@@ -443,6 +449,14 @@ engine::Routine Doctor::Interactuando(int amount) {
     velocidadIk = 0.5f;
     useIkBody = false;
     useIkHead = false;
+    // An inspection held up here ends with the hold when the hold is cut short (a reset, a lethal hit).
+    struct HeldInspection {
+        Ref<Doctor> d;
+        bool held;
+        ~HeldInspection() {
+            if (Doctor* p = d.get(); p && held) p->posRevisar.reset();
+        }
+    } inspection{self, amount == 7};
     while (self && haciendo) {
         agent_stopped(true);
         UpdateAnimator(0.0f, 0.0f);
@@ -454,6 +468,7 @@ engine::Routine Doctor::Interactuando(int amount) {
     useIkBody = true;
     useIkHead = true;
     if (anim) anim->set_bool("forzarIdle", false);
+    inspection.held = false;
     states_.resume(*this, amount);
 }
 

@@ -190,14 +190,7 @@ int Enemigo::puntoActual(int puntoAnterior) const {
     return engine::Random::range(0, 2) == 1 ? puntoAnterior + 1 : puntoAnterior - 1;
 }
 
-// From `desde` up to but not including `hasta`, never `lastNumber` when there is a choice.
-int Enemigo::randomNumber(int& lastNumber, int desde, int hasta) const {
-    const int n = hasta - desde;
-    if (n < 2) return lastNumber = desde;
-    int i = engine::Random::range(desde, hasta);
-    if (i == lastNumber) i = desde + ((i - desde + 1) % n);
-    return lastNumber = i;
-}
+int Enemigo::randomNumber(int& lastNumber, int desde, int hasta) const { return random_other(lastNumber, desde, hasta); }
 
 // ---- navigation
 

@@ -3,6 +3,7 @@
 #include "enemies/doctor_doors.h"
 #include "engine/core/mathf.h"
 #include "engine/core/object.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/nav/nav_mesh.h"
@@ -25,6 +26,15 @@ void drive_locomotion(engine::Animator* anim, float turn, float forward, float f
     const float dt = engine::Time::delta();
     anim->set_float("Forward", forward, forward_speed, dt);
     anim->set_float("angulo", turn, turn_speed, dt);
+}
+
+int random_other(int& lastNumber, int desde, int hasta) {
+    const int n = hasta - desde;
+    if (n < 2) return lastNumber = desde;
+    if (lastNumber < desde || lastNumber >= hasta) return lastNumber = engine::Random::range(desde, hasta);
+    // One draw among the others: the values above the last one move down by one.
+    const int i = engine::Random::range(desde, hasta - 1);
+    return lastNumber = i >= lastNumber ? i + 1 : i;
 }
 
 float bearing(const engine::Object& origen, const engine::Object& target) {

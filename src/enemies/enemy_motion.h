@@ -22,6 +22,10 @@ int idle_turn_pulse(float turn);
 int fast_walk_turn_pulse(float turn);
 int slow_walk_turn_pulse(float turn);
 
+// A random whole number from `desde` up to but not including `hasta`, other than `lastNumber` when
+// there is a choice; stored into `lastNumber` too.
+int random_other(int& lastNumber, int desde, int hasta);
+
 // Where `target` stands seen from `origen`, in degrees 0..360 clockwise from its forward axis.
 float bearing(const engine::Object& origen, const engine::Object& target);
 

@@ -95,8 +95,9 @@ void StepEnemiy::update() {
     if (!engine::Physics::linecast(start->position(), end->position(), hit, layer)) return;
     if (engine::Time::time() < tiempo) return;
     const std::string& t = hit.tag;
-    const EnemyClips* set = t == "wood" ? &madera : t == "concreto" ? &concreto : t == "tierra" ? &tierra
-                          : t == "agua" ? &agua : nullptr;
+    // An enemy has no gravel or carpet steps of its own: gravel sounds as earth, carpet as wood.
+    const EnemyClips* set = t == "wood" || t == "alfombra" ? &madera : t == "concreto" ? &concreto
+                          : t == "tierra" || t == "grava" ? &tierra : t == "agua" ? &agua : nullptr;
     if (!set) return;
     sonido = *set;
     volumen = 0.8f;

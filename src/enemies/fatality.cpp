@@ -127,7 +127,7 @@ engine::Routine Kill::killer1() {
         Object* b = CaminoPos.size() > 1 ? CaminoPos[1].get() : nullptr;
         libre = a && b && caminoLibre(*a, *b);
     } else {
-        engine::log::info("Fatality");
+        engine::log::debug("Fatality");
     }
     elegida = choose(bearing, libre);
     Object* marca = pos.size() >= static_cast<std::size_t>(elegida) ? pos[elegida - 1].get() : nullptr;
@@ -146,8 +146,8 @@ engine::Routine Kill::killer1() {
         co_await engine::wait_seconds(0.1f);
         if (!self) co_return;
     }
-    // Both bodies at rest before the death starts. The full walk holds the player without gravity,
-    // so his body can sit in its in-air state for good: the wait gives up after a while.
+    // Both bodies at rest before the death starts; a body held up elsewhere (an animator missing
+    // its rest state) does not hold the death off for good.
     const float limite = engine::Time::time() + reposo_timeout;
     while (self && !(in_reposo(animDoc.get()) && in_reposo(control ? control->animador.get() : nullptr))) {
         if (engine::Time::time() >= limite) {

@@ -56,12 +56,13 @@ void ManageDead::Check() {
 
 void ManageDead::CatchReward(int i) {
     if (i != idReward) return;
+    // One revive at a time: a second request would restore the checkpoint again mid-revive.
+    if (running_count("Revivir1") > 0) return;
     reviviendo = true;
     engine::log::info("ManageDead: revive");
     // A paid revive arrives with the ad panel still open and the game paused by it: the revive's
     // timed steps would never run out, so the panel is closed first.
     if (RewardAd* r = rewardAd.get()) r->Cancel();
-    stop_routine("Revivir1");
     start_routine("Revivir1");
 }
 
@@ -145,6 +146,12 @@ engine::Routine ManageDead::Revivir1() {
         m->recuperarse = false;
         m->ResetVida();
         m->noGravedad = false;
+    }
+    // A revive paid while the fatality still walks the player to its spot ends that walk first, or it
+    // would carry the player away from the respawn point.
+    if (PosicionarEstatico* s = l ? l->posicionar.get() : nullptr) {
+        s->stop_routine("Caminar");
+        s->stop_routine("Mirar");
     }
     if (j && pos) {
         j->transform().set_position(pos->transform().position());

@@ -5,6 +5,7 @@
 #include "enemies/doctor_doors.h"
 #include "enemies/enemy_sounds.h"
 #include "enemies/game_over.h"
+#include "items/candle.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -23,7 +24,6 @@
 #include "shell/sound_service.h"
 #include "shell/volume_fades.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace game {
@@ -343,9 +343,7 @@ bool CheckHidePlace::Buscar() {
             continue;
         }
         if (engine::Physics::linecast(from, o.transform().position(), obstacles)) continue;
-        if (std::none_of(ListaControlRopero.begin(), ListaControlRopero.end(),
-                         [h](const Ref<hide>& r) { return r.get() == h; }))
-            ListaControlRopero.emplace_back(h);
+        ListaControlRopero.emplace_back(h);  // each collider of a place adds it
     }
     return !ListaControlRopero.empty();
 }

@@ -13,6 +13,8 @@
 #include "player/controller.h"
 #include "player/registry.h"
 #include "shell/save_state.h"
+#include "shell/sound_service.h"
+#include "story/overlays.h"
 
 #include <algorithm>
 
@@ -141,7 +143,7 @@ engine::Routine VelaInventarioUpdate::VelaBoton(int modo) {
 
 void VelaInventarioUpdate::Encender() {
     if (cantidad <= 0 && duracion <= 0.1f) {
-        engine::log::info("apagarVela");
+        engine::log::debug("apagarVela");
         stop_routine("Encendido");
         Apagar();
         // Refused: the button is back in its off state, so the next press tries again.

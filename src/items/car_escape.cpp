@@ -298,7 +298,7 @@ engine::Routine hood::Accion() {
                 prompt->play("raiz", 0, 0.0f);
                 prompt->play("Up", 0, 0.0f);
             }
-            engine::log::info("fallaste");
+            engine::log::debug("fallaste");
         }
     }
     for (const auto& e : eventos1) e.Ejecutar(*this);

@@ -99,18 +99,35 @@ engine::Routine LookObject::Posicionar() {
     r = Vec3(near_to(wrap360(r.x), e.x), near_to(wrap360(r.y), e.y), wrap360(r.z));
     if (CloseLookObject* k = comando.get()) k->Recibir(id);
     while (o && target && distancia > 0.001f) {
+        // The spot rides on the player's camera, which may still turn: the flight makes for where it is now.
+        Vec3 now = target->transform().euler_angles();
+        e = Vec3(wrap360(now.x), wrap360(now.y), wrap360(now.z));
+        r = Vec3(near_to(r.x, e.x), near_to(r.y, e.y), r.z);
         fly_step(r, target->transform().position(), e);
         co_await engine::next_frame();
     }
     if (!o) co_return;
     t = 0.0f;
     show(boton, true);
-    if (Read) {
-        if (Object* b = boton.get(); b && b->transform().child_count() > 1) b->transform().child(1)->object().set_active(true);
+    // The view's reading text is shared: a photograph after the note must not show the note's words.
+    if (Object* b = boton.get(); b && b->transform().child_count() > 1) b->transform().child(1)->object().set_active(Read);
+    if (Read)
         if (Textos* tx = get_component<Textos>()) tx->Ejecutar(0);
-    }
     if (Object* c = comentario.get(); c && !c->active_self()) c->set_active(true);
     limite = angulo = o->transform().euler_angles();
+    vista_ = target->transform().rotation();
+    en_vista_ = true;
+}
+
+void LookObject::on_pre_render() {
+    // The viewing spot rides on the player's camera, which can still settle after the arrival: the
+    // object keeps to the spot and turns with it, as it would before a camera of its own (set last,
+    // once the camera has moved for the frame).
+    if (!en_vista_) return;
+    Object* o = thisObj.get();
+    if (!o || !posTarget) return;
+    const engine::Quat giro = posTarget->transform().rotation() * engine::quat::inverse(vista_);
+    o->transform().set_position_and_rotation(posTarget->transform().position(), giro * engine::quat::euler(angulo));
 }
 
 void LookObject::drag() {
@@ -138,6 +155,7 @@ void LookObject::drag() {
 void LookObject::Back() {
     Object* o = thisObj.get();
     if (!o) return;
+    en_vista_ = false;
     distancia = engine::vec::distance(posPrincipal, o->transform().position());
     start_routine(Volver(), "Volver");
 }

@@ -53,6 +53,7 @@ public:
     std::vector<bool> botonesBool;
 
     void start() override;
+    void on_pre_render() override;
     void OcultarBotones();
     void MostrarBotones();
     void Show();
@@ -67,6 +68,9 @@ public:
     static float near_to(float from, float to);
 
 private:
+    // On view: from the arrival until CLOSE.
+    bool en_vista_ = false;
+    engine::Quat vista_{1.0f, 0.0f, 0.0f, 0.0f};  // the spot's rotation at the arrival
     // One frame of a flight toward `p` and the x and y angles of `e`.
     void fly_step(engine::Vec3& r, const engine::Vec3& p, const engine::Vec3& e);
 };

@@ -116,7 +116,9 @@ engine::Routine Pick::Interactuar1() {
     if (distancia <= limite + 0.03f) {
         DentroDelLimite();
     } else {
+        // The first footstep comes with the first stride, the next ones every 0.6 s.
         tiempoPisadas = Time::time() + 0.6f;
+        pisadas = true;
         start_routine(FueraDelLimite(), "FueraDelLimite");
     }
 }

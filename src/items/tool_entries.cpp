@@ -166,9 +166,9 @@ void CuchilloInventario::Destruir() {
 
 void BocinaInventario::refuse(bool ray_usable) {
     if (ray_usable)
-        engine::log::info("No puedo usar este objeto");
+        engine::log::debug("No puedo usar este objeto");
     else
-        engine::log::info("no puedo usar este objeto");
+        engine::log::debug("no puedo usar este objeto");
     ToolEntry::refuse(ray_usable);
 }
 

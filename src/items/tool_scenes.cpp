@@ -350,13 +350,13 @@ engine::Routine BreakWood::Romper() {
     co_await engine::next_frame();
     body("hacha", 0);
     release(botones, {});  // the buttons come back through MostrarBotones, which says so
-    engine::log::info("end hacha");
+    engine::log::debug("end hacha");
     MostrarBotones();
 }
 
 void BreakWood::MostrarBotones() {
     restore(botones, botonesBool);
-    engine::log::info("mostrar botones");
+    engine::log::debug("mostrar botones");
 }
 
 // ---- the horn's place

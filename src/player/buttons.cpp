@@ -12,6 +12,7 @@
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
+#include "shell/pause_menu.h"
 
 namespace game {
 

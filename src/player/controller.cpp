@@ -13,7 +13,7 @@
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
-#include "player/registry.h"
+#include "items/inventory.h"
 
 #include <cmath>
 #include <utility>
@@ -108,7 +108,9 @@ void controlador::locomocion(float dt) {
 
     // Crouch, ground, jump.
     if (!mascara) an.set_bool(agachado, bt.crouch);
-    an.set_bool(EnPiso, capsula()->is_grounded());
+    // With gravity off a script carries the player's height itself: he is not falling, so the body
+    // stays out of its in-air state (a scripted walk ends at rest on its marker).
+    an.set_bool(EnPiso, capsula()->is_grounded() || mo.noGravedad);
     an.set_bool(saltar, bt.jump);
 
     // Locomotion blend.

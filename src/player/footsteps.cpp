@@ -44,6 +44,9 @@ const Ground grounds[] = {
     {"tierra", &stepFoot::tierra, &stepFoot::tierraRun, &stepFoot::fallSound, &stepFoot::tierra, 0.15f, 0.25f, false},
     {"wood", &stepFoot::wood, &stepFoot::woodRun, &stepFoot::fallSound, &stepFoot::wood, 0.15f, 0.25f, false},
     {"concreto", &stepFoot::concreto, &stepFoot::concretoRun, &stepFoot::fallSound, &stepFoot::concreto, 1.0f, 15.0f, false},
+    {"grava", &stepFoot::grava, &stepFoot::gravaRun, &stepFoot::fallSound, &stepFoot::grava, 0.15f, 0.25f, false},
+    {"alfombra", &stepFoot::alfombra, &stepFoot::alfombraRun, &stepFoot::fallSound, &stepFoot::alfombra, 0.15f, 0.25f,
+     false},
     {"agua", &stepFoot::water, &stepFoot::waterRun, &stepFoot::fallSoundWater, &stepFoot::fallSoundWaterSmall, 0.15f,
      0.25f, true},
 };
@@ -194,6 +197,10 @@ ENGINE_COMPONENT(stepFoot, engine::Behaviour, [](auto& t) {
         .field("woodRun", &S::woodRun)
         .field("water", &S::water)
         .field("waterRun", &S::waterRun)
+        .field("grava", &S::grava)
+        .field("gravaRun", &S::gravaRun)
+        .field("alfombra", &S::alfombra)
+        .field("alfombraRun", &S::alfombraRun)
         .field("jumpSound", &S::jumpSound)
         .field("hurtSound", &S::hurtSound)
         .field("fallSound", &S::fallSound)

@@ -41,6 +41,9 @@ public:
     ClipSet concreto, concretoRun;
     ClipSet wood, woodRun;
     ClipSet water, waterRun;
+    // Gravel (the track, the barn) and carpet (the house's rugs): land grounds like earth and wood.
+    ClipSet grava, gravaRun;
+    ClipSet alfombra, alfombraRun;
     ClipSet jumpSound, hurtSound;
     ClipSet fallSound;
     ClipSet fallSoundWater, fallSoundWaterSmall;

@@ -8,7 +8,8 @@
 #include "player/controller.h"
 #include "player/look_camera.h"
 #include "player/registry.h"
-#include "player/registry.h"
+#include "items/candle.h"
+#include "story/overlays.h"
 
 namespace game {
 

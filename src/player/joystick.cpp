@@ -8,6 +8,7 @@
 #include "player/buttons.h"
 #include "player/motor.h"
 #include "player/registry.h"
+#include "shell/pause_menu.h"
 
 #include <cmath>
 

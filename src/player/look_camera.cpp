@@ -10,6 +10,7 @@
 #include "player/buttons.h"
 #include "player/controller.h"
 #include "player/registry.h"
+#include "shell/pause_menu.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,6 +13,7 @@
 #include "player/motor.h"
 #include "player/positioning.h"
 #include "player/registry.h"
+#include "items/candle.h"
 
 namespace game {
 

@@ -1,26 +1,39 @@
 #pragma once
 // The scene registry: the one component through which a level's scripts find its shared objects.
+// It sits with the player, the lowest of the game's folders, so it only names the types of the
+// folders above (shell, items, ads, enemies, story); a script that uses one of them includes its
+// header. What needs them all, its scene fields, is registered in level/registry.cpp.
 #include "engine/core/ref.h"
 #include "engine/render/effects.h"
-#include "items/candle.h"
-#include "items/inventory.h"
 #include "player/approach.h"
 #include "player/footsteps.h"
 #include "player/positioning.h"
 #include "player/quick_time.h"
-#include "shell/pause_menu.h"
-#include "shell/fades.h"
-#include "shell/messages.h"
-#include "shell/sound_service.h"
-#include "story/overlays.h"
 
 namespace game {
 
 class cam;
-class MisionManage;    // ads/hints.h
-class ManageDead;      // enemies/game_over.h
-class PosicionarRotar; // enemies/doctor_doors.h
-class SonidoEnemigo;   // enemies/enemy_sounds.h
+// shell
+class CleanText;
+class ListenerControl;
+class Papel;
+class fade;
+class menuPausa;
+class soundGame;
+// items
+class AguaInventario;
+class BotonInventario;
+class ControlInventario;
+class VelaInventarioUpdate;
+class VendaInventario;
+// ads
+class MisionManage;
+// enemies
+class ManageDead;
+class PosicionarRotar;
+class SonidoEnemigo;
+// story
+class TextureVideo;
 
 class libreria : public engine::Behaviour {
 public:

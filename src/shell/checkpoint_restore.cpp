@@ -10,6 +10,7 @@
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
+#include "items/candle.h"
 #include "story/tutorial.h"
 #include "shell/messages.h"
 #include "shell/save_state.h"

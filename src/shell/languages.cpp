@@ -19,7 +19,7 @@ const std::array<std::vector<std::string>, language_count> difficulty_labels = {
 }};
 
 const std::array<std::vector<std::string>, language_count> quality_labels = {{
-    {"LOW", "MEDIUM", "HIGHT"},
+    {"LOW", "MEDIUM", "HIGH"},
     {"BAJA", "MEDIA", "ALTA"},
     {"НИЗКИЙ", "СРЕДНЯЯ", "ВЫСОКАЯ"},
     {"BAIXO", "MÉDIO", "ALTO"},
@@ -144,15 +144,15 @@ void Introduccion::start() {
     switch (engine::system_language()) {
         case SystemLanguage::English:
             store.set_int(dato, 0);
-            engine::log::info("ingles");
+            engine::log::debug("ingles");
             break;
         case SystemLanguage::Spanish:
             store.set_int(dato, 1);
-            engine::log::info("español");
+            engine::log::debug("español");
             break;
         default:
             store.set_int(dato, 0);
-            engine::log::info("Por defecto ingles");
+            engine::log::debug("Por defecto ingles");
             break;
     }
     store.save();

@@ -54,6 +54,15 @@ Loading::Loading() {
                 "LA BOUGIE EST UNE RESSOURCE LIMITÉE\nPOUR L'ÉCLAIRAGE DANS LE SOMBRE\nUTILISEZ-LA TRÈS SOIGNEUSEMENT",
                 "蜡烛是在黑暗中照明的有限资源\n请务必谨慎使用",
                 "CANDLE ADALAH SUMBER DAYA TERBATAS\nUNTUK PENCAHAYAAN DALAM GELAP\nGUNAKAN DENGAN SANGAT HATI-HATI"};
+    mensajeError = {"THE LEVEL COULD NOT BE LOADED\nBACK TO THE MENU",
+                    "NO SE PUDO CARGAR EL NIVEL\nVOLVIENDO AL MENÚ",
+                    "НЕ УДАЛОСЬ ЗАГРУЗИТЬ УРОВЕНЬ\nВОЗВРАТ В МЕНЮ",
+                    "NÃO FOI POSSÍVEL CARREGAR O NÍVEL\nVOLTANDO AO MENU",
+                    "DAS LEVEL KONNTE NICHT GELADEN WERDEN\nZURÜCK ZUM MENÜ",
+                    "IMPOSSIBILE CARICARE IL LIVELLO\nRITORNO AL MENU",
+                    "IMPOSSIBLE DE CHARGER LE NIVEAU\nRETOUR AU MENU",
+                    "无法加载关卡\n正在返回菜单",
+                    "LEVEL TIDAK DAPAT DIMUAT\nKEMBALI KE MENU"};
 }
 
 void Loading::awake() {
@@ -107,16 +116,13 @@ engine::Routine Loading::CargarEscena() {
     asy = world().scenes().load_scene_async(escena);
     if (!asy) {
         engine::log::error("Loading: cannot load \"{}\"", escena);
+        start_routine(VolverAlMenu(), "VolverAlMenu");
         co_return;
     }
     asy->allow_scene_activation = false;
     std::shared_ptr<engine::AsyncOperation> op = asy;
     bool lanzado = false;
     while (!op->is_done()) {
-        if (op->failed()) {
-            engine::log::error("Loading: \"{}\" failed to load", escena);
-            co_return;
-        }
         progreso = engine::mathf::clamp01(op->progress() / 0.9f);
         float fill = 0.0f;
         if (engine::Image* bar = loadingBar.get()) {
@@ -129,6 +135,12 @@ engine::Routine Loading::CargarEscena() {
             start_routine(ActivarEscenaCargada(), "ActivarEscenaCargada");
         }
         co_await engine::next_frame();
+    }
+    // A failed load is done too (a file that is missing or no scene, found while reading, or a
+    // scene the loader refused at activation).
+    if (op->failed()) {
+        engine::log::error("Loading: \"{}\" failed to load", escena);
+        start_routine(VolverAlMenu(), "VolverAlMenu");
     }
 }
 
@@ -151,6 +163,23 @@ engine::Routine Loading::ActivarEscenaCargada() {
     }
     co_await engine::next_frame();
     if (asy) asy->allow_scene_activation = true;
+}
+
+// The next scene is missing or broken: a player left on the loading screen would wait for ever.
+engine::Routine Loading::VolverAlMenu() {
+    fallo_ = true;
+    stop_routine("MostrarConsejos");
+    // Refused at activation, the screen has faded to black already: the message must be seen.
+    if (activando_ && fade)
+        if (auto* a = fade->get_component<engine::Animator>()) a->play(Out, -1, 0.0f);
+    for (auto& t : consejosTexto)
+        if (t) t->set_text("");
+    if (engine::Image* img = tip.get()) img->set_enabled(false);
+    engine::Text* donde = !consejosTexto.empty() && consejosTexto.front() ? consejosTexto.front().get() : porcentage.get();
+    std::size_t lang = static_cast<std::size_t>(language_index());
+    if (donde && !mensajeError.empty()) donde->set_text(mensajeError[lang < mensajeError.size() ? lang : 0]);
+    co_await engine::wait_seconds(esperaError);
+    MainMenu();
 }
 
 engine::Routine Loading::MostrarConsejos() {
@@ -189,8 +218,11 @@ engine::Routine NextLEvel::NextLevel(float t) {
     for (auto& s : sonidoAmbiente)
         if (s) s->Bajar(3.5f);
     limite = Time::time() + 2.6f;
+    // An ambience that has gone quiet and switched itself off (a music zone left behind) is silent,
+    // whatever volume its source kept.
+    auto sonando = [](fadeSonido* s) { return s && s->object().active_in_hierarchy(); };
     auto volumen = [&](std::size_t i) {
-        if (i >= sonidoAmbiente.size() || !sonidoAmbiente[i]) return 0.0f;
+        if (i >= sonidoAmbiente.size() || !sonando(sonidoAmbiente[i].get())) return 0.0f;
         engine::AudioSource* src = sonidoAmbiente[i]->source.get();
         return src ? src->volume() : 0.0f;
     };
@@ -282,11 +314,14 @@ ENGINE_COMPONENT(Loading, engine::Behaviour, [](auto& t) {
         .field("consejo3", &Loading::consejo3)
         .field("tip", &Loading::tip)
         .field("tiempoEntreConsejo", &Loading::tiempoEntreConsejo)
+        .field("mensajeError", &Loading::mensajeError)
+        .field("esperaError", &Loading::esperaError)
         .method("HandleCargarEscena", &Loading::HandleCargarEscena)
         .method("MainMenu", &Loading::MainMenu)
         .routine("CargarEscena", &Loading::CargarEscena)
         .routine("ActivarEscenaCargada", &Loading::ActivarEscenaCargada)
-        .routine("MostrarConsejos", &Loading::MostrarConsejos);
+        .routine("MostrarConsejos", &Loading::MostrarConsejos)
+        .routine("VolverAlMenu", &Loading::VolverAlMenu);
 });
 
 ENGINE_COMPONENT(NextLEvel, engine::Behaviour, [](auto& t) {

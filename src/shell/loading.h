@@ -37,6 +37,10 @@ public:
     std::vector<std::string> consejo1, consejo2, consejo3;
     engine::Ref<engine::Image> tip;
     float tiempoEntreConsejo = 0.0f;
+    // Shown in place of the tips when the next scene cannot be loaded, for esperaError seconds
+    // before the way back to the menu.
+    std::vector<std::string> mensajeError;
+    float esperaError = 4.0f;
 
     Loading();
     void awake() override;
@@ -48,14 +52,17 @@ public:
     engine::Routine ActivarEscenaCargada();
     engine::Routine MostrarConsejos();
     void MostrarConsejo(int i);
+    engine::Routine VolverAlMenu();
 
     int consejo_mostrado() const { return ultimo_; }
     bool activando() const { return activando_; }
+    bool fallo() const { return fallo_; }
 
 private:
     engine::Routine Arrancar();
     int ultimo_ = -1;
     bool activando_ = false;
+    bool fallo_ = false;
 };
 
 class NextLEvel : public engine::Behaviour {

@@ -75,7 +75,7 @@ MenuControl::MenuControl() {
     menuJugarHin = {"PERMAINAN BARU", "MUAT PERMAINAN", "KEMBALI",
                     "KEMAJUAN ANDA AKAN HILANG\nAPAKAH ANDA INGIN MELANJUTKAN?", "IYA", "TIDAK"};
 
-    menuAjustesIng = {"SETTINGS", "CAM-SENSIVITY", "DIFFICULTY", "QUALITY", "LANGUAGE", "BACK", "PRIVACY"};
+    menuAjustesIng = {"SETTINGS", "CAM-SENSITIVITY", "DIFFICULTY", "QUALITY", "LANGUAGE", "BACK", "PRIVACY"};
     menuAjustesEsp = {"AJUSTES", "SENSIBILIDAD", "DIFICULTAD", "CALIDAD", "IDIOMA", "VOLVER", "PRIVACIDAD"};
     menuAjustesRus = {"НАСТРОЙКИ", "ЧУВСТВИТЕЛЬНОСТЬ", "СЛОЖНОСТЬ", "КАЧЕСТВО", "ЯЗЫК", "НАЗАД",
                       "КОНФИДЕНЦИАЛЬНОСТЬ"};
@@ -100,7 +100,7 @@ MenuControl::MenuControl() {
 
     menuPrivacidadIng = {
         "CONSENT FOR PERSONALIZED ADS\n\nWe care about your privacy and data security\n\nIf you accept the request, "
-        "you allow us to use your data\nto show ads revelant to you\n\nIf you reject the request, we will show you "
+        "you allow us to use your data\nto show ads relevant to you\n\nIf you reject the request, we will show you "
         "random ads\n\nyou can change your choice later from\nsettings > privacy",
         "ACCEPT", "DECLINE", "MORE INFO."};
     menuPrivacidadEsp = {
@@ -388,7 +388,7 @@ void menuAjustes::Idioma(int valor) {
     if (menuEs) menuEs->set_active(es);
     if (menuIn) menuIn->set_active(!es);
     if (engine::Dropdown* d = calidad.get()) {
-        d->set_options(es ? Labels{"BAJA", "MEDIA", "ALTA"} : Labels{"LOW", "MEDIUM", "HIGHT"});
+        d->set_options(es ? Labels{"BAJA", "MEDIA", "ALTA"} : Labels{"LOW", "MEDIUM", "HIGH"});
         if (Text* t = calidadTex.get()) {
             int v = d->value;
             if (v >= 0 && v < static_cast<int>(d->options.size())) t->set_text(d->options[static_cast<std::size_t>(v)]);
@@ -414,6 +414,10 @@ void showFPS::update() {
     if (!texto) return;
     // A paused frame shows no rate: counting it would drag the next readout down.
     if (Time::time_scale() <= 0.0f) return;
+    if (first_frame_) {
+        first_frame_ = false;
+        return;
+    }
     float dt = Time::delta();
     timeleft -= dt;
     if (dt > 0.0f) accum += Time::time_scale() / dt;

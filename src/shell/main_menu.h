@@ -142,6 +142,10 @@ public:
 
     void start() override;
     void update() override;
+
+private:
+    // The first frame after the window opens is nearly instant: counted, its rate swamps the average.
+    bool first_frame_ = true;
 };
 
 }  // namespace game

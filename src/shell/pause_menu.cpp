@@ -19,7 +19,7 @@ namespace game {
 using engine::Store;
 
 menuPausa::menuPausa() {
-    menuAjustesIng = {"SETTINGS", "CAM-SENSIVITY", "DIFFICULTY", "QUALITY", "BACK TO MENU",
+    menuAjustesIng = {"SETTINGS", "CAM-SENSITIVITY", "DIFFICULTY", "QUALITY", "BACK TO MENU",
                       "ARE YOUR SURE TO BACK\nTO PRINCIPAL MENU?", "YES", "NO"};
     menuAjustesEsp = {"AJUSTES", "SESIBILIDAD", "DIFICULTAD", "CALIDAD", "VOLVER AL MENU",
                       "¿SEGURO QUE QUIERES VOLVER\nAL MENU PRINCIPAL?", "SI", "NO"};

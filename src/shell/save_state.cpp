@@ -64,11 +64,11 @@ void SaveLoad::Cargar() {
     }
 }
 
-void SaveLoad::Guardar() {
+bool SaveLoad::Guardar() {
     Store& s = Store::current();
     s.set_int("escena", nivel);
     s.set_int("juego", juego);
-    s.save();
+    return s.save();
 }
 
 void SaveLoad::SaveTutorial() { Store::current().set_string("tutorial", "tutorial"); }
@@ -138,10 +138,12 @@ void guardarDatos::Guardar(int dato) {
     if (auto* o = textoGameObj.get()) o->set_active(true);
     if (auto* t = texto.get()) t->set_enabled(true);
     SaveLoad::juego = dato;
-    SaveLoad::Guardar();
+    bool saved = SaveLoad::Guardar();
+    if (!saved) engine::log::error("guardarDatos: checkpoint {} was not saved", dato);
     int language = apply_language_flag(lenguaje);
+    const std::vector<std::string>& lines = saved ? mensaje : mensajeError;
     if (auto* t = texto.get())
-        t->text = language < static_cast<int>(mensaje.size()) ? mensaje[language] : std::string();
+        t->text = language < static_cast<int>(lines.size()) ? lines[language] : std::string();
     start_routine(Desactivar(), "Desactivar");
 }
 
@@ -249,9 +251,9 @@ void pruebaEscena::menu() { world().scenes().load_scene(nivel); }
 // ---- registration ---------------------------------------------------------------------------
 
 namespace {
-template <void (*F)()>
+template <auto F>
 engine::MethodInfo class_method(const char* name) {
-    return engine::MethodInfo{name, engine::Value::Kind::none, [](engine::Component&, const engine::Value&) { F(); }};
+    return engine::MethodInfo{name, engine::Value::Kind::none, [](engine::Component&, const engine::Value&) { (void)F(); }};
 }
 }  // namespace
 
@@ -270,6 +272,7 @@ ENGINE_COMPONENT(guardarDatos, engine::Behaviour, [](auto& t) {
     t.field("texto", &guardarDatos::texto)
         .field("textoGameObj", &guardarDatos::textoGameObj)
         .field("mensaje", &guardarDatos::mensaje)
+        .field("mensajeError", &guardarDatos::mensajeError)
         .field("lenguaje", &guardarDatos::lenguaje)
         .method("Guardar", &guardarDatos::Guardar)
         .routine("Desactivar", &guardarDatos::Desactivar);

@@ -29,7 +29,9 @@ public:
     void awake() override;
 
     static void Cargar();
-    static void Guardar();
+    // False when the store could not make the save durable (a full disk, a store that could not
+    // be opened): the values are still in memory, and are written again with the next save.
+    static bool Guardar();
     static void SaveTutorial();
     static void SaveVela();
     static void SaveVenda();
@@ -40,7 +42,7 @@ public:
     static void reset_defaults();
 };
 
-// The checkpoint save point with its short "saving" message.
+// The checkpoint save point with its short "saving" message, or the message that it failed.
 class guardarDatos : public engine::Behaviour {
 public:
     engine::Ref<engine::Text> texto;
@@ -48,6 +50,16 @@ public:
     std::vector<std::string> mensaje{"SAVING...",      "GUARDANDO...", "ЭКОНОМИЯ...",
                                      "SALVANDO...",    "SPAREN...",    "SALVATAGGIO...",
                                      "ÉCONOMIE...",    "保存...",      "PENGHEMATAN..."};
+    // Shown instead when the save did not reach the disk: the player must not count on it.
+    std::vector<std::string> mensajeError{"COULD NOT SAVE",
+                                          "NO SE PUDO GUARDAR",
+                                          "НЕ УДАЛОСЬ СОХРАНИТЬ",
+                                          "NÃO FOI POSSÍVEL SALVAR",
+                                          "SPEICHERN FEHLGESCHLAGEN",
+                                          "SALVATAGGIO NON RIUSCITO",
+                                          "ÉCHEC DE LA SAUVEGARDE",
+                                          "保存失败",
+                                          "GAGAL MENYIMPAN"};
     LanguageFlags lenguaje{};
 
     void awake() override;

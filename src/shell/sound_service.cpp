@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/reflect/registry.h"
 #include "engine/render/camera.h"
+#include "player/controller.h"
 
 #include <algorithm>
 
@@ -132,6 +133,9 @@ void RandomSound::StopHandleEjecutar() { stop_routine("Ejecutar"); }
 Object* RandomSound::camera_object() const {
     Object* p = jugador.get();
     if (!p) return nullptr;
+    // The controller's camera object: the player carries other cameras (the examine view's, the
+    // second one) that need not be where the ears are.
+    if (auto* c = p->get_component<controlador>(); c && c->camaraObj) return c->camaraObj.get();
     if (auto* cam = p->get_component_in_children<engine::Camera>(true)) return &cam->object();
     return p;
 }

@@ -88,7 +88,8 @@ public:
     void IntervaloTiempo(float tiempo) { timeInterval = tiempo; }
     engine::Routine Ejecutar();
 
-    // Where the sounds play: the camera object under the player (the player itself without one).
+    // Where the sounds play: the player controller's camera object (else a camera under the player, else
+    // the player itself).
     engine::Object* camera_object() const;
 };
 

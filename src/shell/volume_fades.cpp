@@ -174,7 +174,8 @@ void fadeSonido::Bajar(float velocity) {
     stop_routine("SubirVolume");
     bajar = true;
     subir = false;
-    start_routine(BajarVolume(), "BajarVolume");
+    // Switched off once silent: there is nothing left to lower.
+    if (object().active_in_hierarchy()) start_routine(BajarVolume(), "BajarVolume");
 }
 
 // Each 0.1 s step adds vel times one frame's duration, not vel per second. A step that passes

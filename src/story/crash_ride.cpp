@@ -304,7 +304,6 @@ Routine WakeUp::ForceIdle() {
 Routine WakeUp::PosJugador(Ref<Object> obj) {
     if (Libreria && Libreria->posicionar) Libreria->posicionar->seguir = false;
     keep = true;
-    if (controlador* c = ctl()) c->t = 0.0f;
     while (keep) {
         if (controlador* c = ctl()) c->OnGround(obj.get(), 0.2f, 0.1f);
         co_await engine::next_frame();

@@ -48,7 +48,7 @@ void TextureVideo::StopRainDrop(float vel) {
 void TextureVideo::VelocidadColor(float vel) { velocidadColor = vel; }
 
 void TextureVideo::HandleCambiarColor(engine::Color col) {
-    engine::log::info("Cambiar");
+    engine::log::debug("Cambiar");
     stop_routine("CambiarColor");
     start_routine(CambiarColor(col), "CambiarColor");
 }

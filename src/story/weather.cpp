@@ -69,7 +69,6 @@ void rayo::start() {
 }
 
 void rayo::HandleEjecutarRayo() {
-    detener = false;
     stop_routine("EjecutarRayo");
     start_routine(EjecutarRayo(), "EjecutarRayo");
 }

@@ -141,16 +141,24 @@ Buf creak(double len, double rate0, double rate1, std::vector<double> body, Rng&
     return b;
 }
 
-// A voice: a saw-tooth (STK band-limited) through vowel formants, with a pitch contour.
+// A voice: a saw-tooth (STK band-limited) through vowel formants, with a pitch contour. With `to`
+// the formants glide from `formants` to `to` along `shape` (0..1 over the clip), as a mouth moves
+// from one vowel to the next; the filters are retuned every 32 samples.
 Buf voice(double len, std::function<double(double)> pitch, std::vector<double> formants, double breath, Rng& r,
-          double attack = 0.03, double release = 0.15, double grit = 0.0) {
+          double attack = 0.03, double release = 0.15, double grit = 0.0, std::vector<double> to = {},
+          std::function<double(double)> shape = nullptr) {
     stk::BlitSaw saw(pitch(0));
     White w;
     std::vector<stk::BiQuad> fs;
     for (double f : formants) fs.push_back(biquad(Pass::band, f, 6.0));
+    const bool glides = to.size() == formants.size();
     Buf b(frames(len));
     for (int i = 0; i < static_cast<int>(b.size()); ++i) {
         double t = i / double(kRate);
+        if (glides && i % 32 == 0) {
+            double u = std::clamp(shape ? shape(t / len) : t / len, 0.0, 1.0);
+            for (std::size_t k = 0; k < fs.size(); ++k) retune(fs[k], Pass::band, formants[k] + (to[k] - formants[k]) * u, 6.0);
+        }
         saw.setFrequency(std::max(30.0, pitch(t) * (1.0 + 0.01 * r.bipolar())));
         double src = saw.tick() * (1.0 - breath) + w() * breath;
         if (grit > 0) src = std::tanh(src * (1 + grit * 6)) * (1 - grit * 0.5);
@@ -439,6 +447,24 @@ int make_sounds(const std::filesystem::path& out) {
         add(b, thump(0.08, 700, 500, 0.015), frames(0.08), 0.4);
         put("player/pickup", one_shot(b, 0.5));
     }
+    {
+        // A mouse: three squeaks as it runs off across the boards.
+        [[maybe_unused]] Rng r = seeded("ambience/mouse");
+        Buf b;
+        for (int k = 0; k < 3; ++k)
+            add(b, thump(0.09, r.range(3300, 3900), r.range(2500, 2900), 0.025, 0.003), frames(0.11 * k + r.range(0, 0.03)),
+                0.5);
+        add(b, noise_hit(0.45, 5200, 2.0, 0.01, 0.15), frames(0.05), 0.25);
+        put("ambience/mouse", one_shot(b, 0.55));
+    }
+    {
+        // The doorbell: ding, then dong, a fifth below.
+        [[maybe_unused]] Rng r = seeded("doors/bell");
+        Buf b = modal(1.6, {880, 2210, 3300}, 0.45, r);
+        add(b, modal(1.6, {587, 1475, 2200}, 0.55, r), frames(0.45), 1.0);
+        reverb(b, 0.5, 0.2, 0.5);
+        put("doors/bell", one_shot(b, 0.6));
+    }
 
     // ---- doors and furniture ----
     for (int k = 1; k <= 3; ++k) {
@@ -659,22 +685,40 @@ int make_sounds(const std::filesystem::path& out) {
         reverb(b, 0.6, 0.2, 0.3);
         put(name, one_shot(b, 0.8));
     }
-    put("doctor/breath", loop(3.6, 0.3, 0.0, [](int n) {
+    // Slow, wet breathing over a rasp that never stops: four breaths, none the same, in a loop long
+    // enough that its turn is not heard.
+    put("doctor/breath", loop(7.6, 0.4, 0.0, [](int n) {
         [[maybe_unused]] Rng r = seeded("doctor/breath");
         Buf b(n, 0.0f);
-        for (int at = 0; at < n; at += frames(1.8)) {
-            add(b, voice(0.8, [](double) { return 70.0; }, {350, 800}, 0.8, r, 0.3, 0.3, 0.5), at, 0.7);
-            add(b, voice(0.8, [](double t) { return 65.0 - 10 * t; }, {450, 1000, 2200}, 0.7, r, 0.1, 0.5, 0.6), at + frames(0.85), 1.0);
+        White w;
+        stk::BiQuad rasp = biquad(Pass::band, 420, 1.2), hiss = biquad(Pass::band, 1700, 0.9);
+        for (int i = 0; i < n; ++i) {
+            double t = i / double(kRate);
+            double swell = 0.6 + 0.4 * std::sin(2 * kPi * t / 3.8 + 0.5 * std::sin(t * 1.3));
+            b[i] = static_cast<float>((rasp.tick(w()) * 0.16 + hiss.tick(w()) * 0.05) * swell);
+        }
+        double at = 0;
+        for (int k = 0; at < n / double(kRate) - 0.2; ++k) {
+            double in = r.range(0.7, 1.0), out = r.range(0.8, 1.2), p = r.range(60, 75);
+            add(b, voice(in, [=](double t) { return p + 4 * t; }, {330, 780}, 0.85, r, 0.25, 0.3, 0.5, {420, 950},
+                         [](double u) { return u * u; }), frames(at), 0.65);
+            add(b, voice(out, [=](double t) { return p - 3 - 10 * t; }, {480, 1050, 2300}, 0.72, r, 0.08, 0.5, 0.6,
+                         {380, 850, 2100}, [](double u) { return std::sqrt(u); }), frames(at + in + 0.05), 1.0);
+            at += in + out + r.range(0.0, 0.4);
         }
         b.resize(n);
         return b;
     }, 0.6));
+    // Moans that move: the pitch sags and wavers, the mouth goes from one vowel to another.
+    const std::vector<std::vector<double>> mouths = {{400, 800, 2400}, {700, 1150, 2500}, {350, 650, 2300}, {550, 1700, 2500}};
     for (int k = 1; k <= 3; ++k) {
         std::string name = "doctor/voice-" + std::to_string(k);
         [[maybe_unused]] Rng r = seeded(name);
-        double f0 = r.range(70, 100), len = r.range(0.9, 1.6);
-        Buf b = voice(len, [=](double t) { return f0 * (1 + 0.15 * std::sin(t * 5.0 + k)) - 15 * t; },
-                      {r.range(450, 650), r.range(900, 1200), 2400}, 0.2, r, 0.06, 0.3, 0.8);
+        double f0 = r.range(70, 100), len = r.range(1.1, 1.8);
+        const auto& from = mouths[(k - 1) % mouths.size()];
+        const auto& to = mouths[k % mouths.size()];
+        Buf b = voice(len, [=](double t) { return f0 * (1 + 0.12 * std::sin(t * 5.0 + k) + 0.05 * std::sin(t * 13.0)) - 18 * t; },
+                      from, 0.2, r, 0.06, 0.3, 0.8, to, [](double u) { return 0.5 - 0.5 * std::cos(kPi * u); });
         reverb(b, 0.6, 0.2, 0.4);
         put(name, one_shot(b, 0.8));
     }
@@ -822,28 +866,36 @@ int make_sounds(const std::filesystem::path& out) {
     }, 0.6));
 
     // ---- vehicles, machines and the rest ----
+    // An engine: firing pulses through the block's body, a rattle on each stroke; the revs drift a
+    // little and come back, so a loop several seconds long has no beat of its own.
     auto engine_loop = [](const std::string& name, double fire_hz, double rough, double len) {
-        return loop(len, 0.05, 0.2, [=](int n) {
+        return loop(len, 0.3, 0.2, [=](int n) {
             [[maybe_unused]] Rng r = seeded(name);
             White w;
-            stk::BiQuad body = biquad(Pass::low, fire_hz * 6, 1.5), rattle = biquad(Pass::band, 1800, 2.0);
+            stk::BiQuad body = biquad(Pass::low, fire_hz * 6, 1.5), rattle = biquad(Pass::band, 1800, 2.0),
+                        whine = biquad(Pass::band, fire_hz * 14, 8.0);
             Buf b(n);
             double ph = 0;
             for (int i = 0; i < n; ++i) {
-                ph += fire_hz / kRate;
+                double t = i / double(kRate);
+                double revs = 1.0 + 0.05 * std::sin(2 * kPi * t / 3.1) + 0.03 * std::sin(2 * kPi * t / 1.7 + 1.0) +
+                              0.015 * std::sin(2 * kPi * t / 0.53);
+                ph += fire_hz * revs / kRate;
                 double pulse = 0;
                 if (ph >= 1) {
                     ph -= 1;
                     pulse = 1.0 + rough * r.bipolar();
                 }
                 double x = body.tick(pulse * 8 + w() * 0.2);
-                b[i] = static_cast<float>(std::tanh(x * 2) + rattle.tick(w()) * rough * 0.3 * (ph < 0.3));
+                double shake = rough * (0.25 + 0.1 * std::sin(2 * kPi * t / 2.3));
+                b[i] = static_cast<float>(std::tanh(x * 2) + rattle.tick(w()) * shake * (ph < 0.3) +
+                                          whine.tick(w()) * 0.05 * revs);
             }
             return b;
         }, 0.6);
     };
-    put("car/engine", engine_loop("car/engine", 32.0, 0.15, 2.0));
-    put("machines/generator", engine_loop("machines/generator", 25.0, 0.4, 2.0));
+    put("car/engine", engine_loop("car/engine", 32.0, 0.15, 7.0));
+    put("machines/generator", engine_loop("machines/generator", 25.0, 0.4, 5.0));
     {
         [[maybe_unused]] Rng r = seeded("car/brake");
         double len = 1.6;

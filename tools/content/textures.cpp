@@ -271,24 +271,69 @@ Image light_map(int k, bool day, bool direction) {
     return img;
 }
 
+// Rain on a lens, one frame of a loop of `frames`, at half the screen's 1280x720: beads that sit,
+// drops that gather, slide down on a wet trail and are gone before the loop comes round, and the
+// faint streaks of rain falling past. Mostly clear texels, so the screen tiles without a drop in
+// them are left alone. A bead is a clear body with a dark lower rim and a bright spot up left, so
+// it reads as water whatever the tint laid over it.
 Image rain_frame(int k, int frames) {
-    const int n = 256;
-    Image img(n, n);
-    Rng r(seed_of("rain-drops"));
-    for (int d = 0; d < 40; ++d) {
-        double x0 = r.range(0, n), y0 = r.range(0, n), s = r.range(2.0, 6.0), speed = r.range(0.0, 1.0) < 0.4 ? r.range(0.5, 1.0) : 0.0;
-        double y = std::fmod(y0 + speed * n * k / frames, n);
-        for (int yy = static_cast<int>(y - s - 1); yy <= static_cast<int>(y + s + 1); ++yy)
-            for (int xx = static_cast<int>(x0 - s - 1); xx <= static_cast<int>(x0 + s + 1); ++xx) {
-                double dd = std::hypot(xx - x0, yy - y) - s;
-                double lit = 0.6 + 0.4 * ((xx - x0) * -0.5 + (yy - y) * 0.5) / s;
-                img.over(xx, (yy + n) % n, rgb(0.75 * lit, 0.8 * lit, 0.9 * lit, 0.55), std::clamp(0.5 - dd, 0.0, 1.0));
+    const int w = 640, h = 360;
+    Image img(w, h);
+    auto bead = [&](double cx, double cy, double r, double alpha) {
+        for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
+            for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
+                double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r, d = std::hypot(dx, dy);
+                double cover = std::clamp((1.0 - d) * r + 0.5, 0.0, 1.0);
+                if (cover <= 0) continue;
+                double rim = std::clamp((d - 0.55) / 0.45, 0.0, 1.0) * std::clamp(dy + 0.3, 0.0, 1.0);
+                int wx = (x + w) % w, wy = (y + h) % h;
+                img.over(wx, wy, rgb(0.62, 0.68, 0.74, 0.2 * alpha), cover);
+                img.over(wx, wy, rgb(0.05, 0.06, 0.08, 0.45 * alpha), cover * rim);
+                double spot = std::hypot(dx + 0.35, dy + 0.4);
+                img.over(wx, wy, rgb(0.95, 0.97, 1.0, 0.85 * alpha), cover * std::clamp(1.0 - spot / 0.35, 0.0, 1.0));
             }
-        if (speed > 0)  // the wet trail above a sliding drop
-            for (int t = 1; t < static_cast<int>(speed * 40); ++t)
-                img.over(static_cast<int>(x0), (static_cast<int>(y) - t - static_cast<int>(s) + 2 * n) % n,
-                         rgb(0.8, 0.85, 0.9, 0.25), 1.0 - t / (speed * 40));
+    };
+    Rng r(seed_of("rain-drops"));
+    for (int d = 0; d < 90; ++d) {  // beads that sit, twinkling a little from frame to frame
+        double x = r.range(0, w), y = r.range(0, h), rad = r.range(0.9, 2.4), phase = r.uniform();
+        bead(x, y, rad, 0.75 + 0.25 * std::sin(2 * kPi * (phase + double(k) / frames)));
     }
+    for (int d = 0; d < 14; ++d) {  // sliders: each lives one loop, offset in phase
+        double x = r.range(0, w), y0 = r.range(0, h * 0.7), rad = r.range(2.2, 3.6), len = r.range(30, 90),
+               phase = r.uniform();
+        double age = std::fmod(phase + double(k) / frames, 1.0);
+        double fade = std::sin(kPi * age), y = y0 + len * age * age;
+        for (int t = 0; t < static_cast<int>(y - y0); ++t)  // the wet trail behind it
+            img.over(static_cast<int>(x + 0.4 * std::sin(t * 0.15)), (static_cast<int>(y0) + t) % h,
+                     rgb(0.75, 0.8, 0.86, 0.22 * fade), 1.0);
+        bead(x, y, rad, fade);
+    }
+    Rng f(seed_of("rain-streaks-" + std::to_string(k)));
+    for (int d = 0; d < 26; ++d) {  // rain falling past, a frame each: thin slanted streaks
+        double x = f.range(0, w), y = f.range(0, h), len = f.range(18, 46), a = f.range(0.12, 0.26);
+        for (int t = 0; t < static_cast<int>(len); ++t)
+            img.over(static_cast<int>(x - t * 0.22 + w) % w, static_cast<int>(y + t) % h, rgb(0.8, 0.84, 0.9, a),
+                     1.0 - std::fabs(t / len - 0.5));
+    }
+    return img;
+}
+
+// Water running down a broken gutter: a strip of 24 frames side by side (each 32 x 128), the streaks
+// moving down a whole period over the strip so that it loops.
+Image water_stream() {
+    const int fw = 32, fh = 128, frames = 24;
+    Image img(fw * frames, fh);
+    auto streaks = perlin(91, 1.0 / 6.0, 3);
+    for (int k = 0; k < frames; ++k)
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                double shifted = std::fmod(y - static_cast<double>(fh) * k / frames + fh, fh);
+                double v = 0.5 + 0.5 * std::clamp(tiled(streaks, x, shifted, fh, 2.5, 0.35), -1.0, 1.0);
+                double core = std::exp(-std::pow((x - fw / 2.0) / (fw * 0.28), 2.0));
+                Rgba c = mix(rgb(0.45, 0.55, 0.65), rgb(0.92, 0.96, 1.0), v);
+                c.a = core * (0.35 + 0.55 * v);
+                img.at(k * fw + x, y) = c;
+            }
     return img;
 }
 
@@ -408,10 +453,28 @@ Image hud_icon(const std::string& kind) {
         for (int f = 0; f < 4; ++f)
             c.fill([=](double x, double y) { return segment(x, y, 48 + f * 11, 66, 48 + f * 11, 34 + std::abs(f - 1.5) * 6, 5); }, w, 3);
         c.fill([](double x, double y) { return segment(x, y, 42, 80, 30, 60, 5); }, w, 3);
-    } else if (kind == "drop") {  // an arrow out of a hand's tray
-        c.fill([](double x, double y) { return uni([=](double a, double b) { return tri(a, b, 64, 96, 88, 70, 40, 70); },
-                                                   [=](double a, double b) { return box(a, b, 64, 52, 9, 20); })(x, y); }, w, 3);
-        c.fill([](double x, double y) { return box(x, y, 64, 26, 26, 4, 2); }, w, 3);
+    } else if (kind == "drop") {  // a parcel falling from an open hand: no arrow, nothing like crouch's
+        // The action button's open hand, turned fingers down and made small, at the upper left.
+        auto hand = [](double x, double y) {
+            const double k = 0.5, a = 2.6, ca = std::cos(a), sa = std::sin(a);
+            double dx = x - 40, dy = y - 38, u = (dx * ca + dy * sa) / k + 64, v = (-dx * sa + dy * ca) / k + 64;
+            double d = box(u, v, 64, 78, 22, 20, 8);
+            for (int f = 0; f < 4; ++f) d = std::min(d, segment(u, v, 48 + f * 11, 66, 48 + f * 11, 34 + std::abs(f - 1.5) * 6, 5));
+            return std::min(d, segment(u, v, 42, 80, 30, 60, 5)) * k;
+        };
+        c.fill(hand, w, 2);
+        const double a = 0.35, ca = std::cos(a), sa = std::sin(a);
+        auto parcel = [=](double x, double y, double grow) {
+            double u = (x - 80) * ca + (y - 84) * sa, v = -(x - 80) * sa + (y - 84) * ca;
+            return box(u, v, 0, 0, 21 + grow, 17 + grow, 3);
+        };
+        c.fill([=](double x, double y) { return parcel(x, y, 0); }, w, 3);
+        c.fill([=](double x, double y) {  // its string, crossed
+            double u = (x - 80) * ca + (y - 84) * sa, v = -(x - 80) * sa + (y - 84) * ca;
+            return std::max(parcel(x, y, -3), std::min(std::fabs(u), std::fabs(v)) - 2.2);
+        }, rgb(0.05, 0.04, 0.03, 0.85));
+        for (int k = 0; k < 2; ++k)  // the way it fell
+            c.fill([=](double x, double y) { return segment(x, y, 58 + 12 * k, 52 - 6 * k, 66 + 12 * k, 60 - 6 * k, 2.5); }, w, 2);
     } else if (kind == "pause") {
         c.fill([](double x, double y) { return std::min(box(x, y, 50, 64, 8, 26, 2), box(x, y, 78, 64, 8, 26, 2)); }, w, 3);
     } else if (kind == "candle") {
@@ -504,6 +567,7 @@ int make_textures(const std::filesystem::path& out) {
     put("surfaces/glass", glass());
     put("overlays/blood", blood_spatter());
     for (int k = 0; k < 8; ++k) put("overlays/rain-" + std::to_string(k), rain_frame(k, 8));
+    put("overlays/water-stream", water_stream());
     for (int k : {1, 2, 10}) {
         put("lightmaps/day/lm" + std::to_string(k), light_map(k, true, false));
         put("lightmaps/day/lm" + std::to_string(k) + "_dir", light_map(k, true, true));

@@ -183,3 +183,80 @@ def move(o, offset, yaw=None):
         r = o.get("rotation", [0, 0, 0])
         o["rotation"] = [r[0], yaw, r[2]]
     return o
+
+
+# ---- the generated vehicles ----------------------------------------------------------------------------
+
+GLASS = {"color": [0.32, 0.4, 0.46, 0.3], "blend": "transparent"}
+
+
+def glowing(id_, mesh, color, pos=(0, 0, 0)):
+    """A lamp's lens: drawn in its own colour, unlit, so it reads in the dark."""
+    return obj(id_, position=list(pos), components=[comp("MeshRenderer", mesh=mesh, material={
+        "color": list(color), "emission": list(color) + [1], "lit": False})])
+
+
+def car_dressing(prefix, seats=(0.12, 0.11, 0.1)):
+    """What the car's painted shell carries: the seats and dashboard, the glass, the lamps."""
+    return [shape(prefix + "-interior", "meshes/car/inside.obj", color=seats),
+            obj(prefix + "-vidrios", components=[comp("MeshRenderer", mesh="meshes/car/glass.obj", material=dict(GLASS))]),
+            glowing(prefix + "-faros-malla", "meshes/car/headlamps.obj", (1.0, 0.93, 0.75)),
+            glowing(prefix + "-pilotos", "meshes/car/taillamps.obj", (0.7, 0.04, 0.03))]
+
+
+def van_model(prefix, color=(0.75, 0.75, 0.7), tex="rusty-metal"):
+    """The van of the generated meshes: body, glass, lamps and wheels (origin on the ground, nose +z)."""
+    return [shape(prefix + "-carroceria", "meshes/car/van.obj", color=color, tex=tex),
+            obj(prefix + "-vidrio", components=[comp("MeshRenderer", mesh="meshes/car/van-glass.obj", material=dict(GLASS))]),
+            glowing(prefix + "-faros-malla", "meshes/car/van-headlamps.obj", (1.0, 0.93, 0.75))] + [
+        shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.36, z), (1.15, 1.25, 1.25), (0.1, 0.1, 0.1))
+        for k, (x, z) in enumerate([(-0.85, 1.5), (0.85, 1.5), (-0.85, -1.5), (0.85, -1.5)])]
+
+
+# ---- the generated figures -----------------------------------------------------------------------------
+
+# Where each part's pivot goes in the figure's frame (feet on the ground at the origin), as the meshes
+# under meshes/doctor and meshes/demon are made: limbs meet the body, feet the floor.
+JOINTS = {"doctor": {"torso": (0, 1.1, 0), "head": (0, 1.66, 0), "hair": (0, 1.66, 0), "arm-l": (-0.32, 1.45, 0),
+                     "arm-r": (0.32, 1.45, 0), "leg-l": (-0.13, 0.75, 0), "leg-r": (0.13, 0.75, 0)},
+          "demon": {"torso": (0, 1.05, 0), "head": (0, 1.92, 0.22), "arm-l": (-0.27, 1.7, 0.1), "arm-r": (0.27, 1.7, 0.1),
+                    "leg-l": (-0.13, 1.05, 0), "leg-r": (0.13, 1.05, 0)}}
+DOCTOR_COLORS = {"torso": [0.62, 0.6, 0.55], "arm": [0.62, 0.6, 0.55], "head": [0.72, 0.66, 0.6], "hair": [0.08, 0.07, 0.06],
+                 "leg": [0.12, 0.12, 0.13]}
+
+
+def figure_part(id_, who, part, material, name=None):
+    """One part of a figure at its joint: `part` is a key of JOINTS[who] ("arm-l" uses the arm mesh)."""
+    mesh = part.split("-")[0]
+    return obj(id_, name, position=list(JOINTS[who][part]),
+               components=[comp("MeshRenderer", mesh="meshes/%s/%s.obj" % (who, mesh), material=dict(material))])
+
+
+def dress_doctor(doc):
+    """The house's Doctor wears the generated figure: each joint the animators turn ("Cuerpo", "Cabeza",
+    "BrazoIzq", ...) keeps its name, place and children (the weapon, the mask and eyes); its body boxes
+    give way to the meshes, hung at the joint."""
+    c = DOCTOR_COLORS
+    looks = {"Cuerpo": ("torso", c["torso"]), "Cabeza": ("head", c["head"]), "BrazoIzq": ("arm", c["arm"]),
+             "BrazoDer": ("arm", c["arm"]), "PiernaIzq": ("leg", c["leg"]), "PiernaDer": ("leg", c["leg"])}
+    for joint in doc["children"]:
+        if joint.get("name") not in looks:
+            continue
+        mesh, col = looks[joint["name"]]
+        keep = [ch for ch in joint.get("children", []) if ch.get("name") not in ("Malla", "Mandil")]
+        joint["children"] = [obj(joint["id"] + "-figura", "Figura", components=[
+            comp("MeshRenderer", mesh="meshes/doctor/%s.obj" % mesh, material={"color": list(col)})])] + keep
+        if mesh == "head":
+            joint["children"].append(obj(joint["id"] + "-pelo", "Pelo", components=[
+                comp("MeshRenderer", mesh="meshes/doctor/hair.obj", material={"color": list(c["hair"])})]))
+    return doc
+
+
+def doctor_face(prefix):
+    """The Doctor's mask and eyes on the head of a generated figure (the house's Doctor has its own)."""
+    hx, hy, hz = JOINTS["doctor"]["head"]
+    part = lambda id_, pos, scale, color: obj(id_, position=[hx + pos[0], hy + pos[1], hz + pos[2]], scale=list(scale),
+                                              components=[comp("MeshRenderer", mesh="box", material={"color": list(color)})])
+    return [part(prefix + "-mascara", (0, -0.04, 0.1), (0.17, 0.1, 0.04), (0.9, 0.92, 0.95)),
+            part(prefix + "-ojo-i", (-0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02)),
+            part(prefix + "-ojo-d", (0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02))]

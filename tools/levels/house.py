@@ -335,7 +335,19 @@ def objects(doctor=None, door_fields=None, scare=(), cabinet_opened=(), drawer_i
 ATMOSPHERE_IDS = ["ambiente-lluvia", "ambiente-viento", "ambiente-casa", "musica-carretera", "musica-casa"]
 
 
-def atmosphere():
+def shelters(counter, extra=()):
+    """Volumes under the valley's other roofs (world.SHELTERS, and `extra` of the same form) that count in
+    and out on the TriggerHouse `counter`, as the house's floors do: the rain leaves the screen under
+    any roof and comes back only once the player is out from under all of them."""
+    out = []
+    for name, x0, x1, z0, z1, h in list(world.SHELTERS) + list(extra):
+        out.append(zone("techo-lluvia-" + name, ((x0 + x1) / 2, G + h / 2, (z0 + z1) / 2), (x1 - x0 - 0.2, h, z1 - z0 - 0.2),
+                        comp("TriggerInOutEvent", tagId="Player", eventos=[
+                            [call(counter, "Entro", 1, "TriggerHouse")], [call(counter, "Salir", 1, "TriggerHouse")]])))
+    return out
+
+
+def atmosphere(shelter=()):
     """Rain and wind outside; the house's creaks inside, switched by zones over both floors, where the
     rain also leaves the screen; the road's music outside, the house's (quieter) inside. A level end
     fades ATMOSPHERE_IDS."""
@@ -355,9 +367,50 @@ def atmosphere():
                         (x1 - x0 - 0.4, 2.8, z1 - z0 - 0.4),
                         comp("triggerSound", control=ref("cambio-ambiente", "triggerSoundChange"), i=k, id=k),
                         comp("TriggerInOutEvent", tagId="Player", eventos=[
-                            [call("casa-lluvia", "Entro", 1, "TriggerHouse")], [call("casa-lluvia", "Salir", 1, "TriggerHouse")]])))
+                            [call("casa-lluvia", "Entro", 1, "TriggerHouse"), call("casa-luna", "Entro", 1, "TriggerHouse")],
+                            [call("casa-lluvia", "Salir", 1, "TriggerHouse"), call("casa-luna", "Salir", 1, "TriggerHouse")]])))
+    # Inside, the moon no longer lights the rooms: the house is dark beyond the candle, the lamps and
+    # the lightning.
+    out.append(obj("casa-luna", components=[comp("TriggerHouse", eventos=[
+        [call("luz", "DownIntensity", world.INDOOR_MOON, "fadeLigth")], [call("luz", "UpIntensity", world.MOON, "fadeLigth")]])]))
+    out += shelters("casa-lluvia", shelter)
     # Music: the road's outside, the house's (quieter) over both floors inside, in its place.
     out.append(prefab.ambience("musica-carretera", "music/road.wav", 0.2))
     out += prefab.music_zone("musica-casa", "music/house.wav", ((x0 + x1) / 2, G + world.STOREY, (z0 + z1) / 2),
                              (x1 - x0 - 0.4, 2 * world.STOREY, z1 - z0 - 0.4), 0.12, duck=["musica-carretera"])
+    return out
+
+
+def house_noises(objs):
+    """Now and then, while the player is inside, the house makes a sound of its own: a creak, a step
+    upstairs, a knock. Started and stopped with the rain's house volumes of `objs` (atmosphere())."""
+    noises = obj("ruidos-casa", "RuidosCasa", components=[comp(
+        "RandomSound", timeInterval=16.0, volume=0.35, jugador=PLAYER,
+        sonido=["doors/creak-open-2", "doctor/step-2", "doctor/step-4", "doors/knock-1"])])
+    ev = prefab.fields(objs, "casa-lluvia", "TriggerHouse")["eventos"]
+    ev[0].append(call("ruidos-casa", "HandleEjecutar", component="RandomSound"))
+    ev[1].append(call("ruidos-casa", "StopHandleEjecutar", component="RandomSound"))
+    return [noises]
+
+
+def gutter_streams():
+    """Rain running off the roof where the gutter is broken, at the two front corners of the house: the
+    water's texture runs while it is in sight, and its splash is heard then."""
+    x0, x1 = world.HOUSE_X
+    z1 = world.HOUSE_Z[1]
+    top = 2 * world.STOREY - 0.2
+    out = []
+    for k, x in enumerate((x0 - 0.15, x1 + 0.15)):
+        sid = "chorro-%d" % k
+        out.append(obj(sid, "Chorro", position=[x, G + top / 2, z1 + 0.15], scale=[0.12, top, 0.12], components=[
+            comp("MeshRenderer", mesh="box", material={
+                "color": [0.75, 0.85, 1.0, 0.8], "texture": "overlays/water-stream", "blend": "transparent",
+                "emission": [0.08, 0.1, 0.13, 1]}),
+            comp("AnimatedTextureUVs", MenuPausa=ref("menu-pausa", "menuPausa"),
+                 eventos=[[call(sid + "-sonido", "SetActive", True)], [call(sid + "-sonido", "SetActive", False)]])]))
+        out.append(obj(sid + "-canaleta", "Canaleta", position=[x, G + top + 0.05, z1 + 0.1], scale=[0.2, 0.12, 0.5],
+                       components=[comp("MeshRenderer", mesh="box", material={"color": [0.35, 0.35, 0.37]})]))
+        out.append(obj(sid + "-sonido", "SonidoChorro", active=False, position=[x, G + 0.2, z1 + 0.15], components=[
+            comp("AudioSource", clip="ambience/rain", loop=True, volume=0.3, spatial_blend=1, min_distance=1,
+                 max_distance=9)]))
     return out

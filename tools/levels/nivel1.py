@@ -7,7 +7,8 @@ The route markers the replays walk along are "ruta-*" (empty objects; see ROUTE)
 import math
 
 from . import house, prefab, world
-from .common import box, call, comp, marker, obj, rect, shape, show, stretch, zone
+from .common import (DOCTOR_COLORS, box, call, car_dressing, comp, doctor_face, figure_part, marker, obj, rect,
+                     shape, show, stretch, van_model, zone)
 
 G = world.GROUND
 BUTTONS = prefab.BUTTONS
@@ -51,6 +52,37 @@ def door_message(id_, line_texts):
     return hud_line, ctl
 
 
+def typed_message(id_, variants):
+    """A door's message typed out letter by letter: one line per language, each with its own few
+    wordings, a new one at each showing (the line of the player's language is kept, the others go)."""
+    lists = ["objetoIng", "objetoEsp", "objetoRus", "objetoPor", "objetoAle", "objetoIta", "objetoFra", "objetoChi",
+             "objetoHin"]
+    lines = []
+    for lang, words in zip(lists, variants):
+        lid = "%s-%s" % (id_, lang[6:].lower())
+        line = label(lid, "", (0, -120), (1000, 50), 28, active=True)
+        line["components"].append(comp("autoWriter", myText=list(words), texto=ref(lid, "Text"), velocidad=40))
+        lines.append(line)
+    ctl = obj(id_, active=False, components=[comp(
+        "controlTexto", **{k: [l["id"]] for k, l in zip(lists, lines)}, idiomaControl=[l["id"] for l in lines],
+        tiempo=[3.0], active=True)])
+    return obj(id_ + "-lineas", children=lines, components=[rect((0, 0), (0, 0))]), ctl
+
+
+TRASERA = [
+    ["LOCKED. THERE MUST BE A KEY", "IT WON'T OPEN. WHERE IS THE KEY?", "STILL LOCKED. THE KEY MUST BE IN THE HOUSE"],
+    ["CERRADA. DEBE HABER UNA LLAVE", "NO ABRE. ¿DÓNDE ESTÁ LA LLAVE?", "SIGUE CERRADA. LA LLAVE DEBE ESTAR EN LA CASA"],
+    ["ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ", "НЕ ОТКРЫВАЕТСЯ. ГДЕ ЖЕ КЛЮЧ?", "ВСЁ ЕЩЁ ЗАПЕРТО. КЛЮЧ ГДЕ-ТО В ДОМЕ"],
+    ["TRANCADA. DEVE HAVER UMA CHAVE", "NÃO ABRE. ONDE ESTÁ A CHAVE?", "AINDA TRANCADA. A CHAVE DEVE ESTAR NA CASA"],
+    ["ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "SIE GEHT NICHT AUF. WO IST DER SCHLÜSSEL?",
+     "IMMER NOCH ZU. DER SCHLÜSSEL MUSS IM HAUS SEIN"],
+    ["CHIUSA. DEVE ESSERCI UNA CHIAVE", "NON SI APRE. DOV'È LA CHIAVE?", "ANCORA CHIUSA. LA CHIAVE DEV'ESSERE IN CASA"],
+    ["FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "ELLE NE S'OUVRE PAS. OÙ EST LA CLÉ ?",
+     "TOUJOURS FERMÉE. LA CLÉ DOIT ÊTRE DANS LA MAISON"],
+    ["锁着。一定有钥匙", "打不开。钥匙在哪儿？", "还是锁着。钥匙一定在屋子里"],
+    ["TERKUNCI. PASTI ADA KUNCINYA", "TIDAK BISA DIBUKA. DI MANA KUNCINYA?", "MASIH TERKUNCI. KUNCINYA PASTI DI DALAM RUMAH"],
+]
+
 TEXTS = {
     "casa": nine("A HOUSE... MAYBE SOMEONE CAN HELP", "UNA CASA... QUIZÁS ALGUIEN PUEDA AYUDAR",
                  "ДОМ... МОЖЕТ, КТО-ТО ПОМОЖЕТ", "UMA CASA... TALVEZ ALGUÉM POSSA AJUDAR",
@@ -64,9 +96,6 @@ TEXTS = {
                  "C'EST FERMÉ", "锁住了", "TERKUNCI"),
     "knock": nine("NOBODY ANSWERS", "NADIE RESPONDE", "НИКТО НЕ ОТВЕЧАЕТ", "NINGUÉM RESPONDE", "NIEMAND ANTWORTET",
                   "NESSUNO RISPONDE", "PERSONNE NE RÉPOND", "没有人回应", "TIDAK ADA YANG MENJAWAB"),
-    "trasera": nine("LOCKED. THERE MUST BE A KEY", "CERRADA. DEBE HABER UNA LLAVE", "ЗАПЕРТО. ГДЕ-ТО ЕСТЬ КЛЮЧ",
-                    "TRANCADA. DEVE HAVER UMA CHAVE", "ZU. ES MUSS EINEN SCHLÜSSEL GEBEN", "CHIUSA. DEVE ESSERCI UNA CHIAVE",
-                    "FERMÉE. IL DOIT Y AVOIR UNE CLÉ", "锁着。一定有钥匙", "TERKUNCI. PASTI ADA KUNCINYA"),
     "encendedor": nine("A LIGHTER. NOW THE CANDLE CAN BE LIT", "UN ENCENDEDOR. AHORA PUEDO ENCENDER LA VELA",
                        "ЗАЖИГАЛКА. ТЕПЕРЬ МОЖНО ЗАЖЕЧЬ СВЕЧУ", "UM ISQUEIRO. AGORA POSSO ACENDER A VELA",
                        "EIN FEUERZEUG. JETZT KANN ICH DIE KERZE ANZÜNDEN", "UN ACCENDINO. ORA POSSO ACCENDERE LA CANDELA",
@@ -81,6 +110,21 @@ TEXTS = {
                     "A TRILHA DESCE ATÉ UMA CASA", "DER WEG FÜHRT HINUNTER ZU EINEM HAUS",
                     "IL SENTIERO SCENDE VERSO UNA CASA", "LE CHEMIN DESCEND VERS UNE MAISON", "小路通往一座房子",
                     "JALAN SETAPAK MENUJU SEBUAH RUMAH"),
+    "guantera": nine("A CANDLE AND A LIGHTER LIE ON THE CAR'S FRONT SEAT", "UNA VELA Y UN ENCENDEDOR ESTÁN EN EL ASIENTO DEL AUTO",
+                     "НА ПЕРЕДНЕМ СИДЕНЬЕ МАШИНЫ ЛЕЖАТ СВЕЧА И ЗАЖИГАЛКА", "UMA VELA E UM ISQUEIRO ESTÃO NO BANCO DO CARRO",
+                     "AUF DEM VORDERSITZ DES AUTOS LIEGEN EINE KERZE UND EIN FEUERZEUG",
+                     "UNA CANDELA E UN ACCENDINO SONO SUL SEDILE DELL'AUTO",
+                     "UNE BOUGIE ET UN BRIQUET SONT SUR LE SIÈGE AVANT DE LA VOITURE", "车的前座上有一支蜡烛和一个打火机",
+                     "ADA LILIN DAN KOREK API DI KURSI DEPAN MOBIL"),
+    "pista-1": nine("TAKE THE CANDLE AND THE LIGHTER FROM THE CAR'S SEAT, THEN FIND A WAY INTO THE HOUSE",
+                    "TOMA LA VELA Y EL ENCENDEDOR DEL ASIENTO DEL AUTO Y BUSCA CÓMO ENTRAR EN LA CASA",
+                    "ВОЗЬМИ СВЕЧУ И ЗАЖИГАЛКУ С СИДЕНЬЯ МАШИНЫ И НАЙДИ, КАК ПОПАСТЬ В ДОМ",
+                    "PEGUE A VELA E O ISQUEIRO NO BANCO DO CARRO E ACHE UM JEITO DE ENTRAR NA CASA",
+                    "NIMM KERZE UND FEUERZEUG VOM AUTOSITZ UND FINDE EINEN WEG INS HAUS",
+                    "PRENDI LA CANDELA E L'ACCENDINO DAL SEDILE DELL'AUTO, POI TROVA UN MODO PER ENTRARE IN CASA",
+                    "PRENDS LA BOUGIE ET LE BRIQUET SUR LE SIÈGE DE LA VOITURE, PUIS TROUVE UN MOYEN D'ENTRER",
+                    "从车座上拿起蜡烛和打火机，然后设法进入房子",
+                    "AMBIL LILIN DAN KOREK API DARI KURSI MOBIL, LALU CARI JALAN MASUK KE RUMAH"),
     "coche": nine("THE CAR WON'T START AGAIN", "EL AUTO NO VUELVE A ARRANCAR", "МАШИНА БОЛЬШЕ НЕ ЗАВОДИТСЯ",
                   "O CARRO NÃO PEGA MAIS", "DAS AUTO SPRINGT NICHT MEHR AN", "L'AUTO NON RIPARTE",
                   "LA VOITURE NE REDÉMARRE PLUS", "车再也发动不了了", "MOBILNYA TIDAK MAU MENYALA LAGI"),
@@ -109,8 +153,17 @@ def tutorial_panels():
     return [panel(0, (260, 60)), panel(1, (-260, 60)), panel(2, (-60, -120)), panel(3, (-120, 170))]
 
 
+# What the view hides while an object is examined: the HUD's buttons but the pause (DROP hides by itself).
+EXAMINE_HIDES = ["boton-inventario", "boton-pista", "boton-vela"] + BUTTONS
+# Where an examined object is held, in front of the camera (the player is scaled 2.5: 0.135 is 34 cm). Near
+# enough that the photograph fills half the screen's height and the note more, both clear of CLOSE below.
+VIEW_SPOTS = {"foto": ("punto-vista", 0.135), "nota": ("punto-vista-nota", 0.165)}
+
+
 def examine_view():
-    """The examined object's controls: the drag area, the close button, the reading line, the magnifier."""
+    """The examined object's controls: the drag area, the close button, the reading text, the magnifier.
+    CLOSE sits at the bottom middle, away from the pause button and the HUD's corners; the note's text lies
+    on the card itself, within what the card covers at 16:9 and at the wider phone screens."""
     def ui(id_, pos, size, components=(), children=(), active=True, amin=(0.5, 0.5)):
         o = obj(id_, components=[rect(pos, size, amin)] + list(components), children=list(children))
         if not active:
@@ -124,33 +177,68 @@ def examine_view():
     drag["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})
     view = ui("vista-examen", (0, 0), (0, 0), [comp("CloseLookObject", comando=[ref("foto", "LookObject"),
                                                                                ref("nota", "LookObject")])], [
-        ui("vista-cerrar", (520, 300), (120, 60), [
+        ui("vista-cerrar", (0, 60), (220, 70), [
             comp("Image", color=[0.25, 0.1, 0.1, 0.9]),
             comp("Button", on_click=[call("vista-examen", "Click", component="CloseLookObject"), show("arrastre", False)])],
-           [ui("vista-cerrar-texto", (0, 0), (120, 60), [text("CLOSE", 22)])]),
-        ui("vista-texto", (0, -250), (900, 120), [text("", 24, (0.95, 0.9, 0.8, 1))], active=False)], active=False)
+           [ui("vista-cerrar-texto", (0, 0), (220, 70), [text("CLOSE", 28)])], amin=(0.5, 0)),
+        # Ink on the card: the card is about 260 by 360 units on the widest screens.
+        ui("vista-texto", (0, 0), (220, 300), [text("", 22, (0.12, 0.08, 0.05, 1))], active=False)], active=False)
+    view["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})  # the whole screen
     lupa = ui("lupa", (0, -120), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
     return [drag, view, lupa]
 
 
 # ---- the ride ------------------------------------------------------------------------------------------
 
-def car_model(prefix, color):
+def car_model(prefix, color, open_side=0, door_opens=False):
+    """The car's parts. Each front door hangs on its hinge ("BisagraIz", "BisagraDe") at its front edge;
+    the one on `open_side` (-1 the driver's, +1 the passenger's) stands open; with `door_opens` the
+    driver's hinge is under the door animator "PREFIX-puerta-anim" instead."""
     parts = [shape(prefix + "-carroceria", "meshes/car/body.obj", color=color),
-             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
-             shape(prefix + "-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color),
-             shape(prefix + "-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+             shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color)] + car_dressing(prefix)
+    for side, key, name, mesh in ((-1, "iz", "BisagraIz", "left"), (1, "de", "BisagraDe", "right")):
+        door = shape("%s-puerta-%s" % (prefix, key), "meshes/car/door-%s.obj" % mesh, color=color)
+        hinge = obj("%s-bisagra-%s" % (prefix, key), name, position=[side * 0.84, 0, 0.4],
+                    rotation=[0, -DOOR_OPEN * side if side == open_side else 0, 0], children=[door])
+        if door_opens and side < 0:
+            hinge = obj(prefix + "-puerta-anim", components=[comp("Animator", controller="nivel1-puerta")], children=[hinge])
+        parts.append(hinge)
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         parts.append(shape("%s-rueda-%d" % (prefix, k), "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1)))
+    # The dome light: on while a door stands open, so what lies on the seats shows at night.
+    parts.append(obj(prefix + "-luz-interior", active=open_side != 0, position=[0, 1.25, -0.2], components=[
+        comp("Light", type="point", range=2.4, intensity=1.3, color=[1.0, 0.85, 0.6])]))
     return parts
+
+
+DEMON_SKIN = {"color": [0.16, 0.04, 0.035], "emission": [0.05, 0.008, 0.006, 1]}
+DOOR_OPEN = 62   # degrees a door swings out on its hinge (the left one by a positive yaw)
+
+
+def door_animator():
+    """The ride's car: the driver's door swings open as the car parks (its dome light comes on)."""
+    def key(t, v):
+        return {"time": t, "value": v}
+    return {"name": "nivel1-puerta", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "cerrada", "length": 1.0, "loop": True},
+        {"name": "abrir", "length": 0.9, "tracks": [
+            {"path": "BisagraIz", "rotation": [key(0, [0, 0, 0]), key(1, [0, DOOR_OPEN, 0])]}],
+         "transitions": [{"to": "abierta", "exit_time": 1}]},
+        {"name": "abierta", "length": 1.0, "loop": True, "tracks": [
+            {"path": "BisagraIz", "rotation": [key(0, [0, DOOR_OPEN, 0]), key(1, [0, DOOR_OPEN, 0])]}]}]}]}
 
 
 CAR_COLOR = (0.55, 0.1, 0.1)
 # Where the ride stops: the west shoulder, heading south; the player steps out on the road side. The
-# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side.
-PARKED = (-14.34, G, 371.91)
+# restore (controlCargar) puts the player at world.CAR_PARK, on the car's other side, before its open
+# door (a step back from the hinge, so the door does not stand between the player and the seat).
+PARKED = (-14.65, G, 370.06)
 PARKED_YAW = 185.9
 RIDE_STOP = 20.6   # seconds into the ride: the handbrake
+
+
+# The engine is heard from the car, not everywhere.
+ENGINE_3D = {"spatial_blend": 1, "min_distance": 3, "max_distance": 40, "rolloff": "linear"}
 
 
 def ride():
@@ -161,16 +249,17 @@ def ride():
         comp("VehicleController", max_speed=8.0, acceleration=5.0, rolling_resistance=0.6),
         comp("selfDrive", target=ref("auto", "VehicleController"), cubeToFollow="guia", car="auto", maxSteerAngle=5,
              velocidad=0.8, minVelocidad=0.55, maxVelocidad=0.8, detener=True)],
-        children=car_model("auto", CAR_COLOR) + [
+        children=car_model("auto", CAR_COLOR, door_opens=True) + [
             marker("asiento", (-0.4, 0.1, 0.0)),
             marker("carro-salida", (-0.4, 0.1, 0.0), components=[comp("Animator", controller="outside-carrier",
                                                                        apply_root_motion=True)]),
             marker("junto-auto", (-1.9, 0.0, 0.0), -90),
             obj("faros", position=[0, 0.8, 2.2], rotation=[8, 0, 0], components=[
                 comp("Light", type="spot", spot_angle=60, range=35, intensity=1.6, color=[1, 0.95, 0.8])]),
-            obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3)]),
+            obj("motor-sonido-0", active=False, components=[comp("AudioSource", clip="car/engine", loop=True, volume=0.3,
+                                                                 **ENGINE_3D)]),
             obj("motor-sonido-1", active=False, components=[comp("AudioSource", clip="car/engine", loop=True,
-                                                                 volume=0.15)])] + glovebox("auto-", "final-"))
+                                                                 volume=0.15, **ENGINE_3D)])] + glovebox("auto-", "final-"))
     # The guide runs ahead along the road and pulls over to the west shoulder.
     nodes = [(start[0], 430.0), (start[0] - 0.3, 400.0), (-11.5, 388.0), (-14.4, 379.0), (-14.9, 366.0)]
     origin = (start[0], G, 445.0)
@@ -182,13 +271,15 @@ def ride():
     viaje = obj("viaje", components=[comp("Eventos", eventos=[
         {"tiempo": RIDE_STOP - 3.0, "evento": [call("auto", "MinVel", 0.0, "selfDrive")]},
         {"tiempo": RIDE_STOP, "evento": [call("auto", "StopCar", component="selfDrive")]},
+        # Parked: the key turned, the engine off before the player steps out.
+        {"tiempo": RIDE_STOP + 0.3, "evento": [call("player", "Llave", component="DriveCar"), show("motor-sonido-0", False),
+                                               show("motor-sonido-1", False)]},
+        {"tiempo": RIDE_STOP + 0.3, "evento": [call("auto-puerta-anim", "Play", "abrir", "Animator"), show("auto-luz-interior")]},
         {"tiempo": RIDE_STOP + 0.6, "evento": [call("player", "HandleEstacionar", component="DriveCar")]}])])
     # The intro: a van comes up the road and passes; its end starts the tutorial's look step.
     van = obj("van", "Van", active=False, position=[-11.8, G, 392.0], children=[
         obj("van-anim", components=[comp("Animator", controller="nivel1-van")], children=[
-            obj("van-furgoneta", "Furgoneta", children=[
-                box("van-chasis", (0, 0.9, 0), (1.9, 1.4, 4.6), (0.75, 0.75, 0.7), collider=False),
-                box("van-cabina", (0, 1.9, 0.6), (1.8, 0.7, 2.6), (0.7, 0.7, 0.66), collider=False),
+            obj("van-furgoneta", "Furgoneta", children=van_model("van") + [
                 obj("van-faros", position=[0, 0.9, 2.35], components=[
                     comp("Light", type="spot", spot_angle=55, range=25, intensity=1.4, color=[1, 0.95, 0.8])]),
                 obj("van-sonido", active=False, components=[
@@ -212,19 +303,25 @@ def van_animator():
 
 def glovebox(prefix, twin, side=-1):
     """What was emptied from the glovebox onto a front seat (side -1 the driver's, +1 the passenger's, on the
-    side the player stands): a candle and the lighter, in the car's frame. Taking one hides its `twin` in
-    the other car model (the ride's car and the parked one)."""
-    x, z = 0.7 * side, (0.35 if side < 0 else 0.95)   # the driver's seat, or by the glovebox itself
-    candle = pickup(prefix + "vela", "VelaGuantera", (x, 0.62, z), 3, "PickVela",
+    side the player stands, whose door stands open): a candle and the lighter, in the car's frame. Taking
+    one hides its `twin` in the other car model (the ride's car and the parked one)."""
+    x, z, seat = 0.46 * side, -0.1, 0.55   # on the seat's cushion, by its outer edge
+    candle = pickup(prefix + "vela", "VelaGuantera", (x, seat + 0.09, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
-                    extra=[show(twin + "vela", False)])
-    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, 0.58, z - 0.3],
-                  components=[comp("BoxCollider", size=[0.12, 0.12, 0.12]),
+                    extra=[show(twin + "vela", False)], hit=(0.18, 0.24, 0.18))
+    # Drawn as the candle it is, a little larger than life so it reads, standing on the seat round the
+    # pick-up's middle (where a look aims).
+    malla = candle["children"][0]
+    malla.update({"scale": [1.5, 1.5, 1.5], "position": [0, -0.09, 0]})
+    malla["components"][0]["fields"].update({"mesh": "meshes/props/candle.obj", "material": {
+        "color": [0.95, 0.9, 0.78], "emission": [0.3, 0.25, 0.16, 1]}})
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x + 0.12 * side, seat + 0.01, z - 0.2],
+                  components=[comp("BoxCollider", size=[0.16, 0.12, 0.16]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
                                    Destruir=True)],
-                  children=[obj(prefix + "encendedor-malla", scale=[0.03, 0.06, 0.015], components=[
-                      comp("MeshRenderer", mesh="box", material={"color": [0.8, 0.15, 0.1], "emission": [0.2, 0.04, 0.02, 1]})])])
+                  children=[obj(prefix + "encendedor-malla", scale=[0.035, 0.016, 0.07], components=[
+                      comp("MeshRenderer", mesh="box", material={"color": [0.85, 0.15, 0.1], "emission": [0.35, 0.06, 0.03, 1]})])])
     return [candle, lighter]
 
 
@@ -233,7 +330,7 @@ def parked_car():
     return [obj("auto-final", "AutoFinal", active=False, position=list(PARKED), rotation=[0, PARKED_YAW, 0], components=[
         comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0])], children=[
         obj("auto-final-anim", components=[comp("Animator", controller="story-car-idle")],
-            children=car_model("auto-final", CAR_COLOR))] + glovebox("final-", "auto-", side=1))]
+            children=car_model("auto-final", CAR_COLOR, open_side=1))] + glovebox("final-", "auto-", side=1))]
 
 
 # ---- items -----------------------------------------------------------------------------------------------
@@ -278,23 +375,24 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
     """Something to examine: the hand reaches, its timeline pauses at the touch while it is on view."""
     reach = comp("InteractionObject", duration=1.0, events=[{"time": 0.35, "pause": True, "event": [
         call(id_, "Show", component="LookObject"), show("arrastre")]}])
-    fields = {"Read": read, "posTarget": "punto-vista", "thisObj": id_, "jugador": "player", "camara": "camara",
+    fields = {"Read": read, "posTarget": VIEW_SPOTS[id_][0], "thisObj": id_, "jugador": "player", "camara": "camara",
               "comando": "vista-examen", "camaraSecundaria": "camara-vista", "id": 0 if id_ == "foto" else 1,
               "lupa": "lupa", "boton": "vista-examen", "pick": id_, "sonido": "sonido-juego",
-              "layerToView": [id_, id_ + "-malla"], "botones": ["boton-inventario", "boton-saltar", "boton-agachar",
-                                                                "boton-accion"]}
+              "layerToView": [id_, id_ + "-malla"], "botones": list(EXAMINE_HIDES)}
     comps = [comp("BoxCollider", size=list(size)),
              comp("Pick", LookObject=True, pos=id_, camSecundaria="cam-sec", jugador="player", ik="player", limite=0.55),
              comp("LookObject", **fields), reach]
     if entries:
         comps.append(comp("Textos", textos=[dict(e, papel="vista-texto") for e in entries]))
+    # Lit from within enough to be seen in a dark room; a note's paper brighter, for its ink.
+    glow = 0.75 if read else 0.55
     children = [obj(id_ + "-malla", "Malla", scale=list(size), components=[comp("MeshRenderer", mesh="box", material={
-        "color": list(color), "emission": [c * 0.3 for c in color] + [1]})])]
+        "color": list(color), "emission": [c * glow for c in color] + [1]})])]
     if id_ == "foto":
         # What the photograph shows on its face: a night sky, a field and this house.
         def part(k, p, sc, col, z=-0.0115):
             return obj("foto-" + k, position=[p[0], p[1], z], scale=[sc[0], sc[1], 0.002], components=[
-                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * 0.35 for c in col] + [1]})])
+                comp("MeshRenderer", mesh="box", material={"color": col, "emission": [c * glow for c in col] + [1]})])
         children += [part("cielo", (0, 0.02), (0.26, 0.14), [0.18, 0.22, 0.35]),
                      part("campo", (0, -0.07), (0.26, 0.05), [0.15, 0.3, 0.12]),
                      part("casa", (0.05, -0.03), (0.07, 0.07), [0.35, 0.2, 0.12], -0.0135),
@@ -325,10 +423,14 @@ def ladder_and_window():
         marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
         obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
             position=[LADDER_DROP[0], G + 0.6, LADDER_DROP[2] + 0.2], scale=[0.8, 1.2, 0.3], components=[
-                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [1, 1, 1, 0.12], "blend": "transparent"}),
+                # The ladder's place glows on the wall: found by candle light, or without one.
+                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={
+                    "color": [1, 0.85, 0.5, 0.3], "emission": [0.7, 0.55, 0.3], "lit": False, "blend": "transparent"}),
                 comp("dropEscalera", Libreria=LIB, PickEscalera=ref("escalera-suelta", "pickEscalera"), jugador="player",
                      escalera="escalera-parada", pos="punto-escalera-pos", sonido="player/pickup",
-                     comienzo=[show("ventana")])]),
+                     comienzo=[show("ventana")])],
+            children=[obj("punto-escalera-luz", position=[0, 0.2, 1.2], components=[
+                comp("Light", type="point", range=3.5, intensity=0.8, color=[1, 0.8, 0.5])])]),
         marker("punto-escalera-pos", drop_marker, 180),
         shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.9, 1), (0.55, 0.4, 0.25), yaw=180,
               active=False, tex="wood-planks"),
@@ -367,6 +469,78 @@ def ladder_and_window():
     return out
 
 
+# ---- the way to the house ------------------------------------------------------------------------------
+
+# Spare candles left on crates at two of the track's lanterns (world.LANTERNS): a candle burns 100 s and
+# the walk from the car to the house takes about as long.
+SPARES = [1, 3]
+WAY = nine("FOLLOW THE LANTERNS DOWN THE TRACK TO THE HOUSE", "SIGUE LOS FAROLES POR EL CAMINO HASTA LA CASA",
+           "ИДИ ПО ТРОПЕ ОТ ФОНАРЯ К ФОНАРЮ ДО ДОМА", "SIGA AS LANTERNAS PELA TRILHA ATÉ A CASA",
+           "FOLGE DEN LATERNEN DEN WEG HINUNTER ZUM HAUS", "SEGUI LE LANTERNE LUNGO IL SENTIERO FINO ALLA CASA",
+           "SUIS LES LANTERNES LE LONG DU CHEMIN JUSQU'À LA MAISON", "沿着小路上的灯笼走到房子那里",
+           "IKUTI LENTERA DI SEPANJANG JALAN SETAPAK KE RUMAH")
+HOUSE = nine("FIND A WAY INTO THE HOUSE", "BUSCA UNA FORMA DE ENTRAR EN LA CASA", "НАЙДИ, КАК ПОПАСТЬ В ДОМ",
+             "ENCONTRE UM JEITO DE ENTRAR NA CASA", "FINDE EINEN WEG INS HAUS", "TROVA UN MODO DI ENTRARE IN CASA",
+             "TROUVE UN MOYEN D'ENTRER DANS LA MAISON", "想办法进入房子", "CARI JALAN MASUK KE RUMAH")
+# After the three of the house: the lighter's pick or the track's head moves the hint to the track, the
+# gate on to the house.
+WAY_MISSION, HOUSE_MISSION = 4, 5
+
+
+def arrow_to(target):
+    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
+            call("pista-flecha", "StartTargetPointer", component="pointer")]
+
+
+def way_mission():
+    """The track's hint: its line, and the arrow on whichever lantern is next."""
+    return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 0, "Textos"),
+            call("pista-flecha", "StartTargetPointer", component="pointer")]
+
+
+def house_mission():
+    """At the gate: the house's own hint."""
+    return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 1, "Textos")]
+
+
+def way_to_the_house():
+    """The spares on their crates, the zones that move the arrow on from lantern to lantern, the gate
+    that ends the track's hint, and the porch lamp the track leads to."""
+    out = [obj("textos-pista-camino", components=[comp("Textos", textos=[
+        dict(WAY, papel=ref("pista-texto", "Text")), dict(HOUSE, papel=ref("pista-texto", "Text"))])])]
+    for n in SPARES:
+        x, z = world.LANTERNS[n]
+        out.append(box("caja-vela-%d" % n, (x + 0.45, G + 0.25, z), (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks",
+                       tscale=(1, 1)))
+        out.append(pickup("vela-camino-%d" % n, "VelaCamino", (x + 0.45, G + 0.61, z), 3, "PickVela",
+                          {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
+                          (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
+    last = len(world.LANTERNS) - 1
+    for n, (x, z) in enumerate(world.LANTERNS[:last]):
+        on = [call("pista-flecha", "PointerTarget", {"object": "farol-%d-pie" % (n + 1)}, "pointer")]
+        if n == 0:  # on the track, with or without what the car held, the hint is the track's
+            on = [call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-1-pie")
+        out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18), comp("TriggerInEvent", tagId="Player", evento=on)))
+    x, z = world.LANTERNS[last]
+    out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
+        call("pista-flecha", "StopTargetPointer", component="pointer"),
+        call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
+        call("guia-camino-%d" % last, "SetActive", False)])))
+    # Someone left the porch lamp burning.
+    out += world.lantern("farol-porche", (61.6, G, 174.45), height=2.3, range_=7.0)
+    return out
+
+
+def wire_the_way(objs):
+    """Whoever takes the lighter is shown the track; whoever carries the ladder, the spot it goes to."""
+    for prefix in ("auto-", "final-"):
+        prefab.fields(objs, prefix + "encendedor", "InteractuarObjeto")["evento"][0] += [
+            call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-0-pie")
+    prefab.fields(objs, "escalera-suelta", "pickEscalera")["comienzo"] += arrow_to("punto-escalera")
+    prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"].append(
+        call("pista-flecha", "StopTargetPointer", component="pointer"))
+
+
 def arrival():
     """The house arrival: walked to the gate's viewpoint; the ride car gives its place to the parked one.
     The gate stands open in the fence's gap."""
@@ -401,37 +575,20 @@ def scares():
     out.append(zone("zona-doctor", (63.5, G + 1, 168.0), (2.5, 2, 2.0), comp("TriggerInEvent", tagId="Player", evento=[
         show("doctor-vistazo"), call("tormenta", "HandleRelampago", True, "rayo"),
         call("doctor-vistazo", "Accion", component="Eventos"), call("zona-doctor", "SetActive", False)])))
-    coat, skin, dark = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66], [0.2, 0.2, 0.22]
+    c = DOCTOR_COLORS
+    parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
+             ("pierna-0", "leg-l", c["leg"]), ("pierna-1", "leg-r", c["leg"]), ("brazo-0", "arm-l", c["arm"]),
+             ("brazo-1", "arm-r", c["arm"])]
     out.append(obj("doctor-vistazo", "DoctorVistazo", active=False, position=[69.5, G, 169.0], rotation=[0, 270, 0],
                    components=[comp("Eventos", eventos=[{"tiempo": 1.8, "evento": [show("doctor-vistazo", False)]}])],
-                   children=[shape("doctor-vistazo-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=coat),
-                             shape("doctor-vistazo-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=skin),
-                             shape("doctor-vistazo-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark),
-                             shape("doctor-vistazo-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark),
-                             shape("doctor-vistazo-brazo-0", "meshes/doctor/arm.obj", (-0.32, 0.75, 0), color=coat),
-                             shape("doctor-vistazo-brazo-1", "meshes/doctor/arm.obj", (0.32, 0.75, 0), color=coat)]))
+                   children=[figure_part("doctor-vistazo-" + k, "doctor", part, {"color": col}) for k, part, col in parts]
+                   + doctor_face("doctor-vistazo")))
     return out
 
 
 def storm():
-    """Lightning over the valley (now and then, and on cue), thunder, the rain."""
-    def curve(*keys):
-        return [list(k) for k in keys]
-    return [obj("tormenta", "Rayo", position=[40, G + 30, 250], components=[
-        comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
-        comp("rayo", **{"auto": True}, intervaloTiempo=[8, 16], tiempo=[1.2, 2.0], minMaxDistance=[25, 60], ShowRayo=True,
-             pos="player", jugador="player", camara="camara", mallas=["box"],
-             sonido=["ambience/thunder-1", "ambience/thunder-2", "ambience/thunder-3"],
-             rayoMat={"color": [0.9, 0.92, 1.0], "emission": [2, 2, 2.4]},
-             nubeMat={"color": [0.35, 0.35, 0.45], "emission": [0.6, 0.6, 0.8]},
-             curvaRayo=curve((0, 0), (0.2, 1), (1, 1)), curvaNube=curve((0, 0), (0.3, 1), (1, 0.2)),
-             curvaParpadeo=curve((0, 1), (0.5, 0.3), (1, 1), (1.5, 0.4), (2, 1), (4, 0.2)),
-             curvaParpadeoLuz=curve((0, 0), (0.08, 2.2), (0.2, 0.6), (0.3, 1.8), (0.6, 0.4), (1, 0)))],
-        children=[obj("tormenta-nube", scale=[60, 3, 25], components=[comp("MeshRenderer", mesh="box")]),
-                  obj("tormenta-rayo", scale=[0.4, 30, 0.4], components=[comp("MeshRenderer", mesh="box")]),
-                  obj("tormenta-mira"),
-                  obj("tormenta-luz", rotation=[50, 200, 0], components=[
-                      comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])])]
+    """Lightning over the valley now and then, and on cue, with its crack and thunder."""
+    return world.storm(world.lightning("tormenta", (40, G + 30, 250)))
 
 
 def demon():
@@ -443,15 +600,15 @@ def demon():
             evento=[[show("cinematica")]])),
         obj("demonio", "Demonio", position=[65.0, up, 161.8], rotation=[0, 270, 0], components=[
             comp("Animator", controller="story-demon", apply_root_motion=True)], children=[
-            shape("demonio-torso", "meshes/demon/torso.obj", (0, 0.8, 0), color=(0.35, 0.03, 0.03)),
-            obj("demonio-ojos", position=[0, 1.75, 0.16], scale=[0.14, 0.03, 0.02], components=[
+            figure_part("demonio-torso", "demon", "torso", DEMON_SKIN),
+            obj("demonio-ojos", position=[0, 1.94, 0.335], scale=[0.11, 0.022, 0.02], components=[
                 comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.1], "emission": [1.5, 0.35, 0.1, 1],
                                                            "lit": False})]),
-            shape("demonio-cabeza", "meshes/demon/head.obj", (0, 1.6, 0), color=(0.3, 0.02, 0.02)),
-            shape("demonio-pierna-0", "meshes/demon/leg.obj", (-0.14, 0, 0), color=(0.25, 0.02, 0.02)),
-            shape("demonio-pierna-1", "meshes/demon/leg.obj", (0.14, 0, 0), color=(0.25, 0.02, 0.02)),
-            shape("demonio-brazo-0", "meshes/demon/arm.obj", (-0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
-            shape("demonio-brazo-1", "meshes/demon/arm.obj", (0.34, 0.8, 0), color=(0.3, 0.02, 0.02)),
+            figure_part("demonio-cabeza", "demon", "head", DEMON_SKIN),
+            figure_part("demonio-pierna-0", "demon", "leg-l", DEMON_SKIN),
+            figure_part("demonio-pierna-1", "demon", "leg-r", DEMON_SKIN),
+            figure_part("demonio-brazo-0", "demon", "arm-l", DEMON_SKIN),
+            figure_part("demonio-brazo-1", "demon", "arm-r", DEMON_SKIN),
             obj("demonio-luz", position=[0, 2.2, 0.8], components=[
                 comp("Light", type="point", range=9, intensity=2.2, color=[1, 0.25, 0.15])])]),
         obj("vista-demonio", children=[
@@ -477,6 +634,138 @@ def demon():
     ]
 
 
+def house_glow(objs):
+    """The house's lights of mood: the corridor upstairs lit by a bulb that flickers, and the living room
+    lamp's glare, which comes with the switch and goes with the power. Wires the switch plate and the
+    power cut of `objs` to the glare; returns the new objects."""
+    up = G + world.STOREY
+    bulb = obj("lampara-pasillo", "LamparaPasillo", position=[59.0, up + 2.5, 161.8], components=[
+        comp("Light", type="point", range=5.5, intensity=0.8, color=[1, 0.78, 0.5]),
+        comp("LightFlicker", minIntensity=0.15, maxIntensity=1.0, minFlickerTime=0.05, maxFlickerTime=0.25,
+             **{"auto": True})], children=[
+        obj("lampara-pasillo-bulbo", scale=[0.08, 0.1, 0.08], components=[comp("MeshRenderer", mesh="sphere", material={
+            "color": [1, 0.9, 0.7], "emission": [0.8, 0.6, 0.35, 1], "lit": False})])])
+    glare = obj("destello-sala", "DestelloSala", position=[64.8, G + 2.3, 169.0], components=[
+        comp("LensFlare", brightness=0.9, color=[1, 0.85, 0.6]), comp("flare")])
+    prefab.fields(objs, "interruptor-placa", "InteractuarObjeto")["evento"][0].append(
+        call("destello-sala", "Aparecer", 1.5, "flare"))
+    prefab.fields(objs, "apagon", "Eventos")["eventos"][0]["evento"].append(
+        call("destello-sala", "Desaparecer", 3.0, "flare"))
+    return [bulb, glare]
+
+
+def watcher_in_the_woods():
+    """On the way down the track, someone stands among the trees: the first time the player sees him, a
+    start; once the player looks away, he is gone."""
+    dark = {"color": [0.06, 0.06, 0.07]}
+    figure = obj("figura-bosque", "FiguraBosque", active=False, position=[38.3, G, 251.9], rotation=[0, 300, 0], children=[
+        shape("figura-bosque-torso", "meshes/doctor/torso.obj", (0, 0.75, 0), color=dark["color"]),
+        shape("figura-bosque-cabeza", "meshes/doctor/head.obj", (0, 1.5, 0), color=dark["color"]),
+        shape("figura-bosque-pierna-0", "meshes/doctor/leg.obj", (-0.13, 0, 0), color=dark["color"]),
+        shape("figura-bosque-pierna-1", "meshes/doctor/leg.obj", (0.13, 0, 0), color=dark["color"]),
+        obj("figura-bosque-ojos", position=[0, 1.62, 0.14], scale=[0.12, 0.02, 0.02], components=[
+            comp("MeshRenderer", mesh="box", material={"color": [1, 0.3, 0.2], "emission": [0.9, 0.15, 0.1, 1],
+                                                       "lit": False})]),
+        obj("figura-bosque-susto", active=False, components=[
+            comp("AudioSource", clip="player/scare", volume=0.8, play_on_awake=True)])])
+    # Seen: the start plays; no longer seen: he has gone.
+    figure["children"][0]["components"].append(comp("OnVisible", eventos=[
+        [show("figura-bosque-susto")], [show("figura-bosque", False)]]))
+    return [figure, zone("zona-figura-bosque", (24.0, G + 1, 268.0), (12, 2, 4), comp(
+        "TriggerInEvent", tagId="Player", evento=[show("figura-bosque"), show("zona-figura-bosque", False)]))]
+
+
+def watched_by_the_doctor(objs):
+    """The first glimpse of the Doctor, out in the yard by a flash: the view is drawn to him while his
+    head turns to the player. Wires the glimpse's zone of `objs`; returns the new objects."""
+    doctor = prefab.index(objs)["doctor-vistazo"]
+    doctor["components"] += [
+        comp("LookAtIK", target="camara", head="doctor-vistazo-cabeza", body="doctor-vistazo-torso", body_weight=0,
+             head_weight=0, eyes_weight=0),
+        comp("IkLookAtControl")]
+    prefab.fields(objs, "zona-doctor", "TriggerInEvent")["evento"] += [
+        call("doctor-vistazo", "HandleMirarHacia", 2.0, "IkLookAtControl"),
+        call("mirar-doctor", "Ejecutar", {"object": "doctor-vistazo-cabeza"}, "PlayerLookAt")]
+    # The player's own auxiliary view (cam-sec, at the eyes) is what turns to face him.
+    return [obj("mirar-doctor", "MirarDoctor", components=[comp(
+        "PlayerLookAt", jugador="player", secondCam="cam-sec", tiempoMirar=1.3, velocidad=0.12)])]
+
+
+def gate_in_the_wind():
+    """The open gate creaks on its hinges as the player goes through it, each time after a while."""
+    creak = obj("porton-crujido", "CrujidoPorton", active=False, position=[60.6, G + 0.8, 185.0], components=[
+        comp("AudioSource", clip="doors/creak-open-1", volume=0.6, play_on_awake=True, spatial_blend=1, min_distance=2,
+             max_distance=25)])
+    return [creak, zone("zona-porton", (59.0, G + 1, 186.0), (3.2, 2, 1.2), comp(
+        "triggerEventControl", tagColider="Player", eventos=[[show("porton-crujido")], [show("porton-crujido", False)]],
+        tiempo=[1.5, 6.0]))]
+
+
+def flash_on_the_road(objs):
+    """Half way down the road the ride passes under a flash of sheet lightning, far off and silent (the
+    storm's own clock brings the bolts with their thunder). The car carries a sensor the road's volume
+    knows it by (the car's own collider is off while the player sits in it)."""
+    car = prefab.index(objs)["auto"]
+    car["children"].append(obj("auto-sensor", "SensorAuto", tag="Auto", position=[0, 1.0, 0], components=[
+        comp("BoxCollider", size=[1.6, 1.0, 4.0], is_trigger=True)]))
+    return [obj("rayo-carretera", "RayoCarretera", position=[world.CAR_START[0], G + 1.5, 410.0], components=[
+        comp("BoxCollider", size=[10, 4, 3], is_trigger=True), comp("Rigidbody", is_kinematic=True),
+        comp("triggerCar", id="Auto", vel=[call("trueno", "HandleThunder", component="trueno")], destruir=True)])]
+
+
+MOUSE = (54.9, G + 0.03, 170.3)   # on the kitchen floor, just inside the window
+
+
+def kitchen_mouse():
+    """A mouse on the kitchen floor scurries off under the counter as the player comes in by the window."""
+    mouse = obj("raton-cuerpo", "RatonCuerpo", active=False, components=[comp("Animator", controller="nivel1-raton")],
+                children=[obj("raton-figura", "Raton", children=[
+                    obj("raton-malla", scale=[0.06, 0.05, 0.12], position=[0, 0.025, 0], components=[
+                        comp("MeshRenderer", mesh="box", material={"color": [0.22, 0.2, 0.19]})]),
+                    obj("raton-cola", scale=[0.01, 0.01, 0.1], position=[0, 0.015, -0.1], components=[
+                        comp("MeshRenderer", mesh="box", material={"color": [0.35, 0.28, 0.26]})])])])
+    script = obj("raton", "RatonCocina", position=list(MOUSE), children=[mouse], components=[
+        comp("raton", Libreria=LIB, mouse="raton-cuerpo", sonido="ambience/mouse")])
+    return [script, zone("zona-raton", (MOUSE[0], G + 1, MOUSE[2]), (2, 2, 2), comp(
+        "TriggerInEvent", tagId="Player", evento=[call("raton", "Ejecutar", component="raton")]))]
+
+
+def mouse_animator():
+    """The mouse's run: off toward the counter, along the kitchen floor, turned the way it runs."""
+    return {"name": "nivel1-raton", "parameters": [], "layers": [{"name": "Base", "states": [
+        {"name": "corre", "length": 0.8, "tracks": [{"path": "Raton", "position": [
+            {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [-1.8, 0, -1.5]}], "rotation": [
+            {"time": 0, "value": [0, 230, 0]}, {"time": 1, "value": [0, 230, 0]}]}]}]}]}
+
+
+BELL = (59.75, G + 1.4, 172.16)   # beside the front door, on the porch side
+
+
+def doorbell(objs):
+    """The doorbell beside the front door: on the porch it lights up and waits for a tap on it; it rings
+    inside and, as with the knock, nobody answers. Coming onto the porch again arms it again.
+    A tap is cast from the camera it finds first under the player's camera object: a switched-off copy
+    of the view's own camera, so the cast goes where the player sees."""
+    camara = prefab.index(objs)["camara"]
+    view = dict(next(c for c in camara["components"] if c["type"] == "Camera"), enabled=False)
+    camara.setdefault("children", []).insert(0, obj("camara-toques", "CamaraToques", components=[view]))
+    bell = obj("timbre", "Timbre", tag="boton", layer="PickUp", position=list(BELL), components=[
+        comp("BoxCollider", size=[0.09, 0.12, 0.05]),
+        comp("MeshRenderer", mesh="box", material={"color": [0.75, 0.7, 0.55]}),
+        comp("botonClick", target="timbre-frente", thisObj="timbre", Libreria=LIB, interactuar=["PickUp"],
+             eventos=[[show("timbre-luz")], [show("timbre-luz", False), show("timbre-sonido", False), show("timbre-sonido"),
+                                              show("mensaje-knock")]])],
+        children=[obj("timbre-luz", active=False, position=[0, 0, 0.03], scale=[0.5, 0.5, 0.5], components=[
+            comp("MeshRenderer", mesh="sphere", material={"color": [1, 0.85, 0.5], "emission": [0.9, 0.7, 0.35, 1],
+                                                          "lit": False})])])
+    return [bell, marker("timbre-frente", (BELL[0], BELL[1], BELL[2] + 3.0)),
+            obj("timbre-sonido", active=False, position=[59.0, G + 2.0, 170.0], components=[
+                comp("AudioSource", clip="doors/bell", volume=0.8, play_on_awake=True, spatial_blend=1, min_distance=3,
+                     max_distance=30)]),
+            zone("zona-porche", (59.0, G + 1, 173.3), (4, 2, 2.4), comp(
+                "TriggerInEvent", tagId="Player", evento=[call("timbre", "BotonOn", component="botonClick")]))]
+
+
 # Where the replays walk: the track's bends and the way through the house.
 ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
@@ -497,8 +786,10 @@ def scene():
     write_animators()
     start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
     # The ride and the restore fade the picture in themselves.
+    # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
-        "FIND A WAY INTO THE HOUSE", "SEARCH THE GROUND FLOOR", {"target": "ruta-escalera-arriba"}])
+        [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], "SEARCH THE GROUND FLOOR",
+        {"target": "ruta-escalera-arriba"}, way_mission(), house_mission()])
     ids = prefab.index(objs)
     player = ids["player"]
     player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
@@ -510,8 +801,9 @@ def scene():
         objToActive=["marca-checkpoint"],
         empezar=[call("auto", "DriveCar", component="selfDrive"), call("viaje", "Accion", component="Eventos")],
         **{"auto": "auto"}))
-    # The view while examining: a spot just in front of the camera, and the state object of the view.
-    ids["camara"].setdefault("children", []).append(obj("punto-vista", "PuntoVista", position=[0, 0.02, 0.36]))
+    # The view while examining: a spot just in front of the camera for each object, and the state object of the view.
+    ids["camara"].setdefault("children", []).extend(
+        obj(spot, "PuntoVista", position=[0, 0, z]) for spot, z in VIEW_SPOTS.values())
     prefab.fields(objs, "sonido-juego", "soundGame").update({
         "OpenFridge": ["doors/fridge-open"], "CloseFridge": ["doors/fridge-close"],
         "OpenDrawer": ["doors/drawer-open-1", "doors/drawer-open-2"],
@@ -519,16 +811,18 @@ def scene():
 
     lock_line, lock_ctl = door_message("mensaje-lock", TEXTS["lock"])
     knock_line, knock_ctl = door_message("mensaje-knock", TEXTS["knock"])
-    back_line, back_ctl = door_message("mensaje-trasera", TEXTS["trasera"])
+    back_line, back_ctl = typed_message("mensaje-trasera", TRASERA)
     # The house shows itself by a flash of lightning as the player arrives.
     house_message = message("mensaje-casa", TEXTS["casa"], 4.0)
     prefab.fields([house_message], "mensaje-casa", "onEnable")["eventos"][0].append(
         call("tormenta", "HandleRelampago", True, "rayo"))
     prefab.hud_add(objs, *tutorial_panels())
     prefab.hud_add(objs, *examine_view())
+    prefab.add_texts(objs, prefab.texts(prefab.CLOSE, "vista-cerrar-texto"))
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
+                   message("mensaje-guantera", TEXTS["guantera"], 4.0, (0, 200)),
                    house_message,
                    message("mensaje-ventana", TEXTS["ventana"], 3.0),
                    message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
@@ -540,7 +834,11 @@ def scene():
              obj("tutorial", components=[comp(
                  "tutorial", jugador="player", botonInventario="boton-inventario", botonClue="boton-pista",
                  botonCrouch="boton-agachar", mensaje="mensaje-tutorial", MenuTutorial=["panel-tutorial-%d" % k for k in range(4)],
-                 finishTutorial=[])]),
+                 finishTutorial=[call("aviso-guantera", "Accion", component="Eventos")])]),
+             # Once the tutorial is done: where the candle and the lighter are (they are the next step).
+             obj("aviso-guantera", components=[comp("Eventos", eventos=[
+                 {"tiempo": 0.5, "evento": [show("mensaje-guantera")]}])]),
+             obj("pista-textos", components=[comp("Textos", textos=[dict(TEXTS["pista-1"], papel=ref("pista-texto", "Text"))])]),
              obj("camara-vista", "CamaraVista", active=False),
              marker("marca-checkpoint", active=False),
              marker("camara-inicio", name="CamaraInicio"),
@@ -601,15 +899,30 @@ def scene():
         world.fallen_tree()
     settings = world.settings(fog_end=60)
     settings["layers"]["17"] = "Examinar"
+    edge_lines, edge_hints = world.edge_hints()
+    prefab.hud_add(objs, *edge_lines)
     objs += (story + ride() + parked_car() + valley + furnishing + items() + looks + ladder_and_window() + arrival()
-             + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore])
+             + way_to_the_house() + scares() + storm() + demon() + house.atmosphere() + ends + route + [restore]
+             + edge_hints)
+    wire_the_way(objs)
+    objs += house_glow(objs)
+    objs += house.house_noises(objs)
+    objs += house.gutter_streams()
+    objs += watcher_in_the_woods()
+    objs += watched_by_the_doctor(objs)
+    objs += gate_in_the_wind()
+    objs += flash_on_the_road(objs)
+    objs += kitchen_mouse()
+    objs += doorbell(objs)
     # Nothing walks the navigation mesh in this level (the Doctor is only glimpsed).
     world.off_navigation(objs)
+    prefab.settle_hud(objs)
     return {"settings": settings, "objects": objs}
 
 
 def write_animators():
     import json
     from .common import ROOT
-    for name, data in (("nivel1-van", van_animator()),):
+    for name, data in (("nivel1-van", van_animator()), ("nivel1-puerta", door_animator()),
+                       ("nivel1-raton", mouse_animator())):
         (ROOT / "assets" / "animators" / (name + ".json")).write_text(json.dumps(data, indent=1) + "\n")

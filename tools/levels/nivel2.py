@@ -15,8 +15,8 @@ import json
 import math
 
 from . import house as furnishing, prefab, world
-from .common import (ROOT, box, call, comp, component, delayed, index, load_scene, marker, obj, rect, rename, show,
-                     walk, zone)
+from .common import (DOCTOR_COLORS, ROOT, box, call, car_dressing, comp, component, delayed, doctor_face, dress_doctor,
+                     figure_part, index, load_scene, marker, obj, rect, rename, show, walk, zone)
 
 G = world.GROUND
 
@@ -63,7 +63,7 @@ def player_and_services(story, house, tools_src):
     """The prefab's player, HUD and services, with what this level adds: waking up in the wreck (on the
     player, with its moan), the exit prompt, the wardrobe's exit button and the level's Doctor."""
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
-        [], [], [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")],
+        [], [], [call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor")],
         [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor")]])
     ids = index(out)
     player, hud = ids["player"], ids["hud"]
@@ -72,6 +72,7 @@ def player_and_services(story, house, tools_src):
     wake = copy.deepcopy([c for c in src["components"] if c["type"] == "WakeUp"][0])
     f = wake["fields"]
     f["eventos"][2] = []
+    f["eventos"][3] = f["eventos"][3] + [show("salida-vidrio")]
     f["eventos"][4] = [show("aviso-salir", False)]
     # Control back after the climb: the body leaves its car poses, and the way to the house shows.
     f["eventos"][5] = [call("player", "set_parameter", "amx=0", "Animator"),
@@ -85,6 +86,7 @@ def player_and_services(story, house, tools_src):
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
+    prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)])
     # The prefab's way out of a hiding place; its label lets the press through to the button.
     salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
@@ -116,6 +118,7 @@ def car_body(prefix, color, lights=False):
            part(prefix + "-puerta-de", "door-right", (0.84, 0, 0.4), paint)]
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
         out.append(part("%s-rueda-%d" % (prefix, k), "wheel", (x, 0.33, z), {"color": [0.1, 0.1, 0.1]}))
+    out += car_dressing(prefix)
     if lights:
         out.append(obj(prefix + "-faros", position=[0, 0.8, 2.3], rotation=[6, 0, 0], components=[
             comp("Light", type="spot", range=45, spot_angle=70, intensity=5.0, color=[1, 0.95, 0.8])]))
@@ -125,23 +128,44 @@ def car_body(prefix, color, lights=False):
     return out
 
 
+# The ride's timeline (seconds): the drive down the road, the swerve into the tree; within each, when the
+# Doctor shows in the lights, the brake and the crash (fractions of the state, its animation events).
+RIDE, SWERVE = 10.8, 2.0
+SEEN_AT, BRAKE_AT, CRASH_AT = 0.7, 0.75, 0.85
+
+
+def sound(id_, clip, pos=(0, 0, 0), volume=0.9, far=40.0):
+    """A sound where it happens, played each time its object is shown."""
+    return obj(id_, active=False, position=list(pos), components=[comp(
+        "AudioSource", clip=clip, volume=volume, play_on_awake=True, spatial_blend=1, min_distance=3, max_distance=far)])
+
+
 def crash(story):
     out = []
     ride = story.get("auto")
     _at(ride, RIDE_START, 180)
     ride["components"][0]["fields"]["controller"] = "nivel2-auto"
     f = component(ride, "Inicio")["fields"]
-    f["eventos"] = [[], [call("fade-nivel", "fadeIn", component="fade")], []]
+    f["eventos"] = [[call("sonidos-choque", "Accion", component="Eventos")],
+                    [call("fade-nivel", "fadeIn", component="fade")], []]
     f["objToDestroy"] = ["cosas-viaje"]
     f["objToActive"] = ["choque"]
     seat = [c for c in ride["children"] if c["id"] == "asiento"][0]
     seat["position"] = list(SEAT)
-    ride["children"] = car_body("auto", (0.25, 0.3, 0.45), lights=True) + [seat]
+    ride["children"] = car_body("auto", (0.25, 0.3, 0.45), lights=True) + [seat] + [
+        sound("choque-freno", "car/brake", (0, 0.4, 0.5)), sound("choque-golpe", "car/crash", (0, 0.6, 1.8), 1.0),
+        sound("choque-vidrio", "car/glass", (0, 1.1, 0.9))]
     out.append(ride)
-    # The Doctor on the road ahead, lit by the headlights as the car swerves.
+    # The Doctor on the road ahead, lit by the headlights as the car swerves: the voice is its own.
     out.append(obj("cosas-viaje", children=[
         obj("doctor-carretera", "DoctorCarretera", position=[world.ROAD_X + 1.0, G, 151.0], rotation=[0, 0, 0],
-            children=doctor_figure("doctor-carretera"))]))
+            children=doctor_figure("doctor-carretera") + [sound("choque-voz", "doctor/voice-2", (0, 1.6, 0), 1.0, 60.0)])]))
+    # The ride's sounds on its timeline: the voice as the lights reach the Doctor (with the brake's event),
+    # the tyres as the car brakes half a second later, the crash and the windscreen with the impact.
+    crash_at = RIDE + SWERVE * CRASH_AT
+    out.append(delayed("sonidos-choque", [(RIDE * BRAKE_AT, [show("choque-voz")]),
+                                          (RIDE * BRAKE_AT + 0.5, [show("choque-freno")]),
+                                          (crash_at, [show("choque-golpe")]), (crash_at + 0.05, [show("choque-vidrio")])]))
     out.append(obj("arbol-choque", position=list(CRASH_TREE), components=[
         comp("BoxCollider", size=[0.7, 5, 0.7], center=[0, 2.5, 0]),
         comp("MeshRenderer", mesh="meshes/outside/tree-1.obj",
@@ -153,9 +177,18 @@ def crash(story):
     salida = [c for c in keep if c["id"] == "salida"][0]
     # The bonnet to tap is the body's own: only its collider is kept.
     salida["components"] = [c for c in salida["components"] if c["type"] != "MeshRenderer"]
-    wreck["children"] = car_body("choque", (0.2, 0.22, 0.3)) + keep + [
+    # The car as the tree left it: crumpled at the nose, the bonnet buckled, a front wheel torn off.
+    paint = {"color": [0.2, 0.22, 0.3], "texture": "surfaces/rusty-metal", "texture_scale": [1, 1]}
+    hulk = [obj("choque-carroceria", components=[comp("MeshRenderer", mesh="meshes/car/wreck.obj", material=paint)])]
+    for k, (x, z, tilt) in enumerate([(0.8, 1.2, 25), (-0.8, -1.35, 0), (0.8, -1.35, 0)]):
+        hulk.append(obj("choque-rueda-%d" % k, position=[x, 0.33, z], rotation=[0, tilt, 8 if tilt else 0], components=[
+            comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
+    hulk.append(obj("choque-rueda-suelta", position=[-1.6, 0.11, 1.9], rotation=[0, 30, 90], components=[
+        comp("MeshRenderer", mesh="meshes/car/wheel.obj", material={"color": [0.1, 0.1, 0.1]})]))
+    wreck["children"] = hulk + keep + [
         obj("choque-humo", position=[0, 1.0, 2.0], components=[
-            comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])])]
+            comp("Light", type="point", range=5, intensity=0.6, color=[1, 0.4, 0.2])]),
+        sound("salida-vidrio", "car/glass", (0, 1.1, 0.9), 0.8)]
     wreck["components"] = [comp("BoxCollider", size=[1.8, 1.3, 4.2], center=[0, 0.65, 0])]
     out.append(wreck)
     seat_off = _rot(WRECK_YAW, (SEAT[0], SEAT[2]))
@@ -168,11 +201,11 @@ def car_animator():
     """The ride: down the road south at 12 m/s, the Doctor in the lights, the brake, the swerve east into
     the tree beside the road (the wreck stands where the swerve ends)."""
     return {"name": "nivel2-auto", "parameters": [], "layers": [{"name": "Base", "default_state": "viaje", "states": [
-        {"name": "viaje", "length": 10.8, "root_motion": {"velocity": [0, 0, 12]},
-         "events": [{"time": 0.7, "method": "HandleBrake"}, {"time": 0.75, "method": "HandleBrakeCar"}],
+        {"name": "viaje", "length": RIDE, "root_motion": {"velocity": [0, 0, 12]},
+         "events": [{"time": SEEN_AT, "method": "HandleBrake"}, {"time": BRAKE_AT, "method": "HandleBrakeCar"}],
          "transitions": [{"to": "giro", "exit_time": 1, "duration": 0}]},
-        {"name": "giro", "length": 2.0, "root_motion": {"velocity": [0, 0, 7], "angular": [0, -20, 0]},
-         "events": [{"time": 0.85, "method": "HandleCrash"}, {"time": 0.95, "method": "HanldeEnd", "float": 1.0}],
+        {"name": "giro", "length": SWERVE, "root_motion": {"velocity": [0, 0, 7], "angular": [0, -20, 0]},
+         "events": [{"time": CRASH_AT, "method": "HandleCrash"}, {"time": 0.95, "method": "HanldeEnd", "float": 1.0}],
          "transitions": [{"to": "choque", "exit_time": 1, "duration": 0}]},
         {"name": "choque", "length": 1.0, "loop": True}]}]}
 
@@ -212,32 +245,38 @@ def house_lights():
     return out
 
 
+def flickering(objects):
+    """The living room's lamp flickers on its own: the house's power is failing."""
+    component(index(objects)["lampara-casa-2"], "Light")  # the lamp it acts on
+    index(objects)["lampara-casa-2"]["components"].append(comp("LightFlicker", minIntensity=0.3, maxIntensity=1.0,
+                                                               **{"auto": True}))
+
+
 # ---- the Doctor, its wardrobe and the game over ----------------------------------------------------------
 
 WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the hall, doors toward the room
 DOCTOR_START = (63.5, G, 161.5)    # the living room's south end
 # Its round: the living room and the back room, by the door between them, past the wardrobe.
 DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
+# Where its round has taken it when the player comes back at the back door (checkpoint 2, the restore
+# and the revive): the living room's far end, so there is time to get into the wardrobe.
+DOCTOR_AT_CHECKPOINT_2 = (63.5, G, 170.8)
 
 
 def doctor_figure(prefix):
-    coat, skin = [0.85, 0.85, 0.82], [0.78, 0.72, 0.66]
-    m = lambda id_, mesh_, pos, color: obj(id_, position=list(pos), components=[
-        comp("MeshRenderer", mesh="meshes/doctor/" + mesh_ + ".obj", material={"color": color})])
-    return [m(prefix + "-torso", "torso", (0, 0.95, 0), coat), m(prefix + "-cabeza", "head", (0, 1.6, 0), skin),
-            m(prefix + "-brazo-i", "arm", (-0.3, 1.45, 0), coat), m(prefix + "-brazo-d", "arm", (0.3, 1.45, 0), coat),
-            m(prefix + "-pierna-i", "leg", (-0.12, 0.8, 0), [0.2, 0.2, 0.22]),
-            m(prefix + "-pierna-d", "leg", (0.12, 0.8, 0), [0.2, 0.2, 0.22])]
+    c = DOCTOR_COLORS
+    parts = [("torso", "torso", c["torso"]), ("cabeza", "head", c["head"]), ("pelo", "hair", c["hair"]),
+             ("brazo-i", "arm-l", c["arm"]), ("brazo-d", "arm-r", c["arm"]), ("pierna-i", "leg-l", c["leg"]),
+             ("pierna-d", "leg-r", c["leg"])]
+    return [figure_part(prefix + "-" + k, "doctor", part, {"color": col}) for k, part, col in parts] + doctor_face(prefix)
 
 
 def demon_figure(prefix):
     """The demon's body of the generated meshes, glowing faintly so the dark shows it."""
-    mat = {"color": [0.3, 0.03, 0.03], "emission": [0.35, 0.04, 0.03, 1]}
-    m = lambda id_, mesh_, pos: obj(id_, position=list(pos), components=[
-        comp("MeshRenderer", mesh="meshes/demon/" + mesh_ + ".obj", material=dict(mat))])
-    return [m(prefix + "-torso", "torso", (0, 1.15, 0)), m(prefix + "-cabeza", "head", (0, 1.9, 0)),
-            m(prefix + "-brazo-i", "arm", (-0.38, 1.7, 0)), m(prefix + "-brazo-d", "arm", (0.38, 1.7, 0)),
-            m(prefix + "-pierna-i", "leg", (-0.15, 0.95, 0)), m(prefix + "-pierna-d", "leg", (0.15, 0.95, 0))]
+    mat = {"color": [0.22, 0.04, 0.03], "emission": [0.3, 0.04, 0.03, 1]}
+    parts = [("torso", "torso"), ("cabeza", "head"), ("brazo-i", "arm-l"), ("brazo-d", "arm-r"), ("pierna-i", "leg-l"),
+             ("pierna-d", "leg-r")]
+    return [figure_part(prefix + "-" + k, "demon", part, mat) for k, part in parts]
 
 
 def doctor(house):
@@ -251,10 +290,12 @@ def doctor(house):
         wps.append(obj("wp-%d" % k, str(k), position=list(p), components=[comp("locatePointToNav")]))
     out += wps
     out.append(house.get("ruta"))
-    doc = house.get("doctor")
+    doc = dress_doctor(house.get("doctor"))
     _at(doc, DOCTOR_START, 0)
     f = component(doc, "Doctor")["fields"]
     f["wayPoint"] = [w["id"] for w in wps]
+    # A house of two floors: the floors hide the player from the Doctor as the walls do.
+    f["hitLayer"] = f["hitLayer"] + ["Suelo"]
     for k in ("doctor-bola", "doctor-mira"):
         o = house.get(k)
         _shift(o, DOCTOR_START[0] - 3.5, G, DOCTOR_START[2] - 7.0)
@@ -269,7 +310,8 @@ RESPAWN_3 = (world.BARN_YARD_STAND[0], G, world.BARN_YARD_STAND[2])
 
 
 def game_over():
-    return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270)]
+    return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270),
+            marker("doctor-inicio-2", DOCTOR_AT_CHECKPOINT_2, 270)]
 
 
 def checkpoints():
@@ -289,7 +331,8 @@ def restore():
                   call("control-muerte", "idReset", 3, "ManageDead"), show("doctor", False)]
                  + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
-                  call("control-muerte", "idReset", 2, "ManageDead")] + [show(b) for b in OPENING_HIDDEN]])])
+                  call("control-muerte", "idReset", 2, "ManageDead"),
+                  call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor")] + [show(b) for b in OPENING_HIDDEN]])])
 
 
 # ---- the tools: the stuck axe, the boarded cellar, the barrel, the horn ------------------------------------
@@ -358,10 +401,10 @@ def tools(tl):
     wood["components"][0]["fields"]["size"] = [1.1, 2.0, 0.1]
     ev = component(wood, "BreakWood")["fields"]["eventos"]
     ev[1] = ev[1] + [call("madera", "set_enabled", False, "BoxCollider")]
+    # Wider than the room's, across the whole doorway (their animator sets each board's place and pose).
     for c in walk(wood):
-        if c["id"].startswith("madera-tabla-"):
-            c["position"][1] *= 1.4
-            c["scale"][0] = 1.1
+        if c["id"] == "madera-tablas":
+            c["scale"] = [1.1, 1.0, 1.0]
     out += _group(boards, (2.5, 0, -10.0), (CELLAR_DOOR["pos"][0], G, CELLAR_DOOR["pos"][2] + 0.05), 180, dy=0.0)
     # In the cellar: the barrel (it needs fuel and a hose to pour with) and the horn's place on the wall,
     # with the loose horn on the shelf beside it.
@@ -404,6 +447,18 @@ def ladder(outside):
     component(lad, "UsarEscalera")["fields"]["colider"] = [{"id": "altillo-granero", "component": "BoxCollider"}]
     _group(out, (-8.0, 0, 4.5), LADDER, LADDER_YAW)
     return out
+
+
+def ladder_grip(objects):
+    """At the ladder's head, a bar across it to take hold of from the loft: acting on it takes the
+    ladder as the ladder itself does. A trigger (the player's rays find triggers), so it blocks no one."""
+    lad = index(objects)["escalera"]
+    head_y = lad["position"][1] + lad["scale"][1] / 2
+    grip = obj("escalera-asidero", "AsideroEscalera", tag="Escalera", layer="Puerta",
+               position=[LADDER[0] - 0.12, head_y - 0.25, LADDER[2]], scale=[0.08, 0.08, 0.9], components=[
+                   comp("BoxCollider", is_trigger=True), comp("ConectToUsarEscalera", usarEscalera=prefab.ref("escalera", "UsarEscalera")),
+                   comp("MeshRenderer", mesh="box", material={"color": [0.5, 0.36, 0.22], "texture": "surfaces/wood-planks"})])
+    return [grip]
 
 
 # ---- the grab in the hall ------------------------------------------------------------------------------
@@ -496,14 +551,36 @@ def storm(story):
     """Lightning now and then over the fields north of the house, with its thunder."""
     centre = _at(story.get("centro-tormenta"), (60.0, G, 215.0))
     bolt = _at(story.get("tormenta"), (60.0, G + 16, 215.0))
-    f = component(bolt, "rayo")["fields"]
-    f.update({"intervaloTiempo": [12, 25], "minMaxDistance": [10, 40]})
-    return [centre, bolt]
+    component(bolt, "rayo")["fields"]["minMaxDistance"] = [10, 40]
+    return [centre] + world.storm(bolt)
+
+
+def capture_at_the_gate():
+    """The barn's far gate is shut: acting on it, the player is caught from behind, held looking down at
+    the ground while the Doctor's voice comes, and the level ends into the next (its NextLEvel)."""
+    gate = world.BARN_FAR_GATE["pos"]
+    stand = (gate[0], G, gate[2] - 0.9)
+    hold = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
+    leaf = obj("porton-granero", "PortonGranero", tag="Interactuar", layer="PickUp", position=[gate[0], G + 1.6, gate[2]],
+               components=[
+                   comp("BoxCollider", size=[3.0, 3.2, 0.3], is_trigger=True),
+                   comp("Catch", Libreria=prefab.ref("libreria", "libreria"), pos="porton-granero-pie", botones=hold,
+                        sonido="doctor/voice-2"),
+                   comp("Eventos", eventos=[
+                       {"tiempo": 0.3, "evento": [call("porton-granero", "Sonido", component="Catch")]},
+                       {"tiempo": 3.0, "evento": [call("guardar-inventario", "Accion", component="Eventos"),
+                                                  call("fin-nivel", "HandleNextLevel", 0.5, "NextLEvel")]}])])
+    # The leaf itself, apart: the player's ray is given the trigger above; this stops a player, and the
+    # enemies' walks too (it is part of the navigation mesh's obstacles).
+    wood = box("porton-granero-hoja", (gate[0], G + 1.6, gate[2]), (3.0, 3.2, 0.12), (0.42, 0.2, 0.16), "wood-planks",
+               layer="Pared", nav=True)
+    return [leaf, wood, marker("porton-granero-pie", stand, 0)]
 
 
 def end_gate():
+    # Beyond the shut gate's leaf: the level ends through the capture at it.
     gate = world.BARN_FAR_GATE["pos"]
-    return (gate[0], G + 1, gate[2] + 0.8)
+    return (gate[0], G + 1, gate[2] + 2.0)
 
 
 def route():
@@ -533,15 +610,51 @@ def route():
     return [marker("ruta-2-%d" % k, (x, G, z)) for k, (x, z) in enumerate(pts)] + [top, shelf, hall, push]
 
 
+def heart_at_the_wardrobe():
+    """While the Doctor is in the back room, by the wardrobe, the player hears a heartbeat."""
+    beat = obj("latido", "Latido", active=False, components=[
+        comp("AudioSource", clip="player/heartbeat", loop=True, volume=0.5, play_on_awake=True)])
+    return [beat, zone("zona-ropero-doctor", (56.5, G + 1, 163.0), (8.6, 2, 5.6), comp(
+        "TriggerPos", Tag="Doctor", Entro=[show("latido")], Salio=[show("latido", False)]))]
+
+
+# ---- the tip note --------------------------------------------------------------------------------------
+
+HIDE_TIP = ["HIDE IN THE WARDROBE WHEN THE DOCTOR IS NEAR.\nCOME OUT ONLY WHEN HE HAS GONE.",
+            "ESCÓNDETE EN EL ROPERO SI EL DOCTOR ESTÁ CERCA.\nSAL SOLO CUANDO SE HAYA IDO.",
+            "ПРЯЧЬСЯ В ШКАФ, КОГДА ДОКТОР РЯДОМ.\nВЫХОДИ, ТОЛЬКО КОГДА ОН УЙДЁТ.",
+            "ESCONDA-SE NO ARMÁRIO SE O DOUTOR ESTIVER PERTO.\nSAIA SÓ QUANDO ELE TIVER IDO.",
+            "VERSTECK DICH IM SCHRANK, WENN DER DOKTOR NAH IST.\nKOMM ERST RAUS, WENN ER WEG IST.",
+            "NASCONDITI NELL'ARMADIO SE IL DOTTORE È VICINO.\nESCI SOLO QUANDO SE N'È ANDATO.",
+            "CACHE-TOI DANS L'ARMOIRE QUAND LE DOCTEUR EST PROCHE.\nNE SORS QUE QUAND IL EST PARTI.",
+            "医生靠近时，躲进衣柜。\n等他走了再出来。",
+            "BERSEMBUNYILAH DI LEMARI SAAT DOKTER DEKAT.\nKELUARLAH HANYA SETELAH DIA PERGI."]
+
+
+def tip():
+    """A note pinned on the back room's south wall, by the back door: the wardrobe is the way to hide."""
+    return prefab.tip_note("consejo-ropero", (53.6, G + 1.6, 160.09), HIDE_TIP, size=(0.4, 0.3, 0.03),
+                           zone_offset=(0.0, -0.7, 1.7), zone_size=(3.0, 2.0, 2.6))
+
+
 # ---- the scene ------------------------------------------------------------------------------------------
 
 def scene():
     story, house = Source("test-story"), Source("test-house")
     tl, outside, room = Source("test-tools"), Source("test-outside"), Source("test-room")
     (ROOT / "assets" / "animators" / "nivel2-auto.json").write_text(json.dumps(car_animator(), indent=1) + "\n")
-    ambience = furnishing.atmosphere()
+    ambience = furnishing.atmosphere(shelter=[("sotano",) + CELLAR + (2.6,)])
+    edge_lines, edge_hints = world.edge_hints()
     objects = (player_and_services(story, house, tl) + world.everything() + world.fallen_tree()
                + crash(story) + furnishing_objects() + house_lights() + doctor(house) + game_over()
-               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience
-               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()])
+               + grab(story) + cellar() + crate(room) + tools(tl) + ladder(outside) + barn(house) + scares(house) + storm(story) + checkpoints() + route() + ambience + tip() + heart_at_the_wardrobe() + capture_at_the_gate()
+               + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS), restore()]
+               + edge_hints)
+    prefab.hud_add(objects, *edge_lines)
+    flickering(objects)
+    objects += furnishing.house_noises(objects)
+    objects += furnishing.gutter_streams()
+    objects += ladder_grip(objects)
+    prefab.offer_revive_at_game_over(objects)
+    prefab.settle_hud(objects)
     return {"settings": world.settings(), "objects": objects}

@@ -19,15 +19,15 @@ Route markers for replays: "ruta-3-N" (invisible, in walking order).
 import json
 
 from . import world
-from .common import (ROOT, box, call, canvas, comp, component, delayed, index, label, load_scene, marker, obj,
-                     rect, ref, shape, show, stretch, take, zone)
+from .common import (ROOT, box, call, canvas, car_dressing, comp, component, delayed, dress_doctor, index, label,
+                     load_scene, marker, obj, rect, ref, shape, show, stretch, take, van_model, zone)
 from .world import GROUND as G
 
 LEVEL = 3
 START = (-6.0, G, 38.0)
 START_YAW = 340.0
 ANIMATORS = ROOT / "assets" / "animators"
-HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"]
+HUD_BUTTONS = ["boton-correr", "boton-saltar", "boton-agachar", "boton-accion"]
 
 # The car at the pumps faces north; its right side (tank) looks at the pumps.
 CAR = world.CAR_AT_PUMPS
@@ -51,7 +51,7 @@ MISSIONS = ["THE STATION HAS NO POWER.\nTHE GENERATOR IS BEHIND IT",
 
 def services():
     """The player, HUD and every service the level wires to (ids in prefab.py), with what this level
-    adds to them: the carry point of the fuel can, its drop button, the swipe-up prompt."""
+    adds to them: the carry point of the fuel can, what the DROP button lets go of, the swipe-up prompt."""
     from . import prefab
     # The revive's events by checkpoint: from 5 on the enemies walk in again from their starts.
     dead = [[] for _ in range(7)]
@@ -62,10 +62,6 @@ def services():
     # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
     component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
         call("bidon", "HandleDropBidon", component="TakeGas")]
-    prefab.hud_add(objs, obj("boton-bidon", active=False, components=[
-        rect((-200, 240), (90, 90), (1, 0)), comp("Image", color=[0.9, 0.5, 0.2, 0.6], raycast_target=True),
-        comp("Button", on_click=[call("bidon", "HandleDropBidon", component="TakeGas")])], children=[
-        label("boton-bidon-texto", "DROP", size=(90, 30), font=18)]))
     # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
     component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
@@ -74,14 +70,13 @@ def services():
 # ---- the intro: a van down the road, skippable ----------------------------------------------------
 
 VAN_STOP = at(world.ROAD_X + 1.6, 44.0)
+SKIP_HINT = ["TAP THE SCREEN TO SKIP", "TOCA LA PANTALLA PARA SALTAR", "НАЖМИТЕ НА ЭКРАН, ЧТОБЫ ПРОПУСТИТЬ",
+             "TOQUE NA TELA PARA PULAR", "TIPPE AUF DEN BILDSCHIRM, UM ZU ÜBERSPRINGEN", "TOCCA LO SCHERMO PER SALTARE",
+             "TOUCHE L'ÉCRAN POUR PASSER", "点击屏幕跳过", "KETUK LAYAR UNTUK MELEWATI"]
 
 
 def van_body(prefix, color=(0.75, 0.75, 0.7)):
-    return [shape(f"{prefix}-caja", "box", (0, 1.1, -0.4), (1.9, 1.6, 3.4), color, tex="rusty-metal"),
-            shape(f"{prefix}-cabina", "box", (0, 0.85, 1.7), (1.9, 1.1, 1.0), color, tex="rusty-metal"),
-            shape(f"{prefix}-vidrio", "box", (0, 1.2, 2.22), (1.7, 0.5, 0.05), (0.3, 0.35, 0.4))] + [
-        shape(f"{prefix}-rueda-{k}", "meshes/car/wheel.obj", (x, 0.33, z), color=(0.1, 0.1, 0.1))
-        for k, (x, z) in enumerate([(-0.85, 1.5), (0.85, 1.5), (-0.85, -1.5), (0.85, -1.5)])]
+    return van_model(prefix, color)
 
 
 def intro():
@@ -114,6 +109,12 @@ def intro():
             comp("Button", on_click=[call("intro", "HandleTerminar", component="inicio")]),
             comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen=ref("boton-saltar-intro", "Image"))],
             children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),
+        # From the first frame: what a tap does here.
+        obj("aviso-saltar-intro", components=[
+            rect((0, 70), (900, 40), (0.5, 0)), comp("Text", text=SKIP_HINT[0], font_size=22, alignment="middle_center",
+                                                    color=[1, 1, 1, 0.7], raycast_target=False),
+            comp("Textos", textos=[dict(zip(["Ing", "Esp", "Rus", "Por", "Ale", "Ita", "Fra", "Chino", "Ind"], SKIP_HINT),
+                                        papel=ref("aviso-saltar-intro", "Text"))])]),
     ], sort=12)
     # The player stays put while the van comes (the intro's first animation event starts this list);
     # the intro's end shows `personaje`, which lets the player go.
@@ -189,11 +190,11 @@ def station():
     doors = [door("frente", (SX0, G, world.STATION_DOOR["at"] + 0.45), 90),
              door("trasera", (SX1, G, world.STATION_BACK_DOOR["at"] - 0.45), 270)]
     out += doors
-    # Under the station's roof the rain leaves the screen; the rain and the wind play outside.
-    out.append(zone("zona-tienda", at((SX0 + SX1) / 2, (SZ0 + SZ1) / 2, 1.5), (SX1 - SX0 - 0.4, 3.0, SZ1 - SZ0 - 0.4),
-                    comp("TriggerInOutEvent", tagId="Player", eventos=[
-                        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")],
-                        [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])))
+    # Under the station's roof and the canopy the rain leaves the screen; the rain and the wind play outside.
+    from . import house
+    out.append(obj("casa-lluvia", components=[comp("TriggerHouse", eventos=[
+        [call("lluvia", "StopRainDrop", 0.6, "TextureVideo")], [call("lluvia", "StartRainDrop", 0.4, "TextureVideo")]])]))
+    out += house.shelters("casa-lluvia")
     from . import prefab
     out += [prefab.ambience("ambiente-0", "ambience/rain.wav", 0.3), prefab.ambience("ambiente-1", "ambience/wind.wav", 0.2)]
     # The station's music, over the forecourt, the building, the generator and the car.
@@ -344,7 +345,7 @@ def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size,
 def car_model(prefix, color):
     parts = [shape(f"{prefix}-carroceria", "meshes/car/body.obj", color=color),
              shape(f"{prefix}-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color),
-             shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)]
+             shape(f"{prefix}-puerta-de", "meshes/car/door-right.obj", (0.84, 0, 0.4), color=color)] + car_dressing(prefix)
     if prefix != "auto":
         parts.append(shape(f"{prefix}-puerta-iz", "meshes/car/door-left.obj", (-0.84, 0, 0.4), color=color))
     for k, (x, z) in enumerate([(-0.8, 1.35), (0.8, 1.35), (-0.8, -1.35), (0.8, -1.35)]):
@@ -364,7 +365,7 @@ def car():
         obj("bidon", "BidonGrande", tag="Interactuar", layer="PickUp", position=list(at(13.0, 14.0, 0.4)), components=[
             comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
             comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
-            comp("TakeGas", botonDrop="boton-bidon", thisObj="bidon", jugador="player", Libreria="libreria",
+            comp("TakeGas", botonDrop="boton-soltar", thisObj="bidon", jugador="player", Libreria="libreria",
                  botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
                  recogerBidon=[call("bidon", "AcoplarBidon", component="TakeGas"),
                                call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")])],
@@ -454,7 +455,7 @@ def enemies():
     taken = take(house, "doctor", "doctor-bola", "doctor-mira", "doctor-ultima", "sangre-doctor",
                  "enemigo", "enemigo-ultima", "enemigo-mira", "caminante", "enemy", "enemy-ultima", "enemy-mira")
     by = {o["id"]: o for o in taken}
-    doc = by["doctor"]
+    doc = dress_doctor(by["doctor"])
     doc["position"] = list(at(2.0, 31.0))
     doc["rotation"] = [0, 200, 0]
     component(doc, "Doctor")["fields"]["wayPoint"] = ["wp-doctor-0", "wp-doctor-1"]
@@ -579,7 +580,7 @@ def valley():
     for o in world.everything():
         if o["id"] in STATION_IDS:
             continue
-        big = o["id"] in ("terreno", "carretera", "luz")
+        big = o["id"] in ("terreno", "carretera", "luz") or o["id"].startswith("borde-")   # the edge all round
         if not big and distance_from_station(o) > SIGHT:
             continue
         if big or distance_from_station(o) > 60:
@@ -597,8 +598,15 @@ def scene():
     ids = index(base)
     hud = ids["hud"]
     hud.setdefault("children", []).extend(hud_parts())
-    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route()
+    edge_lines, edge_hints = world.edge_hints()
+    hud["children"].extend(edge_lines)
+    objs = base + valley() + station() + generator() + car() + enemies() + checkpoints() + intro() + route() + edge_hints
+    objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
+    from . import prefab
+    prefab.offer_revive_at_game_over(objs)
     settings = world.settings(fog_end=60)
+    from . import prefab
+    prefab.settle_hud(objs)
     return {"settings": settings, "objects": objs}
 
 
@@ -638,12 +646,47 @@ def end_scene():
         comp("Textos", textos=[dict(zip(keys, nine), papel=ref("fin-titulo", "Text"))]),
         comp("Eventos", eventos=[{"tiempo": 2.5, "evento": [show(M), call(M, "EncenderBotones", component="MensajeFinal")]}]),
         comp("Continue")])
-    ui = canvas("canvas-fin", [obj("fin-fondo", components=[stretch(), comp("Image", color=[0, 0, 0, 1])]),
-                               titulo, panel])
-    cam = obj("camara-fin", "Main Camera", tag="MainCamera", components=[comp("Camera"), comp("AudioListener")])
+    # Over the road at dawn: a veil keeps the words readable, and the black of the escape's fade lifts.
+    ui = canvas("canvas-fin", [obj("fin-fondo", components=[stretch(), comp("Image", color=[0.02, 0.02, 0.04, 0.3])]),
+                               titulo, panel,
+                               obj("fin-negro", components=[stretch(), comp("Image", color=[0, 0, 0, 1], raycast_target=False),
+                                                            comp("fade", Fade=ref("fin-negro", "Image"), velocidad=0.6,
+                                                                 Out=True)])])
+    cam = obj("camara-fin", "Main Camera", tag="MainCamera", position=list(at(world.ROAD_X - 1.2, DAWN_AT, 1.6)),
+              rotation=[-2, 172, 0], components=[comp("Camera", clear_color=list(DAWN_SKY), far_clip=400),
+                                                 comp("AudioListener")])
     musica = obj("musica-fin", components=[comp("AudioSource", clip="music/menu.wav", loop=True, volume=0.4)])
     save = obj("save-load", "SaveLoad", components=[comp("SaveLoad")])
-    return {"settings": {}, "objects": [save, cam, musica, ui, continuar]}
+    return {"settings": dawn_settings(), "objects": [save, cam, musica, ui, continuar] + dawn_road()}
+
+
+DAWN_AT = 250.0                 # where on the road the end looks south from
+DAWN_SKY = (0.62, 0.5, 0.52)
+
+
+def dawn_settings():
+    return {"layers": dict(world.LAYERS),
+            "render": {"ambient": [0.5, 0.44, 0.46], "fog": True, "fog_color": list(DAWN_SKY), "fog_start": 10,
+                       "fog_end": 170}}
+
+
+def dawn_road():
+    """The road south at first light, as the car that got away sees it: the valley's ground and woods, a
+    low sun to the east, the car in the road ahead."""
+    near = lambda o: abs(o.get("position", [0, 0, DAWN_AT])[2] - (DAWN_AT - 70)) < 90
+    ground = [o for o in world.terrain() if o["id"] in ("terreno", "carretera")]
+    woods = [o for o in world.trees() if near(o)]
+    sun = [obj("fin-sol", rotation=[16, 300, 0], components=[
+               comp("Light", type="directional", intensity=1.3, color=[1.0, 0.72, 0.52])]),
+           obj("fin-disco-sol", position=list(at(world.ROAD_X + 95, DAWN_AT - 120, 14)), scale=[16, 16, 16],
+               components=[comp("MeshRenderer", mesh="sphere", material={
+                   "color": [1.0, 0.75, 0.5], "emission": [1.6, 0.9, 0.45], "lit": False})])]
+    car_ = obj("fin-auto", position=list(at(world.ROAD_X + 1.4, DAWN_AT - 9)), rotation=[0, 176, 0],
+               children=car_model("fin-auto", (0.2, 0.3, 0.5)) + [
+                   obj("fin-auto-luces", position=[0, 0.75, -2.15], scale=[1.3, 0.12, 0.04], components=[
+                       comp("MeshRenderer", mesh="box", material={"color": [0.6, 0.05, 0.05],
+                                                                  "emission": [1.4, 0.1, 0.08], "lit": False})])])
+    return world.off_navigation(ground + woods) + sun + [car_]
 
 
 # ---- animator controllers of this level --------------------------------------------------------------

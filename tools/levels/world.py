@@ -6,7 +6,7 @@ east of it (x 52..66, z 160..172, front door north), the barn south-east (x 118.
 gas station by the road in the south (z 0..30). Floors that the enemies walk on are navigation-static;
 the open terrain is not (it would make the navigation mesh huge and slow to build).
 """
-from .common import box, comp, marker, obj, shape
+from .common import box, call, comp, marker, obj, rect, shape
 
 GROUND = 27.6
 
@@ -14,7 +14,7 @@ GROUND = 27.6
 
 LAYERS = {"8": "Suelo", "9": "Puerta", "10": "PickUp", "11": "Mueble", "12": "Pared", "13": "Estante",
           "14": "Obstaculo", "15": "Escondite", "16": "Jugador", "18": "Vista", "19": "Enemigo", "20": "Consejo",
-          "22": "MarcaPuerta"}
+          "21": "Borde", "22": "MarcaPuerta"}
 
 
 def settings(fog_end=60):
@@ -25,9 +25,66 @@ def settings(fog_end=60):
             "navigation": {"agent_radius": 0.3, "agent_height": 1.8, "cell_size": 0.15, "cell_height": 0.05}}
 
 
+# ---- the storm -----------------------------------------------------------------------------------------
+
+# A flash with its roll once a minute. The clock waits exactly this long: a spread would draw on the
+# one random generator the enemies' patrols draw on too, and move them.
+STORM_EVERY = 60.0
+
+
+def lightning(id_="tormenta", at=(40, GROUND + 30, 250), pos="player", cloud=(60, 3, 25), bolt=(0.4, 30, 0.4),
+              spread=(25, 60)):
+    """The lightning over the valley (`rayo`): cloud, bolt, aim and light, a roll of thunder with each
+    flash. Its own loop is off; storm() times it."""
+    def curve(*keys):
+        return [list(k) for k in keys]
+    return obj(id_, "Rayo", position=list(at), components=[
+        comp("AudioSource", clip="ambience/thunder-1", volume=0.8, play_on_awake=False, spatial_blend=0),
+        comp("rayo", **{"auto": False}, intervaloTiempo=[0, 0], tiempo=[1.2, 2.0], minMaxDistance=list(spread),
+             ShowRayo=True, pos=pos, jugador="player", camara="camara", mallas=["box"],
+             sonido=["ambience/thunder-1", "ambience/thunder-2", "ambience/thunder-3"],
+             rayoMat={"color": [0.9, 0.92, 1.0], "emission": [2, 2, 2.4]},
+             nubeMat={"color": [0.35, 0.35, 0.45], "emission": [0.6, 0.6, 0.8]},
+             curvaRayo=curve((0, 0), (0.2, 1), (1, 1)), curvaNube=curve((0, 0), (0.3, 1), (1, 0.2)),
+             curvaParpadeo=curve((0, 1), (0.5, 0.3), (1, 1), (1.5, 0.4), (2, 1), (4, 0.2)),
+             curvaParpadeoLuz=curve((0, 0), (0.08, 2.2), (0.2, 0.6), (0.3, 1.8), (0.6, 0.4), (1, 0)))],
+        children=[obj(id_ + "-nube", scale=list(cloud), components=[comp("MeshRenderer", mesh="box")]),
+                  obj(id_ + "-rayo", scale=list(bolt), components=[comp("MeshRenderer", mesh="box")]),
+                  obj(id_ + "-mira"),
+                  obj(id_ + "-luz", rotation=[50, 200, 0], components=[
+                      comp("Light", type="directional", color=[0.75, 0.8, 1.0], intensity=0)])])
+
+
+def storm(bolt):
+    """The lightning object `bolt` (a `rayo`) as a storm a player can bear: its own quick loop off; a
+    clock (RandomSound) every STORM_EVERY seconds plays the crack at the player and at once flashes the
+    valley (`trueno`: light, the fog drawn in, a burst of spray) and the bolt with its roll.
+    Returns [bolt, thunder, clock]."""
+    bid = bolt["id"]
+    for c in bolt["components"]:
+        if c["type"] == "rayo":
+            c["fields"]["auto"] = False
+    thunder = obj("trueno", "Trueno", position=list(bolt.get("position", [0, GROUND + 20, 0])), components=[
+        comp("trueno", luz={"id": "trueno-luz", "component": "Light"})], children=[
+        obj("trueno-chispas", components=[comp("ParticleSystem", play_on_awake=False)]),
+        obj("trueno-luz", rotation=[60, 210, 0], components=[
+            comp("Light", type="directional", color=[0.8, 0.85, 1.0], intensity=0)])])
+    clock = obj("tormenta-reloj", "RelojTormenta", components=[
+        comp("RandomSound", timeInterval=STORM_EVERY, noRandomTimeInterval=True, volume=0.7, sonido=["ambience/lightning"],
+             jugador="player",
+             evento=[call("trueno", "HandleThunder", component="trueno"), call(bid, "HandleRelampago", True, "rayo")]),
+        comp("onEnable", eventos=[[call("tormenta-reloj", "HandleEjecutar", component="RandomSound")]])])
+    return [bolt, thunder, clock]
+
+
+MOON = 0.22   # the moonlight's intensity outdoors; indoors it fades to INDOOR_MOON (no shadows keep it out)
+INDOOR_MOON = 0.025
+
+
 def moon():
     return obj("luz", "Luna", rotation=[55, 30, 0],
-               components=[comp("Light", type="directional", intensity=0.22, color=[0.5, 0.58, 0.85])])
+               components=[comp("Light", type="directional", intensity=MOON, color=[0.5, 0.58, 0.85]),
+                           comp("fadeLigth", luz={"id": "luz", "component": "Light"}, velocidad=0.5)])
 
 
 # ---- walls with openings -------------------------------------------------------------------------------
@@ -94,7 +151,7 @@ def stairs(id_, x_low, x_high, z0, z1, y_low, y_high, tag="wood"):
 
 ROAD_X = -10.0
 ROAD_WIDTH = 7.0
-ROAD_Z = (-80.0, 470.0)
+ROAD_Z = (-110.0, 476.0)
 
 
 def terrain():
@@ -105,15 +162,16 @@ def terrain():
         box("carretera", (ROAD_X, g - 0.48, (ROAD_Z[0] + ROAD_Z[1]) / 2), (ROAD_WIDTH, 1, ROAD_Z[1] - ROAD_Z[0]),
             (0.7, 0.7, 0.72), "asphalt", (2, 150), layer="Suelo", tag="concreto"),
     ]
-    # A dirt track from the roadside where the car parks down to the house's gate.
+    # A dirt track from the roadside where the car parks down to the house's gate: paler than the grass,
+    # so the candle finds it.
     for k, (a, b) in enumerate(zip(TRACK, TRACK[1:])):
-        out.append(track_piece("camino-%d" % k, a, b))
+        out.append(track_piece("camino-%d" % k, a, b, color=(0.85, 0.78, 0.66)))
     # The house's yard and the way to the barn (navigation-static: the Doctor leaves the house).
     out.append(box("patio-casa", (59, g - 0.49, 166), (40, 1, 36), (0.5, 0.56, 0.45), "grass", (12, 12),
                    layer="Suelo", tag="tierra", nav=True))
     out.append(track_piece("camino-granero", (66.0, 160.0), (138.0, 88.0), width=3.0, nav=True))
     out.append(box("patio-granero", (131, g - 0.49, 95), (44, 1, 40), (0.55, 0.52, 0.45), "gravel", (14, 14),
-                   layer="Suelo", tag="tierra", nav=True))
+                   layer="Suelo", tag="grava", nav=True))
     return out
 
 
@@ -121,13 +179,157 @@ def terrain():
 TRACK = [(-5.0, 368.0), (6.0, 330.0), (20.0, 280.0), (38.0, 230.0), (55.0, 195.0), (59.0, 184.0)]
 
 
-def track_piece(id_, a, b, width=2.6, nav=False):
+def track_piece(id_, a, b, width=2.6, nav=False, color=(0.6, 0.55, 0.5)):
     import math
     dx, dz = b[0] - a[0], b[1] - a[1]
     length = math.hypot(dx, dz) + width
     yaw = math.degrees(math.atan2(dx, dz))
-    return box(id_, ((a[0] + b[0]) / 2, GROUND - 0.485, (a[1] + b[1]) / 2), (width, 1, length), (0.6, 0.55, 0.5),
-               "gravel", (1, length / 2), layer="Suelo", tag="tierra", rot=(0, yaw, 0), nav=nav)
+    return box(id_, ((a[0] + b[0]) / 2, GROUND - 0.485, (a[1] + b[1]) / 2), (width, 1, length), color,
+               "gravel", (1, length / 2), layer="Suelo", tag="grava", rot=(0, yaw, 0), nav=nav)
+
+
+# Lanterns on posts along the track, each within sight of the next through the fog: at its head by the
+# road, at the fallen tree, at two bends and at the gate (x, z).
+LANTERNS = [(-2.6, 369.5), (7.6, 338.5), (21.9, 279.0), (39.9, 231.0), (57.2, 186.4)]
+
+
+def track_guides():
+    """What shows the track at night: white-capped posts along both its edges, and the lanterns."""
+    import math
+    out = []
+    k = 0
+    for a, b in zip(TRACK, TRACK[1:]):
+        dx, dz = b[0] - a[0], b[1] - a[1]
+        length = math.hypot(dx, dz)
+        nx, nz = dz / length, -dx / length    # the track's right-hand side
+        t = 4.0
+        while t < length - 2.0:
+            f = t / length
+            for side in (-1, 1):
+                x, z = a[0] + dx * f + side * 1.9 * nx, a[1] + dz * f + side * 1.9 * nz
+                # No collider: a post must not catch a player who walks the edge.
+                out.append(box("poste-camino-%d" % k, (x, GROUND + 0.35, z), (0.1, 0.7, 0.1), (0.5, 0.42, 0.34), "bark",
+                               collider=False, children=[obj("poste-camino-%d-tapa" % k, position=[0, 0.45, 0],
+                                                             scale=[1.2, 0.12, 1.2], components=[comp(
+                                                                 "MeshRenderer", mesh="box", material={
+                                                                     "color": [0.95, 0.95, 0.9],
+                                                                     "emission": [0.35, 0.35, 0.32]})])]))
+                k += 1
+            t += 9.0
+    for n, (x, z) in enumerate(LANTERNS):
+        out += lantern("farol-%d" % n, (x, GROUND, z))
+    return out
+
+
+def lantern(id_, pos, height=1.9, range_=9.0):
+    """A lit lantern hung on a post: its glass glows through the fog, its light falls round the post."""
+    x, y, z = pos
+    # The foot is what the objective arrow points at: the arrow stands over it, clear of the glow.
+    return [marker(id_ + "-pie", (x, y + 0.4, z)),
+            box(id_ + "-poste", (x, y + height / 2, z), (0.14, height, 0.14), (0.45, 0.36, 0.28), "wood-planks",
+                tscale=(1, 1)),
+            box(id_, (x, y + height + 0.05, z + 0.16), (0.22, 0.3, 0.22), (0.8, 0.45, 0.15), collider=False,
+                emission=[2.2, 0.9, 0.25], lit=False,
+                children=[obj(id_ + "-luz", position=[0, 0.2, 0], components=[
+                    comp("Light", type="point", range=range_, intensity=2.4, color=[1, 0.72, 0.4])])])]
+
+
+# ---- the valley's edge ---------------------------------------------------------------------------------
+
+# Where the valley closes (x0, x1, z0, z1): a bank of rising ground all round, too steep to climb, and
+# across the road at either end the trees the storm brought down.
+VALLEY = (-40.0, 185.0, -115.0, 480.0)
+EDGE_LAYER = "Borde"
+
+
+def edges():
+    """The valley's edge: an unseen wall on layer "Borde" along each side (what stops a player and what
+    the boundary hints look for), the bank rising behind it, and the fallen trees on the road."""
+    import math
+    x0, x1, z0, z1 = VALLEY
+    slope, run = math.radians(38.0), 30.0
+    lift = run / 2 * math.sin(slope) - 0.5 * math.cos(slope)    # the bank's centre above its foot
+    reach = run / 2 * math.cos(slope) + 0.5 * math.sin(slope)   # and beyond it
+    spare = 2 * run                                              # the banks overlap at the corners
+    out = []
+    for side, (fixed, out_dir, a, b) in {"n": (z1, 1, x0, x1), "s": (z0, -1, x0, x1),
+                                         "e": (x1, 1, z0, z1), "o": (x0, -1, z0, z1)}.items():
+        mid, length = (a + b) / 2, b - a
+        if side in "ns":
+            wall_pos, wall_size = (mid, GROUND + 6, fixed + out_dir * 0.5), (length + 2, 12, 1)
+            bank_pos, bank_size = (mid, GROUND + lift, fixed + out_dir * reach), (length + spare, 1, run)
+            rot = (-out_dir * math.degrees(slope), 0, 0)
+        else:
+            wall_pos, wall_size = (fixed + out_dir * 0.5, GROUND + 6, mid), (1, 12, length + 2)
+            bank_pos, bank_size = (fixed + out_dir * reach, GROUND + lift, mid), (run, 1, length + spare)
+            rot = (0, 0, out_dir * math.degrees(slope))
+        out.append(box("borde-%s" % side, wall_pos, wall_size, render=False, layer=EDGE_LAYER))
+        out.append(box("borde-%s-loma" % side, bank_pos, bank_size, (0.42, 0.5, 0.38), "grass",
+                       (max(bank_size[0], bank_size[2]) / 3.5, run / 3.5), collider=False, rot=rot))
+    # The road runs into the fallen trees at both ends.
+    for side, z, yaw in (("n", z1 - 7.0, 10), ("s", z0 + 8.0, 160)):
+        for k, (dx, dz, dyaw) in enumerate([(-1.0, 0.0, 0), (2.5, 2.2, 25)]):
+            x, zz, y_ = ROAD_X + dx, z + dz, yaw + dyaw
+            out.append(shape("arbol-corte-%s-%d" % (side, k), "meshes/outside/tree-%d.obj" % (2 + k),
+                             (x, GROUND + 0.5, zz), (1.2, 1.2, 1.2), tex="bark", tscale=(1, 2), rotation=[0, y_, 88]))
+            out.append(box("arbol-corte-%s-%d-tronco" % (side, k), (x, GROUND + 0.6, zz), (9, 0.8, 0.8), render=False,
+                           rot=(0, y_ - 90, 0)))
+    return out
+
+
+def edge_hints(control="player", message_box=((0, 120), (1100, 60))):
+    """The boundary hints of a level: `limite` strips along the inside of every side (looking at the edge
+    from within reach shows its line), and a `Limite` line across the road before each roadblock. Returns
+    (HUD lines, scene objects); the lines say it in the player's language and hide themselves."""
+    x0, x1, z0, z1 = VALLEY
+    pos, size = message_box
+
+    def line(id_, texts):
+        keys = ["Ing", "Esp", "Rus", "Por", "Ale", "Ita", "Fra", "Chino", "Ind"]
+        return obj(id_, active=False, components=[
+            rect(pos, size), comp("Text", text=texts[0], font_size=26, alignment="middle_center",
+                                  color=[1, 0.9, 0.75, 1], raycast_target=False),
+            comp("Textos", textos=[dict(zip(keys, texts), papel={"id": id_, "component": "Text"})]),
+            comp("onEnable", eventos=[[call(id_, "Accion", component="Eventos")]]),
+            comp("Eventos", eventos=[{"tiempo": 3.5, "evento": [call(id_, "SetActive", False)]}])])
+    hud = [line("mensaje-borde", EDGE_TEXTS["borde"]), line("mensaje-corte", EDGE_TEXTS["corte"])]
+    strip = 5.0
+    zones = []
+    for side, (cx, cz, sx, sz) in {
+            "n": ((x0 + x1) / 2, z1 - strip / 2, x1 - x0, strip), "s": ((x0 + x1) / 2, z0 + strip / 2, x1 - x0, strip),
+            "e": (x1 - strip / 2, (z0 + z1) / 2, strip, z1 - z0), "o": (x0 + strip / 2, (z0 + z1) / 2, strip, z1 - z0)}.items():
+        zones.append(obj("limite-%s" % side, "Limite", position=[cx, GROUND + 1.5, cz], components=[
+            comp("BoxCollider", size=[sx, 3, sz], is_trigger=True),
+            comp("limite", mensaje="mensaje-borde", control=control, layerView=[EDGE_LAYER])]))
+    for side, z in (("n", z1 - 13.0), ("s", z0 + 14.0)):
+        id_ = "linea-corte-%s" % side
+        zones.append(obj(id_, "LineaCorte", components=[
+            comp("Limite", mensaje="mensaje-corte", layer=["Jugador"], MaxTime=10, lineCast=[id_ + "-a", id_ + "-b"]),
+            comp("onEnable", eventos=[[call(id_, "Ejecutar", component="Limite")]])], children=[
+            marker(id_ + "-a", (ROAD_X - 6.0, GROUND + 0.8, z)), marker(id_ + "-b", (ROAD_X + 6.0, GROUND + 0.8, z))]))
+    return hud, zones
+
+
+EDGE_TEXTS = {
+    "borde": ["THE GROUND RISES TOO STEEPLY HERE. I SHOULD TURN BACK",
+              "AQUÍ EL TERRENO ES DEMASIADO EMPINADO. MEJOR ME VUELVO",
+              "ЗДЕСЬ СЛИШКОМ КРУТОЙ СКЛОН. ЛУЧШЕ ВЕРНУТЬСЯ",
+              "AQUI O TERRENO É ÍNGREME DEMAIS. MELHOR VOLTAR",
+              "HIER IST ES ZU STEIL. ICH SOLLTE UMKEHREN",
+              "QUI IL TERRENO È TROPPO RIPIDO. MEGLIO TORNARE INDIETRO",
+              "LA PENTE EST TROP RAIDE ICI. JE DEVRAIS FAIRE DEMI-TOUR",
+              "这里的坡太陡了。我该回去了",
+              "TANAH DI SINI TERLALU CURAM. SEBAIKNYA AKU KEMBALI"],
+    "corte": ["TREES DOWN ACROSS THE ROAD. THERE IS NO WAY THROUGH",
+              "HAY ÁRBOLES CAÍDOS SOBRE LA CARRETERA. NO SE PUEDE PASAR",
+              "ДОРОГУ ПЕРЕГОРОДИЛИ ПОВАЛЕННЫЕ ДЕРЕВЬЯ. ЗДЕСЬ НЕ ПРОЙТИ",
+              "HÁ ÁRVORES CAÍDAS NA ESTRADA. NÃO DÁ PARA PASSAR",
+              "BÄUME LIEGEN QUER ÜBER DER STRASSE. HIER KOMMT MAN NICHT DURCH",
+              "CI SONO ALBERI CADUTI SULLA STRADA. NON SI PASSA",
+              "DES ARBRES SONT TOMBÉS SUR LA ROUTE. IMPOSSIBLE DE PASSER",
+              "倒下的树挡住了道路。过不去",
+              "POHON-POHON TUMBANG MENUTUP JALAN. TIDAK BISA LEWAT"],
+}
 
 
 # The self-driving car's route in level 1: from the north down the road to the roadside spot.
@@ -159,11 +361,24 @@ def trees():
                 continue  # the parking spot stays clear
             if -10 < z < 45 and side > 0:
                 continue  # the gas station
+            if off_track(x, z) < 3.0:
+                continue  # the track to the house stays open
             out.append(tree("arbol-%d" % k, x, z, rnd)); k += 1
     for x, z in [(40, 190), (45, 150), (75, 190), (80, 150), (85, 175), (35, 170), (100, 130), (95, 75),
                  (160, 125), (110, 60), (150, 60), (165, 90)]:
         out.append(tree("arbol-%d" % k, x, z, rnd)); k += 1
     return out
+
+
+def off_track(x, z):
+    """How far (x, z) lies from the track to the house."""
+    import math
+    best = math.inf
+    for (ax, az), (bx, bz) in zip(TRACK, TRACK[1:]):
+        dx, dz = bx - ax, bz - az
+        t = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz)))
+        best = min(best, math.hypot(x - ax - t * dx, z - az - t * dz))
+    return best
 
 
 def tree(id_, x, z, rnd):
@@ -241,7 +456,7 @@ def house(glass=True):
     out.append(floor("piso-cocina", *KITCHEN[:2], *KITCHEN[2:], g + 0.03, tag="concreto", tex="floor-tiles",
                      color=(0.8, 0.8, 0.78)))
     out.append(floor("piso-hall", *HALL[:2], *HALL[2:], g + 0.03))
-    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.03, tex="carpet", color=(0.6, 0.35, 0.3)))
+    out.append(floor("piso-sala", *LIVING[:2], *LIVING[2:], g + 0.03, tag="alfombra", tex="carpet", color=(0.6, 0.35, 0.3)))
     out.append(floor("piso-atras", *BACK_ROOM[:2], *BACK_ROOM[2:], g + 0.03))
     # Upper floor: a slab with the stairwell left open above the flight.
     up = g + STOREY
@@ -326,6 +541,12 @@ BARN_YARD = (112.0, 150.0, 78.0, 92.0)
 BARN_YARD_STAND = (139.63, 28.17, 85.24)
 
 
+# What keeps the rain off, outside the house: (name, x0, x1, z0, z1, height of the space under it).
+SHELTERS = [("porche", 56.0, 62.0, 172.1, 174.6, 2.7), ("lenera", WOODSHED[0], WOODSHED[1], WOODSHED[2], WOODSHED[3], 2.6),
+            ("granero", BARN[0], BARN[1], BARN[2], BARN[3], BARN_HEIGHT),
+            ("tienda", 6.0, 18.0, 12.0, 22.0, 3.2), ("marquesina", -4.5, 2.5, 11.5, 22.5, 4.0)]
+
+
 def barn():
     g, (x0, x1, z0, z1) = GROUND, BARN
     col, tex = (0.45, 0.22, 0.18), "wood-planks"
@@ -337,7 +558,7 @@ def barn():
                 color=col, thick=0.25)
     out += wall("granero-o", x0, z0, z1, "z", g, BARN_HEIGHT, [door_opening(BARN_SIDE_DOOR["at"])], tex=tex,
                 color=col, thick=0.25)
-    out.append(floor("piso-granero", x0, x1, z0, z1, g + 0.01, tag="tierra", tex="gravel", color=(0.6, 0.55, 0.45)))
+    out.append(floor("piso-granero", x0, x1, z0, z1, g + 0.01, tag="grava", tex="gravel", color=(0.6, 0.55, 0.45)))
     lx0, lx1, lz0, lz1 = BARN_LOFT
     out.append(floor("altillo-granero", lx0, lx1, lz0, lz1, BARN_LOFT_Y))
     out.append(box("altillo-baranda", (lx1 - 0.05, BARN_LOFT_Y + 0.5, (lz0 + lz1) / 2 + 2), (0.1, 1.0, lz1 - lz0 - 4),
@@ -387,7 +608,7 @@ def station():
 def everything(glass=True):
     """The whole valley (no doors, furniture or lights inside)."""
     return ([moon()] + terrain() + trees() + house(glass) + woodshed() + barn() + station()
-            + fence("cerca-casa", (40.0, 186.0), (78.0, 186.0), gaps=[(19.0, 3.0)]))
+            + fence("cerca-casa", (40.0, 186.0), (78.0, 186.0), gaps=[(19.0, 3.0)]) + track_guides() + edges())
 
 
 def off_navigation(objects):

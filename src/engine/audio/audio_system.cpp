@@ -168,13 +168,14 @@ VoiceParams AudioSystem::params(const AudioSource& s, float scale, bool loop, co
     return p;
 }
 
-void AudioSystem::note(AudioEvent e, const AudioSource& s, const AudioClip* clip, const VoiceParams& p) {
+void AudioSystem::note(AudioEvent e, const AudioSource& s, const AudioClip* clip, const VoiceParams& p, float loudest) {
     AudioRecord r;
     r.event = e;
     r.clip = clip ? clip->name() : std::string();
     r.object = s.object().name();
     r.position = s.transform().position();
     r.volume = p.gain;
+    r.loudest = std::max(p.gain, loudest);
     r.pitch = p.pitch;
     r.time = Time::time();
     backend_->note(r);
@@ -191,10 +192,12 @@ void AudioSystem::refresh(AudioSource& s, const Ears& e) {
     if (s.voice_) {
         VoiceParams p = params(s, 1.0f, s.loop, e);
         if (!same(p, s.sent_)) push(s.voice_, s.sent_, p);
+        s.loudest_ = std::max(s.loudest_, p.gain);
     }
     for (auto& shot : s.shots_) {
         VoiceParams p = params(s, shot.scale, false, e);
         if (!same(p, shot.sent)) push(shot.voice, shot.sent, p);
+        shot.loudest = std::max(shot.loudest, p.gain);
     }
 }
 
@@ -212,8 +215,8 @@ void AudioSystem::hold_or_release(AudioSource& s, bool pause, const Ears& e) {
     refresh(s, e);
     if (s.paused_) return;  // already silent by its own pause
     AudioEvent ev = hold ? AudioEvent::pause : AudioEvent::resume;
-    if (s.voice_) note(ev, s, s.clip_.get(), params(s, 1.0f, s.loop, e));
-    for (auto& shot : s.shots_) note(ev, s, shot.clip.get(), params(s, shot.scale, false, e));
+    if (s.voice_) note(ev, s, s.clip_.get(), params(s, 1.0f, s.loop, e), s.loudest_);
+    for (auto& shot : s.shots_) note(ev, s, shot.clip.get(), params(s, shot.scale, false, e), shot.loudest);
 }
 
 void AudioSystem::end_frame() {
@@ -235,14 +238,14 @@ void AudioSystem::end_frame() {
     for (auto& r : sources_) {
         AudioSource& s = *r.get();
         if (s.voice_ && !backend_->playing(s.voice_)) {
-            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop, e));
+            note(AudioEvent::stop, s, s.clip_.get(), params(s, 1.0f, s.loop, e), s.loudest_);
             backend_->stop(s.voice_);
             s.voice_ = 0;
             s.paused_ = false;
         }
         std::erase_if(s.shots_, [&](const AudioSource::Shot& shot) {
             if (backend_->playing(shot.voice)) return false;
-            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false, e));
+            note(AudioEvent::stop, s, shot.clip.get(), params(s, shot.scale, false, e), shot.loudest);
             backend_->stop(shot.voice);
             return true;
         });

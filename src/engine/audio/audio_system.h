@@ -53,7 +53,7 @@ public:
     void add(AudioListener& l);
     void remove(AudioListener& l);
     VoiceParams params(const AudioSource& s, float scale, bool loop) const;
-    void note(AudioEvent e, const AudioSource& s, const AudioClip* clip, const VoiceParams& p);
+    void note(AudioEvent e, const AudioSource& s, const AudioClip* clip, const VoiceParams& p, float loudest = 0);
     void apply_listener_pause();
 
 private:

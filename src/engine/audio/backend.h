@@ -27,6 +27,9 @@ struct AudioRecord {
     std::string object;
     Vec3 position{0.0f};
     float volume = 0;
+    // The highest gain the voice had from its start to this record: a fade-in starts at 0 and a
+    // fade-out stops near 0, so only this tells how loud a loop was heard.
+    float loudest = 0;
     float pitch = 1;
     float time = 0;
 };

@@ -82,9 +82,14 @@ void RecordingBackend::note(const AudioRecord& r) {
         const char* e = std::getenv("CANDLELIGHT_AUDIO_LOG");
         return e && *e && *e != '0';
     }();
-    if (to_log)
-        log::info("audio: {} \"{}\" on {} at {:.2f} s, volume {:.2f}", to_string(r.event), r.clip, r.object, r.time,
-                  r.volume);
+    if (to_log) {
+        if (r.loudest > r.volume + 0.005f)
+            log::info("audio: {} \"{}\" on {} at {:.2f} s, volume {:.2f}, loudest {:.2f}", to_string(r.event), r.clip,
+                      r.object, r.time, r.volume, r.loudest);
+        else
+            log::info("audio: {} \"{}\" on {} at {:.2f} s, volume {:.2f}", to_string(r.event), r.clip, r.object, r.time,
+                      r.volume);
+    }
     if (records_.size() >= max_records) records_.erase(records_.begin(), records_.begin() + max_records / 10);
     records_.push_back(r);
 }

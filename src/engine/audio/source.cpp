@@ -84,7 +84,7 @@ void AudioSource::set_clip(std::shared_ptr<AudioClip> c) {
     if (c == clip_) return;
     if (voice_) {
         if (AudioSystem* sys = system()) {
-            sys->note(AudioEvent::stop, *this, clip_.get(), sys->params(*this, 1.0f, loop));
+            sys->note(AudioEvent::stop, *this, clip_.get(), sys->params(*this, 1.0f, loop), loudest_);
             sys->backend().stop(voice_);
         }
         voice_ = 0;
@@ -113,6 +113,7 @@ void AudioSource::play() {
     start_time_ = 0;
     voice_ = sys->backend().play(clip_, p, from);
     sent_ = p;
+    loudest_ = p.gain;
     sys->note(AudioEvent::start, *this, clip_.get(), p);
 }
 
@@ -134,6 +135,7 @@ void AudioSource::play_one_shot(std::shared_ptr<AudioClip> c, float volume_scale
     VoiceParams p = sys->params(*this, shot.scale, false);
     shot.voice = sys->backend().play(shot.clip, p, 0.0f);
     shot.sent = p;
+    shot.loudest = p.gain;
     sys->note(AudioEvent::one_shot, *this, shot.clip.get(), p);
     shots_.push_back(std::move(shot));
 }
@@ -142,11 +144,11 @@ void AudioSource::stop() {
     AudioSystem* sys = system();
     if (sys) {
         if (voice_) {
-            sys->note(AudioEvent::stop, *this, clip_.get(), sys->params(*this, 1.0f, loop));
+            sys->note(AudioEvent::stop, *this, clip_.get(), sys->params(*this, 1.0f, loop), loudest_);
             sys->backend().stop(voice_);
         }
         for (auto& shot : shots_) {
-            sys->note(AudioEvent::stop, *this, shot.clip.get(), sys->params(*this, shot.scale, false));
+            sys->note(AudioEvent::stop, *this, shot.clip.get(), sys->params(*this, shot.scale, false), shot.loudest);
             sys->backend().stop(shot.voice);
         }
     }

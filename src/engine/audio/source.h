@@ -96,6 +96,7 @@ private:
         std::shared_ptr<AudioClip> clip;
         float scale = 1;
         VoiceParams sent;  // what the voice was last given
+        float loudest = 0;
     };
     AudioSystem* system() const;
 
@@ -104,6 +105,7 @@ private:
     AudioBackend::Voice voice_ = 0;
     std::vector<Shot> shots_;
     VoiceParams sent_;      // what voice_ was last given
+    float loudest_ = 0;     // the highest gain voice_ has had
     bool paused_ = false;   // by pause()
     bool held_ = false;     // by the listener's pause
     int slot_ = -1;         // index in the system's list while registered

@@ -83,14 +83,18 @@ class Behaviour : public Component {
 public:
     ~Behaviour() override;
 
-    enum Hook : unsigned { hook_fixed = 1, hook_update = 2, hook_late = 4, hook_pre_render = 8 };
-    // Which per-frame hooks T overrides, so the frame loop calls only those.
+    enum Hook : unsigned { hook_fixed = 1, hook_update = 2, hook_late = 4, hook_pre_render = 8, hook_visible = 16 };
+    // Which per-frame hooks T overrides, so the frame loop calls only those (and the renderers
+    // tell their visibility only to those that take it).
     template <class T> static constexpr unsigned overridden_hooks() {
         unsigned h = 0;
         if (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>) h |= hook_fixed;
         if (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) h |= hook_update;
         if (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>) h |= hook_late;
         if (!std::is_same_v<decltype(&T::on_pre_render), void (Behaviour::*)()>) h |= hook_pre_render;
+        if (!std::is_same_v<decltype(&T::on_became_visible), void (Behaviour::*)()> ||
+            !std::is_same_v<decltype(&T::on_became_invisible), void (Behaviour::*)()>)
+            h |= hook_visible;
         return h;
     }
 

@@ -35,6 +35,9 @@ void clear_captured();
 bool contains(std::string_view needle, Level at_least = Level::debug);
 // Silences console output (tests and benchmarks); capture still works.
 void set_console(bool on);
+// The lowest level written to the console: info, unless CANDLELIGHT_LOG names another ("debug",
+// "info", "warn", "error"). Every level is captured whatever this says.
+Level console_level();
 
 }  // namespace log
 }  // namespace engine

@@ -94,6 +94,17 @@ void Object::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     if (!dormant_ && active_in_hierarchy_ && alive()) world_.component_enabled(ref);
 }
 
+const std::vector<Behaviour*>& Object::visibility_listeners() const {
+    if (!listeners_known_) {
+        listeners_.clear();
+        for (const auto& c : components_)
+            if (c->behaviour_ && (!c->type_ || (c->type_->hooks & Behaviour::hook_visible)))
+                listeners_.push_back(static_cast<Behaviour*>(c.get()));
+        listeners_known_ = true;
+    }
+    return listeners_;
+}
+
 Component* Object::get_component(std::string_view type_name) const {
     const TypeInfo* want = Registry::get().find(type_name);
     if (!want) return nullptr;

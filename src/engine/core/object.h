@@ -98,6 +98,10 @@ public:
     // By registered type name (a base class name matches too).
     Component* get_component(std::string_view type_name) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The behaviours that take on_became_visible / on_became_invisible, in component order, enabled
+    // or not, destroyed ones too until they are removed; remembered until the components change.
+    // A renderer's object can hold thousands of components that take nothing.
+    const std::vector<Behaviour*>& visibility_listeners() const;
 
     // Runs `method` on every component that has it. Logs an error and returns false when none has,
     // or when this object is destroyed or inactive.
@@ -122,7 +126,10 @@ private:
         const Component* component;  // the match, nullptr for none
         void* found;                 // the match as the asked-for type
     };
-    void forget_lookups() const { lookups_.clear(); }
+    void forget_lookups() const {
+        lookups_.clear();
+        listeners_known_ = false;
+    }
     void refresh_active(bool parent_active);
     bool dispatch(std::string_view method, const Value& arg, bool required);
 
@@ -142,6 +149,8 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     mutable std::vector<Lookup> lookups_;
+    mutable std::vector<Behaviour*> listeners_;
+    mutable bool listeners_known_ = false;
 };
 
 template <class T> T* Component::get_component() const { return object_->get_component<T>(); }

@@ -46,10 +46,10 @@ void* take(std::size_t size) {
 void give(void* ptr, std::size_t size) noexcept {
     if (!ptr) return;
 #if defined(ENGINE_POOL_OFF)
-    ::operator delete(ptr, size);
+    heap_delete(ptr, size);
 #else
     if (size > kLargest) {
-        ::operator delete(ptr, size);
+        heap_delete(ptr, size);
         return;
     }
     pools().deallocate(ptr, whole(size), kAlign);

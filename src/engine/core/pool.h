@@ -14,6 +14,23 @@ void* take(std::size_t size);
 void give(void* p, std::size_t size) noexcept;
 // False in sanitizer builds, where every block is the heap's own so that misuse is caught.
 bool pooling();
+
+// The heap's own delete, told the size where the compiler has sized deallocation (clang leaves
+// it off unless asked; the sanitizers then check the size too).
+inline void heap_delete(void* p, [[maybe_unused]] std::size_t n) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, n);
+#else
+    ::operator delete(p);
+#endif
+}
+inline void heap_delete(void* p, [[maybe_unused]] std::size_t n, std::align_val_t a) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, n, a);
+#else
+    ::operator delete(p, a);
+#endif
+}
 }  // namespace pool
 
 // For std::allocate_shared and the like.
@@ -33,7 +50,7 @@ struct PoolAllocator {
     static void operator delete(void* p, std::size_t n) noexcept { ::engine::pool::give(p, n); }       \
     static void* operator new(std::size_t n, std::align_val_t a) { return ::operator new(n, a); }      \
     static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept {                 \
-        ::operator delete(p, n, a);                                                                     \
+        ::engine::pool::heap_delete(p, n, a);                                                           \
     }
 
 }  // namespace engine

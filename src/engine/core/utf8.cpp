@@ -36,6 +36,13 @@ std::string substr(std::string_view s, std::size_t start, std::size_t n) {
 
 std::string prefix(std::string_view s, std::size_t n) { return substr(s, 0, n); }
 
+std::string shorten(std::string_view s, std::size_t max_bytes) {
+    if (s.size() <= max_bytes) return std::string(s);
+    std::size_t n = max_bytes;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return std::string(s.substr(0, n)) + "...";
+}
+
 std::vector<char32_t> decode(std::string_view s) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < s.size();) {

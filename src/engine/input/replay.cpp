@@ -524,6 +524,7 @@ bool ReplayPlayer::run(const ReplayCommand& c, InputSystem& in) {
             world().request_quit(0);
             return false;
         case K::expect_near: {
+            target_ = {};  // the object a walk or a look held is not this one's
             Object* o = target(c);
             if (!o) return false;
             Camera* cam = Camera::main();

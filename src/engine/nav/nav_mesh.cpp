@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
+#include "engine/reflect/codec.h"
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -57,6 +58,28 @@ float number(const nlohmann::json& j, const char* key, float fallback) {
     if (it == j.end() || !it->is_number()) return fallback;
     float v = it->get<float>();
     return std::isfinite(v) ? v : fallback;
+}
+
+// The range of each setting. Outside them the cell counts Recast is given (a size over a cell)
+// overflow an int, or the grid is nothing but the agent.
+struct SettingRange {
+    const char* key;
+    float NavMeshSettings::*field;
+    float lo, hi;
+    const char* unit;
+};
+constexpr SettingRange kRanges[] = {
+    {"agent_radius", &NavMeshSettings::agent_radius, 0.0f, 50.0f, "m"},
+    {"agent_height", &NavMeshSettings::agent_height, 0.05f, 50.0f, "m"},
+    {"max_climb", &NavMeshSettings::max_climb, 0.0f, 50.0f, "m"},
+    {"max_slope", &NavMeshSettings::max_slope, 0.0f, 89.9f, "degrees"},
+    {"cell_size", &NavMeshSettings::cell_size, 0.01f, 10.0f, "m"},
+    {"cell_height", &NavMeshSettings::cell_height, 0.01f, 10.0f, "m"},
+    {"min_region_area", &NavMeshSettings::min_region_area, 0.0f, 10000.0f, "square metres"},
+};
+
+std::string out_of_range(const SettingRange& r, double v) {
+    return fmt::format("\"{}\" must be between {} and {} {}, got {}", r.key, r.lo, r.hi, r.unit, v);
 }
 
 const float* fp(const Vec3& v) { return &v.x; }
@@ -133,13 +156,7 @@ void clear_inside(rcCompactHeightfield& chf, const std::vector<Vec3>& vertices, 
 NavMeshSettings NavMeshSettings::from_json(const nlohmann::json& j) {
     NavMeshSettings s;
     if (!j.is_object()) return s;
-    s.agent_radius = std::max(0.0f, number(j, "agent_radius", s.agent_radius));
-    s.agent_height = std::max(0.05f, number(j, "agent_height", s.agent_height));
-    s.max_climb = std::max(0.0f, number(j, "max_climb", s.max_climb));
-    s.max_slope = mathf::clamp(number(j, "max_slope", s.max_slope), 0.0f, 89.9f);
-    s.cell_size = std::max(0.01f, number(j, "cell_size", s.cell_size));
-    s.cell_height = std::max(0.01f, number(j, "cell_height", s.cell_height));
-    s.min_region_area = std::max(0.0f, number(j, "min_region_area", s.min_region_area));
+    for (const SettingRange& r : kRanges) s.*r.field = mathf::clamp(number(j, r.key, s.*r.field), r.lo, r.hi);
     if (auto it = j.find("areas"); it != j.end() && it->is_array()) {
         s.areas.clear();
         for (const auto& a : *it) {
@@ -157,6 +174,29 @@ NavMeshSettings NavMeshSettings::from_json(const nlohmann::json& j) {
         if (s.areas.empty()) s.areas.push_back({"Walkable", 1.0f});
     }
     return s;
+}
+
+std::vector<std::string> NavMeshSettings::check(const nlohmann::json& j) {
+    if (!j.is_object()) return {"navigation settings must be an object, got " + json_kind(j)};
+    std::vector<std::string> out;
+    for (const SettingRange& r : kRanges) {
+        auto it = j.find(r.key);
+        if (it == j.end()) continue;
+        if (!it->is_number()) {
+            out.push_back(fmt::format("\"{}\" must be a number, got {}", r.key, json_kind(*it)));
+            continue;
+        }
+        double v = it->get<double>();
+        if (!(v >= r.lo && v <= r.hi)) out.push_back(out_of_range(r, v));
+    }
+    return out;
+}
+
+std::vector<std::string> NavMeshSettings::problems() const {
+    std::vector<std::string> out;
+    for (const SettingRange& r : kRanges)
+        if (float v = this->*r.field; !(v >= r.lo && v <= r.hi)) out.push_back(out_of_range(r, v));
+    return out;
 }
 
 struct NavMeshData::Impl {
@@ -193,6 +233,10 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const std::vector<Vec3>& vertice
     }
 
     const NavMeshSettings& s = settings;
+    if (auto wrong = s.problems(); !wrong.empty()) {
+        for (const std::string& w : wrong) log::error("navmesh build: {}", w);
+        return nullptr;
+    }
     rcConfig cfg{};
     cfg.cs = s.cell_size;
     cfg.ch = s.cell_height;
@@ -214,9 +258,15 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const std::vector<Vec3>& vertice
     // a voxel. Room above the highest surface for the agent to stand.
     cfg.bmin[1] -= 0.5f * cfg.ch;
     cfg.bmax[1] += s.agent_height;
+    // Counted in floats first: a level kilometres wide over centimetre cells is no int.
+    const double cells_x = (cfg.bmax[0] - cfg.bmin[0]) / cfg.cs + 0.5, cells_z = (cfg.bmax[2] - cfg.bmin[2]) / cfg.cs + 0.5;
+    if (!(cells_x * cells_z <= 64.0 * 1024 * 1024)) {
+        log::error("navmesh build: grid of {:.0f} x {:.0f} cells is too large; raise cell_size", cells_x, cells_z);
+        return nullptr;
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (static_cast<long long>(cfg.width) * cfg.height > 64LL * 1024 * 1024 || cfg.width <= 0 || cfg.height <= 0) {
-        log::error("navmesh build: grid of {} x {} cells is too large; raise cell_size", cfg.width, cfg.height);
+    if (cfg.width <= 0 || cfg.height <= 0) {
+        log::error("navmesh build: the level is narrower than one {} m cell; lower cell_size", cfg.cs);
         return nullptr;
     }
 

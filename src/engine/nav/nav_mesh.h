@@ -33,8 +33,14 @@ struct NavMeshSettings {
     float min_region_area = 2.0f;   // square metres; smaller islands are dropped
     std::vector<NavArea> areas{{"Walkable", 1.0f}, {"Not Walkable", 1.0f}, {"Jump", 2.0f}};
 
-    // The scene settings' "navigation" block; missing keys keep the defaults above.
+    // The scene settings' "navigation" block; missing keys keep the defaults above, values out of
+    // range are brought into it (check() tells about them).
     static NavMeshSettings from_json(const nlohmann::json& j);
+    // The block as the scene loader checks it: each field of the wrong type or out of its range,
+    // a line that names it; empty when all is well.
+    static std::vector<std::string> check(const nlohmann::json& j);
+    // The same range check of these values, which a build refuses.
+    std::vector<std::string> problems() const;
 };
 
 // A run of triangles that closes a solid volume (a box, a sphere, a capsule): nothing inside it

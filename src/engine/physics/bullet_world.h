@@ -22,6 +22,7 @@
 #include <memory>
 #include <typeinfo>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -359,6 +360,10 @@ struct Impl {
     std::uint64_t hot_stamp = 0, hot_in_order_stamp = ~std::uint64_t{0};
     std::vector<std::unique_ptr<BodyRecord>> bodies;  // registration order; empty slots left by removals
     std::size_t body_holes = 0;
+    // The registered bodies on each object, in registration order: nearest_body asks only about
+    // a collider's object and those above it, whatever else they hold (a tree of thousands of
+    // colliders).
+    std::unordered_map<const Object*, std::vector<BodyRecord*>> bodies_of;
     int dynamic_in_world = 0;  // bodies in the world that were dynamic when they joined it
     std::vector<ColliderRecord*> hot;  // controllers, bodies' parts and riders, and whatever has moved; holes
     std::size_t hot_holes = 0;

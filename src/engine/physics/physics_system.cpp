@@ -128,9 +128,18 @@ void Impl::set_gravity(const Vec3& g) {
 // ---- registration ---------------------------------------------------------------------------
 
 BodyRecord* Impl::nearest_body(const Object& o, const BodyRecord* skip) const {
-    for (const Transform* t = &o.transform(); t; t = t->parent())
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        auto it = bodies_of.find(&t->object());
+        if (it == bodies_of.end()) continue;
+        const std::vector<BodyRecord*>& here = it->second;
+        if (here.size() == 1) {
+            if (here.front() != skip && here.front()->rb->alive()) return here.front();
+            continue;
+        }
+        // Two bodies on one object: the first in component order.
         for (Rigidbody* rb : t->object().get_components<Rigidbody>())
             if (rb->record_ && rb->record_ != skip) return rb->record_;
+    }
     return nullptr;
 }
 
@@ -367,6 +376,7 @@ void Impl::add_body(Rigidbody& rb) {
     BodyRecord& ref = *b;
     ref.slot = bodies.size();
     bodies.push_back(std::move(b));
+    bodies_of[&rb.object()].push_back(&ref);
 
     // Colliders below it that now move with it, in registration order. Only its own subtree can
     // hold them: a scene of many bodies does not look at every collider for each.
@@ -407,6 +417,10 @@ void Impl::remove_body(Rigidbody& rb) {
     if (b->in_world) dynamics.removeRigidBody(b->body.get());
     leave_world(*b);
     rb.record_ = nullptr;
+    if (auto it = bodies_of.find(&rb.object()); it != bodies_of.end()) {
+        std::erase(it->second, b);
+        if (it->second.empty()) bodies_of.erase(it);
+    }
     // Its riders in registration order, as they were attached.
     std::vector<ColliderRecord*> riders;
     riders.swap(b->riders);

@@ -575,7 +575,7 @@ int run_app(int argc, char** argv, bool end_process) {
         }
         if (window) desk->swap_window(window.get());
         // What bench/window_start.sh times the start by.
-        if (frames == 1) log::debug("first frame {}", window ? "presented" : "done");
+        if (frames == 1) log::info("first frame {}", window ? "presented" : "done");
         if (window) {
             int fps = target_frame_rate();
             bool last_frame = opt.frames && frames >= *opt.frames;

@@ -1,6 +1,7 @@
 #include "engine/platform/language.h"
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,7 +154,9 @@ void set_language_override(std::string_view locale) {
         return;
     }
     override_locale() = std::string(trim(locale));
-    log::info("language override: {} ({})", *override_locale(), to_string(language_from_locale(locale)));
+    // A code is a few letters: whatever was passed, the log gets a line, not the whole argument.
+    log::info("language override: {} ({})", utf8::shorten(*override_locale(), 64),
+              to_string(language_from_locale(locale)));
 }
 
 void clear_language_override() { override_locale().reset(); }

@@ -1,5 +1,7 @@
 #include "engine/reflect/json_read.h"
 
+#include "engine/core/utf8.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -259,7 +261,9 @@ bool JsonReading::parse(std::string_view text, bool padded) {
         }
     }
     depth_ = -1;
+    error_.clear();
     slow_ = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (slow_.is_discarded()) error_ = json_error(text);
     return !slow_.is_discarded();
 }
 
@@ -311,10 +315,26 @@ Json JsonReading::take() {
     return doc;
 }
 
-Json read_json(std::string_view text) {
+Json read_json(std::string_view text, std::string* error) {
     Json doc;
     if (read_json_fast(text, doc)) return doc;
-    return Json::parse(text.begin(), text.end(), nullptr, false);
+    doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (error) *error = doc.is_discarded() ? json_error(text) : std::string();
+    return doc;
+}
+
+std::string json_error(std::string_view text) {
+    std::string why;
+    try {
+        Json parsed = Json::parse(text.begin(), text.end());
+        return why;
+    } catch (const Json::exception& e) {
+        why = e.what();
+    }
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its tag.
+    if (!why.empty() && why.front() == '[')
+        if (auto close = why.find("] "); close != std::string::npos) why.erase(0, close + 2);
+    return utf8::shorten(why, 200);
 }
 
 bool read_text_file(const std::filesystem::path& p, std::string& out) {

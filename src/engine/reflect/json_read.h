@@ -17,7 +17,12 @@ namespace engine {
 bool read_json_fast(std::string_view text, Json& out);
 
 // Json::parse(text, nullptr, false): the document, or a discarded value when the text is not JSON.
-Json read_json(std::string_view text);
+// `error`, when given, then gets why, with the line and column (see json_error).
+Json read_json(std::string_view text, std::string* error = nullptr);
+
+// Why `text` is not JSON, in nlohmann's words ("parse error at line 3, column 7: ..."), cut to a
+// line's length: the token it quotes can be the rest of a big file. Empty when it is JSON.
+std::string json_error(std::string_view text);
 
 // read_json in two steps: parse() checks and indexes the text, and decides whether it is JSON;
 // build() then makes the very document read_json makes, on any thread, later. The text need not
@@ -28,9 +33,10 @@ public:
     ~JsonReading();
     JsonReading(const JsonReading&) = delete;
     JsonReading& operator=(const JsonReading&) = delete;
-    // False when the text is not JSON (read_json would give a discarded value).
+    // False when the text is not JSON (read_json would give a discarded value); error() then says why.
     bool parse(std::string_view text);
     bool parse(const std::string& text);
+    const std::string& error() const { return error_; }
     // After a parse() that returned true: the document. Once.
     Json build();
     // After a parse() that returned true, before build() or take(): how many levels arrays and
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<Split> split_;  // the build start_build() began; goes before fast_
     Json slow_;                     // else nlohmann's document
     int depth_ = -1;  // -2: not yet counted
+    std::string error_;
 };
 
 // The whole file in one read; false when it cannot be opened.

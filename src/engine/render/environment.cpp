@@ -173,13 +173,13 @@ void RenderSettings::reset() {
     g_applied_scene = nullptr;
 }
 
-bool RenderSettings::apply(const Json& block, std::string* error) {
+namespace {
+bool read_render(Env& e, const Json& block, std::string* error) {
     if (!block.is_object()) {
         if (error) *error = "render settings: expected an object, got " + json_kind(block);
         return false;
     }
     SettingsContext ctx({}, "render settings", error);
-    Env& e = env();
     for (auto it = block.begin(); it != block.end(); ++it) {
         const std::string& k = it.key();
         ctx.set_what("render settings \"" + k + "\"");
@@ -191,6 +191,14 @@ bool RenderSettings::apply(const Json& block, std::string* error) {
         else ctx.error("unknown key");
     }
     return ctx.ok;
+}
+}  // namespace
+
+bool RenderSettings::apply(const Json& block, std::string* error) { return read_render(env(), block, error); }
+
+bool RenderSettings::check(const Json& block, std::string* error) {
+    Env scratch;
+    return read_render(scratch, block, error);
 }
 
 // ---- LightmapSettings

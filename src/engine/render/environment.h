@@ -41,6 +41,8 @@ public:
     static void sync_with_scene();
     // Applies a "render" settings block; unknown keys and bad values are logged errors.
     static bool apply(const Json& block, std::string* error);
+    // The same reading without applying anything: the scene loader's check.
+    static bool check(const Json& block, std::string* error);
 };
 
 // One entry of the scene's lightmap array: a colour map and a direction map.

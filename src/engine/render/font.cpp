@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
 #include "engine/core/world.h"
+#include "engine/render/font_check.h"
 
 #include <stb_truetype.h>
 
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <span>
 
 namespace engine {
 
@@ -77,6 +80,24 @@ struct FontLibrary::Face {
     std::string name;
     FontFile data;
     stbtt_fontinfo info{};
+    FontLayout layout;
+    GlyphCheck outlines;
+
+    // Empty when the file is a font stb_truetype may be given; else why it is not.
+    std::string open(const std::filesystem::path& p) {
+        if (!data.open(p)) return "cannot be read";
+        std::span<const unsigned char> bytes(data.data(), data.size());
+        std::string note;
+        if (std::string why = check_font(bytes, layout, &note); !why.empty()) return why;
+        if (!stbtt_InitFont(&info, data.data(), static_cast<int>(layout.start))) return "is not a font stb_truetype reads";
+        if (!note.empty()) log::warn("fonts: {}: {}", p.string(), note);
+        if (!layout.gpos) info.gpos = 0;
+        if (!layout.kern) info.kern = 0;
+        outlines = GlyphCheck(bytes, layout);
+        return {};
+    }
+    // Whether stb_truetype's index names one of this font's glyphs.
+    bool has_glyph(int index) const { return index > 0 && index < layout.glyphs; }
 };
 
 namespace {
@@ -85,6 +106,28 @@ constexpr const char* kDefaultFonts[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
+
+// CANDLELIGHT_FONTS, font files separated by ':', replaces the system fonts above.
+std::vector<std::string> default_font_paths() {
+    std::vector<std::string> out;
+    if (const char* e = std::getenv("CANDLELIGHT_FONTS"); e && *e) {
+        std::string_view list = e;
+        while (!list.empty()) {
+            std::size_t colon = list.find(':');
+            std::string_view one = list.substr(0, colon);
+            if (!one.empty()) out.emplace_back(one);
+            list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+        }
+        return out;
+    }
+    for (const char* p : kDefaultFonts) out.emplace_back(p);
+    return out;
+}
+
+// Em sizes past this are not drawn, nor glyphs wider or taller than a few ems: a glyph box of a
+// damaged font can claim the whole coordinate range, and the atlas takes nothing near that anyway.
+constexpr float kLargestSize = 2048.0f;
+int largest_bitmap(float px) { return static_cast<int>(8.0f * px) + 16; }
 
 // Ideographs, kana, hangul and full-width forms: a line may break before any of them.
 bool is_wide(char32_t cp) {
@@ -99,10 +142,12 @@ FontLibrary& FontLibrary::get() {
     return lib;
 }
 
-FontLibrary::FontLibrary() {
+FontLibrary::FontLibrary() : FontLibrary(default_font_paths()) {}
+
+FontLibrary::FontLibrary(const std::vector<std::string>& default_fonts) {
     // One slot per default font on disk; only the first is read now, the others (the CJK one is
     // large) when a glyph is not in the faces before them.
-    for (const char* path : kDefaultFonts) {
+    for (const std::string& path : default_fonts) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
             log::warn("fonts: cannot read {}", path);
@@ -117,7 +162,12 @@ FontLibrary::FontLibrary() {
         load_default(i);
         if (faces_[i]) primary_ = i;
     }
-    if (primary_ < 0) faces_.clear(), default_paths_.clear(), loaded_.clear(), default_count_ = 0;
+    if (primary_ < 0) {
+        log::error("fonts: no font can be used; the game runs without text");
+        faces_.clear(), default_paths_.clear(), loaded_.clear(), default_count_ = 0;
+    } else if (primary_ > 0) {
+        log::warn("fonts: text is drawn with {}", default_paths_[static_cast<std::size_t>(primary_)]);
+    }
 }
 
 bool FontLibrary::load_default(int i) {
@@ -126,13 +176,8 @@ bool FontLibrary::load_default(int i) {
     const std::string& path = default_paths_[i];
     auto face = std::make_unique<Face>();
     face->name = std::filesystem::path(path).stem().string();
-    if (!face->data.open(path)) {
-        log::warn("fonts: cannot read {}", path);
-        return false;
-    }
-    int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
-        log::warn("fonts: {} is not a font stb_truetype can read", path);
+    if (std::string why = face->open(path); !why.empty()) {
+        log::error("fonts: {}: {}; it is not used", path, why);
         return false;
     }
     faces_[i] = std::move(face);
@@ -153,29 +198,39 @@ int FontLibrary::face_for_name(std::string_view font_name) {
         candidates.push_back(w->assets() / "fonts" / n);
         for (const char* ext : {".ttf", ".otf", ".ttc"}) candidates.push_back(w->assets() / "fonts" / (std::string(font_name) + ext));
     }
+    bool refused = false;
     for (const auto& p : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec)) continue;
         auto face = std::make_unique<Face>();
-        if (!face->data.open(p)) continue;
-        int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) continue;
+        if (std::string why = face->open(p); !why.empty()) {
+            log::error("fonts: {} (the font \"{}\"): {}; it is not used, the default fonts draw its text", p.string(),
+                       font_name, why);
+            refused = true;
+            continue;
+        }
         face->name = std::string(font_name);
         faces_.push_back(std::move(face));
         index = static_cast<int>(faces_.size()) - 1;
         break;
     }
-    if (index < 0) log::warn("fonts: no font file for \"{}\" under assets/fonts; using the default fonts", font_name);
+    if (index < 0 && !refused)
+        log::warn("fonts: no font file for \"{}\" under assets/fonts; using the default fonts", font_name);
     named_.emplace(std::string(font_name), index);
     return index;
 }
 
 FontLibrary::Glyph FontLibrary::find(char32_t cp, std::string_view font_name) {
     if (faces_.empty()) return {};
+    if (cp > 0x10FFFF) cp = 0xFFFD;  // stb_truetype takes an int, and some maps index by it
     int named = face_for_name(font_name);
     if (named >= 0)
-        if (int g = stbtt_FindGlyphIndex(&faces_[named]->info, static_cast<int>(cp))) return {named, g};
+        if (int g = stbtt_FindGlyphIndex(&faces_[named]->info, static_cast<int>(cp)); faces_[named]->has_glyph(g))
+            return {named, g};
     for (int i = 0; i < default_count_; ++i)
         if (load_default(i))
-            if (int g = stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(cp))) return {i, g};
+            if (int g = stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(cp)); faces_[i]->has_glyph(g))
+                return {i, g};
     return {named >= 0 ? named : std::max(primary_, 0), 0};
 }
 
@@ -204,8 +259,9 @@ FontLibrary::LineMetrics FontLibrary::line_metrics(float px) const {
 
 FontLibrary::Bitmap FontLibrary::rasterize(Glyph g, float px) const {
     Bitmap b;
-    if (g.face < 0) return b;
-    const Face& f = *faces_[g.face];
+    if (g.face < 0 || !(px > 0.0f && px <= kLargestSize)) return b;
+    Face& f = *faces_[g.face];
+    if (!f.outlines.drawable(g.index)) return b;
     float s = stbtt_ScaleForMappingEmToPixels(&f.info, px);
     int x0, y0, x1, y1;
     stbtt_GetGlyphBitmapBox(&f.info, g.index, s, s, &x0, &y0, &x1, &y1);
@@ -213,7 +269,7 @@ FontLibrary::Bitmap FontLibrary::rasterize(Glyph g, float px) const {
     b.height = y1 - y0;
     b.x0 = x0;
     b.y0 = y0;
-    if (b.width <= 0 || b.height <= 0) {
+    if (b.width <= 0 || b.height <= 0 || b.width > largest_bitmap(px) || b.height > largest_bitmap(px)) {
         b.width = b.height = 0;
         return b;
     }
@@ -325,6 +381,36 @@ TextLayout layout_text(FontLibrary& fonts, std::string_view utf8, float px, cons
         for (const Item& it : l.items) out.glyphs.push_back({it.g, it.cp, Vec2(left + it.x, baseline)});
     }
     return out;
+}
+
+float fit_words(FontLibrary& fonts, std::string_view utf8, float px, float width, std::string_view font_name) {
+    if (width <= 0.0f || px <= 0.0f) return px;
+    float widest = 0.0f, word = 0.0f;
+    FontLibrary::Glyph prev;
+    auto end_word = [&] {
+        widest = std::max(widest, word);
+        word = 0.0f;
+        prev = {};
+    };
+    for (char32_t cp : utf8::decode(utf8)) {
+        if (cp == '\r') continue;
+        if (cp == ' ' || cp == '\n') {
+            end_word();
+            continue;
+        }
+        FontLibrary::Glyph g = fonts.find(cp, font_name);
+        if (is_wide(cp)) {
+            end_word();
+            widest = std::max(widest, fonts.advance(g, px));
+            continue;
+        }
+        word += fonts.kerning(prev, g, px) + fonts.advance(g, px);
+        prev = g;
+    }
+    end_word();
+    if (widest <= width) return px;
+    // Advances and kerning scale with the size; the margin keeps rounding from breaking the word.
+    return px * width / widest * 0.995f;
 }
 
 GlyphAtlas::GlyphAtlas(int size) : size_(size), pixels_(static_cast<std::size_t>(size) * size, 0) {

@@ -21,7 +21,11 @@ class FontLibrary {
 public:
     // The process's fonts: the system ones, then any named font file found under assets/fonts.
     static FontLibrary& get();
+    // The system fonts, or those CANDLELIGHT_FONTS names (files separated by ':').
     FontLibrary();
+    // These files as the default fonts, in order. A file that is no usable font is logged and
+    // left out; with none usable there is no text.
+    explicit FontLibrary(const std::vector<std::string>& default_fonts);
     ~FontLibrary();
 
     bool available() const { return !faces_.empty(); }
@@ -84,6 +88,11 @@ struct TextLayout {
 // rectangle. Lines may run past the rectangle's top and bottom.
 TextLayout layout_text(FontLibrary& fonts, std::string_view utf8, float px, const Rect& rect, TextAnchor alignment,
                        float line_spacing, bool wrap, std::string_view font_name = {});
+
+// The em size, at most px, at which the widest word of `utf8` fits `width`: a word is a run between
+// spaces and line breaks, and a wide (CJK) character stands alone, as layout_text breaks them. A
+// text whose words all fit keeps px; so a long word is made smaller rather than cut.
+float fit_words(FontLibrary& fonts, std::string_view utf8, float px, float width, std::string_view font_name = {});
 
 // An 8-bit coverage atlas; glyphs are rasterized the first time they are asked for at a size.
 class GlyphAtlas {

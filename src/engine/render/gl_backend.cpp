@@ -1099,6 +1099,8 @@ void GLBackend::draw_text(const UISystem::DrawItem& item, const Text& text, bool
     float scale = item.canvas ? item.canvas->scale_factor() : 1.0f;
     // Scale and rotation of the object show in its corners; the text follows their size only.
     int px = std::max(1, static_cast<int>(std::lround(text.font_size * scale)));
+    // A word wider than the box is drawn smaller, whole, rather than broken over two lines.
+    px = std::max(1, static_cast<int>(fit_words(fonts, text.text, static_cast<float>(px), x1 - x0, text.font)));
     TextLayout layout = layout_text(fonts, text.text, static_cast<float>(px), Rect{x0, y0, x1 - x0, y1 - y0}, text.alignment,
                                     text.line_spacing, true, text.font);
     Color col = text.color;

@@ -61,9 +61,13 @@ std::vector<T*> live(const std::vector<Ref<T>>& v) {
 }
 
 void tell_visibility(Object& o, bool visible) {
+    const std::vector<Behaviour*>& listeners = o.visibility_listeners();
+    if (listeners.empty()) return;
+    // Held by reference: a handler may add or destroy components, and the list is made again.
     std::vector<Ref<Behaviour>> targets;
-    for (const auto& c : o.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->alive() && b->enabled()) targets.emplace_back(b);
+    targets.reserve(listeners.size());
+    for (Behaviour* b : listeners)
+        if (b->alive() && b->enabled()) targets.emplace_back(b);
     for (auto& t : targets) {
         Behaviour* b = t.get();
         if (!b || !b->enabled()) continue;
@@ -272,6 +276,14 @@ bool g_owns_measurer = false;
 bool g_owns_hook = false;
 
 }  // namespace
+
+// Complete before the constructor and destructor, which make and free views_.
+struct RenderSystem::View {
+    Frustum frustum;
+    LayerMask mask;
+    CullPlanes cull;
+    View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
+};
 
 RenderSystem::RenderSystem(World& w) : System(w), backend_(std::make_unique<NullBackend>()) {
     RenderSettings::reset();
@@ -678,13 +690,6 @@ void RenderSystem::simulate_particles() {
     float dt = Time::delta();
     for (ParticleSystem* p : live(particles_)) p->simulate(dt);
 }
-
-struct RenderSystem::View {
-    Frustum frustum;
-    LayerMask mask;
-    CullPlanes cull;
-    View(const Frustum& f, LayerMask m) : frustum(f), mask(m), cull(f) {}
-};
 
 // Renderer by renderer, as the frame camera's view first: whether any view that has its layer sees it.
 bool RenderSystem::sees(std::size_t i, const std::vector<View>& views, bool keep_hits) {

@@ -4,7 +4,9 @@
 #include "engine/core/alongside.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/reflect/registry.h"
+#include "engine/render/environment.h"
 #include "engine/scene/scene_manager.h"
 
 #include <atomic>
@@ -251,6 +253,16 @@ bool SceneLoader::build(const Json& doc, Scene* scene) {
                         ctx.error("settings \"layers\": layer " + it.key() + " must be named by a string, got " +
                                   json_show(it.value()));
                 }
+            if (!errors_.empty()) return false;
+        }
+        // Read by their systems once the scene is in: a bad value is refused now, like a bad field.
+        if (settings.is_object()) {
+            if (auto it = settings.find("render"); it != settings.end()) {
+                std::string why;
+                if (!RenderSettings::check(*it, &why)) ctx.error("settings: " + why);
+            }
+            if (auto it = settings.find("navigation"); it != settings.end())
+                for (const std::string& why : NavMeshSettings::check(*it)) ctx.error("settings \"navigation\": " + why);
             if (!errors_.empty()) return false;
         }
         apply_layer_names(settings);

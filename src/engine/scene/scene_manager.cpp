@@ -52,10 +52,13 @@ unsigned build_threads() { return std::clamp(std::thread::hardware_concurrency()
 
 // read_json(text), a big document built on a few threads besides this one; `depth` is how deep
 // it nests, -1 when not known.
-Json read_scene_json(const std::string& text, int& depth) {
+Json read_scene_json(const std::string& text, int& depth, std::string& error) {
     JsonReading reading;
     depth = -1;
-    if (!reading.parse(text)) return Json(Json::value_t::discarded);
+    if (!reading.parse(text)) {
+        error = reading.error();
+        return Json(Json::value_t::discarded);
+    }
     reading.start_build(text.size() >= (std::size_t(64) << 10) ? build_threads() : 0);
     depth = reading.depth();  // counted while the build goes on
     return reading.take();
@@ -113,9 +116,10 @@ bool SceneManager::load_scene_now(std::string_view name) {
     MeshWarmup warm(world_.assets(), text);
     ControllerWarmup controllers(world_.assets(), text);
     int depth = -1;
-    Json doc = read_scene_json(text, depth);
+    std::string why;
+    Json doc = read_scene_json(text, depth, why);
     if (doc.is_discarded()) {
-        log::error("scene: {} is not valid JSON", path.filename().string());
+        log::error("scene: {} is not valid JSON: {}", path.filename().string(), why);
         return false;
     }
     text = std::string();  // the text goes before the objects are built
@@ -128,9 +132,10 @@ bool SceneManager::load_scene_from_string(std::string_view name, const std::stri
     MeshWarmup warm(world_.assets(), json_text);
     ControllerWarmup controllers(world_.assets(), json_text);
     int depth = -1;
-    Json doc = read_scene_json(json_text, depth);
+    std::string why;
+    Json doc = read_scene_json(json_text, depth, why);
     if (doc.is_discarded()) {
-        log::error("scene: \"{}\" is not valid JSON", name);
+        log::error("scene: \"{}\" is not valid JSON: {}", name, why);
         return false;
     }
     warm.finish();
@@ -145,9 +150,10 @@ SceneCheck SceneManager::check_scene(std::string_view name) {
         r.errors.push_back("no scene \"" + std::string(name) + "\"");
         return r;
     }
-    Json doc = read_json(text);
+    std::string why;
+    Json doc = read_json(text, &why);
     if (doc.is_discarded()) {
-        r.errors.push_back(std::string(name) + ".json is not valid JSON");
+        r.errors.push_back(std::string(name) + ".json is not valid JSON: " + why);
         return r;
     }
     r = check_document(std::string(name) + ".json", doc);
@@ -251,7 +257,7 @@ void SceneManager::end_of_frame() {
             }
             bool json = op->build_->parsed();
             if (!json) {
-                log::error("scene: {}.json is not valid JSON", op->name_);
+                log::error("scene: {}.json is not valid JSON: {}", op->name_, op->build_->reading.error());
                 op->build_.reset();
                 op->warm_.reset();
                 op->controllers_.reset();

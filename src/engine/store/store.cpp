@@ -134,6 +134,7 @@ bool Store::open_file() {
     }
     if (!existed) {
         log::error("store: cannot create {} ({}); running without saving", path_.string(), why);
+        remove_created();
         return false;
     }
     if (!move_aside(why)) {
@@ -146,6 +147,7 @@ bool Store::open_file() {
     std::string why_again;
     if (!try_open(why_again, busy)) {
         log::error("store: cannot create {} ({}); running without saving", path_.string(), why_again);
+        if (!busy) remove_created();
         values_ = std::move(kept);
         return false;
     }
@@ -287,6 +289,16 @@ bool Store::check_and_load(std::string& why, bool& busy, Values& salvaged) {
         close_db();
     }
     return true;
+}
+
+void Store::remove_created() {
+    // SQLite makes the file before it writes the first page: a disk that took the file but not
+    // the page leaves an empty one, which the next start would find and move aside as damaged.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path_, ec))) fs::remove(path_, ec);
+    for (const char* c : kCompanions)
+        if (fs::path p = with_suffix(path_, c); fs::is_regular_file(fs::symlink_status(p, ec))) fs::remove(p, ec);
 }
 
 bool Store::move_aside(std::string_view why) {

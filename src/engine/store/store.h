@@ -75,6 +75,8 @@ private:
     // On a damaged file of ours, `salvaged` gets the entries that still read.
     bool check_and_load(std::string& why, bool& busy, Values& salvaged);
     bool move_aside(std::string_view why);
+    // The file and journals this open made, when it could not make them a store.
+    void remove_created();
     void close_db();
     void set(std::string_view key, Value value);
 

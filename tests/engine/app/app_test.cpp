@@ -73,6 +73,18 @@ TEST_F(AppTest, HeadlessRunForSomeFramesExitsZeroAndSavesTheStore) {
     EXPECT_FALSE(internet_reachable());
 }
 
+// Whatever --lang is given, the log gets a line of it, not the whole argument.
+TEST_F(AppTest, ALongLanguageArgumentIsCutInTheLog) {
+    const std::string huge = "pt_BR" + std::string(100000, 'x');
+    EXPECT_EQ(run({"--headless", "--frames", "1", "--store", store, "--lang", huge}), 0);
+    const log::Line* said = nullptr;
+    for (const log::Line& l : log::captured())
+        if (l.text.find("language override: pt_BRxxx") != std::string::npos) said = &l;
+    ASSERT_NE(said, nullptr);
+    EXPECT_LT(said->text.size(), 200u);
+    EXPECT_NE(said->text.find("..."), std::string::npos);
+}
+
 // Headless, the store opens alongside the world and the start scene; what opening it logs still
 // comes first, and the menu's first values are in the file by its first frame.
 TEST_F(AppTest, AHeadlessStartLogsTheStoreFirstAndKeepsTheMenusFirstValues) {
@@ -417,6 +429,67 @@ TEST_F(WindowedExecutableTest, TheWindowLeavesTheEnvironmentAsItWas) {
     EXPECT_EQ(run({"--frames", "2", "--store", store}), 0);
     EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     if (compose) ::setenv("XCOMPOSEFILE", compose_before.c_str(), 1);
+}
+
+// Damaged font files, as a system font and as a font a scene names: the window opens, the text is
+// drawn with the next font or not at all, and the run ends by itself with a line that says which
+// file was refused and why.
+TEST_F(WindowedExecutableTest, DamagedFontsEndTheRunCleanlyWithAMessage) {
+    const fs::path latin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string font = read_text(latin);
+    ASSERT_GT(font.size(), 100000u);
+    auto be16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(font[at]) << 8 | static_cast<unsigned char>(font[at + 1])); };
+    std::string offsets = font;
+    for (unsigned i = 0, n = be16(4); i < n; ++i) offsets.replace(12 + 16 * i + 8, 4, std::string("\xFF\xFF\xFF\x00", 4));
+    struct Damage {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    };
+    const Damage damages[] = {{"cut to 1 KB", font.substr(0, 1024), "lies outside the 1024-byte file"},
+                              {"every table offset 0xFFFFFF00", offsets, "offset 0xFFFFFF00"}};
+    // A scene with a text in a font of its own, in assets of its own beside the shipped ones.
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "scenes");
+    fs::create_directories(assets / "fonts");
+    const fs::path shipped = fs::path(CANDLELIGHT_SOURCE_ASSETS);
+    for (const auto& e : fs::directory_iterator(shipped))
+        if (e.path().filename() != "scenes") fs::create_symlink(e.path(), assets / e.path().filename());
+    std::ofstream(assets / "scenes" / "font-test.json") << R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+        {"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+            {"name": "Label", "components": [{"type": "RectTransform", "fields": {"size_delta": [600, 100]}},
+                {"type": "Text", "fields": {"text": "SAVING... СВЕЧА 保存", "font": "Broken", "font_size": 40}}]}]}]})";
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const std::string bad = write("Broken.ttf", d.bytes);
+        fs::copy_file(bad, assets / "fonts" / "Broken.ttf", fs::copy_options::overwrite_existing);
+        struct Run {
+            const char* name;
+            std::vector<std::string> args;
+            std::string fonts;
+            std::vector<const char*> says;
+        };
+        const Run runs[] = {
+            {"a damaged system font, then a good one", {}, bad + ":" + latin.string(), {"it is not used", "text is drawn with"}},
+            {"the only system font damaged", {}, bad, {"it is not used", "the game runs without text"}},
+            {"a damaged font a scene names", {"--assets", assets.string(), "--scene", "font-test"}, latin.string(),
+             {"(the font \"Broken\")", "the default fonts draw its text"}},
+        };
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.name);
+            std::vector<std::string> args = {"--frames", "30", "--store", store, "--screenshot",
+                                             "20:" + (dir / "shot.png").string()};
+            args.insert(args.end(), r.args.begin(), r.args.end());
+            fs::remove(dir / "shot.png");
+            Ran ran = test_support::run_executable(dir, args, {}, {"CANDLELIGHT_FONTS=" + r.fonts});
+            EXPECT_EQ(ran.code, 0) << ran.output;
+            EXPECT_NE(ran.output.find("run ended after 30 frames, exit code 0"), std::string::npos) << ran.output;
+            EXPECT_NE(ran.output.find(d.says), std::string::npos) << ran.output;
+            for (const char* s : r.says) EXPECT_NE(ran.output.find(s), std::string::npos) << s << "\n" << ran.output;
+            EXPECT_TRUE(fs::exists(dir / "shot.png")) << "drawn frames";
+        }
+    }
 }
 
 TEST_F(ExecutableTest, WithoutADisplayItSuggestsHeadless) {

@@ -719,6 +719,33 @@ TEST_F(ReplaySteerTest, WalkToTurnsWalksAndStopsWithinTheRadius) {
     }
 }
 
+TEST_F(ReplaySteerTest, ExpectNearAfterAWalkOrALookMeasuresToItsOwnObject) {
+    struct Case {
+        const char* script;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"0.1 walk-to post 1 10\n+0 expect-near Post 1.1", 0},
+        {"0.1 walk-to post 1 10\n+0 expect-near door 1.1", 3},  // the door is 4 m and more away
+        {"0.1 look-at lamp 4\n+0 expect-near lamp 1", 3},       // looking is not going there
+        {"0.1 look-at lamp 4\n+0 expect-near Eye 0.1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        world.reset();
+        world = std::make_unique<World>();
+        SetUp();
+        log::clear_captured();
+        play(c.script);
+        run_script();
+        EXPECT_EQ(world->exit_code(), c.exit_code);
+        if (c.exit_code == 3) {
+            const std::string name = std::string(c.script).substr(std::string(c.script).rfind("expect-near ") + 12);
+            EXPECT_TRUE(log::contains("m from \"" + name.substr(0, name.find(' ')) + "\"", log::Level::error));
+        }
+    }
+}
+
 TEST_F(ReplaySteerTest, APathOfWalkTosIsWalkedWithoutLettingGo) {
     view->smoothing = 0.5f;
     play("0.1 walk-to ruta-1 1 10\n+0 walk-to ruta-2 1 10\n+0 look-at door 5\n+0.5 walk-to post 1 10");

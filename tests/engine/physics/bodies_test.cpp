@@ -78,6 +78,35 @@ TEST_F(BodiesTest, CollidersMoveWithTheirNearestBodyAsBodiesComeAndGo) {
     check({"the nearer one destroyed", &outer_rb, &outer_rb, &outer_rb});
 }
 
+// Many colliders on one object with its body, colliders below it, and a second body on the same
+// object: the first body in component order carries them, the second once the first is gone.
+TEST_F(BodiesTest, CollidersOfAnObjectWithTwoBodiesRideTheFirst) {
+    Object& tree = world->create_object("Tree");
+    Object& branch = world->create_object("Branch", &tree.transform());
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 50; ++i) boxes.push_back(&tree.add_component<BoxCollider>());
+    auto& leaf = branch.add_component<SphereCollider>();
+    auto& first = tree.add_component<Rigidbody>();
+    for (int i = 0; i < 50; ++i) boxes.push_back(&tree.add_component<BoxCollider>());
+    auto& second = tree.add_component<Rigidbody>();
+    for (Rigidbody* rb : {&first, &second}) rb->set_is_kinematic(true);
+    auto all_ride = [&](Rigidbody* rb) {
+        int wrong = 0;
+        for (BoxCollider* b : boxes) wrong += b->attached_rigidbody() != rb;
+        return wrong + (leaf.attached_rigidbody() != rb);
+    };
+    EXPECT_EQ(all_ride(&first), 0);
+    first.set_enabled(false);
+    EXPECT_EQ(all_ride(&second), 0);
+    first.set_enabled(true);
+    EXPECT_EQ(all_ride(&first), 0) << "back to the first in component order";
+    world->destroy(first);
+    step();
+    EXPECT_EQ(all_ride(&second), 0);
+    second.set_enabled(false);
+    EXPECT_EQ(all_ride(nullptr), 0);
+}
+
 TEST_F(BodiesTest, ManyBodiesRemovedInAnyOrderLeaveTheRestFalling) {
     constexpr int n = 300;
     std::vector<Object*> balls;

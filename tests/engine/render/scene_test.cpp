@@ -126,10 +126,11 @@ TEST_F(RenderSceneTest, TheNextSceneBringsItsOwnSettings) {
     EXPECT_FALSE(RenderSettings::fog());
     EXPECT_FLOAT_EQ(RenderSettings::fog_end(), 30.0f);
     EXPECT_EQ(LightmapSettings::active_index(), -1);
-    // A bad settings block is reported, the rest applies.
-    ASSERT_TRUE(load(R"({"settings": {"render": {"fog": true, "haze": 3}}, "objects": []})"));
-    EXPECT_TRUE(RenderSettings::fog());
-    EXPECT_TRUE(log::contains("\"haze\""));
+    // A bad settings block is a load error like any other: the scene is refused, the last one kept.
+    EXPECT_FALSE(load(R"({"settings": {"render": {"fog": true, "haze": 3}}, "objects": []})"));
+    EXPECT_TRUE(log::contains("\"haze\": unknown key", log::Level::error));
+    EXPECT_FALSE(RenderSettings::fog());
+    EXPECT_FLOAT_EQ(RenderSettings::fog_end(), 30.0f);
 }
 
 TEST_F(RenderSceneTest, FogFactorIsLinearBetweenStartAndEnd) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -59,6 +60,49 @@ TEST(Fonts, LayoutWrapsAndAligns) {
     TextLayout lines = layout_text(f, "a\nb\nc", 20, box, TextAnchor::lower_right, 1.5f, true);
     EXPECT_EQ(lines.lines, 3);
     EXPECT_NEAR(lines.glyphs[0].pen.y - lines.glyphs[1].pen.y, f.line_metrics(20).height() * 1.5f, 1e-3f);
+}
+
+// A word too wide for its box is drawn smaller and whole; a text whose words fit keeps its size and
+// wraps at its spaces (between characters in Chinese), every word on one line.
+TEST(Fonts, AWordWiderThanItsBoxShrinksToFitInsteadOfBreaking) {
+    FontLibrary& f = FontLibrary::get();
+    Rect box{0, 0, 300, 60};
+    const float px = 28;
+    struct Case {
+        const char* text;
+        bool shrinks;
+    } cases[] = {{"КОНФИДЕНЦИАЛЬНОСТЬ", true},
+                 {"DATENSCHUTZERKLÄRUNGSEINSTELLUNGEN", true},
+                 {"НАСТРОЙКИ КОНФИДЕНЦИАЛЬНОСТИ", true},
+                 {"PRIVACY", false},
+                 {"THE DOOR IS LOCKED FROM THE OTHER SIDE", false},
+                 {"这扇门从另一边锁上了没有钥匙打不开", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        float fit = fit_words(f, c.text, px, box.width);
+        if (c.shrinks)
+            EXPECT_LT(fit, px);
+        else
+            EXPECT_EQ(fit, px);
+        TextLayout l = layout_text(f, c.text, std::floor(fit), box, TextAnchor::middle_center, 1.0f, true);
+        EXPECT_LE(l.width, box.width + 0.5f);
+        // Every line begins a word: the glyph before each line's first is a space (or there is none).
+        std::vector<char32_t> cps = utf8::decode(c.text);
+        std::size_t k = 0;
+        float baseline = l.glyphs.empty() ? 0 : l.glyphs.front().pen.y;
+        for (const PlacedGlyph& g : l.glyphs) {
+            while (k < cps.size() && cps[k] != g.code_point) ++k;
+            ASSERT_LT(k, cps.size());
+            if (g.pen.y != baseline) {
+                baseline = g.pen.y;
+                bool wide = g.code_point >= 0x3000;
+                EXPECT_TRUE(wide || k == 0 || cps[k - 1] == U' ') << "a line starts inside a word at " << k;
+            }
+            ++k;
+        }
+    }
+    EXPECT_EQ(fit_words(f, "", px, box.width), px);
+    EXPECT_EQ(fit_words(f, "КОНФИДЕНЦИАЛЬНОСТЬ", px, 0), px) << "no box to fit";
 }
 
 TEST(Fonts, AtlasHandsOutEachGlyphOnce) {
@@ -119,7 +163,11 @@ TEST_F(TextMeasure, NamedFontFilesUnderTheAssets) {
         FontLibrary::Glyph g = lib.find(U'C', c.name);
         EXPECT_EQ(g.face > 1, c.used) << c.name;  // faces 0 and 1 are the defaults
         EXPECT_NE(g.index, 0) << c.name;
-        EXPECT_EQ(log::contains("no font file for", log::Level::warn), !c.used) << c.name;
+        // Absent, or there and refused: either way the log says the defaults draw it.
+        EXPECT_EQ(log::contains("no font file for", log::Level::warn) ||
+                      log::contains("it is not used, the default fonts draw its text", log::Level::error),
+                  !c.used)
+            << c.name;
         EXPECT_FLOAT_EQ(lib.measure("Candle", 30, c.name), plain) << c.name;
     }
     fs::remove_all(dir);

@@ -1,6 +1,8 @@
 // Visibility of many renderers that mostly stay put: every frame each one's is_visible() must be
 // what its own bounds against every camera say, however the render system groups them.
 #include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/reflect/registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -191,6 +193,57 @@ struct Tally : Behaviour {
     void on_became_visible() override { ++visible; }
     void on_became_invisible() override { ++invisible; }
 };
+
+// Writes what it is told into a shared log, under its name.
+struct VisibilityLog : Behaviour {
+    std::vector<std::string>* log = nullptr;
+    std::string label;
+    void on_became_visible() override { log->push_back(label + " visible"); }
+    void on_became_invisible() override { log->push_back(label + " invisible"); }
+};
+// A registered behaviour that takes visibility and one that does not, beside the unregistered ones.
+struct RegisteredLog : VisibilityLog {};
+struct Deaf : Behaviour {
+    void update() override {}
+};
+ENGINE_COMPONENT(RegisteredLog, engine::Behaviour, [](auto&) {});
+ENGINE_COMPONENT(Deaf, engine::Behaviour, [](auto&) {});
+
+// The behaviours of a renderer's object are told in component order, enabled ones only, among
+// many components that take nothing; those added, enabled or destroyed since are told as they
+// stand at the next change.
+TEST_F(VisibilityTest, TheObjectsBehavioursAreToldInOrderAmongManyOtherComponents) {
+    Camera& cam = make_camera("Main Camera", Vec3(0.0f), true);
+    MeshRenderer& tree = make_box("Tree", Vec3(0, 0, 10), Vec3(1.0f));
+    Object& o = tree.object();
+    std::vector<std::string> told;
+    auto listener = [&](auto& b, const char* label) -> auto& {
+        b.log = &told;
+        b.label = label;
+        return b;
+    };
+    for (int i = 0; i < 300; ++i) o.add_component<BoxCollider>();
+    auto& a = listener(o.add_component<VisibilityLog>(), "a");
+    for (int i = 0; i < 300; ++i) o.add_component<Deaf>();
+    auto& b = listener(o.add_component<RegisteredLog>(), "b");
+    b.set_enabled(false);
+    for (int i = 0; i < 300; ++i) o.add_component<BoxCollider>();
+
+    step();
+    EXPECT_EQ(told, (std::vector<std::string>{"a visible"}));
+    told.clear();
+    auto& c = listener(o.add_component<RegisteredLog>(), "c");
+    b.set_enabled(true);
+    cam.transform().set_euler_angles(Vec3(0, 180, 0));
+    step();
+    EXPECT_EQ(told, (std::vector<std::string>{"a invisible", "b invisible", "c invisible"}));
+    told.clear();
+    world->destroy(a);
+    cam.transform().set_euler_angles(Vec3(0.0f));
+    step();
+    EXPECT_EQ(told, (std::vector<std::string>{"b visible", "c visible"}));
+    (void)c;
+}
 
 // Moves another renderer as soon as its own comes into view: a renderer the walk has passed.
 struct MoveOnSight : Behaviour {

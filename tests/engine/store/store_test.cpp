@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "support/full_disk.h"
 
 namespace engine {
 namespace {
@@ -495,6 +496,51 @@ TEST_F(store, DeletesPersistAfterSave) {
     }
     Store s(file_);
     EXPECT_EQ(s.get_int("d"), 40);
+}
+
+// A store that cannot be made for want of room leaves nothing behind: an empty file would be
+// taken for a damaged store at the next start and moved aside.
+TEST_F(store, AStoreMadeOnAFullDiskLeavesNoFileBehind) {
+    struct Case {
+        const char* name;
+        bool damaged_before;  // a damaged store is there, moved aside, and a new one is made
+    };
+    for (Case c : {Case{"no store yet", false}, Case{"a damaged store", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+        if (c.damaged_before) write_file(file_, "not a database, not even close");
+        std::string answer = test_support::on_a_full_disk([&] {
+            Store s(file_);
+            return std::string(s.persistent() ? "saves" : "in memory") +
+                   (log::contains("running without saving", log::Level::error) ? ", said so" : "");
+        });
+        EXPECT_EQ(answer, "in memory, said so");
+        EXPECT_FALSE(fs::exists(file_)) << fs::file_size(file_) << " bytes left";
+        EXPECT_FALSE(fs::exists(fs::path(file_) += "-journal"));
+        EXPECT_EQ(aside_files(dir_).size(), c.damaged_before ? 1u : 0u);
+        // With room again, the store is made.
+        Store s(file_);
+        EXPECT_TRUE(s.persistent());
+    }
+}
+
+// A save that finds no room fails, and keeps its writes for the next save.
+TEST_F(store, ASaveOnAFullDiskFailsAndTheNextOneWithRoomKeepsItsWrites) {
+    { Store made(file_); }
+    std::string answer = test_support::on_a_full_disk([&] {
+        test_support::room();
+        Store s(file_);
+        s.set_int("juego", 5);
+        test_support::no_room();
+        std::string out = s.save() ? "saved" : "failed";
+        out += s.has_pending() ? ", kept" : ", dropped";
+        test_support::room();
+        out += s.save() ? ", then saved" : ", then failed";
+        return out;
+    });
+    EXPECT_EQ(answer, "failed, kept, then saved");
+    Store s(file_);
+    EXPECT_EQ(s.get_int("juego"), 5);
 }
 
 TEST_F(store, OpeningCreatesMissingDirectories) {

@@ -239,7 +239,7 @@ TEST_F(UiTest, SceneControlsStartAtTheirValuesWithoutFiring) {
             {"id": "quality", "name": "quality", "components": [
                 {"type": "RectTransform", "fields": {"anchored_position": [0, 100], "size_delta": [200, 30]}},
                 {"type": "Image"},
-                {"type": "Dropdown", "fields": {"options": ["LOW", "MEDIUM", "HIGHT"], "value": 1, "caption_text": "cap",
+                {"type": "Dropdown", "fields": {"options": ["LOW", "MEDIUM", "HIGH"], "value": 1, "caption_text": "cap",
                     "on_value_changed": [{"target": "menu", "method": "Calidad"}]}}],
              "children": [
                 {"id": "cap", "name": "Label", "components": [

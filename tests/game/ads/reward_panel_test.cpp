@@ -212,9 +212,11 @@ TEST_F(PanelTest, AnOfferPaysNothingBeforeOneIsSelected) {
     EXPECT_FALSE(shown("premio-agua"));
     store.VerPublicidad("venda");
     store.CatchReward(3);
-    EXPECT_FALSE(shown("premio-agua")) << "the id of another offer";
+    EXPECT_FALSE(shown("premio-venda")) << "the id of another offer pays nothing";
+    EXPECT_FALSE(shown("premio-agua"));
     store.CatchReward(4);
     EXPECT_TRUE(shown("premio-venda"));
+    EXPECT_FALSE(shown("premio-agua"));
 }
 
 TEST_F(PanelTest, OfflineTheNoInternetViewReplacesTheOfferAndTheIconStaysEmpty) {

@@ -29,17 +29,27 @@ protected:
 };
 
 TEST_F(DialogTest, EveryLabelIsInTheStoredLanguage) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
-                                         {6, 6}, {7, 7}, {8, 8}, {9, 0}, {12, 0}, {-1, 0}};
+    // The stored index, the table of that language by its name, and its watch button as written.
+    using Table = std::vector<std::string> ManageVideo::*;
+    const struct {
+        int stored;
+        Table table;
+        const char* watch;
+    } cases[] = {{0, &ManageVideo::menuIng, "WATCH VIDEO"},      {1, &ManageVideo::menuEsp, "VER VIDEO"},
+                 {2, &ManageVideo::menuRus, "СМОТРЕТЬ ВИДЕО"},   {3, &ManageVideo::menuPor, "VER VÍDEO"},
+                 {4, &ManageVideo::menuAle, "VIDEO ANSEHEN"},    {5, &ManageVideo::menuIta, "GUARDA VIDEO"},
+                 {6, &ManageVideo::menuFra, "REGARDER LA VIDÉO"}, {7, &ManageVideo::menuChi, "观看视频"},
+                 {8, &ManageVideo::menuHin, "TONTON VIDEO"},     {9, &ManageVideo::menuIng, "WATCH VIDEO"},
+                 {12, &ManageVideo::menuIng, "WATCH VIDEO"},     {-1, &ManageVideo::menuIng, "WATCH VIDEO"}};
     std::set<std::string> questions;
-    for (auto [stored, lang] : cases) {
-        SCOPED_TRACE(stored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
         TearDown();
         SetUp();
-        room(stored);
-        ASSERT_EQ(dialog->lengua(), lang);
-        const auto& t = dialog->actual();
+        room(c.stored);
+        const auto& t = dialog->*c.table;
         ASSERT_EQ(t.size(), 8u);
+        EXPECT_EQ(text("video-ver-txt"), c.watch);
         for (const auto& s : t) EXPECT_FALSE(s.empty()) << "every slot written";
         EXPECT_EQ(text("video-cargando-caja-txt"), t[1]);
         EXPECT_EQ(text("video-error-caja-txt"), t[2]);

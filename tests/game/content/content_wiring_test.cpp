@@ -4,6 +4,7 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/audio/source.h"
 
 #include <gtest/gtest.h>
 

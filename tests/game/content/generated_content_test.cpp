@@ -211,6 +211,47 @@ TEST(GeneratedContent, IconsAreShapesOnAClearGround) {
     }
 }
 
+// The light glyph of a HUD button at half size: a pixel is in it when it is opaque and near white.
+std::vector<std::vector<bool>> glyph(const std::string& name) {
+    auto t = engine::Texture::load(generated(), "hud/" + name + ".png");
+    EXPECT_TRUE(t->loaded()) << name;
+    const int n = t->loaded() ? t->width() / 2 : 0;
+    std::vector<std::vector<bool>> g(n, std::vector<bool>(n, false));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const std::uint8_t* p = &t->pixels()[(std::size_t(2 * y) * t->width() + std::size_t(2 * x)) * 4];
+            g[y][x] = p[3] > 200 && p[0] + p[1] + p[2] > 600;
+        }
+    return g;
+}
+
+// How much of two glyphs is shared where they line up best (intersection over union, shifts of up to
+// a fifth of the picture): a shape moved about a little is still the same shape.
+double best_overlap(const std::vector<std::vector<bool>>& a, const std::vector<std::vector<bool>>& b) {
+    const int n = static_cast<int>(a.size()), r = n / 5;
+    int in_a = 0, in_b = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) in_a += a[y][x], in_b += b[y][x];
+    double best = 0.0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            int both = 0;
+            for (int y = std::max(0, -dy); y < std::min(n, n - dy); ++y)
+                for (int x = std::max(0, -dx); x < std::min(n, n - dx); ++x) both += a[y][x] && b[y + dy][x + dx];
+            best = std::max(best, double(both) / double(in_a + in_b - both));
+        }
+    return best;
+}
+
+// DROP sits among the other action buttons: its glyph must not read as one of theirs.
+TEST(GeneratedContent, TheDropGlyphIsNoTwinOfTheOtherButtons) {
+    const auto drop = glyph("drop");
+    for (const char* other : {"crouch", "jump", "run", "action"}) {
+        SCOPED_TRACE(other);
+        EXPECT_LT(best_overlap(drop, glyph(other)), 0.4);
+    }
+}
+
 TEST(GeneratedContent, EveryMeshLoadsWithNormalsAndTextureCoordinates) {
     auto all = files_under(generated() / "meshes", ".obj");
     ASSERT_GE(all.size(), 25u);

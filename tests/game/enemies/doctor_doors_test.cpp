@@ -159,10 +159,12 @@ TEST_F(DoctorDoors, OpenLockedOrBusyDoorsAreLeftAlone) {
     doc->Puerta = engine::Ref<game::Door1>(d);
     doc->haciendo = true;
     doc->PuertaInteractuar();
-    EXPECT_EQ(doc->running_count("PullDoor") + doc->running_count("PushDoor"), 0);
+    run_for(0.5f);
+    EXPECT_EQ(d->object().tag(), "Puerta") << "busy with another action: this door is not worked";
+    EXPECT_EQ(positioner->running_count("Mirar"), 0);
     EXPECT_FALSE(doc->Puerta->openDoor);
-    // A second half of an unknown amount does nothing.
-    doc->haciendo = false;
+    // A second half of an unknown amount does nothing (still busy, so the door's trigger starts
+    // nothing either).
     doc->SegundaParteDoor(7);
     run_for(1.5f);
     EXPECT_FALSE(d->openDoor);

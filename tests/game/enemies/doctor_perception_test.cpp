@@ -155,7 +155,7 @@ TEST_F(DoctorPerception, APathThroughTwoDoorsReportsTheFirstAlongIt) {
     EXPECT_FALSE(doc->Puerta);
 }
 
-TEST_F(DoctorPerception, RandomPicksAreInclusiveNeverRepeatAndNeverHang) {
+TEST_F(DoctorPerception, RandomPicksStopShortOfTheUpperBoundNeverRepeatAndNeverHang) {
     int last = 0;
     std::set<int> seen;
     for (int i = 0; i < 300; ++i) {
@@ -163,20 +163,21 @@ TEST_F(DoctorPerception, RandomPicksAreInclusiveNeverRepeatAndNeverHang) {
         const int v = doc->randomNumber(last, -4, 4);
         ASSERT_NE(v, before);
         ASSERT_GE(v, -4);
-        ASSERT_LE(v, 4);
+        ASSERT_LT(v, 4) << "the upper bound is left out";
         EXPECT_EQ(last, v);
         seen.insert(v);
     }
-    EXPECT_EQ(seen.size(), 9u) << "-4 and 4 included";
+    EXPECT_EQ(seen.size(), 8u) << "-4 to 3";
     last = 0;
-    int prev = doc->randomNumber(last, 1, 2);
+    int prev = doc->randomNumber(last, 1, 3);
+    EXPECT_TRUE(prev == 1 || prev == 2);
     for (int i = 0; i < 20; ++i) {
-        int v = doc->randomNumber(last, 1, 2);
+        int v = doc->randomNumber(last, 1, 3);
         EXPECT_EQ(v, 3 - prev) << "the two attacks alternate";
         prev = v;
     }
     last = 3;
-    EXPECT_EQ(doc->randomNumber(last, 3, 3), 3) << "a range of one value falls back at once";
+    EXPECT_EQ(doc->randomNumber(last, 3, 4), 3) << "a range of one value falls back at once";
 
     for (int i = 0; i < 50; ++i) {
         int p = doc->puntoActual(i % 3);

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collider.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -112,17 +113,59 @@ TEST_F(DoctorStates, ASeenPlayerIsChasedAndStruckWithAlternatingAttacksUntilTheC
     EXPECT_LT(hits.back(), 15.0f - 0.5f);
     EXPECT_LE(vida, 80.0f + 1e-3f);
     EXPECT_GT(vida, 79.0f - 0.3f);
-    // Every state routine is over, the inspection and the holding state too.
     EXPECT_EQ(doc->states().running(*doc), 0);
-    EXPECT_FALSE(doc->comandoIk->body_weight > 0.26f);
     EXPECT_FALSE(doc->useIkBody);
-    // A second lethal hit while the fatality runs does nothing.
+    // A second lethal hit while the fatality runs does nothing, even in a frame the player is free.
     const float at_fatality = mo->vida;
+    const bool busy = ctl->haciendo;
+    ctl->haciendo = false;
+    anim->set_float("angulo", 0.0f);
+    ASSERT_TRUE(doc->player_distance() <= 2.3f && doc->RemainingDistance() <= 2.3f) << "in reach";
     doc->PlayerDamage1(10);
     doc->PlayerDamage(10);
-    run_for(0.5f);
+    ctl->haciendo = busy;
+    EXPECT_EQ(kill->fatalidades, 1);
+    EXPECT_FLOAT_EQ(mo->vida, at_fatality);
+    // The body's look-at fades out at the lethal hit's rate: from its top of 0.259 at 0.5 a second.
+    ASSERT_GT(doc->comandoIk->body_weight, 0.2f);
+    run_for(0.3f);
+    EXPECT_GT(doc->comandoIk->body_weight, 0.0f);
+    run_for(0.3f);
+    EXPECT_FLOAT_EQ(doc->comandoIk->body_weight, 0.0f);
     EXPECT_EQ(kill->fatalidades, 1);
     EXPECT_LE(mo->vida, at_fatality);
+}
+
+TEST_F(DoctorStates, ALethalHitEndsTheInspectionAndTheHoldingStateToo) {
+    const char* states[] = {"Revisar", "Interactuando"};
+    for (const char* st : states) {
+        SCOPED_TRACE(st);
+        const int before = kill->fatalidades;
+        face_off();
+        put_doctor({-0.6f, 0, 1.5f}, 90);  // in reach of the inspection's short stop
+        doc->states().stop_all(*doc);
+        doc->jugadorInvisible = true;  // so the inspection does not turn into a chase
+        engine::Object& punto = world->create_object("Punto");
+        punto.transform().set_position({3.0f, 0, 7.0f});
+        doc->posRevisar = engine::Ref<engine::Object>(&punto);
+        doc->controlRopero = engine::Ref<game::hide>(ropero);  // it stays until it gets there
+        doc->haciendo = std::string(st) == "Interactuando";
+        step();
+        doc->start_routine(st, engine::Value(st == std::string("Revisar") ? 0 : 7));
+        step();
+        ASSERT_EQ(state(), st);
+        agent->reset_path();  // standing at the player: the remaining path is nothing
+        anim->set_float("angulo", 0.0f);
+        mo->vida = 80.0f;
+        doc->PlayerDamage1(10);
+        ASSERT_EQ(kill->fatalidades, before + 1);
+        step();
+        EXPECT_EQ(doc->states().running(*doc), 0);
+        doc->Reset(find("1"));
+        doc->jugadorInvisible = false;
+        ctl->Reset();
+        step();
+    }
 }
 
 struct HitCase {
@@ -241,10 +284,25 @@ TEST_F(DoctorStates, AnInspectionWithoutAPointOrAPlaceEndsAtOnceAndPutsItsMarker
     doc->posRevisar = engine::Ref<engine::Object>(&punto);
     doc->revisar = true;
     ASSERT_TRUE(step_until([&] { return state() == "Revisar"; }, 5));
-    EXPECT_FALSE(doc->posRevisar) << "the request is taken";
+    EXPECT_FALSE(doc->revisar) << "the request is taken";
+    EXPECT_EQ(doc->posRevisar.get(), &punto) << "the point is kept while the inspection runs";
     ASSERT_TRUE(step_until([&] { return state() != "Revisar"; }, 5));
     EXPECT_EQ(state(), "Patrullar");
+    EXPECT_FALSE(doc->posRevisar) << "and let go when it ends";
     EXPECT_EQ(punto.transform().position(), Vec3(3.0f, 0, 7.0f)) << "put back when the inspection ends";
+
+    // Held up by an action, the point waits for the resume; a reset in the meantime ends it there.
+    doc->controlRopero = engine::Ref<game::hide>(ropero);  // so the inspection stays on its way
+    doc->posRevisar = engine::Ref<engine::Object>(&punto);
+    doc->revisar = true;
+    ASSERT_TRUE(step_until([&] { return state() == "Revisar"; }, 5));
+    doc->haciendo = true;
+    ASSERT_TRUE(step_until([&] { return state() == "Interactuando"; }, 5));
+    EXPECT_EQ(doc->posRevisar.get(), &punto);
+    doc->Reset(find("1"));
+    step();
+    EXPECT_FALSE(doc->posRevisar);
+    EXPECT_EQ(state(), "Patrullar");
 }
 
 TEST_F(DoctorStates, AHiddenPlayerEndsTheChaseInAnInspectionThatFindsNothingToInspect) {
@@ -255,6 +313,43 @@ TEST_F(DoctorStates, AHiddenPlayerEndsTheChaseInAnInspectionThatFindsNothingToIn
     EXPECT_EQ(state(), "Patrullar") << "no point to inspect: it patrols on";
     EXPECT_FALSE(doc->agresivo);
     ctl->escondido = false;
+}
+
+TEST_F(DoctorStates, RestingTheDoctorTurnsItsHeadByMinusFourToThree) {
+    player_away();
+    std::set<int> turns;
+    int pulses = 0;
+    // Long frames: a head turn every 4 to 5 s of rest is a pulse every 16 to 20 frames.
+    for (int f = 0; f < 3000; ++f) {
+        if (state() != "Reposar") {
+            doc->states().stop_all(*doc);
+            step();
+            doc->start_routine("Reposar");
+        }
+        step(1, 0.25f);
+        const int t = anim->get_integer("Turn");
+        if (t == 0) continue;
+        ++pulses;
+        turns.insert(t);
+        step(1, 0.25f);  // the pulse is over
+    }
+    ASSERT_GE(pulses, 100);
+    EXPECT_EQ(*turns.begin(), -4);
+    EXPECT_EQ(*turns.rbegin(), 3) << "the upper bound of the draw is left out";
+}
+
+TEST_F(DoctorStates, TheRestAndTheHalfwayStopAreNotAggressive) {
+    player_away();
+    for (const char* st : {"Reposar", "ReposarRelampago"}) {
+        SCOPED_TRACE(st);
+        doc->states().stop_all(*doc);
+        step();
+        doc->agresivo = true;  // as a chase leaves it
+        doc->start_routine(st);
+        step();
+        ASSERT_EQ(state(), st);
+        EXPECT_FALSE(doc->agresivo);
+    }
 }
 
 TEST_F(DoctorStates, TheHoldingStateResumesTheStateOfItsReturnCode) {
@@ -342,7 +437,8 @@ TEST_F(DoctorStates, ResetDuringADoorActionGivesEverythingBackAndPatrols) {
     EXPECT_TRUE(anim->get_current_state_info(0).is_name("idle") || anim->get_current_state_info(0).is_name("locomotion"));
     run_for(0.5f);
     EXPECT_EQ(doc->running_count("Manos"), 1);
-    EXPECT_EQ(doc->running_count("PullDoor"), 0);
+    EXPECT_EQ(d->object().tag(), "Puerta") << "the door action did not go on";
+    EXPECT_EQ(positioner->running_count("Mirar"), 0);
     EXPECT_FALSE(doc->haciendo);
 }
 

@@ -3,6 +3,7 @@
 #include "house_fixture.h"
 
 #include "enemies/enemigo.h"
+#include "engine/core/log.h"
 #include "player/motor.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,38 @@ TEST_F(EnemigoTest, ThePlayerOpeningTheDoorDuringTheKickEndsItWithoutAnAction) {
     EXPECT_FLOAT_EQ(e->agente->stopping_distance, 1.2f);
 }
 
+TEST_F(EnemigoTest, ItsDoorAlignmentTurnsTheShortWayRoundNorthAndGivesUpAfterAWhile) {
+    e->states().stop_all(*e);
+    engine::Object* hinge = find("PuertaEnemigo");
+    ASSERT_NE(hinge, nullptr);
+    engine::Object* m10 = marker(puerta, 10);
+    auto push = [&] {
+        e->Puerta = engine::Ref<game::Door1>(puerta);
+        e->PuertaObj = engine::Ref<engine::Object>(&hinge->transform().find("LadoPuerta")->object());
+        e->anim->play("idle", 0);
+        e->start_routine(e->PushDoor(), "PushDoor");
+    };
+    // Standing on the stand point, 0.1 degree off it across north (359.95 against 0.05): aligned.
+    m10->transform().set_euler_angles({0, 0.05f, 0});
+    e->agente->warp(m10->transform().position());
+    step();
+    e->transform().set_euler_angles({0, -0.05f, 0});
+    ASSERT_GT(e->transform().euler_angles().y, 359.0f);
+    push();
+    EXPECT_EQ(e->anim->get_integer("accion"), 2) << "aligned at once, with no turn to wait for";
+    e->Reset(find("0"));
+    step(3);
+
+    // A stand point it cannot reach in time: the action goes on after the time-out.
+    engine::log::clear_captured();
+    m10->transform().set_position(m10->transform().position() + Vec3(0, 0, -12.0f));
+    push();
+    run_for(game::Enemigo::turn_timeout - 0.5f);
+    EXPECT_EQ(e->anim->get_integer("accion"), 0) << "still on its way";
+    ASSERT_TRUE(step_until([&] { return e->anim->get_integer("accion") == 2; }, 60));
+    EXPECT_TRUE(engine::log::contains("not reached in time"));
+}
+
 TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhereItEnded) {
     patrol_from({-14.0f, 0, 5.0f}, 180, 1);
     place({-14.0f, 0, 1.5f}, 0, 2);
@@ -155,17 +188,32 @@ TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhere
     EXPECT_EQ(e->objetivo.get(), jugador);
     ASSERT_TRUE(step_until([&] { return state() == "Atacar"; }, 60 * 10));
     EXPECT_TRUE(e->anim->get_bool("atacar"));
-    // The strikes alternate 1, 2, 1 ...
+    ASSERT_LT(std::fabs(e->anim->get_float("angulo")), 1.99f) << "it arrives facing him";
+    const float llego = engine::Time::time();
+    // The strikes alternate 1, 2, 1 ...; the first waits 3 s, as it arrived facing him; none while
+    // the player is busy.
     std::vector<int> golpes;
+    std::vector<float> cuando;
     int previo = 0;
-    for (int k = 0; k < 60 * 12 && golpes.size() < 3; ++k) {
+    bool ocupado_golpe = false;
+    for (int k = 0; k < 60 * 16 && golpes.size() < 3; ++k) {
+        ctl->haciendo = golpes.size() == 1 && engine::Time::time() < cuando[0] + 4.5f;  // busy after the first
         step();
         const int a = e->anim->get_integer("attack");
-        if (a != 0 && a != previo) golpes.push_back(a);
+        if (a != 0 && a != previo) {
+            golpes.push_back(a);
+            cuando.push_back(engine::Time::time());
+            ocupado_golpe = ocupado_golpe || ctl->haciendo;
+        }
         previo = a;
     }
+    ctl->haciendo = false;
     ASSERT_GE(golpes.size(), 2u);
     for (std::size_t k = 1; k < golpes.size(); ++k) EXPECT_NE(golpes[k], golpes[k - 1]);
+    EXPECT_GE(cuando[0] - llego, 3.0f - 0.02f) << "the first strike 3 s after it arrived facing him";
+    EXPECT_FALSE(ocupado_golpe) << "no strike while the player is busy";
+    EXPECT_GE(cuando[1] - cuando[0], 4.5f - 0.02f) << "held while he was busy, then at once";
+    EXPECT_LE(cuando[1] - cuando[0], 4.5f + 0.1f);
     // A strike in reach and facing: the flinch, but no damage and the recovery untouched.
     mo->vida = 20.0f;
     mo->valorVida = 20.0f;
@@ -189,9 +237,11 @@ TEST_F(EnemigoTest, ChaseStrikesWithOnlyTheHurtFeedbackThenSearchesAndRestsWhere
     // The player slips behind it: 2 s unseen, then the search of where he is then; he leaves.
     place({pos().x, 0, pos().z - 12.5f}, 0, 2);  // beyond the sight sphere whichever way it faces
     const Vec3 ultima = jugador->transform().position();
+    const float perdido = engine::Time::time();
     ASSERT_TRUE(step_until([&] { return state() == "Buscar"; }, 60 * 4))
         << state() << " " << pos().x << "," << pos().z << " yaw " << e->transform().euler_angles().y << " player " << jugador->transform().position().x << "," << jugador->transform().position().z << " sees "
         << e->canSeeTarget();
+    EXPECT_NEAR(engine::Time::time() - perdido, 2.0f, 0.1f) << "the chase goes on 2 s without sight";
     place({-19.0f, 0, -19.0f}, 0, 2);
     EXPECT_EQ(e->objetivo.get(), e->lastPositionTarget.get());
     EXPECT_LT(engine::vec::distance(e->lastPositionTarget->transform().position(), ultima), 0.05f);
@@ -215,11 +265,15 @@ TEST_F(EnemigoTest, ResetEndsADoorActionAndPatrolsFromThePointAFrameLater) {
     }, 60 * 5));
     engine::Object& p = world->create_object("Inicio");
     p.transform().set_position({-12.0f, 0, 6.0f});
+    auto* own = e->object().get_component<game::PosicionarRotar>();
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->running_count("Posicionar") + own->running_count("Mirar"), 0) << "caught aligning";
     e->Reset(&p);
     EXPECT_FALSE(e->haciendo);
     EXPECT_EQ(e->running_count("PullDoor"), 0);
     EXPECT_EQ(e->states().running(*e), 0);
     step();
+    EXPECT_EQ(own->running_count("Posicionar") + own->running_count("Mirar"), 0) << "its positioner lets go";
     EXPECT_LT(engine::vec::distance(pos(), p.transform().position()), 0.05f);
     ASSERT_TRUE(step_until([&] { return state() == "Patrullar"; }, 3));
     EXPECT_EQ(e->states().running(*e), 1);

@@ -78,11 +78,14 @@ TEST_F(Fatality, EachFatalityFromItsDoctorPositionEndsInTheReviveAtTheCheckpoint
         const int before = kill->fatalidades;
         const int revived = dead->revividos;
         dead->reviviendo = false;
+        engine::log::clear_captured();
         lethal_hit(c.doctor, c.player_yaw);
         ASSERT_EQ(kill->fatalidades, before + 1);
         ASSERT_TRUE(step_until([&] { return fatality_running(); }, 60 * 10)) << "the walk onto the stand point ends";
         EXPECT_EQ(kill->elegida, c.fatality);
         const float started = engine::Time::time();
+        // Both bodies came to rest: the death did not start on the wait's time-out.
+        EXPECT_FALSE(engine::log::contains("not at rest")) << "the fatality started on its time-out";
         // On the chosen stand point, facing along it.
         engine::Object* m = kill->pos[static_cast<std::size_t>(c.fatality - 1)].get();
         EXPECT_LT(engine::vec::distance(flat(pos()), flat(m->transform().position())), 0.1f);
@@ -179,6 +182,24 @@ TEST_F(Fatality, TheCheckpointEventsMoveTheRespawnAndAnUnknownCheckpointIsLogged
     dead->LoadScene(dead->idReward);
     run_for(2.0f);
     EXPECT_EQ(dead->reinicios, 0);
+}
+
+TEST_F(Fatality, ASecondReviveRequestWhileOneRunsIsIgnored) {
+    player_away();
+    mo->Damage2(100.0f);
+    int fired = 0;
+    dead->eventos[0].add_listener([&](const engine::Value&) { ++fired; });
+    const float t0 = engine::Time::time();
+    dead->Check();
+    run_for(0.6f);  // the checkpoint is restored, the picture still black
+    ASSERT_EQ(fired, 1);
+    dead->CatchReward(dead->idReward);  // a paid revive arriving late, say
+    ASSERT_TRUE(step_until([&] { return dead->revividos > 0; }, 60 * 4));
+    EXPECT_NEAR(engine::Time::time() - t0, 0.4f + 0.7f, 0.05f) << "the first revive ran on undisturbed";
+    run_for(1.5f);
+    EXPECT_EQ(dead->revividos, 1);
+    EXPECT_EQ(fired, 1) << "the checkpoint was restored once";
+    EXPECT_FALSE(mo->muerto);
 }
 
 TEST_F(Fatality, TheCandleButtonComesBackOnlyWithCandlesOrBurnTime) {

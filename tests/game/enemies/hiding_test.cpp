@@ -148,6 +148,33 @@ TEST_F(Hiding, AnEmptyWardrobeTheDoctorMeansToInspectIsOpenedAndLookedInto) {
     EXPECT_EQ(state(), "Patrullar") << "back from the inspection, it leaves at once";
 }
 
+// The wardrobe is in room B: from room A the way there goes through the closed inner door.
+TEST_F(Hiding, AnInspectionBehindAClosedDoorGoesOnToThePlaceOnceTheDoorIsOpen) {
+    player_away();
+    doc->states().stop_all(*doc);
+    put_doctor({-1.0f, 0, 2.5f}, 0);
+    step();
+    game::Door1* interior = door("Interior");
+    ASSERT_FALSE(interior->openDoor);
+    doc->controlRopero = engine::Ref<game::hide>(ropero);
+    doc->posRevisar = engine::Ref<engine::Object>(ropero->marker(4));
+    doc->revisar = true;
+    doc->start_routine("Reposar");
+    ASSERT_TRUE(step_until([&] { return state() == "Revisar"; }, 5));
+    ASSERT_TRUE(step_until([&] { return state() == "Interactuando"; }, 60 * 15)) << "the door on the way";
+    EXPECT_EQ(doc->posRevisar.get(), ropero->marker(4)) << "kept for the resume";
+    ASSERT_TRUE(step_until([&] { return state() != "Interactuando"; }, 60 * 15));
+    EXPECT_TRUE(interior->openDoor);
+    EXPECT_EQ(state(), "Revisar") << "the inspection resumes";
+    ASSERT_TRUE(step_until([&] { return running("HecharVistazo"); }, 60 * 15)) << "and it looks in";
+    ASSERT_TRUE(step_until([&] { return !doc->haciendo; }, 60 * 8));
+    EXPECT_FALSE(doc->posRevisar);
+    EXPECT_FALSE(doc->controlRopero);
+    step(2);
+    EXPECT_EQ(state(), "Patrullar");
+    EXPECT_FALSE(doc->posRevisar) << "cleared when the inspection ends";
+}
+
 TEST_F(Hiding, TheSearchPicksAPlaceWithOddsByDifficulty) {
     const struct {
         int dificultad;
@@ -169,7 +196,20 @@ TEST_F(Hiding, OnlyPlacesInRangeInTheOpenAndOnTheirLayerAreCandidates) {
     step();
     game::CheckHidePlace* s = search();
     EXPECT_TRUE(s->Buscar());
+    EXPECT_EQ(s->ListaControlRopero.size(), 1u);
     s->ListaControlRopero.clear();
+    {
+        // Every collider of a place in the sphere adds it: two colliders, two entries.
+        auto& second = ropero->object().add_component<engine::BoxCollider>();
+        second.set_is_trigger(true);
+        engine::Physics::sync_transforms();
+        EXPECT_TRUE(s->Buscar());
+        ASSERT_EQ(s->ListaControlRopero.size(), 2u);
+        EXPECT_EQ(s->ListaControlRopero[0].get(), s->ListaControlRopero[1].get());
+        s->ListaControlRopero.clear();
+        world->destroy(second);
+        step();
+    }
 
     engine::Object* caja = find("CajaMueble");  // layer 11, moved in between
     const Vec3 was = caja->transform().position();

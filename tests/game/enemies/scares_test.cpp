@@ -170,6 +170,10 @@ TEST_F(Scares, TheWatchersLookFadesInGraduallyAndThePlayersCameraIsHeldOnIt) {
     std::vector<float> head, body;
     for (int f = 0; f < 90; ++f) {
         step();
+        if (f == 2) {  // the head moves aside once the look has begun: the camera follows it
+            engine::Transform& h = find("Vigia")->transform().find("Cabeza")->object().transform();
+            h.set_position(h.position() + engine::Vec3(1.0f, 0, 0));
+        }
         head.push_back(ik->head_weight);
         body.push_back(ik->body_weight);
     }
@@ -182,6 +186,10 @@ TEST_F(Scares, TheWatchersLookFadesInGraduallyAndThePlayersCameraIsHeldOnIt) {
     EXPECT_NEAR(head.back(), 1.0f, 1.0f / 60.0f + 1e-4f);
     EXPECT_NEAR(ik->eyes_weight, head.back(), 1e-4f);
     EXPECT_NEAR(body.back(), 0.5f, 0.01f);
+    // The camera has come round onto the watcher's head.
+    ASSERT_NE(mirar->targetToLook.get(), nullptr);
+    const engine::Vec3 to = engine::vec::normalized(mirar->targetToLook->transform().position() - cm->transform().position());
+    EXPECT_GT(glm::dot(to, cm->transform().forward()), std::cos(2.0f * engine::mathf::deg2rad)) << "looking at it";
     // The camera: held with the controls taken for 2 s, plus 0.5 s of settling, from the trigger.
     EXPECT_TRUE(mirar->mensaje->active_self());
     EXPECT_TRUE(ctl->haciendo);

@@ -76,7 +76,13 @@ TEST_F(SimpleEnemies, EnemyChasesOnSightThenOnlyStandsAndTurnsToFaceThePlayer) {
     // The player steps to its side, within reach: it stays and turns to face him, with no harm.
     const Vec3 side = enemy_pos() + enemy->transform().right() * 1.1f;
     place(side, 0, 1);
+    // From rest, one frame: it stands first, so the frame's last word on "angulo" is one damped
+    // step toward the player, not a step back toward 0.
+    enemy->anim->set_float("angulo", 0.0f);
     step();
+    float v = 0.0f;
+    EXPECT_NEAR(enemy->anim->get_float("angulo"), engine::mathf::smooth_damp(0.0f, enemy->anguloIdle, v, 0.2f, 1.0f / 60.0f),
+                1e-5f);
     const float b0 = enemy->anguloIdle;
     ASSERT_GT(b0, 1.0f) << "the player is to its right";
     float most = 0.0f;

@@ -2,6 +2,8 @@
 // panel's USE buttons.
 #include "items_fixture.h"
 #include "shell/event_lists.h"
+#include "shell/pause_menu.h"
+#include "shell/sound_service.h"
 
 namespace {
 

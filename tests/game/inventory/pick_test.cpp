@@ -59,6 +59,31 @@ TEST_F(Picking, OneWaterBottleFromTheRayToTheReleasedPlayer) {
     EXPECT_GT(world->system<engine::AudioSystem>().count(engine::AudioEvent::start, "pickup"), 0) << "pick-up sound";
 }
 
+TEST_F(Picking, TheWalkIntoReachStepsAtItsStartAndThenEverySixTenthsOfASecond) {
+    engine::Object* botella = item("Agua0");
+    auto* pick = botella->get_component<game::Pick>();
+    face(botella, 2.6f);
+    auto& audio = world->system<engine::AudioSystem>();
+    audio.clear_recorded();
+    pick->Interactuar();  // farther than the ray reaches
+    ASSERT_TRUE(step_until([&] { return pick->running_count("FueraDelLimite") > 0; }, 10));
+    const float start = engine::Time::time();
+    ASSERT_TRUE(step_until([&] { return pick->running_count("FueraDelLimite") == 0; }, 60 * 20));
+    const float end = engine::Time::time();
+    std::vector<float> steps;
+    for (const engine::AudioRecord& r : audio.recorded())
+        if (r.event == engine::AudioEvent::start && r.object == "One shot audio" && r.time <= end) steps.push_back(r.time);
+    ASSERT_GT(end - start, 1.3f) << "a walk long enough for three steps";
+    ASSERT_FALSE(steps.empty());
+    const float frame = 1.0f / 60.0f + 1e-3f;
+    EXPECT_NEAR(steps.front(), start, frame) << "the first step comes with the walk";
+    for (std::size_t k = 1; k < steps.size(); ++k) {
+        EXPECT_GE(steps[k] - steps[k - 1], 0.6f - 1e-3f);
+        EXPECT_LE(steps[k] - steps[k - 1], 0.6f + frame);
+    }
+    EXPECT_LT(end - steps.back(), 0.6f + frame) << "one every 0.6 s until the walk ends";
+}
+
 TEST_F(Picking, EachKindEndsInItsEntry) {
     struct Case {
         const char* item;

@@ -1,6 +1,7 @@
 // The shared steps of acting on an object, and the side triggers that tell a door where the
 // player stands.
 #include "doors_fixture.h"
+#include "items/candle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // nivel-2 played from outside: the loading scene into the level, input through the input system, and a
 // few moves a player makes (walk toward a marker, look at something, tap what is on screen).
-#include "game/shell_flow/flow_fixture.h"
+#include "game/ads/ads_fixture.h"
 
 #include "engine/core/mathf.h"
 #include "engine/input/input.h"
@@ -18,8 +18,18 @@
 
 namespace levels_test {
 
-class Nivel2 : public flow_test::FlowTest {
+// The level's ad service is pumped as the game's loop pumps it: a game over offers the revive for an ad.
+class Nivel2 : public ads_test::AdsTest {
 protected:
+    // A replay from the back door's checkpoint: the door opened and the first steps into the back room.
+    static constexpr const char* in_by_the_back_door = R"(
++1.5 walk-to ruta-2-2 0.2 10
++0   look-at hoja-atras-malla 5
++0   key-down e
++0.1 key-up e
++3   walk-to ruta-2-3 0.4 10
+)";
+
     engine::InputSystem& input() { return world->system<engine::InputSystem>(); }
     game::cam& view() { return comp<game::cam>("camara"); }
     game::motor& body() { return comp<game::motor>("player"); }
@@ -42,7 +52,7 @@ protected:
         int frames = static_cast<int>(seconds * 60.0f);
         for (int i = 0; i <= frames; ++i) {
             if (done()) return i / 60.0f;
-            step(1);
+            tick(1);
         }
         return -1.0f;
     }

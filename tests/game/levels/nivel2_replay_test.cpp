@@ -6,6 +6,7 @@
 #include "enemies/doctor.h"
 #include "enemies/enemigo.h"
 #include "enemies/hiding.h"
+#include "engine/anim/animator.h"
 #include "engine/input/replay.h"
 #include "items/tool_entries.h"
 #include "items/tool_scenes.h"
@@ -44,7 +45,7 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     // What the run went through, watched each frame.
     bool rode = false, woke = false, out_of_wreck = false, saved2 = false, saved3 = false, grabbed = false;
     bool hidden_while_near = false, dragged_out = false, axe = false, boards = false, horn = false, loft = false;
-    bool enemigo_near = false, demon = false, crate_aside = false;
+    bool enemigo_near = false, demon = false, crate_aside = false, boards_fell = false, horn_pressed = false;
     float hurt = 0.0f;
     auto flat = [&](const std::string& a, const std::string& b) {
         engine::Vec3 p = get(a).transform().position(), q = get(b).transform().position();
@@ -71,10 +72,19 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
         enemigo_near = enemigo_near || (shown("enemigo") && flat("enemigo", "player") < 12.0f);
         demon = demon || (find("susto-demonio") && shown("susto-demonio"));
         crate_aside = crate_aside || get("caja").transform().position().x < 71.6f;
+        const auto in_state = [&](const std::string& id, const char* state) {
+            engine::Object* o = find(id);
+            auto* a = o && o->active_in_hierarchy() ? o->get_component<engine::Animator>() : nullptr;
+            return a && a->current_state_is(0, state);
+        };
+        boards_fell = boards_fell || in_state("madera-tablas", "caen");
+        horn_pressed = horn_pressed || in_state("bocina-puesta", "put");
         hurt = std::max(hurt, damage());
     }
-    for (const auto& l : engine::log::captured())
+    for (const auto& l : engine::log::captured()) {
         if (l.level == engine::log::Level::error && l.text.rfind("replay:", 0) == 0) ADD_FAILURE() << l.text;
+        if (l.text.find("no controller") != std::string::npos) ADD_FAILURE() << "an animator without its states: " << l.text;
+    }
     ASSERT_TRUE(replay.finished()) << "stopped at command " << replay.commands_run() << " of the script";
     EXPECT_TRUE(world->quit_requested());
     EXPECT_EQ(world->exit_code(), 0);
@@ -93,6 +103,8 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     EXPECT_TRUE(axe) << "the stuck axe came out into the inventory";
     EXPECT_TRUE(boards) << "the cellar's boards broke";
     EXPECT_TRUE(horn) << "the horn is on its place";
+    EXPECT_TRUE(boards_fell) << "the boards' second strike sends them down";
+    EXPECT_TRUE(horn_pressed) << "the horn is pressed onto its place";
     EXPECT_TRUE(loft) << "up on the barn's loft";
     EXPECT_TRUE(enemigo_near) << "past Enemigo";
     EXPECT_TRUE(demon);

@@ -1,11 +1,12 @@
 // nivel-2 "The house": its checkpoints restored through the menu's load, a player caught by the Doctor
-// (a fatality, then the revive at the back door), and the Doctor's chase logging no error.
+// (a fatality, its revive offer watched, then the revive at the back door), and the Doctor's chase logging no error.
 #include "nivel2_fixture.h"
 
 #include "enemies/doctor.h"
 #include "items/door.h"
 #include "enemies/fatality.h"
 #include "enemies/game_over.h"
+#include "items/candle.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/input/replay.h"
@@ -120,14 +121,7 @@ protected:
     // From checkpoint 2, a replay: in by the back door and on toward the Doctor until it chases.
     void into_the_house() {
         ASSERT_TRUE(enter(2));
-        auto script = engine::parse_replay(R"(
-+1.5 walk-to ruta-2-2 0.2 10
-+0   look-at hoja-atras-malla 5
-+0   key-down e
-+0.1 key-up e
-+3   walk-to ruta-2-3 0.4 10
-+0   walk-to doctor 2.0 120
-)");
+        auto script = engine::parse_replay(std::string(in_by_the_back_door) + "+0   walk-to doctor 2.0 120\n");
         ASSERT_TRUE(script.ok()) << script.error;
         auto& replay = world->system<engine::ReplayPlayer>();
         replay.play(std::move(script));
@@ -140,25 +134,43 @@ protected:
     }
 };
 
-TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
+TEST_F(CaughtByTheDoctor, AFatalityOffersTheReviveAndAWatchedVideoRevivesAtTheBackDoor) {
     into_the_house();
     auto& kill = comp<game::Kill>("doctor");
     auto& dead = comp<game::ManageDead>("control-muerte");
     auto* body_anim = get("player").get_component<engine::Animator>();
     std::set<int> poses;
+    // Everything a player could press, the pause button too, is gone while the death plays.
+    const char* const hud[] = {"boton-inventario", "boton-pista", "boton-vela", "boton-pausa", "boton-correr",
+                               "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"};
+    std::set<std::string> shown_in_fatality;
+    auto watch_hud = [&] {
+        const int pose = body_anim->get_integer("accion");
+        if (pose >= 10 && pose <= 12)
+            for (const char* b : hud)
+                if (shown(b)) shown_in_fatality.insert(b);
+    };
+    ASSERT_TRUE(shown("boton-inventario") && shown("boton-pista") && shown("boton-pausa"));
     float hit = -1.0f;
     float killed = until([&] {
         if (hit < 0.0f && damage() > 0.0f) hit = damage();
         poses.insert(body_anim->get_integer("accion"));
+        watch_hud();
         return kill.fatalidades > 0;
     }, 240.0f);
     ASSERT_GE(killed, 0.0f) << "the Doctor's hits never led to a fatality";
+    // The game over offers the revive for a video and waits; the player watches it.
+    service->set_show_duration(0.1);
+    until([&] { return shown("anuncio-panel"); }, 2.0f);
+    ASSERT_TRUE(shown("anuncio-panel")) << "the revive is offered";
+    click("anuncio-ver");
     EXPECT_GT(hit, 0.0f) << "hit before the end";
     EXPECT_LE(hit, 80.0f);
     EXPECT_GE(kill.elegida, 1);
     EXPECT_LE(kill.elegida, 3);
     float revived = until([&] {
         poses.insert(body_anim->get_integer("accion"));
+        watch_hud();
         return dead.revividos > 0;
     }, 60.0f);
     if (revived < 0.0f) {
@@ -167,7 +179,8 @@ TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
         for (const auto& l : engine::log::captured()) if (l.level >= engine::log::Level::info) std::printf("log: %s\n", l.text.c_str());
     }
     ASSERT_GE(revived, 0.0f) << "never revived";
-    EXPECT_TRUE(poses.count(9 + kill.elegida)) << "the player's fatality pose (10 to 12) played";
+    // The video was watched while the fatality waited on the answer: the revive came before its pose.
+    EXPECT_FALSE(poses.count(9 + kill.elegida)) << "the fatality stopped for the offer";
     run_for(2.0f);
     EXPECT_EQ(dead.id, 2);
     EXPECT_NEAR(at().x, 51.05f, 0.4f) << "back at the back door";
@@ -175,6 +188,14 @@ TEST_F(CaughtByTheDoctor, AFatalityPlaysAndTheReviveIsAtTheBackDoor) {
     EXPECT_LT(damage(), 1.0f) << "damage cleared";
     EXPECT_FALSE(body().muerto);
     EXPECT_TRUE(shown("boton-accion")) << "the controls back";
+    std::string leaked;
+    for (const std::string& b : shown_in_fatality) leaked += b + " ";
+    EXPECT_EQ(leaked, "") << "on screen during the fatality";
+    for (const char* b : {"boton-inventario", "boton-pista", "boton-pausa", "boton-correr", "boton-saltar", "boton-agachar"})
+        EXPECT_TRUE(shown(b)) << b << " back after the revive";
+    auto& vela = comp<game::VelaInventarioUpdate>("vela");
+    EXPECT_EQ(shown("boton-vela"), vela.cantidad > 0 || vela.duracion >= 0.1f);
+    EXPECT_FALSE(shown("boton-soltar")) << "nothing in the hand to drop";
     engine::Vec3 d = get("doctor").transform().position();
     EXPECT_GT(std::hypot(d.x - at().x, d.z - at().z), 6.0f) << "the Doctor went back to its room";
     EXPECT_EQ(kv().get_int("juego"), 2);

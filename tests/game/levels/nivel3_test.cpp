@@ -108,7 +108,8 @@ TEST_F(Nivel3, EachCheckpointRestoresItsPlaceAndItsStory) {
     }
 }
 
-// The van's intro holds the player where it stands; skipping it (a tap shows SKIP) lets the player walk.
+// The van's intro holds the player where it stands and says from the start that a tap skips it;
+// skipping it (the tap shows SKIP) lets the player walk.
 TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
     arrive(3);
     fresh_world();
@@ -121,6 +122,8 @@ TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
         tick();
     };
     run_for(0.5f);
+    EXPECT_TRUE(find("aviso-saltar-intro") && shown("aviso-saltar-intro")) << "nothing says a tap skips";
+    if (find("aviso-saltar-intro")) EXPECT_EQ(text("aviso-saltar-intro"), "TAP THE SCREEN TO SKIP");
     walk(3.0f);
     EXPECT_LT(horizontal_gap("reaparecer-3"), 0.05f) << "held during the intro";
     click("toque-intro");

@@ -8,12 +8,16 @@
 #include "engine/audio/audio_system.h"
 #include "engine/input/replay.h"
 #include "items/candle.h"
+#include "items/inventory.h"
 #include "player/controller.h"
 #include "player/look_camera.h"
 #include "player/motor.h"
 #include "player/registry.h"
 #include "shell/fades.h"
+#include "shell/messages.h"
 #include "shell/pause_menu.h"
+#include "shell/sound_service.h"
+#include "story/overlays.h"
 
 #include <gtest/gtest.h>
 
@@ -274,8 +278,10 @@ TEST_F(Prefab, TheRevivePlacesThePlayerAtTheRespawnPoint) {
     run_for(4.0f);
     EXPECT_LT(horizontal_distance(player.transform().position(), get("revivir-aqui").transform().position()), 0.3f);
     EXPECT_FLOAT_EQ(comp<game::motor>("player").vida, 0.0f);
-    for (const char* b : {"boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"})
+    for (const char* b : {"boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-inventario",
+                          "boton-pista", "boton-pausa"})
         EXPECT_TRUE(shown(b)) << b;
+    EXPECT_FALSE(shown("boton-soltar")) << "DROP only with something to drop";
     EXPECT_EQ(errors_logged(), std::vector<std::string>{});
 }
 

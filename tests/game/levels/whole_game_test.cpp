@@ -34,6 +34,15 @@ TEST_F(WholeGame, FromNewGameThroughTheThreeLevelsBackToTheMenu) {
     for (const auto& l : engine::log::captured())
         if (l.text.find("ads: showing interstitial ad") != std::string::npos) ++interstitials;
     EXPECT_EQ(interstitials, 1) << "the end screen's, on the way back to the menu";
+    // The developer's lines are written on the way, but below what a player's log shows (info, by
+    // default); the level ends fade the ambience that plays and leave the music zones already
+    // switched off alone.
+    const engine::log::Level shown = engine::log::Level::info;
+    for (const char* line : {"Cambiar", "abriendo1", "Patrullando", "ReposandoRelampago", "inicioEvento", "golpeoPuerta"}) {
+        EXPECT_TRUE(engine::log::contains(line)) << line << ": the run never came by it";
+        EXPECT_FALSE(engine::log::contains(line, shown)) << line;
+    }
+    EXPECT_FALSE(engine::log::contains("not started", shown));
 }
 
 }  // namespace

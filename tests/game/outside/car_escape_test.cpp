@@ -106,6 +106,17 @@ TEST_F(Bonnet, TheYawTestWrapsAround) {
     EXPECT_NEAR(game::hood::yaw_gap(359.97f, 0.02f), 0.05f, 1e-3f);
     EXPECT_NEAR(game::hood::yaw_gap(-180.0f, 180.0f), 0.0f, 1e-3f);
     EXPECT_NEAR(game::hood::yaw_gap(10.0f, 350.0f), 20.0f, 1e-3f);
+    // In the room: on the stand point, facing 0.05 degree off it across north.
+    stand->transform().set_euler_angles({0, 0.02f, 0});
+    place(stand->transform().position(), -0.03f);
+    ASSERT_GT(jugador->transform().euler_angles().y, 359.0f);
+    h->Interactuar();
+    int frames = 0;
+    while (body->get_integer("accion") != 14 && frames < 400) {
+        step();
+        ++frames;
+    }
+    EXPECT_LE(frames, 3) << "already facing it: the action starts with the walk's end";
 }
 
 // A turn that cannot settle ends with the walk's own time-out instead of holding for ever.

@@ -71,6 +71,11 @@ TEST_F(Car, TheOpeningRideFromCheckpointZeroToTheWalkingTutorial) {
     // The car drives off: the player goes with it.
     run_for(2.5f);
     EXPECT_FALSE(cm->bloqueado) << "free to look within the limits";
+    EXPECT_FLOAT_EQ(cm->limiteAnguloArriba, 15.0f);
+    EXPECT_FLOAT_EQ(cm->limiteAnguloAbajo, 40.0f);
+    const float ahead = cm->posCamara->transform().euler_angles().y;
+    EXPECT_NEAR(engine::mathf::delta_angle(ahead - 20.0f, cm->limitAngleSideMin), 0.0f, 0.5f) << "20 to the left";
+    EXPECT_NEAR(engine::mathf::delta_angle(ahead + 25.0f, cm->limitAngleSideMax), 0.0f, 0.5f) << "25 to the right";
     coche->transform().set_position(coche->transform().position() + Vec3(0, 0, 2.0f));
     step();
     EXPECT_NEAR(pos().z, seat->transform().position().z, 1e-3f);
@@ -83,6 +88,8 @@ TEST_F(Car, TheOpeningRideFromCheckpointZeroToTheWalkingTutorial) {
     EXPECT_TRUE(body->get_bool("forceIdle"));
     run_for(1.2f);
     EXPECT_TRUE(cc->enabled());
+    EXPECT_FLOAT_EQ(cm->limiteAnguloArriba, 45.0f) << "the walking limits back";
+    EXPECT_FLOAT_EQ(cm->limiteAnguloAbajo, 75.0f);
     EXPECT_EQ(jugador->transform().parent(), nullptr) << "off the car";
     EXPECT_TRUE(boton->active_self());
     EXPECT_FALSE(cm->cinematica);
@@ -266,12 +273,41 @@ TEST_F(Guide, WaitsWhileTheCarIsFarBehind) {
     EXPECT_FALSE(d.stop);
 }
 
+TEST_F(Guide, WithLoopItRunsThePathAgainFromTheFirstNode) {
+    auto& d = cube(3);
+    d.loop = true;
+    step();
+    std::vector<int> seen;
+    float back = 0.0f;  // the farthest it came back toward the start after reaching the end
+    float far = 0.0f;
+    for (int i = 0; i < 60 * 9; ++i) {
+        c->transform().set_position(g->transform().position() - Vec3(0, 0, 1.0f));
+        step();
+        if (seen.empty() || seen.back() != d.nudoActual) seen.push_back(d.nudoActual);
+        far = std::max(far, g->transform().position().z);
+        back = std::max(back, far - g->transform().position().z);
+    }
+    EXPECT_FALSE(d.stop) << "a loop never stops";
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 4), (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_GT(back, 6.0f) << "from the last node back toward node 1";
+}
+
 TEST_F(Guide, WithoutTwoNodesOrAGuideItDoesNothing) {
     auto& d = cube(0);
     Vec3 at = g->transform().position();
     run_for(0.5f);
     EXPECT_EQ(g->transform().position(), at);
     EXPECT_FALSE(d.stop);
+    // A path without its guide: nothing runs, and the run is not ended either.
+    engine::log::clear_captured();
+    auto& sin = cube(3);
+    world->destroy(*g);
+    step();
+    EXPECT_FALSE(sin.obj);
+    run_for(0.5f);
+    EXPECT_FALSE(sin.stop);
+    EXPECT_EQ(sin.nudoActual, 1);
 }
 
 }  // namespace

@@ -91,11 +91,45 @@ TEST_F(Ladder, OnFromTheFootUpWithTheStickAndOffAtTheHead) {
     ASSERT_TRUE(step_until([&] { return !mo->inLadder; }, 60)) << "the stick up at the head exit leaves";
     joy->position1 = {0.0f, 0.0f};
     EXPECT_EQ(body->get_integer("Escalera"), 8);
+    // The look over the top: up, down onto the loft, then level, each held a while.
+    const float left = engine::Time::time();
+    std::vector<std::pair<float, float>> looks;  // (time, pitch)
+    for (int f = 0; f < 90; ++f) {
+        if (looks.empty() || looks.back().second != cm->lookY) looks.emplace_back(engine::Time::time() - left, cm->lookY);
+        step();
+    }
+    std::vector<float> pitches;
+    for (const auto& l : looks) pitches.push_back(l.second);
+    EXPECT_EQ(pitches, (std::vector<float>{-15.0f, 70.0f, 55.0f, 20.0f}));
+    if (looks.size() == 4) {
+        EXPECT_NEAR(looks[1].first, 0.3f, 0.04f);
+        EXPECT_NEAR(looks[2].first, 0.7f, 0.04f);
+        EXPECT_NEAR(looks[3].first, 1.2f, 0.04f);
+    }
     ASSERT_TRUE(step_until([&] { return !ctl->haciendo; }, 900));
     EXPECT_FALSE(mo->noGravedad);
     EXPECT_FALSE(col->is_trigger()) << "solid again";
     EXPECT_TRUE(boton->active_self()) << "buttons back";
     EXPECT_NEAR(pos().y, base.y + 3.0f, 0.3f) << "stepped off onto the loft";
+}
+
+TEST_F(Ladder, TheClimbWaitsForTheBodyAtRestThenStartsAtOnce) {
+    body->set_integer("accion", 1);  // the body in another action's pose
+    ladder->enterDown = true;
+    ladder->PickUp();
+    run_for(2.0f);
+    ASSERT_TRUE(lib->posicionar->listo) << "the approach is over";
+    EXPECT_FALSE(body->get_current_state_info(0).is_name("Reposo"));
+    EXPECT_EQ(body->get_integer("Escalera"), 0) << "no climb before the body is at rest";
+    EXPECT_FALSE(mo->noGravedad);
+    body->set_integer("accion", 0);
+    ASSERT_TRUE(step_until([&] { return body->get_current_state_info(0).is_name("Reposo"); }, 120));
+    int frames = 0;
+    while (body->get_integer("Escalera") != 4 && frames < 30) {
+        step();
+        ++frames;
+    }
+    EXPECT_LE(frames, 1) << "the hand was free: no tenth of a second more";
 }
 
 TEST_F(Ladder, OnFromTheHeadRidingTheCarrierFacingDown) {
@@ -152,7 +186,14 @@ TEST_F(Ladder, OffAtTheFootEndsOnTheStepOffMarker) {
     ladder->start_routine(ladder->ExitLadder(), "ExitLadder");
     joy->position1 = {0.0f, 0.0f};
     EXPECT_EQ(body->get_integer("Escalera"), 6);
+    // Stepping off: the stick stays free and the footsteps play off the ground.
+    step(5);
+    EXPECT_FALSE(joy->bloqueado);
+    EXPECT_TRUE(ctl->pasos->forzarPasos);
+    EXPECT_TRUE(cm->rotarCuerpo);
     ASSERT_TRUE(step_until([&] { return !ctl->haciendo; }, 600));
+    EXPECT_FALSE(ctl->pasos->forzarPasos);
+    EXPECT_FALSE(cm->rotarCuerpo);
     Vec3 d = pos() - ladder->pos[1]->transform().position();
     EXPECT_LT(std::hypot(d.x, d.z), 0.1f);
     EXPECT_FALSE(mo->noGravedad);

@@ -95,6 +95,19 @@ TEST_F(CarriedLadder, PickedUpCarriedAndStoodUnderTheWindow) {
     EXPECT_FALSE(dropSpot) << "each spot works once";
 }
 
+TEST_F(CarriedLadder, WithTheHandFreeTheLiftFollowsTheApproachAtOnce) {
+    ASSERT_FALSE(ctl->manoDerechaEnUso);
+    ladder->send_message("PickUp");
+    EXPECT_FALSE(pick->usabaMano);
+    ASSERT_TRUE(step_until([&] { return lib->posicionar->listo; }, 400));
+    int frames = 0;
+    while (body->get_integer("Escalera") != 1 && frames < 30) {
+        step();
+        ++frames;
+    }
+    EXPECT_LE(frames, 1) << "nothing was in hand: no tenth of a second to wait";
+}
+
 TEST_F(CarriedLadder, WithTheHandFullTheLiftWaitsForTheFreeHandAndATenth) {
     ctl->manoDerechaEnUso = true;  // something in hand that is dropped
     ladder->send_message("PickUp");

@@ -1,6 +1,7 @@
 #include "engine/audio/audio_system.h"
 // The item-use animations on the player's own body and view.
 #include "player_fixture.h"
+#include "items/candle.h"
 
 namespace {
 

@@ -30,6 +30,10 @@ protected:
         f.woodRun = set("woodRun");
         f.water = set("water");
         f.waterRun = set("waterRun");
+        f.grava = set("grava");
+        f.gravaRun = set("gravaRun");
+        f.alfombra = set("alfombra");
+        f.alfombraRun = set("alfombraRun");
         f.jumpSound = set("jump");
         f.hurtSound = set("hurt");
         f.fallSound = set("fall");
@@ -103,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // concrete stands at 15, not 0.15 or 0.25
                       GroundCase{"concreto", false, "concreto", "concretoRun", "fall", "concreto", 15.0f, false},
                       GroundCase{"concreto", true, "concreto", "concretoRun", "fall", "concreto", 1.0f, false},
+                      GroundCase{"grava", false, "grava", "gravaRun", "fall", "grava", 0.25f, false},
+                      GroundCase{"alfombra", true, "alfombra", "alfombraRun", "fall", "alfombra", 0.15f, false},
                       GroundCase{"agua", false, "water", "waterRun", "fallWater", "fallWaterSmall", 0.25f, true},
                       GroundCase{"agua", true, "water", "waterRun", "fallWater", "fallWaterSmall", 0.15f, true}));
 

@@ -1,6 +1,7 @@
 #include "player_rig.h"
 #include "support/world_fixture.h"
 
+#include "items/candle.h"
 #include "player/pushing.h"
 
 #include <memory>

@@ -3,6 +3,11 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/graphic.h"
 #include "shell_fixture.h"
+#include "support/full_disk.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -352,6 +357,45 @@ TEST_F(GuardarDatosTest, MessageFollowsTheStoredLanguage) {
         point->Guardar(1);
         EXPECT_EQ(label->text, c.want) << "idioma " << c.idioma;
     }
+}
+
+// On a full disk the checkpoint does not reach the file: the player is told so in their
+// language, never shown "SAVING...", and the next save with room saves it.
+TEST_F(GuardarDatosTest, AFailedSaveSaysSoInThePlayersLanguage) {
+    const auto dir = std::filesystem::temp_directory_path() / ("candlelight-full-disk-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    engine::Store::set_current(nullptr);
+    store = std::make_unique<engine::Store>(dir / "store.sqlite3");
+    engine::Store::set_current(store.get());
+    ASSERT_TRUE(kv().persistent());
+    struct Case {
+        int idioma;
+        const char* says;
+    };
+    for (Case c : {Case{0, "COULD NOT SAVE"}, Case{1, "NO SE PUDO GUARDAR"}, Case{2, "НЕ УДАЛОСЬ СОХРАНИТЬ"},
+                   Case{7, "保存失败"}, Case{8, "GAGAL MENYIMPAN"}}) {
+        SCOPED_TRACE(c.idioma);
+        kv().set_int("idioma", c.idioma);
+        kv().save();
+        make();
+        SaveLoad::nivel = 2;
+        std::string seen = test_support::on_a_full_disk([&] {
+            point->Guardar(5);
+            return label->text + (shown() ? ", shown" : ", hidden") +
+                   (log::contains("checkpoint 5 was not saved", log::Level::error) ? ", logged" : "");
+        });
+        EXPECT_EQ(seen, std::string(c.says) + ", shown, logged");
+    }
+    // With room again the same save point saves, and says so.
+    point->Guardar(5);
+    EXPECT_EQ(label->text, "PENGHEMATAN...");
+    engine::Store reread(dir / "store.sqlite3");
+    EXPECT_EQ(reread.get_int("juego"), 5);
+    EXPECT_EQ(reread.get_int("escena"), 2);
+    engine::Store::set_current(nullptr);
+    store.reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ShellTest, SaveCheckStoresTheToggle) {

@@ -3,6 +3,7 @@
 #include "engine/audio/source.h"
 #include "engine/render/camera.h"
 #include "probes.h"
+#include "player/controller.h"
 #include "shell/sound_service.h"
 #include "shell_fixture.h"
 
@@ -206,6 +207,21 @@ TEST_F(RandomSoundTest, ExactIntervalsAtTheCamera) {
     run_for(2.0f);
     EXPECT_EQ(records(AudioEvent::start, "crow").size(), 2u);
     EXPECT_NEAR(probe->notes[1].time - probe->notes[0].time, 2.0f, 1.5f * dt);
+}
+
+// A player with more than one camera (here one on the player itself, found before the head's): the
+// sounds play at the controller's camera object.
+TEST_F(RandomSoundTest, PlaysAtTheControllersCameraObject) {
+    auto& r = make(true, 1.0f);
+    Object& player = *r.jugador;
+    Object& eyes = player.transform().child(0)->object();
+    player.add_component<Camera>();
+    player.add_component<game::controlador>().camaraObj = &eyes;
+    r.HandleEjecutar();
+    run_for(1.1f);
+    auto rec = records(AudioEvent::start, "crow");
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_NEAR(rec[0].position.y, 1.6f, 1e-4f);
 }
 
 TEST_F(RandomSoundTest, RandomWaitsStayWithinFiveSecondsOfTheMean) {

@@ -236,6 +236,27 @@ TEST_F(FaderTest, FadeSonidoSilentDeactivatesAndReactivationRaises) {
     EXPECT_FALSE(f.subir);
 }
 
+// A music zone left behind has switched itself off: a lowering asked of it (a level end, another zone's
+// duck) has nothing to do and says nothing; switched on again it comes up as before.
+TEST_F(FaderTest, FadeSonidoLoweringASwitchedOffFaderDoesNothingQuietly) {
+    auto& s = speaker("Zone", 0.0f);
+    auto& o = s.object();
+    auto& f = o.add_component<game::fadeSonido>();
+    f.source = &s;
+    f.volMax = 0.5f;
+    f.velocidad = 2.0f;
+    o.set_active(false);
+    engine::log::clear_captured();
+    f.Bajar(3.5f);
+    step(10);
+    EXPECT_FALSE(engine::log::contains("not started", engine::log::Level::warn));
+    EXPECT_FALSE(o.active_self());
+    o.set_active(true);
+    EXPECT_TRUE(f.subir);
+    run_for(3.0f);
+    EXPECT_FLOAT_EQ(s.volume(), 0.5f);
+}
+
 // Steps bigger than the 0.01 band above the floor: a step past a limit finishes at the limit.
 TEST_P(FadeSonidoStep, AStepPastALimitFinishesAtIt) {
     const int fps = static_cast<int>(GetParam().fps);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -100,6 +101,56 @@ TEST_F(LoadingScreen, SwitchesOneAndAHalfSecondsAndAFrameAfterTheBarIsFull) {
 
 // The screen's fade plays its "out" state on waking, clearing the black, and its "enter" state before
 // the switch, back to black.
+// A level that cannot be loaded: its loading screen says so in the player's language and goes
+// back to the menu, where the player would otherwise wait on it for ever. The level's own loading
+// scene, over a copy of the shipped assets in which the level file is missing or broken.
+TEST_F(LoadingScreen, ALevelThatCannotBeLoadedSaysSoAndGoesBackToTheMenu) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* level;  // the level file's text; null: no file
+        int idioma;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, 0, "THE LEVEL COULD NOT BE LOADED"},
+        {"not JSON", "{\"objects\": [", 1, "NO SE PUDO CARGAR EL NIVEL"},
+        // Found bad only when the scene is built, after the bar and the closing fade.
+        {"refused by the loader", "{\"objects\": 5}", 6, "IMPOSSIBLE DE CHARGER LE NIVEAU"},
+    };
+    const fs::path shipped = world->assets();
+    const fs::path assets = temp_store().parent_path() / "assets";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(assets);
+        fs::create_directories(assets / "scenes");
+        for (const auto& e : fs::directory_iterator(shipped))
+            if (e.path().filename() != "scenes") fs::create_symlink(e.path(), assets / e.path().filename());
+        for (const auto& e : fs::directory_iterator(shipped / "scenes"))
+            if (e.path().filename() != "nivel-2.json") fs::create_symlink(e.path(), assets / "scenes" / e.path().filename());
+        if (c.level) std::ofstream(assets / "scenes" / "nivel-2.json") << c.level;
+        world.reset();
+        engine::WorldConfig config;
+        config.assets = assets;
+        world = std::make_unique<engine::World>(config);
+        game::SaveLoad::reset_defaults();
+        kv().set_int("idioma", c.idioma);
+        ASSERT_TRUE(open("Cargando-2"));
+        bool said = false;
+        for (int i = 0; i < 60 * 8 && !said; ++i) {
+            step();
+            said = text("consejo-0").rfind(c.says, 0) == 0 && loading().fallo();
+        }
+        ASSERT_TRUE(said) << "shows: " << text("consejo-0");
+        EXPECT_EQ(text("consejo-1"), "");
+        EXPECT_EQ(scene(), "Cargando-2");
+        EXPECT_TRUE(engine::log::contains("\"nivel-2\" failed to load", engine::log::Level::error));
+        EXPECT_GT(until_scene("menu", loading().esperaError + 1.0f), 0);
+    }
+    world.reset();
+    fs::remove_all(assets.parent_path());
+}
+
 TEST_F(LoadingScreen, TheFadeAnimatorClearsTheScreenThenDarkensItBeforeTheSwitch) {
     ASSERT_TRUE(open("Cargando-menu"));
     auto& anim = comp<engine::Animator>("fade-carga");
@@ -185,6 +236,21 @@ TEST_F(LoadingScreen, LevelEndLoadsAfterItsWaitAndAtMostTheFadeDeadline) {
     ASSERT_GT(frames, 0);
     float t = 0.95f + 0.2f + static_cast<float>(frames) / 60.0f;
     EXPECT_NEAR(t, 1.0f + 2.6f, 0.05f);
+}
+
+// A music zone the player left has gone quiet and switched itself off: the end fades what still
+// plays, leaves the other alone without a warning, and does not wait on its source's last volume.
+TEST_F(LoadingScreen, LevelEndSkipsAnAmbienceThatIsSwitchedOff) {
+    std::string scene = kLevelEnd;
+    scene.replace(scene.find("\"velocidad\": 0.2"), 16, "\"velocidad\": 5.0");
+    ASSERT_TRUE(load(scene));
+    get("a0").set_active(false);
+    engine::log::clear_captured();
+    comp<game::NextLEvel>("fin").HandleNextLevel(0.0f);
+    int frames = until_scene("Cargando-menu", 3.0f);
+    ASSERT_GT(frames, 0);
+    EXPECT_LT(static_cast<float>(frames) / 60.0f, 2.0f) << "ended when the playing ambience was quiet, not at the deadline";
+    EXPECT_FALSE(engine::log::contains("not started", engine::log::Level::warn));
 }
 
 TEST_F(LoadingScreen, LevelEndAndFinalWaitWhilePaused) {

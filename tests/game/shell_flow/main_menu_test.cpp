@@ -3,6 +3,8 @@
 #include "engine/audio/source.h"
 #include "engine/platform/system.h"
 #include "engine/render/light.h"
+#include "engine/ui/rect_transform.h"
+#include "player/look_camera.h"
 #include "shell/fades.h"
 #include "shell/main_menu.h"
 
@@ -238,6 +240,46 @@ TEST_F(MainMenu, QualityHandlersMapTheSetting) {
     }
 }
 
+// The sensitivity bar shows its value, in the menu and in a level's pause menu: the fill runs to it and
+// the handle sits on it. Moving it stores the value for good (the camera bar), and the quality choice
+// goes through the quality selector too.
+TEST_F(MainMenu, TheSettingsBarShowsItsValueAndTheSelectorsStoreTheChoices) {
+    answered();
+    struct Case {
+        const char *scene, *page, *slider, *quality, *controls;
+    } cases[] = {{"menu", "pagina-ajustes", "ctl-sensibilidad", "ctl-calidad", "ajustes-controles"},
+                 {"test-level", "pausa-panel", "pausa-sensibilidad", "pausa-calidad", "pausa-controles"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        ASSERT_TRUE(open(c.scene));
+        get(c.page).set_active(true);
+        step(2);
+        auto& bar = comp<engine::Slider>(c.slider);
+        ASSERT_TRUE(bar.fill_rect && bar.handle_rect) << "a bar without a fill or handle shows no value";
+        for (float v : {2.0f, 9.0f}) {
+            bar.set_value(v, true);
+            step(1);
+            const float t = (v - bar.min_value) / (bar.max_value - bar.min_value);
+            EXPECT_FLOAT_EQ(bar.fill_rect->anchor_max.x, t);
+            EXPECT_FLOAT_EQ(bar.handle_rect->anchor_min.x, t);
+            engine::Rect handle = bar.handle_rect->screen_rect();
+            engine::Rect whole = bar.get_component<engine::RectTransform>()->screen_rect();
+            EXPECT_NEAR(handle.x + handle.width / 2, whole.x + whole.width * t, 1.0f) << "the handle on the value";
+            EXPECT_FLOAT_EQ(comp<game::barraCamara>(c.controls).sensibilidad, v);
+            EXPECT_FLOAT_EQ(kv().get_float("sensibilidad"), v);
+            EXPECT_FALSE(kv().has_pending()) << "stored for good";
+        }
+        // A choice other than the one shown (the store carries the last case's over).
+        auto& quality = comp<engine::Dropdown>(c.quality);
+        const int pick = quality.value == 0 ? 2 : 0;
+        engine::Quality::set_level(3);
+        quality.set_value(pick, true);
+        EXPECT_EQ(kv().get_int("calidad", -1), pick);
+        EXPECT_EQ(engine::Quality::level(), pick == 0 ? 0 : 5);
+        EXPECT_EQ(quality.options.back(), "HIGH");
+    }
+}
+
 TEST_F(MainMenu, FrameRateAndSettingsHandlersStoreAndFlush) {
     answered();
     ASSERT_TRUE(open("menu"));
@@ -316,7 +358,7 @@ TEST_F(MainMenu, TwoLanguagePanelSwitchesPanelsAndTexts) {
     auto& es = world->create_object("es");
     auto& en = world->create_object("en");
     auto& dd = world->create_object("dd").add_component<engine::Dropdown>();
-    dd.set_options({"LOW", "MEDIUM", "HIGHT"});
+    dd.set_options({"LOW", "MEDIUM", "HIGH"});
     dd.set_value_without_notify(2);
     auto& cap = world->create_object("cap").add_component<engine::Text>();
     auto& video = world->create_object("video").add_component<engine::Text>();
@@ -332,7 +374,7 @@ TEST_F(MainMenu, TwoLanguagePanelSwitchesPanelsAndTexts) {
     EXPECT_EQ(cap.text, "ALTA");
     EXPECT_EQ(video.text, "CARGANDO VIDEO");
     ma.Idioma(0);
-    EXPECT_EQ(cap.text, "HIGHT");
+    EXPECT_EQ(cap.text, "HIGH");
     EXPECT_EQ(video.text, "LOADING VIDEO");
     ma.Idioma(5);
     EXPECT_EQ(kv().get_int("idioma"), 5);
@@ -351,6 +393,20 @@ TEST_F(MainMenu, FrameRateReadoutAveragesOverItsInterval) {
     step(120, 1.0f / 60.0f);
     engine::Time::set_time_scale(1.0f);
     comp<engine::Text>("fps").set_text("");
+    int frames = 0;
+    while (text("fps").empty() && frames < 60) {
+        step(1, 1.0f / 60.0f);
+        ++frames;
+    }
+    ASSERT_LT(frames, 60) << "a readout comes within the interval";
+    EXPECT_EQ(text("fps"), "fps : 60.00");
+}
+
+// The window's first frame comes almost at once (a millisecond here): its rate of 1000 is not averaged in.
+TEST_F(MainMenu, FrameRateReadoutLeavesOutTheFirstFrame) {
+    answered();
+    ASSERT_TRUE(open("menu"));
+    step(1, 0.001f);
     int frames = 0;
     while (text("fps").empty() && frames < 60) {
         step(1, 1.0f / 60.0f);

@@ -183,4 +183,26 @@ TEST_F(MenuPixels, PauseMenuLabelsAreReadableOverTheLevel) {
     expect_readable(frame(), {"pausa-pregunta-txt", "pausa-si-txt", "pausa-no-txt"});
 }
 
+// The end screen over the road at first light: a sky that is not the black of the escape's fade, the
+// land below it darker, and its words readable over both.
+TEST_F(MenuPixels, TheEndScreenStandsOverTheRoadAtDawn) {
+    ASSERT_TRUE(open("fin"));
+    step(300);  // the black lifts, the end message opens
+    ASSERT_TRUE(shown("mensaje-final"));
+    engine::PixelImage img = frame();
+    const auto mean = [&](int y0, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < W; x += 4) {
+                auto p = img.at(x, y);
+                sum += (p[0] + p[1] + p[2]) / 3.0;
+            }
+        return sum / ((y1 - y0) * (W / 4));
+    };
+    const double sky = mean(H - 60, H), land = mean(0, 60);  // rows from the bottom
+    EXPECT_GT(sky, 60.0) << "the sky at dawn, not a black screen";
+    EXPECT_GT(sky, land + 20.0) << "the sky lighter than the land";
+    expect_readable(img, {"fin-mensaje-txt", "fin-mapa-txt", "fin-menu-txt"});
+}
+
 }  // namespace

@@ -120,7 +120,12 @@ TEST_F(CrashRide, WakingUpTheMeterBreaksTheWindscreenAndTheExitTapLeadsOut) {
     run_for(1.0f);
     EXPECT_EQ(body->get_integer("vidrio"), 1) << "waits for the exit tap";
     tap_on("arbol");
+    EXPECT_FALSE(comp<game::WakeUp>("player").salir) << "not on the layers the tap looks for";
+    // The exit itself, untagged for a moment: on the right layer, but only the tag "PickUp" counts.
+    get("salida").set_tag("Untagged");
+    tap_on("salida");
     EXPECT_FALSE(comp<game::WakeUp>("player").salir) << "only a collider tagged PickUp counts";
+    get("salida").set_tag("PickUp");
     tap_on("salida");
     EXPECT_TRUE(comp<game::WakeUp>("player").salir);
     step();
@@ -132,7 +137,13 @@ TEST_F(CrashRide, WakingUpTheMeterBreaksTheWindscreenAndTheExitTapLeadsOut) {
     run_for(3.0f);
     EXPECT_GT(jugador->transform().position().z, from.z + 1.0f) << "led along the way out";
     EXPECT_FALSE(cc->enabled());
-    run_for(3.1f);
+    run_for(2.9f);
+    // Leaning, and with the controller's progress where an earlier scripted move left it: the
+    // hand-back eases him onto the ground from that progress, so he stands upright at once.
+    jugador->transform().set_euler_angles({12.0f, jugador->transform().euler_angles().y, 0.0f});
+    ctl->t = 1.0f;
+    run_for(0.2f);
+    EXPECT_NEAR(engine::mathf::delta_angle(jugador->transform().euler_angles().x, 0.0f), 0.0f, 0.1f) << "upright";
     // Six seconds after the tap (and two frames): the controls come back in steps.
     EXPECT_TRUE(cc->enabled());
     EXPECT_FALSE(mo->bloquear);

@@ -3,8 +3,10 @@
 // candle, double vision, the fade, the move and the slow camera.
 #include "engine/render/effects.h"
 #include "engine/render/environment.h"
+#include "items/candle.h"
 #include "player/footsteps.h"
 #include "room_fixture.h"
+#include "shell/fades.h"
 #include "shell/pause_menu.h"
 #include "story/demon_cutscene.h"
 
@@ -147,7 +149,13 @@ TEST_F(Demon, FromTheFirstSightToControlBack) {
     run_for(20.0f);
     EXPECT_FALSE(dv->enabled()) << "single vision back, the effect off";
     EXPECT_FLOAT_EQ(dv->amount, 0.0f);
-    EXPECT_FALSE(cine->listo && !cine->ejecutar);
+    // Done for good: both marks stay set, the timeline is over, and a late Ready starts nothing.
+    EXPECT_TRUE(cine->ejecutar);
+    EXPECT_TRUE(cine->listo);
+    EXPECT_EQ(cine->running_count("Accion"), 0);
+    cine->Ready();
+    step(2);
+    EXPECT_EQ(cine->running_count("Accion"), 0);
 }
 
 TEST_F(Demon, AReadyDuringTheAlignmentIsKeptAndTheCutsceneNeverRunsTwice) {

@@ -1,6 +1,8 @@
 // The Doctor's grab in the test-story room: from the entry to the escape by a left swipe inside
 // 1.5 s of real time at a tenth of the time scale, and to the miss with its two hits and the game
 // over; the pause, the turn test and the player's own turning back afterwards.
+#include "engine/audio/audio_system.h"
+#include "engine/audio/source.h"
 #include "engine/core/time.h"
 #include "items/candle.h"
 #include "engine/render/environment.h"
@@ -41,15 +43,41 @@ protected:
         ASSERT_TRUE(g->ejecutandose);
         ASSERT_GE(seconds_until([&] { return g->ventana >= 0.0f; }, 12.0f), 0.0f);
     }
+    // When each one-shot clip started (the last time, by the clip's name).
+    float clip_at(const std::string& name) {
+        float at = -1.0f;
+        for (const engine::AudioRecord& r : world->system<engine::AudioSystem>().recorded())
+            if (r.event == engine::AudioEvent::start && r.object == "OneAudio" && r.clip == name) at = r.time;
+        return at;
+    }
+    // Steps until the grab itself starts; the frames it took from the moment the player stood on his
+    // marker facing the Doctor.
+    int frames_from_facing_to_the_grab() {
+        auto& service = comp<game::PosicionarEstatico>("posicionar");
+        int ready = -1, f = 0;
+        for (; f < 60 * 8 && g->running_count("Cine") == 0; ++f) {
+            if (ready < 0 && service.listo &&
+                game::cinematica::yaw_gap(jugador->transform().euler_angles().y, 90.0f) <= game::cinematica::yaw_tolerance)
+                ready = f;
+            step();
+        }
+        return ready < 0 ? -1 : f - ready;
+    }
     game::cinematica* g = nullptr;
 };
 
 TEST_F(Grab, EntryFacesTheDoctorSlowsTimeAndALeftSwipeInsideTheWindowFreesThePlayer) {
     EXPECT_FALSE(shown("doctor-agarre"));
+    auto* chase = get("persecucion").get_component<engine::AudioSource>();
     walk_in();
     EXPECT_TRUE(shown("doctor-agarre"));
     EXPECT_FALSE(shown("boton-correr")) << "the controls are hidden";
-    // Turned to face the Doctor, then seized.
+    const float entered = clip_at("voice-1");
+    EXPECT_GE(entered, 0.0f) << "the Doctor's clip as it is shown";
+    EXPECT_TRUE(chase->is_playing()) << "the chase music with the entry";
+    // Turned to face the Doctor, then seized at once: nothing was in hand.
+    EXPECT_LE(frames_from_facing_to_the_grab(), 1);
+    EXPECT_NEAR(clip_at("hit-1"), engine::Time::time(), 1e-4f) << "the seizure's clip";
     ASSERT_GE(seconds_until([&] { return body->get_integer("accion") == 8; }, 8.0f), 0.0f);
     EXPECT_LT(game::cinematica::yaw_gap(jugador->transform().euler_angles().y, 90.0f), 0.5f);
     EXPECT_TRUE(ctl->conRotacion);
@@ -75,8 +103,14 @@ TEST_F(Grab, EntryFacesTheDoctorSlowsTimeAndALeftSwipeInsideTheWindowFreesThePla
     // A second of real time, a tenth of that scaled: then the swipe.
     step(59);
     EXPECT_NEAR(g->ventana, 1.0f, 0.02f);
+    EXPECT_GT(chase->volume(), 0.3f) << "the chase music rose toward 0.63";
+    EXPECT_LE(chase->volume(), 0.63f + 1e-3f);
+    const float before = engine::Time::time();
+    EXPECT_LT(clip_at("whoosh-1"), 0.0f);
     swipe_left();
     EXPECT_EQ(body->get_integer("accion"), 9);
+    EXPECT_GT(clip_at("whoosh-1"), before) << "the escape's clip, with the swipe";
+    EXPECT_LT(clip_at("hit-2"), 0.0f) << "no miss";
     EXPECT_FLOAT_EQ(engine::Time::time_scale(), 1.0f);
     EXPECT_FLOAT_EQ(get("persecucion").get_component<engine::AudioSource>()->pitch, 1.0f);
     EXPECT_TRUE(engine::RenderSettings::fog()) << "no miss";
@@ -112,6 +146,8 @@ TEST_F(Grab, ASwipeTheOtherWayDoesNothingAndTheMissIsTwoHitsAndTheGameOver) {
     EXPECT_NEAR(frames / 60.0f, 1.5f, 2.5f / 60.0f);
     EXPECT_LT(engine::Time::time() - t0, 0.2f);
     EXPECT_NE(body->get_integer("accion"), 9);
+    EXPECT_NEAR(clip_at("hit-2"), engine::Time::time(), 1e-4f) << "the miss's clip";
+    EXPECT_LT(clip_at("whoosh-1"), 0.0f);
     EXPECT_FALSE(engine::RenderSettings::fog()) << "the miss switches the fog off";
     auto& dead = comp<game::ManageDead>("control-muerte");
     ASSERT_GE(seconds_until([&] { return shown("sangre-agarre"); }, 1.0f), 0.0f);
@@ -181,14 +217,16 @@ TEST_F(Grab, ALitCandleIsPutAway) {
     vela.soplar = true;
     vela.encendido = true;
     get("icono-vela-1").set_active(true);
+    int drops = 0;
+    bt->dropEvent.add_listener([&](const engine::Value&) { ++drops; });
     walk_in();
     EXPECT_FALSE(vela.soplar);
     EXPECT_FALSE(vela.encendido) << "the candle button puts it away";
     EXPECT_FALSE(shown("icono-vela-1"));
-    int drops = 0;
-    bt->dropEvent.add_listener([&](const engine::Value&) { ++drops; });
-    EXPECT_EQ(drops, 0);
-    ASSERT_GE(seconds_until([&] { return g->running_count("Cine") == 1; }, 8.0f), 0.0f);
+    EXPECT_EQ(drops, 0) << "put away, not dropped";
+    const int frames = frames_from_facing_to_the_grab();
+    EXPECT_EQ(g->running_count("Cine"), 1);
+    EXPECT_GE(frames, 6) << "a tenth of a second more for the hand";
 }
 
 TEST_F(Grab, AnItemInHandIsDroppedAndTheCandleLeftAlone) {

@@ -8,6 +8,8 @@
 #include "story/intros.h"
 #include "story/tutorial.h"
 
+#include <array>
+
 namespace {
 
 using story_test::StoryRoom;
@@ -79,6 +81,19 @@ TEST_F(Tutorial, TheAnimatedIntroRunsItsEventsAndStartsTheLookStepThreeSecondsLa
     EXPECT_TRUE(ctl->enTutorial) << "the look step ends alone";
     run_for(3.0f);
     EXPECT_FALSE(shown("panel-tutorial-1"));
+}
+
+TEST_F(Tutorial, TheAnimatedIntroHidesTheOpeningDrivesButtonAtItsEnd) {
+    open_free();
+    // A drive still on the player (idle here), as on a level whose opening drive has not ended.
+    auto& drive = jugador->add_component<game::DriveCar>();
+    drive.set_enabled(false);
+    drive.botonObj = engine::Ref<engine::Object>(&get("boton-conducir"));
+    step();
+    ASSERT_TRUE(shown("boton-conducir"));
+    get("intro-a").set_active(true);
+    ASSERT_GE(seconds_until([&] { return !find("intro-a"); }, 10.0f), 0.0f);
+    EXPECT_FALSE(shown("boton-conducir"));
 }
 
 TEST_F(Tutorial, TheLookStepWithoutLookingEndsEightSecondsAfterItsOnAnimation) {
@@ -238,30 +253,50 @@ TEST_F(Tutorial, ADoneTutorialIsNeverShownAgain) {
 }
 
 TEST_F(Tutorial, TheTextsFollowTheStoredLanguageAndAnyOtherValueReadsEnglish) {
+    // The hints as written, panel by panel in the order of the steps: look, walk, crouch, inventory.
+    using Hints = std::array<const char*, 4>;
+    const Hints en = {"SWIPE ON THE RIGHT SIDE OF THE\nSCREEN TO LOOK AROUND",
+                      "PRESS AND DRAG ON THE LEFT SIDE\nOF THE SCREEN TO WALK", "CLICK TO CROUCH",
+                      "PRESS TO OPEN OR\nCLOSE INVENTORY"};
+    const Hints lang[] = {
+        en,
+        {"DESLIZA EN EL LADO DERECHO\nDE LA PANTALLA PARA MIRAR A TU\nALREDEDOR",
+         "PRESIONA Y ARRASTRA EN EL LADO\nIZQUIERDO DE LA PANTALLA PARA\nCAMINAR", "PULSA PARA\nAGACHARTE",
+         "PULSA PARA ABRIR O\nCERRAR TU INVENTARIO"},
+        {"СМАХНИТЕ ПО ПРАВОЙ СТОРОНЕ ЭКРАНА\nЧТОБЫ ПОСМОТРЕТЬ ВОКРУГ",
+         "НАЖМИТЕ И ПЕРЕТАПИВАЙТЕ НА ЛЕВУЮ\nСТОРОНУ ЭКРАНА, ЧТОБЫ ХОДИТЬ", "НАЖМИТЕ ДЛЯ\nУДАЛЕНИЯ",
+         "НАЖМИТЕ, ЧТОБЫ ОТКРЫТЬ\nИЛИ ЗАКРЫТЬ ИНВЕНТАРЬ"},
+        {"DESLIZE PARA O LADO\nDIREITO DA TELA PARA\nOLHAR À SUA VOLTA",
+         "PRESSIONE E ARRASTE NO\nLADO ESQUERDO DA TELA\nPARA CAMINHAR", "PRESSIONE\nPARA DROP",
+         "PRESSIONE PARA ABRIR OU\nFECHAR SEU INVENTÁRIO"},
+        {"WISCHEN SIE AUF DER RECHTEN\nSEITE DES BILDSCHIRMS\nUM SICH UMZUSEHEN",
+         "DRÜCKEN UND ZIEHEN SIE AUF\nDER LINKEN SEITE DES BILDSCHIRMS\nUM ZU GEHEN", "DRÜCKEN SIE\nUM ZU TROPFEN",
+         "DRÜCKEN SIE, UM IHREN\nLAGER ZU ÖFFNEN ODER\nZU SCHLIESSEN"},
+        {"SCORRI SUL LATO DESTRO DELLO\nSCHERMO PER GUARDARTI INTORNO",
+         "PREMERE E TRASCINARE SUL\nLATO SINISTRO DELLO SCHERMO\nPER CAMMINARE", "PREMERE PER DROP",
+         "PREMERE PER APRIRE O\nCHIUDERE IL TUO INVENTARIO"},
+        {"FAITES GLISSER DU CÔTÉ DROIT\nDE L'ÉCRAN POUR REGARDER\nAUTOUR DE VOUS",
+         "APPUYEZ ET FAITES GLISSER\nSUR LE CÔTÉ GAUCHE DE L'ÉCRAN\nPOUR MARCHER", "APPUYER POUR DROP",
+         "APPUYEZ POUR OUVRIR OU\nFERMER VOTRE INVENTAIRE"},
+        {"在屏幕右侧滑动以查看周围的环境", "在屏幕的左侧按压并拖曳", "按下降", "按下以打开或关闭您的库存"},
+        {"GESEK DI SISI KANAN LAYAR\nUNTUK MELIHAT DI SEKITAR ANDA", "TEKAN DAN SERET DI SISI KIRI\nLAYAR UNTUK BERJALAN",
+         "TEKAN UNTUK\nMENGHAPUS", "TEKAN UNTUK MEMBUKA ATAU\nMENUTUP INVENTARISASI ANDA"},
+    };
     struct Case {
         int idioma;  // -1: absent
-        int table;
+        const Hints& want;
     };
-    const Case cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {4, 4}, {7, 7}, {8, 8}, {9, 0}, {-3, 0}, {42, 0}};
+    const Case cases[] = {{-1, en},     {0, lang[0]}, {1, lang[1]}, {2, lang[2]}, {3, lang[3]},
+                          {4, lang[4]}, {5, lang[5]}, {6, lang[6]}, {7, lang[7]}, {8, lang[8]},
+                          {9, en},      {-3, en},     {42, en}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.idioma);
         world = std::make_unique<engine::World>();
         use_store(":memory:");
         if (c.idioma != -1) kv().set_int("idioma", c.idioma);
         open_free();
-        game::tutorial& t = *tuto();
-        const std::vector<std::string>* tables[] = {&t.tutorialIng, &t.tutorialEsp, &t.tutorialRus,
-                                                    &t.tutorialPor, &t.tutorialAle, &t.tutorialIta,
-                                                    &t.tutorialFra, &t.tutorialChi, &t.tutorialHin};
-        const auto& want = *tables[c.table];
-        ASSERT_EQ(want.size(), 4u);
-        EXPECT_EQ(panel_text(0), want[0]);
-        EXPECT_EQ(panel_text(1), want[1]);
-        EXPECT_EQ(panel_text(2), want[3]);
-        EXPECT_EQ(panel_text(3), want[2]);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(panel_text(k), c.want[static_cast<std::size_t>(k)]) << "panel " << k;
     }
-    EXPECT_EQ(tuto()->tutorialEsp[3], "PULSA PARA\nAGACHARTE");
-    EXPECT_EQ(tuto()->tutorialChi[2], "按下以打开或关闭您的库存");
 }
 
 }  // namespace

@@ -66,6 +66,38 @@ TEST_F(Weather, AutomaticFlashesComeAtRandomIntervalsWithinTheBoundsAndNeverOver
         << "the pauses vary";
 }
 
+TEST_F(Weather, AnAutomaticFlashDueWhileOneRunsIsSkippedNotQueued) {
+    // A flash lasts 0.5 s (speed 2); the loop comes every 0.3 s, so every other turn finds one running.
+    lightning(true, 0.3f, 0.3f);
+    std::vector<float> starts;
+    bool was = false;
+    for (int i = 0; i < 60 * 5; ++i) {
+        step();
+        ASSERT_LE(r->running_count("Relampago"), 1) << "never two flashes at once";
+        if (r->ejecutar && !was) starts.push_back(engine::Time::time());
+        was = r->ejecutar;
+    }
+    ASSERT_GE(starts.size(), 6u);
+    // Two loop turns (each resumes a frame or so late), never the flash's end (0.5 s and a frame).
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        EXPECT_GE(starts[k] - starts[k - 1], 0.6f - dt);
+        EXPECT_LE(starts[k] - starts[k - 1], 0.6f + 3 * dt);
+    }
+}
+
+TEST_F(Weather, RestartingTheLoopWhileItIsToldToStopStartsNoFlash) {
+    lightning(true, 0.3f, 0.3f);
+    r->detener = true;
+    r->HandleEjecutarRayo();
+    run_for(2.0f);
+    EXPECT_TRUE(r->detener) << "a restart leaves the stop request alone";
+    EXPECT_FALSE(r->ejecutar);
+    EXPECT_EQ(r->running_count("EjecutarRayo"), 0);
+    r->detener = false;
+    r->HandleEjecutarRayo();
+    EXPECT_GE(seconds_until([&] { return r->ejecutar; }, 1.0f), 0.0f) << "the loop again once it may run";
+}
+
 TEST_F(Weather, AnIntervalBoundOfZeroNeverStartsTheLoop) {
     lightning(true, 0.0f, 2.0f);
     run_for(6.0f);

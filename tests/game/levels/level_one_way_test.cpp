@@ -1,0 +1,185 @@
+// nivel-1 as a newcomer meets it beside the parked car: the valley's edge that stops a wanderer and says
+// why, and the walk down the track by candle light, the arrow going on from lantern to lantern.
+#include "nivel2_fixture.h"
+
+#include "ads/hints.h"
+#include "player/controller.h"
+#include "player/pointer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kGround = 27.6f;
+
+class LevelOneWay : public levels_test::Nivel2 {
+protected:
+    // Beside the parked car at checkpoint 1, the tutorial done: the controls come back 2 s in.
+    void beside_the_car() {
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 1);
+        kv().set_int("juego", 1);
+        kv().set_int("tutorial", 1);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        run_for(2.5f);
+    }
+    bool message_up(const std::string& id) {
+        engine::Object* m = find(id);
+        return m && m->active_in_hierarchy();
+    }
+    engine::Object* arrow_target() { return comp<game::pointer>("pista-flecha").target.get(); }
+    bool arrow_shown() { return shown("pista-flecha-img"); }
+    // What the hint button shows now (and the hint closed again).
+    std::string hint() {
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        step(1);
+        std::string s = shown("pista-vista") ? text("pista-texto") : "";
+        click("pista-cerrar");
+        step(1);
+        return s;
+    }
+};
+
+// Walking straight at the edge from inside the valley: the player is held at it (no fall off the
+// world), and its hint shows: the roadblock's line on the road, the bank's look-in elsewhere.
+TEST_F(LevelOneWay, TheValleysEdgeStopsThePlayerAndSaysWhy) {
+    struct Case {
+        const char* where;
+        float x, z, yaw;
+        float limit;  // the coordinate the player must not pass (x for east/west, z for north/south)
+        float held;   // how far before it the player may be held (the road's fallen trees stand before it)
+        bool along_x;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"north along the road", -10.0f, 458.0f, 0.0f, 480.0f, 10.0f, false, "mensaje-corte"},
+        {"south along the road", -10.0f, -95.0f, 180.0f, -115.0f, 10.0f, false, "mensaje-corte"},
+        {"west across the field", -31.0f, 300.0f, 270.0f, -40.0f, 1.5f, true, "mensaje-borde"},
+        {"east across the field", 172.0f, 250.0f, 90.0f, 185.0f, 1.5f, true, "mensaje-borde"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        beside_the_car();
+        get("player").transform().set_position({c.x, kGround + 0.1f, c.z});
+        view().xAngle = c.yaw;
+        view().yAngle = 0.0f;
+        step(2);
+        input().key_event("w", true);
+        float lowest = at().y, farthest = c.along_x ? at().x : at().z;
+        bool hinted = false;
+        for (int i = 0; i < 60 * 14; ++i) {
+            view().xAngle = c.yaw;
+            view().yAngle = 0.0f;
+            step(1);
+            lowest = std::min(lowest, at().y);
+            float v = c.along_x ? at().x : at().z;
+            farthest = c.limit > 0 ? std::max(farthest, v) : std::min(farthest, v);
+            hinted = hinted || message_up(c.message);
+        }
+        input().key_event("w", false);
+        EXPECT_GT(lowest, kGround - 0.5f) << "fell off the world";
+        if (c.limit > 0) {
+            EXPECT_LT(farthest, c.limit) << "walked past the edge";
+            EXPECT_GT(farthest, c.limit - c.held) << "stopped short of the edge, not by it";
+        } else {
+            EXPECT_GT(farthest, c.limit) << "walked past the edge";
+            EXPECT_LT(farthest, c.limit + c.held) << "stopped short of the edge, not by it";
+        }
+        EXPECT_TRUE(hinted) << c.message << " never showed";
+    }
+}
+
+// From the car to the porch at walking speed, the way a newcomer goes: the candle and the lighter from
+// the seat, the candle lit, the spares on the way taken, crouching under the fallen tree. The candle
+// must never go out, and the objective arrow goes on from lantern to lantern and stops at the gate.
+TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
+    beside_the_car();
+    auto& ctl = comp<game::controlador>("player");
+    const auto take = [&](const std::string& item) {
+        ASSERT_TRUE(walk_to(item, 1.0f, 10.0f)) << "could not reach " << item;
+        look_at(item);
+        key("e");
+        run_for(3.0f);
+        EXPECT_EQ(find(item), nullptr) << item << " was not taken";
+    };
+    take("final-vela");
+    look_at("final-encendedor");
+    key("e");
+    run_for(1.5f);
+    EXPECT_TRUE(arrow_shown()) << "the arrow shows the way at once";
+    EXPECT_EQ(hint(), "FOLLOW THE LANTERNS DOWN THE TRACK TO THE HOUSE") << "the lighter moves the hint to the track";
+    click("boton-vela");
+    ASSERT_GE(until([&] { return ctl.velaOn; }, 5.0f), 0.0f) << "the candle was never lit";
+
+    std::vector<std::string> targets;
+    bool went_out = false;
+    const auto watch = [&] {
+        went_out = went_out || !ctl.velaOn;
+        if (engine::Object* t = arrow_target(); t && arrow_shown() && (targets.empty() || targets.back() != t->scene_id()))
+            targets.push_back(t->scene_id());
+    };
+    const auto walk = [&](const std::string& to, float radius, float seconds) {
+        input().key_event("w", true);
+        float t = until([&] {
+            watch();
+            if (!find(to)) return false;
+            face(to);
+            return flat_distance(to) < radius;
+        }, seconds);
+        input().key_event("w", false);
+        EXPECT_GE(t, 0.0f) << "never reached " << to;
+    };
+    const auto pick_spare = [&](const std::string& spare) {
+        if (!find(spare)) return;  // nothing left on the way to take
+        walk(spare, 1.0f, 20.0f);
+        look_at(spare);
+        key("e");
+        for (int i = 0; i < 180; ++i) {
+            step(1);
+            watch();
+        }
+    };
+    // Round the parked car's tail (its door stands open on this side), then down the track.
+    for (engine::Vec3 p : {engine::Vec3(-17.0f, 0.0f, 367.0f), engine::Vec3(-11.0f, 0.0f, 367.0f)}) {
+        input().key_event("w", true);
+        float t = until([&] {
+            watch();
+            view().xAngle = std::atan2(p.x - at().x, p.z - at().z) * 57.29578f;
+            return std::hypot(p.x - at().x, p.z - at().z) < 1.0f;
+        }, 10.0f);
+        input().key_event("w", false);
+        ASSERT_GE(t, 0.0f) << "could not walk round the car";
+    }
+    walk("ruta-camino-0", 1.5f, 20.0f);
+    pick_spare("vela-camino-1");
+    walk("ruta-camino-1", 1.5f, 30.0f);
+    key("c");
+    walk("ruta-camino-2", 1.2f, 20.0f);
+    key("c");
+    walk("ruta-camino-3", 2.0f, 60.0f);
+    walk("ruta-camino-4", 2.0f, 60.0f);
+    pick_spare("vela-camino-3");
+    walk("ruta-camino-5", 2.0f, 60.0f);
+    walk("vista-casa", 1.0f, 20.0f);
+    for (int i = 0; i < 240; ++i) {  // the house shows itself
+        step(1);
+        watch();
+    }
+    walk("ruta-puerta", 0.5f, 20.0f);
+
+    EXPECT_FALSE(went_out) << "the candle went out on the way";
+    EXPECT_TRUE(ctl.velaOn) << "no light at the front door";
+    EXPECT_EQ(targets, (std::vector<std::string>{"farol-0-pie", "farol-1-pie", "farol-2-pie", "farol-3-pie",
+                                                 "farol-4-pie"}));
+    EXPECT_FALSE(arrow_shown()) << "the track's arrow ends at the gate";
+    EXPECT_EQ(hint(), "FIND A WAY INTO THE HOUSE") << "at the gate the hint turns to getting into the house";
+}
+
+}  // namespace
