@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,23 @@ using namespace engine;
 namespace {
 
 constexpr int W = 1280, H = 720;
+
+// Under `valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no` only the timed frames
+// are counted (and the rest runs at valgrind's plain speed): with LP_NUM_THREADS=0 the software
+// renderer draws on this thread, and the count per frame does not move with the machine's load
+// as the clock does. No-ops outside valgrind.
+struct Counted {
+    Counted() {
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    ~Counted() {
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
 
 void scene_in_window(benchmark::State& state, const char* scene, int checkpoint = 0) {
     log::set_console(false);
@@ -81,9 +99,12 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             // than the wall clock on a loaded machine.
             timespec t0{}, t1{};
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-            for (auto _ : state) {
-                world.step(1.0f / 60.0f);
-                ctx->finish();
+            {
+                Counted counted;
+                for (auto _ : state) {
+                    world.step(1.0f / 60.0f);
+                    ctx->finish();
+                }
             }
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
             double cpu = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) * 1e-6;
@@ -186,7 +207,10 @@ void ceiling(benchmark::State& state, bool quad) {
     for (int i = 0; i < 5; ++i) frame();
     timespec t0{}, t1{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-    for (auto _ : state) frame();
+    {
+        Counted counted;
+        for (auto _ : state) frame();
+    }
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
     double cpu = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) * 1e-6;
     state.counters["all_cpu_ms"] = cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));

@@ -432,9 +432,15 @@ void RenderSystem::prepare_variants() {
             if (k == 1) ++ndir;
             else near.push_back(k);
         }
-        // With any of the dark kinds lit as well, each at any place among its kind's neighbours.
+        // With a dark kind lit as well, at any place among its neighbours, and with a dark
+        // directional light beside it. Two near kinds coming on together (a spot and a point)
+        // would ready every pair of places: seconds more of a first load against one moment's wait.
         orders.clear();
         for (unsigned subset = 1; subset < (1u << dark.size()); ++subset) {
+            int near_kinds = 0;
+            for (std::size_t b = 0; b < dark.size(); ++b)
+                if ((subset >> b & 1u) && dark[b] != 1) ++near_kinds;
+            if (near_kinds > 1) continue;
             locals.assign(1, near);
             int dirs = ndir;
             for (std::size_t b = 0; b < dark.size(); ++b) {
