@@ -184,7 +184,8 @@ def examine_view():
         # Ink on the card: the card is about 260 by 360 units on the widest screens.
         ui("vista-texto", (0, 0), (220, 300), [text("", 22, (0.12, 0.08, 0.05, 1))], active=False)], active=False)
     view["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})  # the whole screen
-    lupa = ui("lupa", (0, -120), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
+    # The one dot on the screen: players aim with it, so it sits where the pick-up ray points.
+    lupa = ui("lupa", (0, 0), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
     return [drag, view, lupa]
 
 
