@@ -31,7 +31,10 @@ public:
     void clear();
 
     void navigation(float dt) override;
+    void scene_loading(Scene& s) override;
     void scene_loaded(Scene& s) override;
+    // Between a scene's objects waking and its mesh being built from them.
+    bool scene_mesh_pending() const { return scene_mesh_pending_; }
 
     void add_agent(NavMeshAgent& a);
     void remove_agent(NavMeshAgent& a);
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<NavMeshData> mesh_;
     NavMeshSettings settings_;
     std::uint64_t version_ = 0;
+    bool scene_mesh_pending_ = false;
     std::vector<Ref<NavMeshAgent>> agents_;
 };
 
