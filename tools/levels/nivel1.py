@@ -523,8 +523,9 @@ def way_to_the_house():
             on = [call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-1-pie")
         out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18), comp("TriggerInEvent", tagId="Player", evento=on)))
     x, z = world.LANTERNS[last]
+    # At the gate the arrow goes on to the loose ladder: the way in is by the kitchen window.
     out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
-        call("pista-flecha", "StopTargetPointer", component="pointer"),
+        call("pista-flecha", "PointerTarget", {"object": "escalera-suelta"}, "pointer"),
         call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
         call("guia-camino-%d" % last, "SetActive", False)])))
     # Someone left the porch lamp burning.
