@@ -83,7 +83,10 @@ void NavSystem::notify_agents() {
         if (NavMeshAgent* a = r.get()) a->mesh_rebuilt();
 }
 
+void NavSystem::scene_loading(Scene&) { scene_mesh_pending_ = true; }
+
 void NavSystem::scene_loaded(Scene& s) {
+    scene_mesh_pending_ = false;
     const Json& settings = s.settings();
     NavMeshSettings ns;
     if (settings.is_object() && settings.contains("navigation")) ns = NavMeshSettings::from_json(settings["navigation"]);

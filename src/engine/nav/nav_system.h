@@ -39,7 +39,10 @@ public:
     std::uint64_t scene_input_hash() const { return input_hash_; }
 
     void navigation(float dt) override;
+    void scene_loading(Scene& s) override;
     void scene_loaded(Scene& s) override;
+    // Between a scene's objects waking and its mesh being built from them.
+    bool scene_mesh_pending() const { return scene_mesh_pending_; }
 
     void add_agent(NavMeshAgent& a);
     void remove_agent(NavMeshAgent& a);
@@ -56,6 +59,7 @@ private:
     std::uint64_t input_hash_ = 0;
     bool use_bakes_ = true;
     bool from_bake_ = false;
+    bool scene_mesh_pending_ = false;
     std::vector<Ref<NavMeshAgent>> agents_;
 };
 

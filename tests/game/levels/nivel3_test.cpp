@@ -9,6 +9,7 @@
 #include "player/look_camera.h"
 #include "enemies/game_over.h"
 #include "engine/input/input.h"
+#include "engine/ui/graphic.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,12 @@ TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
     walk(3.0f);
     EXPECT_LT(horizontal_gap("reaparecer-3"), 0.05f) << "held during the intro";
     click("toque-intro");
-    tick();
+    run_for(0.6f);
     ASSERT_TRUE(shown("boton-saltar-intro"));
+    // Faded in over the intro's black, its word must read on it.
+    const engine::Color box = comp<engine::Image>("boton-saltar-intro").color;
+    const engine::Color seen{box.x * box.w, box.y * box.w, box.z * box.w, 1.0f};
+    EXPECT_GT(engine::contrast_ratio(comp<engine::Text>("boton-saltar-intro-texto").color, seen), 4.5f) << "SKIP on its box";
     click("boton-saltar-intro");
     run_for(3.0f);
     EXPECT_EQ(find("intro"), nullptr) << "the intro removes itself";
