@@ -358,9 +358,9 @@ void RenderSystem::scene_loaded(Scene&) {
 
 // Built on first use, a shader variant stalls the frame that first draws with it (the software
 // renderer compiles its pixel code then): at a scene's load, while its loading screen still
-// shows, every renderer of the scene is offered with the lights it has now and with one more of
-// each kind of light that is dark now (the candle, lightning, a lamp switched on) at every place
-// in its order, and particles and the post pass likewise.
+// shows, every renderer of the scene is offered with the lights it has now, and particles, the UI
+// and the post pass likewise. Not with the lights that are dark now lit as well: every order of
+// kinds that could make was hundreds of variants, seconds of a first load on a fresh machine.
 void RenderSystem::prepare_variants() {
     Camera* cam = main_camera();
     if (!cam) return;
@@ -387,24 +387,6 @@ void RenderSystem::prepare_variants() {
 
     std::vector<LightPick> picks;
     gather_lights(lights(), w, picks);
-    // A variant hangs on the kinds of its lights alone: one stand-in of each kind, after the real
-    // lights, serves every order of kinds there is to ready.
-    const LightType kinds[] = {LightType::spot, LightType::directional, LightType::point};
-    int stand_in[3];
-    for (int k = 0; k < 3; ++k) {
-        stand_in[k] = static_cast<int>(w.lights.size());
-        DrawLight d;
-        d.type = kinds[k];
-        w.lights.push_back(d);
-    }
-    auto kind_of = [](LightType t) { return t == LightType::spot ? 0 : t == LightType::directional ? 1 : 2; };
-    std::vector<int> dark;  // kinds of the lights dark now
-    for (Light* l : world().find_objects_of_type<Light>(true))
-        if ((!l->is_active_and_enabled() || l->intensity <= 0.0f) &&
-            std::find(dark.begin(), dark.end(), kind_of(l->type)) == dark.end())
-            dark.push_back(kind_of(l->type));
-    const int max = std::min(q.max_lights, kMaxLightsPerDraw);
-    std::vector<std::vector<int>> orders, locals;
     for (std::size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
         MeshRenderer* r = slots_[i].mesh_renderer;
@@ -424,53 +406,6 @@ void RenderSystem::prepare_variants() {
         d.lightmap_scale_offset = r->lightmap_scale_offset;
         d.light_count = pick_lights(bounds_of(i), picks, d.lights.data());
         list.push_back(d);
-        // The kinds in its order now: directional lights first, the others by distance.
-        int ndir = 0;
-        std::vector<int> near;
-        for (int j = 0; j < d.light_count; ++j) {
-            int k = kind_of(w.lights[static_cast<std::size_t>(d.lights[j])].type);
-            if (k == 1) ++ndir;
-            else near.push_back(k);
-        }
-        // With a dark kind lit as well, at any place among its neighbours, and with a dark
-        // directional light beside it. Two near kinds coming on together (a spot and a point)
-        // would ready every pair of places: seconds more of a first load against one moment's wait.
-        orders.clear();
-        for (unsigned subset = 1; subset < (1u << dark.size()); ++subset) {
-            int near_kinds = 0;
-            for (std::size_t b = 0; b < dark.size(); ++b)
-                if ((subset >> b & 1u) && dark[b] != 1) ++near_kinds;
-            if (near_kinds > 1) continue;
-            locals.assign(1, near);
-            int dirs = ndir;
-            for (std::size_t b = 0; b < dark.size(); ++b) {
-                if (!(subset >> b & 1u)) continue;
-                if (dark[b] == 1) {
-                    ++dirs;
-                    continue;
-                }
-                std::vector<std::vector<int>> grown;
-                for (const auto& l : locals)
-                    for (std::size_t at = 0; at <= l.size(); ++at) {
-                        auto g = l;
-                        g.insert(g.begin() + static_cast<std::ptrdiff_t>(at), dark[b]);
-                        grown.push_back(std::move(g));
-                    }
-                locals.swap(grown);
-            }
-            for (const auto& l : locals) {
-                std::vector<int> order(static_cast<std::size_t>(dirs), 1);
-                order.insert(order.end(), l.begin(), l.end());
-                order.resize(std::min(order.size(), static_cast<std::size_t>(max)));
-                if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(std::move(order));
-            }
-        }
-        for (const auto& order : orders) {
-            DrawMesh v = d;
-            v.light_count = static_cast<int>(order.size());
-            for (std::size_t j = 0; j < order.size(); ++j) v.lights[j] = stand_in[order[j]];
-            list.push_back(v);
-        }
     }
     for (ParticleSystem* p : world().find_objects_of_type<ParticleSystem>(true)) {
         DrawParticles d;
