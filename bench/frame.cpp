@@ -111,6 +111,8 @@ void BM_FrameNivel2(benchmark::State& state) {
     for (auto _ : state) run.world->step(kStep);
 }
 BENCHMARK(BM_FrameNivel2)->Unit(benchmark::kMicrosecond);
+// Ten seconds of it, for instruction counts under callgrind.
+BENCHMARK(BM_FrameNivel2)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // Loading nivel-2 (the file read and parsed, its objects built, its navigation mesh baked) and its
 // first frame.

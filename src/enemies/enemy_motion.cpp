@@ -89,14 +89,11 @@ int slow_walk_turn_pulse(float turn) {
 
 bool sees_player(engine::Vec3 centre, float radius, engine::LayerMask layer, engine::Vec3 eye, engine::Vec3 player,
                  engine::LayerMask hit_layer) {
-    for (engine::Collider* c : engine::Physics::overlap_sphere(centre, radius, layer)) {
-        if (!c->compare_tag("Player")) continue;
-        engine::RaycastHit hit;
-        if (engine::Physics::linecast(eye, player, hit, hit_layer, engine::QueryTriggers::ignore) && hit.collider &&
-            hit.collider->compare_tag("Player"))
-            return true;
-    }
-    return false;
+    // The line is the same whichever of the player's colliders the sphere found: one is enough.
+    if (!engine::Physics::check_sphere_tagged(centre, radius, "Player", layer)) return false;
+    engine::RaycastHit hit;
+    return engine::Physics::linecast(eye, player, hit, hit_layer, engine::QueryTriggers::ignore) && hit.collider &&
+           hit.collider->compare_tag("Player");
 }
 
 float path_length(const engine::NavMeshAgent* agent) {

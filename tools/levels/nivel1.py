@@ -184,7 +184,8 @@ def examine_view():
         # Ink on the card: the card is about 260 by 360 units on the widest screens.
         ui("vista-texto", (0, 0), (220, 300), [text("", 22, (0.12, 0.08, 0.05, 1))], active=False)], active=False)
     view["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})  # the whole screen
-    lupa = ui("lupa", (0, -120), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
+    # The one dot on the screen: players aim with it, so it sits where the pick-up ray points.
+    lupa = ui("lupa", (0, 0), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
     return [drag, view, lupa]
 
 
@@ -588,8 +589,9 @@ def way_to_the_house():
             on = [call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-1-pie")
         out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18), comp("TriggerInEvent", tagId="Player", evento=on)))
     x, z = world.LANTERNS[last]
+    # At the gate the arrow goes on to the loose ladder: the way in is by the kitchen window.
     out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
-        call("pista-flecha", "StopTargetPointer", component="pointer"),
+        call("pista-flecha", "PointerTarget", {"object": "escalera-suelta"}, "pointer"),
         call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
         call("guia-camino-%d" % last, "SetActive", False)])))
     # Someone left the porch lamp burning.

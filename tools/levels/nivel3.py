@@ -105,7 +105,7 @@ def intro():
         obj("toque-intro", components=[stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=True),
                                        comp("Button", on_click=[call("intro", "HandleActivarBoton", 3.0, "inicio")])]),
         obj("boton-saltar-intro", active=False, components=[
-            rect((-120, 60), (180, 60), (1, 0)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
+            rect((-120, 60), (180, 60), (1, 0)), comp("Image", color=[0.16, 0.16, 0.19, 0], raycast_target=True),  # fades in dark under its white word
             comp("Button", on_click=[call("intro", "HandleTerminar", component="inicio")]),
             comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen=ref("boton-saltar-intro", "Image"))],
             children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),

@@ -513,6 +513,12 @@ def _hud(room, missions, hud_shown):
         comp("TextureVideo", video=ref("lluvia", "Image"), MenuPausa=ref("menu-pausa", "menuPausa"),
              frames=["overlays/rain-%d" % k for k in range(8)])])
     hud["children"].insert(0, rain)
+    # The damage blood right over the rain, under the buttons: with nothing drawn between them and
+    # the 3D image, both are drawn into it at the quality's smaller size.
+    blood = next((c for c in hud["children"] if c.get("id") == "sangre"), None)
+    if blood:
+        hud["children"].remove(blood)
+        hud["children"].insert(1, blood)
     hud["children"] += [
         ui("boton-inventario", "BotonInventario", (110, -50), (180, 60), [
             image([0.2, 0.2, 0.25, 0.85]),

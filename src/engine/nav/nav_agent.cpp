@@ -90,6 +90,14 @@ bool NavMeshAgent::set_destination(const Vec3& target) {
     }
     adopt_external_move();
     if (!on_mesh_) {
+        // Asked as the scene's objects wake, before the mesh is built from them: kept, and planned
+        // once the mesh is there (as a mesh made ahead of the scene would have it at once).
+        NavSystem* s = world().find_system<NavSystem>();
+        if (s && s->scene_mesh_pending()) {
+            destination_ = target;
+            has_destination_ = true;
+            return true;
+        }
         log::warn("set_destination: the agent of \"{}\" is not on a navigation mesh", object().name());
         return false;
     }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace engine {
 
@@ -356,22 +358,43 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const std::vector<Vec3>& vertice
         return nullptr;
     }
 
+    return adopt(data, data_size, s);
+}
+
+std::unique_ptr<NavMeshData> NavMeshData::adopt(unsigned char* data, int size, const NavMeshSettings& settings) {
     std::unique_ptr<NavMeshData> out(new NavMeshData());
-    out->settings_ = s;
+    out->settings_ = settings;
     Impl& m = *out->impl_;
     m.nav = dtAllocNavMesh();
-    if (!m.nav || dtStatusFailed(m.nav->init(data, data_size, DT_TILE_FREE_DATA))) {
+    if (!m.nav || dtStatusFailed(m.nav->init(data, size, DT_TILE_FREE_DATA))) {
         dtFree(data);
-        log::error("navmesh build: Detour could not initialise the mesh");
+        log::error("navmesh: Detour could not initialise the mesh");
         return nullptr;
     }
     m.query = dtAllocNavMeshQuery();
     if (!m.query || dtStatusFailed(m.query->init(m.nav, max_search_nodes))) {
-        log::error("navmesh build: Detour could not initialise the query");
+        log::error("navmesh: Detour could not initialise the query");
         return nullptr;
     }
-    m.polys = pmesh->npolys;
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(m.nav)->getTile(0);
+    m.polys = tile && tile->header ? tile->header->polyCount : 0;
     return out;
+}
+
+std::span<const std::uint8_t> NavMeshData::detour_data() const {
+    const dtMeshTile* tile = impl_->nav ? static_cast<const dtNavMesh*>(impl_->nav)->getTile(0) : nullptr;
+    if (!tile || !tile->data) return {};
+    return {tile->data, static_cast<std::size_t>(tile->dataSize)};
+}
+
+std::unique_ptr<NavMeshData> NavMeshData::from_detour_data(std::span<const std::uint8_t> bytes,
+                                                           const NavMeshSettings& settings) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    // Detour reads the header in place (and checks its magic and version): a copy of its own, aligned.
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
+    if (!data) return nullptr;
+    std::memcpy(data, bytes.data(), bytes.size());
+    return adopt(data, static_cast<int>(bytes.size()), settings);
 }
 
 int NavMeshData::polygon_count() const { return impl_->polys; }

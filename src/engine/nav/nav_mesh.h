@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ public:
                                               const std::vector<int>& areas, const NavMeshSettings& settings,
                                               const std::vector<NavSolid>& solids = {});
 
+    // Detour's data of the mesh (what a bake keeps), and a mesh made from such data; nullptr when
+    // Detour refuses it (another version, not mesh data).
+    std::span<const std::uint8_t> detour_data() const;
+    static std::unique_ptr<NavMeshData> from_detour_data(std::span<const std::uint8_t> data,
+                                                         const NavMeshSettings& settings);
+
     const NavMeshSettings& settings() const { return settings_; }
     int polygon_count() const;
     // Half size of the box in which path ends and agents are looked up on the mesh.
@@ -112,6 +119,8 @@ public:
 
 private:
     NavMeshData();
+    // Takes Detour data allocated with dtAlloc (freed on failure too).
+    static std::unique_ptr<NavMeshData> adopt(unsigned char* data, int size, const NavMeshSettings& settings);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     NavMeshSettings settings_;

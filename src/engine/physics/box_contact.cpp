@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace engine::physics_detail {
 
@@ -290,20 +291,33 @@ bool finite(const btTransform& t) {
 
 }  // namespace
 
+bool sturdy_pair(const btBoxShape& a, const btBoxShape& b) {
+    auto least = [](const btBoxShape& s) {
+        const btVector3& h = s.getHalfExtentsWithMargin();
+        return std::min({h.x(), h.y(), h.z()});
+    };
+    return std::max(least(a), least(b)) >= kSturdyHalf;  // false for NaN too
+}
+
 bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
                  bool* gjk, bool straight_to_gjk) {
     decided = false;
     if (gjk) *gjk = false;
     const auto* sa = static_cast<const btBoxShape*>(a.getCollisionShape());
     const auto* sb = static_cast<const btBoxShape*>(b.getCollisionShape());
+    const bool sturdy = sturdy_pair(*sa, *sb);
     // Skipped, the quick test can only have saved Bullet's GJK the work of finding what it finds
-    // anyway; what else it tells is asked where it is read.
-    BoxContact quick = straight_to_gjk
+    // anyway; what else it tells is asked where it is read. For a sturdy pair it tells it all.
+    BoxContact quick = straight_to_gjk && !sturdy
                            ? BoxContact::unsure
                            : decide(core_of(*sa, a.getWorldTransform()), core_of(*sb, b.getWorldTransform()));
     if (quick == BoxContact::apart) {
         decided = true;
         return false;
+    }
+    if (quick == BoxContact::deep && sturdy) {
+        decided = true;
+        return true;
     }
     if (gjk) *gjk = true;
     if (!finite(a.getWorldTransform()) || !finite(b.getWorldTransform())) return false;
@@ -337,6 +351,86 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
 
 namespace {
 
+// Squared distance from p to the box of half extents e at the origin.
+double box_distance2(const D3& p, const double* e) {
+    double s = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double out = std::fabs(p[k]) - e[k];
+        if (out > 0.0) s += out * out;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, bool& decided) {
+    decided = false;
+    const btCollisionObject* box = &a;
+    const btCollisionObject* round = &b;
+    if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) std::swap(box, round);
+    const btCollisionShape* rs = round->getCollisionShape();
+    if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    double radius = 0.0, half = 0.0;
+    int up = 1;
+    if (rs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        radius = static_cast<const btSphereShape*>(rs)->getRadius();
+    } else if (rs->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        const auto* c = static_cast<const btCapsuleShape*>(rs);
+        radius = c->getRadius();
+        half = c->getHalfHeight();
+        up = c->getUpAxis();
+    } else {
+        return false;
+    }
+    if (!finite(box->getWorldTransform()) || !finite(round->getWorldTransform())) return false;
+    const auto& bs = static_cast<const btBoxShape&>(*box->getCollisionShape());
+    Core core = core_of(bs, box->getWorldTransform());
+    if (!(core.e[0] >= 0.0) || !(core.e[1] >= 0.0) || !(core.e[2] >= 0.0) || !(radius >= 0.0) || !(half >= 0.0)) return false;
+    // The round shape's segment in the box's frame.
+    const btTransform& rt = round->getWorldTransform();
+    const D3 centre(rt.getOrigin().x(), rt.getOrigin().y(), rt.getOrigin().z());
+    const D3 axis(rt.getBasis()[0][up], rt.getBasis()[1][up], rt.getBasis()[2][up]);
+    auto local = [&](const D3& w) {
+        D3 d = w - core.c;
+        return D3(dot(d, core.axis[0]), dot(d, core.axis[1]), dot(d, core.axis[2]));
+    };
+    const D3 p0 = local(centre - axis * half), p1 = local(centre + axis * half);
+    // The squared distance along the segment is convex: a golden-section search finds its least.
+    auto f = [&](double t) { return box_distance2(p0 + (p1 - p0) * t, core.e); };
+    double lo = 0.0, hi = 1.0;
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo), f1 = f(x1), f2 = f(x2);
+    for (int i = 0; i < 60 && hi - lo > 1e-9; ++i) {
+        if (f1 <= f2) {
+            hi = x2, x2 = x1, f2 = f1;
+            x1 = hi - g * (hi - lo), f1 = f(x1);
+        } else {
+            lo = x1, x1 = x2, f1 = f2;
+            x2 = lo + g * (hi - lo), f2 = f(x2);
+        }
+    }
+    const double least = std::min({f(0.0), f(1.0), f1, f2});
+    const double gap = std::sqrt(least) - core.m - radius;
+    // Bullet works in single precision: this close to the surface the answer is left to it.
+    const double reach = glm::length(core.c) + glm::length(centre) + half + radius + core.e[0] + core.e[1] + core.e[2];
+    const double hair = 2e-3 + 1e-5 * reach;
+    if (gap > hair) {
+        decided = true;
+        return false;
+    }
+    // Deep in: touching, when both are sturdy (Bullet's GJK can call a small or thin box apart from
+    // a ball deep in it).
+    const double least_half = std::min({bs.getHalfExtentsWithMargin().x(), bs.getHalfExtentsWithMargin().y(),
+                                        bs.getHalfExtentsWithMargin().z()});
+    if (gap < -hair && radius >= kSturdyHalf && least_half >= kSturdyHalf) {
+        decided = true;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
 struct Decision : btCollisionWorld::ContactResultCallback {
     bool touching = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
@@ -355,6 +449,37 @@ BoxPose box_pose(const btBoxShape& s, const btTransform& t) {
     p.core = from_bt(s.getHalfExtentsWithoutMargin());
     p.margin = s.getMargin();
     return p;
+}
+
+std::vector<RoundContactCheck> check_round_contacts(const std::vector<RoundCase>& cases) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &config);
+    std::vector<RoundContactCheck> out;
+    out.reserve(cases.size());
+    for (const RoundCase& c : cases) {
+        btBoxShape box(bt(c.half));
+        std::unique_ptr<btConvexShape> round;
+        if (c.length > 0.0f) round = std::make_unique<btCapsuleShape>(c.radius, c.length);
+        else round = std::make_unique<btSphereShape>(c.radius);
+        btCollisionObject ob, orr;
+        ob.setCollisionShape(&box);
+        orr.setCollisionShape(round.get());
+        ob.setWorldTransform(btTransform(bt(c.box_rot), bt(c.box_centre)));
+        orr.setWorldTransform(btTransform(bt(c.round_rot), bt(c.round_centre)));
+        world.addCollisionObject(&ob);
+        world.addCollisionObject(&orr);
+        RoundContactCheck r;
+        r.touching = round_touches_box(ob, orr, r.decided);
+        Decision cb;
+        world.contactPairTest(&ob, &orr, cb);
+        r.bullet_touching = cb.touching;
+        world.removeCollisionObject(&ob);
+        world.removeCollisionObject(&orr);
+        out.push_back(r);
+    }
+    return out;
 }
 
 std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases) {
@@ -379,7 +504,7 @@ std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& case
         sa.getAabb(oa.getWorldTransform(), lo_a, hi_a);
         sb.getAabb(ob.getWorldTransform(), lo_b, hi_b);
         r.bounds_apart = bounds_apart(sa, lo_a, hi_a, sb, lo_b, hi_b);
-        r.touching = boxes_touch(world, oa, ob, r.decided);
+        r.touching = boxes_touch(world, oa, ob, r.decided, &r.took_gjk);
         r.straight_touching = boxes_touch(world, oa, ob, r.straight_decided, nullptr, true);
         Decision cb;
         world.contactPairTest(&oa, &ob, cb);

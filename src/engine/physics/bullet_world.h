@@ -52,6 +52,11 @@ BoxPose box_pose(const btBoxShape& s, const btTransform& t);
 bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCollisionObject& b, bool& decided,
                  bool* gjk = nullptr, bool straight_to_gjk = false);
 
+// Whether Bullet's contact test of a standalone box and a standalone capsule or sphere (either way
+// round) reports them touching, told in closed form where that is plain; `decided` is false when
+// the pair is left to Bullet's own test (other shapes, a hair from touching, small and deep).
+bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, bool& decided);
+
 // Whether two boxes' bounds, as Bullet's getAabb() gives them, are so far apart that Bullet's
 // contact test cannot find them touching.
 bool bounds_apart(const btBoxShape& sa, const btVector3& lo_a, const btVector3& hi_a, const btBoxShape& sb,
@@ -532,8 +537,10 @@ struct Impl {
         bool few = false;
         std::vector<const ColliderRecord*> records;
     };
-    mutable std::array<RayCandidates, 4> ray_candidates{};
+    mutable std::array<RayCandidates, 16> ray_candidates{};
     mutable unsigned ray_candidates_next = 0;
+    // Those of a filter of a mask and the trigger switch (its exclude and skip are not read).
+    const RayCandidates& candidates(const QueryFilter& f) const;
     ColliderRecord* record_of(const btCollisionObject* o, int child) const;
     bool accepts(const ColliderRecord& r, const QueryFilter& f) const;
     bool accepts_object(const btCollisionObject* o, const QueryFilter& f) const;
@@ -546,6 +553,9 @@ struct Impl {
     // surface... normal pushing the probe out, signed distance (negative inside)).
     void contacts(btCollisionObject& probe, const QueryFilter& f,
                   const std::function<bool(ColliderRecord&, const Vec3& normal, float distance)>& fn);
+    // Whether the collider touches or lies inside the sphere, as the contact test of a sphere would
+    // find it (a collider out of the world touches nothing).
+    bool sphere_touches(const ColliderRecord& r, const Vec3& centre, float radius);
     // Distance from `origin` along unit `dir` to where it leaves everything registered (+1);
     // negative when the ray misses the world's bounds.
     float world_extent(const Vec3& origin, const Vec3& dir, float pad) const;

@@ -180,6 +180,22 @@ bool Physics::check_sphere(const Vec3& center, float radius, LayerMask mask, Que
     return any;
 }
 
+bool Physics::check_sphere_tagged(const Vec3& center, float radius, std::string_view tag, LayerMask mask,
+                                  QueryTriggers triggers) {
+    Impl* im = impl_now();
+    if (!im || !(radius > 0.0f)) return false;
+    im->sync_for_query();
+    const physics_detail::Impl::RayCandidates& c = im->candidates(filter_for(*im, mask, triggers));
+    if (!c.few) {
+        for (Collider* col : overlap_sphere(center, radius, mask, triggers))
+            if (col->object().compare_tag(tag)) return true;
+        return false;
+    }
+    for (const physics_detail::ColliderRecord* r : c.records)
+        if (r->collider->object().compare_tag(tag) && im->sphere_touches(*r, center, radius)) return true;
+    return false;
+}
+
 Vec3 Physics::gravity() {
     PhysicsSystem* s = system_now();
     return s ? s->gravity() : Vec3(0.0f, -9.81f, 0.0f);

@@ -6,6 +6,7 @@
 #include "engine/physics/ray.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -75,6 +76,10 @@ public:
                                                  QueryTriggers triggers = QueryTriggers::use_global);
     static bool check_sphere(const Vec3& center, float radius, LayerMask mask = default_raycast_layers(),
                              QueryTriggers triggers = QueryTriggers::use_global);
+    // Whether overlap_sphere() would find a collider whose object carries `tag`: for a mask of few
+    // colliders (a player's layer), those are tested alone, without a walk of the whole world.
+    static bool check_sphere_tagged(const Vec3& center, float radius, std::string_view tag, LayerMask mask,
+                                    QueryTriggers triggers = QueryTriggers::use_global);
 
     // Settings of the current world (the scene's "physics" settings set them at load).
     static Vec3 gravity();

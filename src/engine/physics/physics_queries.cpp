@@ -732,31 +732,7 @@ struct CapsuleSweep {
 bool may_hit(const Impl& impl, const RaySlab& slab, float len, const QueryFilter& f) {
     if (f.exclude || f.skip) return true;
     const_cast<Broadphase&>(impl.broadphase).flush();
-    Impl::RayCandidates* c = nullptr;
-    for (Impl::RayCandidates& k : impl.ray_candidates)
-        if (k.roster == impl.roster_version && k.structure == structure_version() && k.slots == impl.colliders.size() &&
-            k.mask == f.mask.bits && k.triggers == f.triggers) {
-            c = &k;
-            break;
-        }
-    if (!c) {
-        c = &impl.ray_candidates[impl.ray_candidates_next++ % impl.ray_candidates.size()];
-        c->roster = impl.roster_version;
-        c->structure = structure_version();
-        c->slots = impl.colliders.size();
-        c->mask = f.mask.bits;
-        c->triggers = f.triggers;
-        c->records.clear();
-        c->few = true;
-        for (const auto& p : impl.colliders)
-            if (p && p->collider && impl.accepts(*p, f)) {
-                if (c->records.size() == Impl::RayCandidates::most) {
-                    c->few = false;
-                    break;
-                }
-                c->records.push_back(p.get());
-            }
-    }
+    const Impl::RayCandidates* c = &impl.candidates(f);
     if (!c->few) return true;
     for (const ColliderRecord* r : c->records) {
         const btCollisionObject* o = r->object ? r->object.get() : r->attached ? r->attached->body.get() : nullptr;
@@ -770,6 +746,30 @@ bool may_hit(const Impl& impl, const RaySlab& slab, float len, const QueryFilter
 }
 
 }  // namespace
+
+const Impl::RayCandidates& Impl::candidates(const QueryFilter& f) const {
+    for (RayCandidates& k : ray_candidates)
+        if (k.roster == roster_version && k.structure == structure_version() && k.slots == colliders.size() &&
+            k.mask == f.mask.bits && k.triggers == f.triggers)
+            return k;
+    RayCandidates& c = ray_candidates[ray_candidates_next++ % ray_candidates.size()];
+    c.roster = roster_version;
+    c.structure = structure_version();
+    c.slots = colliders.size();
+    c.mask = f.mask.bits;
+    c.triggers = f.triggers;
+    c.records.clear();
+    c.few = true;
+    for (const auto& p : colliders)
+        if (p && p->collider && accepts(*p, f)) {
+            if (c.records.size() == RayCandidates::most) {
+                c.few = false;
+                break;
+            }
+            c.records.push_back(p.get());
+        }
+    return c;
+}
 
 bool Impl::ray_closest(const Vec3& from, const Vec3& to, const QueryFilter& f, QueryHit& hit) const {
     btVector3 a = bt(from), span = bt(to - from);

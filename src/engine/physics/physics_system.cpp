@@ -886,11 +886,38 @@ struct TriggerProbe : btBroadphaseAabbCallback {
                 if (touching) cb.touching(o, -1);
                 return true;
             }
+        } else if (handle_of(o) && handle_of(o)->collider) {
+            // A box and a capsule or a sphere (a controller), as Bullet would find them.
+            bool decided = false;
+            bool touching = round_touches_box(self, *o, decided);
+            if (decided) {
+                if (touching) cb.touching(o, -1);
+                return true;
+            }
         }
         world.contactPairTest(&self, o, cb);
         return true;
     }
 };
+
+// A still trigger and a standalone collider of the rigid side: boxes and round shapes against a box
+// decided as Bullet would decide them, the rest by Bullet's own test.
+void test_still_pair(btCollisionWorld& world, btCollisionObject& trigger, btCollisionObject& other, TriggerCallback& cb) {
+    const Handle* h = handle_of(&other);
+    if (h && h->collider) {
+        bool decided = false, touching = false;
+        if (trigger.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            other.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE)
+            touching = boxes_touch(world, trigger, other, decided);
+        else
+            touching = round_touches_box(trigger, other, decided);
+        if (decided) {
+            if (touching) cb.touching(&other, -1);
+            return;
+        }
+    }
+    world.contactPairTest(&trigger, &other, cb);
+}
 
 using TriggerEvent = Impl::TriggerEvent;
 
@@ -1067,7 +1094,7 @@ void Impl::find_trigger_hits(std::vector<TriggerHit>& found) {
                 if (b.object == r.object.get()) continue;
                 if (apart(t, b)) continue;
                 if (!b.object->getBroadphaseHandle() || !cb.needsCollision(b.object->getBroadphaseHandle())) continue;
-                dynamics.contactPairTest(r.object.get(), b.object, cb);
+                test_still_pair(dynamics, *r.object, *b.object, cb);
             }
         }
     // A pair the broadphase no longer offers is tested afresh when it comes back.

@@ -86,6 +86,11 @@ public:
     virtual ~RenderBackend() = default;
     virtual const char* name() const = 0;
     virtual void draw(const FrameData& frame) = 0;
+    // Readies everything drawing these meshes and particles would use (shader variants, uploads)
+    // without showing any of it; the next frames then draw at their usual cost.
+    virtual void prepare(const FrameData& frame) {}
+    // Shader variants built so far (0 for a backend without shaders).
+    virtual std::size_t shader_variants() const { return 0; }
     // The last drawn frame as RGBA rows, bottom row first; false when there are no pixels.
     virtual bool read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) { return false; }
     virtual void resize(int width, int height) {}

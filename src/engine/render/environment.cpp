@@ -60,7 +60,7 @@ private:
 
 constexpr QualityLevel kLevels[Quality::count] = {
     {"Fastest", 0.50f, 1, 0.25f, false}, {"Fast", 0.67f, 2, 0.50f, false},      {"Simple", 0.75f, 2, 0.50f, true},
-    {"Good", 1.00f, 4, 0.75f, true},     {"Beautiful", 1.00f, 6, 1.00f, true}, {"Fantastic", 1.00f, 8, 1.00f, true},
+    {"Good", 0.75f, 4, 0.75f, true},     {"Beautiful", 1.00f, 6, 1.00f, true}, {"Fantastic", 1.00f, 8, 1.00f, true},
 };
 
 bool read_sample(LightmapSample& out, const Json& j, SettingsContext& ctx) {

@@ -98,10 +98,12 @@ public:
 //     0      0.50           1           25 %        off
 //     1      0.67           2           50 %        off
 //     2      0.75           2           50 %        on
-//     3      1.00           4           75 %        on
+//     3      0.75           4           75 %        on
 //     4      1.00           6          100 %        on
 //     5      1.00           8          100 %        on
-// Fog, screen blood and double vision are part of the game and stay at every level.
+// Fog, screen blood and double vision are part of the game and stay at every level. Level 3 is
+// what a new player's setting (MEDIUM) draws with: its 3D image is drawn smaller, so that a slow
+// device still holds its frame rate.
 struct QualityLevel {
     const char* name;
     float resolution_scale;  // of the 3D image; the UI is always drawn at full resolution

@@ -435,6 +435,8 @@ public:
         return out;
     }
 
+    std::size_t size() const { return programs_.size(); }
+
 private:
     const char* vs_;
     const char* fs_;
@@ -452,6 +454,10 @@ public:
 
     const char* name() const override { return "opengl"; }
     void draw(const FrameData& f) override;
+    void prepare(const FrameData& f) override;
+    std::size_t shader_variants() const override {
+        return mesh_variants_.size() + quad_variants_.size() + post_variants_.size();
+    }
     bool read_pixels(int& w, int& h, std::vector<std::uint8_t>& rgba) override;
     void resize(int w, int h) override {
         width_ = w;
@@ -484,19 +490,28 @@ private:
     };
 
     void ensure_scene_target(int w, int h);
+    // The size of the 3D image of a frame and whether it is drawn straight into the target.
+    void scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const;
     MeshGL& mesh(const Mesh& m);
     GLuint texture(const Texture* t);
     const AlphaMap& alpha_map(const Texture& t);
-    void submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0, Vec2 uv1);
+    // Into a target of target_w x target_h pixels over the whole screen.
+    void submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0, Vec2 uv1,
+                           int target_w, int target_h);
     void draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through);
     void draw_particles(const FrameData& f);
     void draw_flares(const FrameData& f, const Rect& vp);
     // The UI from item `first` on; the text before it only puts its glyphs in the atlas, as drawing
     // it would have.
     void draw_ui(const FrameData& f, std::size_t first);
-    void draw_image(const UISystem::DrawItem& item, const Image& img);
+    // Into the target, or into a target of target_w x target_h pixels over the whole screen.
+    void draw_image(const UISystem::DrawItem& item, const Image& img, int target_w = 0, int target_h = 0);
     void draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only = false);
     int ui_cover(const FrameData& f) const;
+    // The UI items before the returned index are images over the whole screen and items that draw
+    // nothing: with the 3D image drawn smaller, they are drawn into it, at its size.
+    std::size_t screen_overlays(const FrameData& f) const;
+    std::shared_ptr<Texture> sprite(const Image& img);
     unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
     enum class QuadLook { textured, glyph, dot };
     // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
@@ -917,19 +932,14 @@ void GLBackend::upload_atlas() {
     atlas_.mark_clean();
 }
 
-void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
+void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img, int target_w, int target_h) {
     Color col = img.color;
     col.w = item.alpha;
     if (col.w <= 0.0f) return;
     const auto& k = item.corners;
     Vec2 l0(0.0f), l1(1.0f);
     // Aspect kept: the sprite fits inside the rectangle, centred.
-    std::shared_ptr<Texture> tex;
-    if (!img.sprite.empty()) {
-        auto& slot = sprites_[img.sprite];
-        if (!slot) slot = Texture::load(img.sprite);
-        tex = slot;
-    }
+    std::shared_ptr<Texture> tex = sprite(img);
     if (tex && img.preserve_aspect && tex->width() > 0 && tex->height() > 0) {
         float w = vec::distance(k[0], k[3]), h = vec::distance(k[0], k[1]);
         float want = static_cast<float>(tex->width()) / tex->height();
@@ -968,9 +978,16 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img) {
     scratch_.clear();
     push_quad(scratch_, c, l0, l1, col, l0, l1);
     if (tex && radial == 0)
-        submit_where_seen(scratch_, *tex, c, l0, l1);
+        submit_where_seen(scratch_, *tex, c, l0, l1, target_w > 0 ? target_w : width_, target_h > 0 ? target_h : height_);
     else
         submit(scratch_);
+}
+
+std::shared_ptr<Texture> GLBackend::sprite(const Image& img) {
+    if (img.sprite.empty()) return nullptr;
+    auto& slot = sprites_[img.sprite];
+    if (!slot) slot = Texture::load(img.sprite);
+    return slot;
 }
 
 bool GLBackend::AlphaMap::any(int x0, int y0, int x1, int y1) const {
@@ -1014,15 +1031,17 @@ const GLBackend::AlphaMap& GLBackend::alpha_map(const Texture& t) {
 // an upright rectangle magnifying its texture, so that only the base level's texels, each pixel
 // reading the 2x2 around it, are sampled.
 void GLBackend::submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0,
-                                  Vec2 uv1) {
+                                  Vec2 uv1, int target_w, int target_h) {
     constexpr int kTile = 32;
-    float X0 = c[0].x, Y0 = c[0].y, X1 = c[2].x, Y1 = c[2].y;
+    // The rectangle in the target's pixels.
+    const float kx = static_cast<float>(target_w) / std::max(1, width_), ky = static_cast<float>(target_h) / std::max(1, height_);
+    float X0 = c[0].x * kx, Y0 = c[0].y * ky, X1 = c[2].x * kx, Y1 = c[2].y * ky;
     int tw = tex.width(), th = tex.height();
-    bool upright = c[1].x == X0 && c[1].y == Y1 && c[3].x == X1 && c[3].y == Y0;
+    bool upright = c[1].x == c[0].x && c[1].y == c[2].y && c[3].x == c[2].x && c[3].y == c[0].y;
     float sx = X1 > X0 ? (uv1.x - uv0.x) * tw / (X1 - X0) : 0.0f, sy = Y1 > Y0 ? (uv1.y - uv0.y) * th / (Y1 - Y0) : 0.0f;
     bool magnified = sx > 0.0f && sy > 0.0f && sx <= 0.7f && sy <= 0.7f;
     int px0 = std::max(0, static_cast<int>(std::floor(X0))), py0 = std::max(0, static_cast<int>(std::floor(Y0)));
-    int px1 = std::min(width_, static_cast<int>(std::ceil(X1))), py1 = std::min(height_, static_cast<int>(std::ceil(Y1)));
+    int px1 = std::min(target_w, static_cast<int>(std::ceil(X1))), py1 = std::min(target_h, static_cast<int>(std::ceil(Y1)));
     if (!upright || !magnified || tw <= 0 || th <= 0 || (px1 - px0) * (py1 - py0) < 4 * kTile * kTile) {
         submit(v);
         return;
@@ -1142,6 +1161,114 @@ int GLBackend::ui_cover(const FrameData& f) const {
     return -1;
 }
 
+std::size_t GLBackend::screen_overlays(const FrameData& f) const {
+    std::size_t i = 0, after = 0;
+    for (; i < f.ui.size(); ++i) {
+        const auto& item = f.ui[i];
+        if (!item.graphic || !(item.alpha > 0.0f)) continue;  // draws nothing
+        auto* img = dynamic_cast<const Image*>(item.graphic);
+        if (!img) {
+            auto* txt = dynamic_cast<const Text*>(item.graphic);
+            if (txt && txt->text.empty()) continue;
+            break;
+        }
+        // Exactly the screen, its texture stretched over it.
+        const auto& k = item.corners;
+        bool screen = k[0] == Vec3(0.0f) && k[1] == Vec3(0.0f, static_cast<float>(height_), 0.0f) &&
+                      k[2] == Vec3(static_cast<float>(width_), static_cast<float>(height_), 0.0f) &&
+                      k[3] == Vec3(static_cast<float>(width_), 0.0f, 0.0f);
+        if (!screen || img->fill_method != FillMethod::none || img->preserve_aspect) break;
+        after = i + 1;
+    }
+    return after;
+}
+
+void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const {
+    int w = std::max(1, width_), h = std::max(1, height_);
+    float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
+    sw = std::max(1, static_cast<int>(std::lround(w * s)));
+    sh = std::max(1, static_cast<int>(std::lround(h * s)));
+    // With no screen effect at full resolution the post pass would only copy the image: draw the
+    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
+    direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+}
+
+// Each variant drawn once where a frame draws it, in the same state, into one pixel that the next
+// frame draws over: the driver builds its code for that state now. Every texture and mesh is
+// uploaded on the way.
+void GLBackend::prepare(const FrameData& f) {
+    if (!f.has_camera) return;
+    int sw = 0, sh = 0;
+    bool direct = false;
+    // As frames without a screen effect draw (effects come and go).
+    FrameData plain;
+    plain.resolution_scale = f.resolution_scale;
+    scene_size(plain, sw, sh, direct);
+    if (!direct) ensure_scene_target(sw, sh);
+    // The driver's code depends on the textures too (their size and mipmaps): one draw for each
+    // variant, blend and pair of textures.
+    auto first_of_each = [&](const std::vector<DrawMesh>& list, bool see_through) {
+        std::vector<DrawMesh> out;
+        struct Seen {
+            unsigned key;
+            int blend;
+            GLuint tex, lightmap;
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> seen;
+        for (const DrawMesh& d : list) {
+            mesh(*d.mesh);
+            Seen k{mesh_switches(f, d), see_through ? static_cast<int>(d.material->blend) : 0,
+                   texture(d.material->texture.get()), texture(d.lightmap)};
+            if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+            seen.push_back(k);
+            out.push_back(d);
+        }
+        return out;
+    };
+    const std::vector<DrawMesh> opaque = first_of_each(f.opaque, false), see_through = first_of_each(f.see_through, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);
+    glViewport(0, 0, sw, sh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, direct ? GL_FALSE : GL_TRUE);
+    draw_meshes(f, opaque, false);
+    draw_meshes(f, see_through, true);
+    draw_particles(f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (!direct) {
+        // Screen-wide pictures into the smaller 3D image, then the post pass.
+        glViewport(0, 0, sw, sh);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const auto& item : f.ui)
+            if (auto* img = dynamic_cast<const Image*>(item.graphic)) draw_image(item, *img, sw, sh);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
+        glViewport(0, 0, std::max(1, width_), std::max(1, height_));
+        glDisable(GL_BLEND);
+        if (Program* p = post_variants_.get((f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u))) {
+            glUseProgram(p->id);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, scene_color_);
+            glBindVertexArray(empty_vao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        }
+    }
+    // The UI's pictures and texts, over the same pixel.
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
+    glViewport(0, 0, std::max(1, width_), std::max(1, height_));
+    glDisable(GL_DEPTH_TEST);
+    draw_ui(f, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+}
+
 void GLBackend::draw(const FrameData& f) {
     int w = std::max(1, width_), h = std::max(1, height_);
     if (int cover = ui_cover(f); cover >= 0) {
@@ -1155,11 +1282,9 @@ void GLBackend::draw(const FrameData& f) {
         glUseProgram(0);
         return;
     }
-    float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
-    int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
-    // With no screen effect at full resolution the post pass would only copy the image: draw the
-    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
-    bool direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+    int sw = 0, sh = 0;
+    bool direct = false;
+    scene_size(f, sw, sh, direct);
     if (!direct) ensure_scene_target(sw, sh);
 
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);
@@ -1198,6 +1323,21 @@ void GLBackend::draw(const FrameData& f) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
+    // Screen-wide images straight over a smaller 3D image (rain on the lens, the blood of a hurt
+    // player) are drawn into it, at its size: a pass over every pixel of the screen fewer each.
+    // (Under a screen effect they stay above it, drawn with the UI.)
+    std::size_t ui_first = 0;
+    if (!direct && f.double_vision <= 0.0f && f.blood <= 0.0f) {
+        ui_first = screen_overlays(f);
+        if (ui_first > 0) {
+            glViewport(0, 0, sw, sh);
+            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            for (std::size_t i = 0; i < ui_first; ++i)
+                if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic)) draw_image(f.ui[i], *img, sw, sh);
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
@@ -1216,7 +1356,7 @@ void GLBackend::draw(const FrameData& f) {
         }
     }
 
-    draw_ui(f, 0);
+    draw_ui(f, ui_first);
     glDisable(GL_BLEND);
     glUseProgram(0);
     GLenum e = glGetError();

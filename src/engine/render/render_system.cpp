@@ -13,12 +13,14 @@
 #include "engine/render/light.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -123,6 +125,22 @@ int pick_lights(const Bounds& b, const std::vector<LightPick>& all, int* out) {
     for (int i = 0; i < ndir; ++i) out[n++] = dir[i].index;
     for (int i = 0; i < nlocal && n < max; ++i) out[n++] = local[i].index;
     return n;
+}
+
+// The frame's lights and what choosing them reads of each.
+void gather_lights(const std::vector<Light*>& lights, FrameData& f, std::vector<LightPick>& picks) {
+    picks.reserve(lights.size());
+    for (Light* l : lights) {
+        picks.push_back({l->type, l->intensity, l->range, l->transform().position()});
+        DrawLight d;
+        d.type = l->type;
+        d.position = l->transform().position();
+        d.direction = l->transform().forward();
+        d.color = Vec3(l->color) * l->intensity;
+        d.range = l->range;
+        d.spot_angle = l->spot_angle;
+        f.lights.push_back(d);
+    }
 }
 
 // Frustum::intersects with each plane's nearest-corner choice made once, starting from the plane
@@ -333,7 +351,85 @@ Vec2 RenderSystem::screen_size() const {
     return Vec2(world().config().screen_width, world().config().screen_height);
 }
 
-void RenderSystem::scene_loaded(Scene&) { RenderSettings::sync_with_scene(); }
+void RenderSystem::scene_loaded(Scene&) {
+    RenderSettings::sync_with_scene();
+    if (gl_) prepare_variants();
+}
+
+// Built on first use, a shader variant stalls the frame that first draws with it (the software
+// renderer compiles its pixel code then): at a scene's load, while its loading screen still
+// shows, every renderer of the scene is offered with the lights it has now, and particles, the UI
+// and the post pass likewise. Not with the lights that are dark now lit as well: every order of
+// kinds that could make was hundreds of variants, seconds of a first load on a fresh machine.
+void RenderSystem::prepare_variants() {
+    Camera* cam = main_camera();
+    if (!cam) return;
+    ++pass_;
+    FrameData w;
+    Vec2 screen = screen_size();
+    w.width = static_cast<int>(screen.x);
+    w.height = static_cast<int>(screen.y);
+    const QualityLevel& q = Quality::current();
+    w.resolution_scale = q.resolution_scale;
+    w.fog = RenderSettings::fog();
+    w.fog_color = RenderSettings::fog_color();
+    w.fog_start = RenderSettings::fog_start();
+    w.fog_end = RenderSettings::fog_end();
+    w.ambient = RenderSettings::ambient_light();
+    w.has_camera = true;
+    w.view = cam->view_matrix();
+    w.projection = cam->projection_matrix();
+    w.camera_position = cam->transform().position();
+    w.viewport = cam->pixel_rect();
+    if (auto* dv = cam->object().get_component<DoubleVision>(); dv && dv->enabled()) w.double_vision = mathf::clamp01(dv->amount);
+    if (auto* sb = cam->object().get_component<ScreenBlood>(); sb && sb->enabled())
+        w.blood = std::min(ScreenBlood::strength(), 1.0f);
+
+    std::vector<LightPick> picks;
+    gather_lights(lights(), w, picks);
+    for (std::size_t i = 0; i < renderers_.size(); ++i) {
+        if (!renderers_[i]) continue;
+        MeshRenderer* r = slots_[i].mesh_renderer;
+        if (!r || !r->mesh || !r->is_active_and_enabled() || !cam->culling_mask.contains(r->object().layer())) continue;
+        DrawMesh d;
+        d.mesh = r->mesh.get();
+        d.material = r->shared_material() ? r->shared_material().get() : &default_material();
+        d.model = r->transform().local_to_world();
+        auto& list = d.material->blend == BlendMode::opaque ? w.opaque : w.see_through;
+        if (!d.material->lit) {
+            list.push_back(d);
+            continue;
+        }
+        LightmapSample lm = LightmapSettings::for_renderer(*r);
+        d.lightmap_tint = lm.tint;
+        d.lightmap = lm.texture.get();
+        d.lightmap_scale_offset = r->lightmap_scale_offset;
+        d.light_count = pick_lights(bounds_of(i), picks, d.lights.data());
+        list.push_back(d);
+    }
+    for (ParticleSystem* p : world().find_objects_of_type<ParticleSystem>(true)) {
+        DrawParticles d;
+        d.texture = p->texture.get();
+        d.blend = p->blend;
+        d.positions.push_back(w.camera_position + cam->transform().forward());
+        d.sizes.push_back(p->size);
+        d.colors.push_back(Color(1.0f));
+        w.particles.push_back(std::move(d));
+    }
+    // Every picture and text of the UI, shown or not yet, in one pixel of a canvas.
+    for (Graphic* g : world().find_objects_of_type<Graphic>(true)) {
+        if (!dynamic_cast<Image*>(g) && !dynamic_cast<Text*>(g)) continue;
+        Canvas* canvas = nullptr;
+        for (Transform* t = &g->transform(); t && !canvas; t = t->parent()) canvas = t->object().get_component<Canvas>();
+        if (!canvas) continue;
+        UISystem::DrawItem item{g, canvas, {Vec3(0, 0, 0), Vec3(0, 1, 0), Vec3(1, 1, 0), Vec3(1, 0, 0)}, 1.0f, false};
+        w.ui.push_back(item);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    backend_->prepare(w);
+    log::debug("render: {} draws readied in {:.0f} ms", w.opaque.size() + w.see_through.size() + w.particles.size() + w.ui.size(),
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
 
 void RenderSystem::render() {
     ++pass_;
@@ -1313,20 +1409,8 @@ void RenderSystem::build_frame() {
         // What update_visibility found for this camera holds while it has not moved since.
         bool reuse_hits = cam == frame_camera_ && frame_camera_pass_ == pass_ && frustum.planes == frame_planes_;
 
-        std::vector<Light*> lights = this->lights();
         std::vector<LightPick> picks;
-        picks.reserve(lights.size());
-        for (Light* l : lights) {
-            picks.push_back({l->type, l->intensity, l->range, l->transform().position()});
-            DrawLight d;
-            d.type = l->type;
-            d.position = l->transform().position();
-            d.direction = l->transform().forward();
-            d.color = Vec3(l->color) * l->intensity;
-            d.range = l->range;
-            d.spot_angle = l->spot_angle;
-            f.lights.push_back(d);
-        }
+        gather_lights(lights(), f, picks);
 
         for (std::size_t i = 0; i < renderers_.size(); ++i) {
             if (!renderers_[i]) continue;

@@ -92,6 +92,8 @@ private:
     void build_tree();
     void drop_tree();
     void build_frame();
+    // Hands the backend every way the scene's renderers can be drawn (see render_system.cpp).
+    void prepare_variants();
 
     std::unique_ptr<RenderBackend> backend_;
     bool gl_ = false;

@@ -1,7 +1,9 @@
 // The mesh built at scene load from static colliders, with the scene's navigation settings.
+#include "engine/core/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/nav_system.h"
+#include "engine/reflect/registry.h"
 
 #include "support/world_fixture.h"
 
@@ -32,6 +34,16 @@ const char* level = R"({
   ]})";
 
 class NavSceneTest : public test::WorldTest {};
+
+// Sends its object's agent on its way as the scene wakes, as a level's restore does with its enemy.
+class WalkOnWake : public Behaviour {
+public:
+    bool accepted = false;
+    void awake() override {
+        if (auto* a = get_component<NavMeshAgent>()) accepted = a->set_destination({-6, 0, -8});
+    }
+};
+ENGINE_COMPONENT(WalkOnWake, Behaviour, [](auto&) {});
 
 }  // namespace
 
@@ -94,4 +106,27 @@ TEST_F(NavSceneTest, AgentFromSceneDataWalks) {
     EXPECT_LT(vec::distance(o->transform().position(), Vec3(-6, 0.05f, -8)), 1.3f);
     EXPECT_NEAR(o->transform().position().y, 0.05f, 0.1f);
     EXPECT_EQ(vec::magnitude(a->velocity()), 0.0f);
+}
+
+// The scene's mesh is built once its objects are awake; a destination asked for while they wake is
+// kept and walked as soon as the mesh is there, without a warning.
+TEST_F(NavSceneTest, ADestinationSetAsTheSceneWakesIsWalkedOnceTheMeshIsBuilt) {
+    std::string scene = level;
+    const std::string agent = R"("update_position": true, "update_rotation": false, "area_mask": 5}})";
+    ASSERT_NE(scene.find(agent), std::string::npos);
+    scene.replace(scene.find(agent), agent.size(), agent + R"(, {"type": "WalkOnWake"})");
+    log::clear_captured();
+    ASSERT_TRUE(load(scene));
+    Object* o = world->find("Doctor");
+    auto* walker = o->get_component<WalkOnWake>();
+    ASSERT_NE(walker, nullptr);
+    EXPECT_TRUE(walker->accepted);
+    EXPECT_FALSE(log::contains("not on a navigation mesh"));
+    run_for(15.0f);
+    EXPECT_LT(vec::distance(o->transform().position(), Vec3(-6, 0.05f, -8)), 1.3f) << "it set off";
+
+    // Once the scene is loaded, an agent off the mesh is refused as before.
+    o->transform().set_position({40, 0, 40});
+    EXPECT_FALSE(o->get_component<NavMeshAgent>()->set_destination({6, 0, 6}));
+    EXPECT_TRUE(log::contains("not on a navigation mesh"));
 }

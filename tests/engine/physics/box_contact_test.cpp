@@ -130,3 +130,101 @@ TEST(BoxContact, RandomPairsAgreeWithBullet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player's thin wall sensor (5 cm and more) against the walls and furniture it meets, and two
+// small boxes of a few centimetres: in the first mix a pair whose cores overlap deep is touching
+// without Bullet's GJK, as Bullet finds too; in the second the answer is Bullet's own.
+TEST(BoxContact, SturdyPairsThatOverlapDeepAreToldWithoutGjk) {
+    const int N = std::getenv("BOX_CONTACT_PAIRS") ? std::atoi(std::getenv("BOX_CONTACT_PAIRS")) : 20000;
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (bool sturdy : {true, false}) {
+        std::vector<BoxCase> cases;
+        for (int n = 0; n < N; ++n) {
+            BoxCase c;
+            if (sturdy) {
+                c.half_a = Vec3(0.05f + 0.08f * std::fabs(u(rng)), 0.5f, 0.075f);
+                c.half_b = Vec3(0.05f + 3.0f * std::fabs(u(rng)), 0.05f + 1.5f * std::fabs(u(rng)), 0.05f + 2.0f * std::fabs(u(rng)));
+                c.rot_a = about(Vec3(0, 1, 0), u(rng) * 180.0f);
+                c.rot_b = n % 2 ? Quat(1, 0, 0, 0) : glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
+            } else {
+                c.half_a = Vec3(0.005f + 0.025f * std::fabs(u(rng)), 0.005f + 0.025f * std::fabs(u(rng)), 0.02f);
+                c.half_b = Vec3(0.005f + 0.025f * std::fabs(u(rng)), 0.02f, 0.005f + 0.025f * std::fabs(u(rng)));
+                c.rot_a = glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
+                c.rot_b = n % 2 ? c.rot_a : glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
+            }
+            c.centre_a = Vec3(u(rng), u(rng) * 0.1f, u(rng)) * 300.0f;
+            c.centre_b = c.centre_a + Vec3(u(rng), u(rng), u(rng)) * (glm::length(c.half_a) + glm::length(c.half_b)) * 0.6f;
+            cases.push_back(c);
+        }
+        int deep = 0, without_gjk = 0, differ = 0;
+        for (const auto& r : check_box_contacts(cases)) {
+            differ += r.decided && r.touching != r.bullet_touching;
+            if (r.quick != BoxContact::deep) continue;
+            ++deep;
+            without_gjk += !r.took_gjk;
+        }
+        SCOPED_TRACE(sturdy ? "sturdy" : "small");
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(deep, N / 10);
+        EXPECT_EQ(without_gjk, sturdy ? deep : 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using engine::physics_detail::check_round_contacts;
+using engine::physics_detail::RoundCase;
+
+// Capsules (a player's, of 30 cm, and small ones) and spheres against boxes of every size, turned
+// every way, near and far from the origin: where round_touches_box() answers, Bullet's contact test
+// says the same, and most pairs are answered. (Both of them small, or a box thin, and deep in,
+// Bullet's GJK was seen to call them apart: those are left to it.)
+TEST(BoxContact, RoundShapesAgainstBoxesAgreeWithBullet) {
+    const int N = std::getenv("BOX_CONTACT_PAIRS") ? std::atoi(std::getenv("BOX_CONTACT_PAIRS")) : 20000;
+    struct Mix {
+        const char* name;
+        float radius_lo, radius_hi, length_hi;  // length 0: spheres
+        float box_lo, box_hi;
+        float world;
+    } mixes[] = {
+        {"player", 0.3f, 0.3f, 1.2f, 0.02f, 3.0f, 300.0f},
+        {"small capsules", 0.005f, 0.05f, 0.1f, 0.004f, 0.06f, 50.0f},
+        {"spheres", 0.01f, 2.0f, 0.0f, 0.01f, 2.0f, 500.0f},
+    };
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (const Mix& m : mixes) {
+        std::uniform_real_distribution<float> radius(m.radius_lo, m.radius_hi), size(m.box_lo, m.box_hi);
+        std::vector<RoundCase> cases;
+        for (int n = 0; n < N; ++n) {
+            RoundCase c;
+            c.radius = radius(rng);
+            c.length = m.length_hi * std::fabs(u(rng));
+            c.half = Vec3(size(rng), size(rng), size(rng));
+            c.box_rot = n % 3 ? glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))) : Quat(1, 0, 0, 0);
+            c.round_rot = n % 2 ? glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng))) : Quat(1, 0, 0, 0);
+            c.box_centre = Vec3(u(rng), u(rng) * 0.1f, u(rng)) * m.world;
+            float reach = glm::length(c.half) + c.radius + 0.5f * c.length;
+            c.round_centre = c.box_centre + Vec3(u(rng), u(rng), u(rng)) * reach;
+            cases.push_back(c);
+        }
+        int decided = 0, differ = 0, touching = 0;
+        for (const auto& r : check_round_contacts(cases)) {
+            decided += r.decided;
+            differ += r.decided && r.touching != r.bullet_touching;
+            touching += r.bullet_touching;
+        }
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(touching, N / 10);
+        // Small shapes deep in a box are Bullet's to tell; the rest is told here.
+        EXPECT_GT(decided, m.radius_lo >= 0.05f ? N * 8 / 10 : N / 3);
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -339,6 +340,105 @@ TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(lit[0], 20);
     for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
+}
+
+// Screen-wide images right over a smaller 3D image (rain, a hurt player's blood) are drawn into it:
+// they show where their texels do and nowhere else, a UI item drawn after them stays sharp on top,
+// and under a screen effect they are drawn over it, as the UI is.
+TEST_F(Pixels, ScreenWideImagesOverASmallerImageShowAsTheUiWould) {
+    // The left half opaque red, the right half clear.
+    std::string file = (std::filesystem::temp_directory_path() / ("halves-" + std::to_string(getpid()) + ".tga")).string();
+    {
+        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, H, 0, 32, 0x28};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int v : {0, 0, 255, 255}) tga.push_back(static_cast<std::uint8_t>(x < W / 2 ? v : 0));  // BGRA
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    Camera& cam = camera();
+    cam.clear_color = Color(0, 0, 1, 1);
+    auto& blood = cam.object().add_component<ScreenBlood>();
+    Object& c = canvas();
+    auto& rain = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+    rain.sprite = file;
+    rain.color = Color(1, 1, 1, 0.6f);
+    ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>().color = Color(1, 1, 1, 0.0f);  // clear: draws nothing
+    ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 1);  // x 100..120
+    for (int level : {5, 2, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
+        Quality::set_level(level);
+        PixelImage p = frame();
+        EXPECT_EQ(p.count_different(4, 4, W / 2 - 4, H - 4, {153, 0, 102}, 6), 0) << "the opaque half, once over the blue";
+        EXPECT_EQ(p.count_different(W / 2 + 4, 4, 96, H - 4, {0, 0, 255}, 6), 0) << "the clear half";
+        EXPECT_EQ(p.count_different(100, 50, 120, 70, {0, 255, 0}, 0), 0) << "the square after them";
+        EXPECT_EQ(p.count_different(97, 50, 99, 70, {0, 0, 255}, 6), 0) << "its edge, sharp";
+        // A screen effect tints the 3D image; the picture above it keeps its own colour.
+        ScreenBlood::set_strength(1.0f);
+        p = frame();
+        // Blended over what the effect left: 0.6 of the red, 0.4 of the tinted blue beneath.
+        auto under = p.at(W - 4, H / 2), over = p.at(4, H / 2);
+        EXPECT_GT(under[0], 0) << "the blood shows in the clear half";
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(over[k], 0.6 * (k == 0 ? 255 : 0) + 0.4 * under[k], 3) << "channel " << k << " over the blood";
+        ScreenBlood::set_strength(0.0f);
+    }
+    blood.set_enabled(false);
+    std::filesystem::remove(file);
+    Quality::set_level(5);
+}
+
+// A scene's load readies the shader variants its frames draw with, also those a light that is
+// dark at the load (a candle, lightning) brings when it comes on: the frames after build none.
+TEST_F(Pixels, ASceneLoadReadiesTheVariantsOfItsFramesAndItsHiddenPictures) {
+    const std::string scene = R"({"objects": [
+      {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -6],
+       "components": [{"type": "Camera"}]},
+      {"id": "sun", "name": "Sun", "rotation": [50, 30, 0],
+       "components": [{"type": "Light", "fields": {"type": "directional", "intensity": 0.5}}]},
+      {"id": "lamp", "name": "Lamp", "position": [1, 2, 0],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 6, "intensity": 1.2}}]},
+      {"id": "flash", "name": "Flash", "rotation": [60, 0, 0],
+       "components": [{"type": "Light", "fields": {"type": "directional", "intensity": 0}}]},
+      {"id": "candle", "name": "Candle", "active": false, "position": [-1, 1, -1],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 5, "intensity": 1}}]},
+      {"id": "torch", "name": "Torch", "position": [0, 3, -3], "rotation": [30, 0, 0],
+       "components": [{"type": "Light", "enabled": false, "fields": {"type": "spot", "range": 12, "intensity": 1}}]},
+      {"id": "a", "name": "A", "position": [-1, 0.5, 0],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"color": [0.8, 0.5, 0.3]}}}]},
+      {"id": "b", "name": "B", "position": [1, 0.5, 0],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere",
+          "material": {"color": [0.6, 0.6, 0.6], "texture": "surfaces/wood-planks"}}}]},
+      {"id": "c", "name": "C", "position": [0, 0.5, 2],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "box",
+          "material": {"color": [0.2, 0.4, 1, 0.5], "blend": "transparent"}}}]},
+      {"id": "canvas", "name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"id": "hint", "name": "Hint", "active": false, "components": [{"type": "RectTransform"},
+          {"type": "Image", "fields": {"sprite": "overlays/blood", "color": [1, 1, 1, 0.5]}}]}]}
+    ]})";
+    for (int level : {5, 3, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
+        Quality::set_level(level);
+        ASSERT_TRUE(world->scenes().load_scene_from_string("lit", scene));
+        auto named = [&](const char* name) -> Object& {
+            for (const auto& o : world->objects())
+                if (o->alive() && o->name() == name) return *o;
+            throw std::runtime_error(name);
+        };
+        const std::size_t ready = rs().backend().shader_variants();
+        EXPECT_GE(ready, 3u) << "a lit, a textured and a see-through draw";
+        frame();
+        EXPECT_EQ(rs().backend().shader_variants(), ready) << "the first frame";
+        // The hidden picture shows, and the renderers not in sight come into it.
+        named("Hint").set_active(true);
+        rs().main_camera()->transform().set_position({0, 1, 8});
+        rs().main_camera()->transform().look_at({0, 0.5f, 0});
+        frame();
+        EXPECT_EQ(rs().backend().shader_variants(), ready) << "a picture shown, the scene from behind";
+    }
+    Quality::set_level(5);
 }
 
 TEST_F(Pixels, ImageFillsCutTheRectangle) {

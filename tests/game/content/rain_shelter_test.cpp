@@ -16,15 +16,7 @@ constexpr float kGround = 27.6f;
 
 class RainShelter : public level_test::LevelRun {
 protected:
-    void arrive(const char* scene, int level, int checkpoint) {
-        kv().set_int("concentimiento", 1);
-        kv().set_int("escena", level);
-        kv().set_int("juego", checkpoint);
-        kv().set_int("tutorial", 1);
-        kv().save();
-        ASSERT_TRUE(open(scene));
-        run_for(4.0f);
-    }
+    void arrive(const char* scene, int level, int checkpoint) { arrive_at(scene, level, checkpoint, 4.0f); }
     float rain() const { return comp<game::TextureVideo>("lluvia").alpha(); }
     void stand(float x, float y, float z) {
         get("player").transform().set_position({x, y, z});

@@ -160,6 +160,23 @@ TEST_F(LevelHud, TheExamineViewIsClearOfTheHudAtDesktopAndPhoneSizes) {
     }
 }
 
+// The magnifier mark is the one dot on the screen, so players aim with it: it must sit where the
+// look ray that picks things up meets the screen, at every size.
+TEST_F(LevelHud, TheMagnifierMarkSitsWhereTheLookRayPoints) {
+    enter(1, 1);
+    ASSERT_TRUE(shown("lupa"));
+    engine::Camera* c = get("camara").get_component<engine::Camera>();
+    for (Size s : kSizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        screen(s);
+        const engine::Transform& t = get("camara").transform();
+        const engine::Vec3 aim = c->world_to_screen_point(t.position() + t.forward() * 1.5f);
+        const engine::Vec2 mark = centre_of("lupa");
+        EXPECT_NEAR(mark.x, aim.x, 2.0f);
+        EXPECT_NEAR(mark.y, aim.y, 2.0f);
+    }
+}
+
 // Level 1's ladder: DROP shows only once the carried ladder's spot is in reach, and a press sets it down.
 TEST_F(LevelHud, DropShowsWithTheLadderAtItsSpotAndSetsItDown) {
     enter(1, 1);

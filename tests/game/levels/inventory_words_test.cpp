@@ -39,15 +39,8 @@ void store_some_items(engine::Store& kv) {
 class InventoryInLevels : public LevelRun, public testing::WithParamInterface<Place> {
 protected:
     void arrive(int idioma) {
-        kv().set_int("concentimiento", 1);
-        kv().set_int("escena", GetParam().level);
-        kv().set_int("juego", GetParam().checkpoint);
-        kv().set_int("tutorial", 1);
-        kv().set_int("idioma", idioma);
         store_some_items(kv());
-        kv().save();
-        ASSERT_TRUE(open(GetParam().scene));
-        run_for(3.0f);
+        arrive_at(GetParam().scene, GetParam().level, GetParam().checkpoint, 3.0f, idioma);
     }
     std::string sprite(const std::string& id) const { return comp<engine::Image>(id).sprite; }
 };

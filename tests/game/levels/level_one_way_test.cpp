@@ -177,8 +177,8 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
     EXPECT_FALSE(went_out) << "the candle went out on the way";
     EXPECT_TRUE(ctl.velaOn) << "no light at the front door";
     EXPECT_EQ(targets, (std::vector<std::string>{"farol-0-pie", "farol-1-pie", "farol-2-pie", "farol-3-pie",
-                                                 "farol-4-pie"}));
-    EXPECT_FALSE(arrow_shown()) << "the track's arrow ends at the gate";
+                                                 "farol-4-pie", "escalera-suelta"}));
+    EXPECT_TRUE(arrow_shown()) << "past the gate the arrow shows the ladder that leads in";
     EXPECT_EQ(hint(), "FIND A WAY INTO THE HOUSE") << "at the gate the hint turns to getting into the house";
 }
 

@@ -95,6 +95,19 @@ protected:
 
     engine::Vec3 player_at() const { return get("player").transform().position(); }
 
+    // Into `scene` as a saved game at `checkpoint` of `level` starts it (the ads' consent answered,
+    // the tutorial done; `idioma` the stored language unless negative), then `settle` seconds.
+    void arrive_at(const std::string& scene, int level, int checkpoint, float settle, int idioma = -1) {
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", level);
+        kv().set_int("juego", checkpoint);
+        kv().set_int("tutorial", 1);
+        if (idioma >= 0) kv().set_int("idioma", idioma);
+        kv().save();
+        ASSERT_TRUE(open(scene));
+        run_for(settle);
+    }
+
     std::filesystem::path dir;
 };
 

@@ -39,6 +39,7 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
     for (Case c : {Case{2, "respawn-2", 51.05f, 161.37f, 30.0f}, Case{3, "respawn-3", 139.63f, 85.24f, 40.0f},
                    Case{6, "respawn-3", 139.63f, 85.24f, 40.0f}}) {
         SCOPED_TRACE(c.checkpoint);
+        engine::log::clear_captured();
         world.reset();
         world = std::make_unique<engine::World>();
         kv().set_int("concentimiento", 1);
@@ -79,6 +80,13 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
         EXPECT_EQ(find("zona-agarre") == nullptr, c.checkpoint >= 3) << "the grab is behind from the yard on";
         EXPECT_EQ(shown("doctor"), c.checkpoint == 2) << "the house's Doctor stays home";
         EXPECT_EQ(comp<game::ManageDead>("control-muerte").id, c.checkpoint >= 3 ? 3 : 2);
+        if (c.checkpoint == 2) {
+            // The restore sends the Doctor on its round as the level wakes, before the mesh is built.
+            EXPECT_FALSE(engine::log::contains("not on a navigation mesh"));
+            const engine::Vec3 from = get("doctor").transform().position();
+            step(60 * 10);
+            EXPECT_GT(engine::vec::distance(get("doctor").transform().position(), from), 1.0f) << "the Doctor walks its round";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
 #include "engine/reflect/json_read.h"
+#include "engine/ui/graphic.h"
 #include "items/car_escape.h"
 #include "items/fuel.h"
 
@@ -133,8 +134,12 @@ TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
     walk(3.0f);
     EXPECT_LT(horizontal_gap("reaparecer-3"), 0.05f) << "held during the intro";
     click("toque-intro");
-    tick();
+    run_for(0.6f);
     ASSERT_TRUE(shown("boton-saltar-intro"));
+    // Faded in over the intro's black, its word must read on it.
+    const engine::Color box = comp<engine::Image>("boton-saltar-intro").color;
+    const engine::Color seen{box.x * box.w, box.y * box.w, box.z * box.w, 1.0f};
+    EXPECT_GT(engine::contrast_ratio(comp<engine::Text>("boton-saltar-intro-texto").color, seen), 4.5f) << "SKIP on its box";
     click("boton-saltar-intro");
     run_for(3.0f);
     EXPECT_EQ(find("intro"), nullptr) << "the intro removes itself";

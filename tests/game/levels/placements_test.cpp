@@ -42,14 +42,7 @@ struct Place {
 class Placements : public level_test::LevelRun {
 protected:
     void arrive(const char* scene, int level, int checkpoint, int idioma = 0) {
-        kv().set_int("concentimiento", 1);
-        kv().set_int("escena", level);
-        kv().set_int("juego", checkpoint);
-        kv().set_int("tutorial", 1);
-        kv().set_int("idioma", idioma);
-        kv().save();
-        ASSERT_TRUE(open(scene));
-        run_for(3.0f);
+        arrive_at(scene, level, checkpoint, 3.0f, idioma);
     }
     // The player stood at (x, z) on the ground of the level, looking along yaw and pitch.
     void stand(float x, float y, float z, float yaw, float pitch = 0.0f) {

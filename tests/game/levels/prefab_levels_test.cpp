@@ -24,15 +24,7 @@ struct Place {
 
 class PrefabInLevels : public LevelRun, public testing::WithParamInterface<Place> {
 protected:
-    void arrive() {
-        kv().set_int("concentimiento", 1);
-        kv().set_int("escena", GetParam().level);
-        kv().set_int("juego", GetParam().checkpoint);
-        kv().set_int("tutorial", 1);
-        kv().save();
-        ASSERT_TRUE(open(GetParam().scene));
-        run_for(4.0f);
-    }
+    void arrive() { arrive_at(GetParam().scene, GetParam().level, GetParam().checkpoint, 4.0f); }
 };
 
 // Without a candle, opening and closing the inventory leaves the candle button hidden.
@@ -79,15 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PrefabInLevels,
 
 class LevelMusic : public LevelRun {
 protected:
-    void arrive(const char* scene, int level, int checkpoint) {
-        kv().set_int("concentimiento", 1);
-        kv().set_int("escena", level);
-        kv().set_int("juego", checkpoint);
-        kv().set_int("tutorial", 1);
-        kv().save();
-        ASSERT_TRUE(open(scene));
-        run_for(4.0f);
-    }
+    void arrive(const char* scene, int level, int checkpoint) { arrive_at(scene, level, checkpoint, 4.0f); }
     // What a listener hears of a source: nothing while it is off or silent.
     float heard(const std::string& id) const {
         if (!shown(id)) return 0.0f;

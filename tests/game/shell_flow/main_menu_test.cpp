@@ -71,6 +71,18 @@ TEST_F(MainMenu, StoredQualityAndFrameRateTakeEffectAtLaunchWithoutRewriting) {
     EXPECT_FALSE(kv().has_pending()) << "putting the controls in place runs no handler";
 }
 
+// A new player's setting (MEDIUM) draws the 3D image smaller than the screen, to hold the frame
+// rate on a slow device; HIGH draws it whole.
+TEST_F(MainMenu, ANewStoreDrawsTheImageSmallerAndHighDrawsItWhole) {
+    answered();
+    ASSERT_TRUE(open("menu"));
+    EXPECT_EQ(engine::Quality::level(), 3);
+    EXPECT_FLOAT_EQ(engine::Quality::current().resolution_scale, 0.75f);
+    kv().set_int("calidad", 2);
+    ASSERT_TRUE(open("menu"));
+    EXPECT_FLOAT_EQ(engine::Quality::current().resolution_scale, 1.0f);
+}
+
 TEST_F(MainMenu, AStoredSensitivityOutsideTheSliderIsShownClamped) {
     answered();
     const std::pair<float, float> cases[] = {{std::nanf(""), 5.0f}, {1e30f, 10.0f}, {-5.0f, 1.0f}};
