@@ -356,6 +356,18 @@ void RenderSystem::scene_loaded(Scene&) {
     if (gl_) prepare_variants();
 }
 
+namespace {
+// What the scene's settings and the quality give every frame: its scale, fog and ambient light.
+void scene_look(FrameData& f, const QualityLevel& q) {
+    f.resolution_scale = q.resolution_scale;
+    f.fog = RenderSettings::fog();
+    f.fog_color = RenderSettings::fog_color();
+    f.fog_start = RenderSettings::fog_start();
+    f.fog_end = RenderSettings::fog_end();
+    f.ambient = RenderSettings::ambient_light();
+}
+}  // namespace
+
 // Built on first use, a shader variant stalls the frame that first draws with it (the software
 // renderer compiles its pixel code then): at a scene's load, while its loading screen still
 // shows, every renderer of the scene is offered with the lights it has now, and particles, the UI
@@ -370,12 +382,7 @@ void RenderSystem::prepare_variants() {
     w.width = static_cast<int>(screen.x);
     w.height = static_cast<int>(screen.y);
     const QualityLevel& q = Quality::current();
-    w.resolution_scale = q.resolution_scale;
-    w.fog = RenderSettings::fog();
-    w.fog_color = RenderSettings::fog_color();
-    w.fog_start = RenderSettings::fog_start();
-    w.fog_end = RenderSettings::fog_end();
-    w.ambient = RenderSettings::ambient_light();
+    scene_look(w, q);
     w.has_camera = true;
     w.view = cam->view_matrix();
     w.projection = cam->projection_matrix();
@@ -1384,12 +1391,7 @@ void RenderSystem::build_frame() {
     f.blood = 0.0f;
 
     const QualityLevel& q = Quality::current();
-    f.resolution_scale = q.resolution_scale;
-    f.fog = RenderSettings::fog();
-    f.fog_color = RenderSettings::fog_color();
-    f.fog_start = RenderSettings::fog_start();
-    f.fog_end = RenderSettings::fog_end();
-    f.ambient = RenderSettings::ambient_light();
+    scene_look(f, q);
 
     Camera* cam = main_camera();
     if (!cam) {
