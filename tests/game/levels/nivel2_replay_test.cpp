@@ -9,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/input/replay.h"
 #include "items/tool_entries.h"
+#include "player/pointer.h"
 #include "items/tool_scenes.h"
 #include "story/crash_ride.h"
 
@@ -46,6 +47,7 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     bool rode = false, woke = false, out_of_wreck = false, saved2 = false, saved3 = false, grabbed = false;
     bool hidden_while_near = false, dragged_out = false, axe = false, boards = false, horn = false, loft = false;
     bool enemigo_near = false, demon = false, crate_aside = false, boards_fell = false, horn_pressed = false;
+    bool arrow_to_door = false, arrow_past_door = false;
     float hurt = 0.0f;
     auto flat = [&](const std::string& a, const std::string& b) {
         engine::Vec3 p = get(a).transform().position(), q = get(b).transform().position();
@@ -61,6 +63,10 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
         out_of_wreck = out_of_wreck || (find("choque") && shown("choque") && at().y > kGround && !ctl.haciendo &&
                                         flat("player", "choque") > 2.0f);
         saved2 = saved2 || kv().get_int("juego") == 2;
+        engine::Object* pointed = comp<game::pointer>("pista-flecha").target.get();
+        const bool to_door = shown("pista-flecha-img") && pointed && pointed->scene_id() == "respawn-2";
+        arrow_to_door = arrow_to_door || (out_of_wreck && !saved2 && to_door);
+        arrow_past_door = arrow_past_door || (saved2 && to_door);
         saved3 = saved3 || kv().get_int("juego") == 3;
         if (ctl.escondido && find("doctor") && shown("doctor") && flat("doctor", "ropero") < 2.5f) hidden_while_near = true;
         if (get("player").get_component<engine::Animator>()->get_integer("accion") == 13) dragged_out = true;
@@ -95,6 +101,8 @@ TEST_F(Nivel2, TheReplayPlaysTheLevelFromItsLoadingSceneToTheNext) {
     EXPECT_TRUE(woke) << "the tap-mash button showed in the wreck";
     EXPECT_TRUE(out_of_wreck);
     EXPECT_TRUE(saved2);
+    EXPECT_TRUE(arrow_to_door) << "out of the wreck, the arrow shows the back door";
+    EXPECT_FALSE(arrow_past_door) << "and goes at its checkpoint";
     EXPECT_TRUE(saved3);
     EXPECT_TRUE(hidden_while_near) << "the Doctor came by the wardrobe with the player in it";
     EXPECT_FALSE(dragged_out) << "and did not find him";
