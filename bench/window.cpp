@@ -30,6 +30,14 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
+// The benchmark's window, or the benchmark skipped with the reason when there is no display.
+auto window_or_skip(benchmark::State& state) {
+    std::string why;
+    auto ctx = OffscreenContext::create(W, H, &why);
+    if (!ctx) state.SkipWithError(("no display, skipped (run under xvfb-run -a): " + why).c_str());
+    return ctx;
+}
+
 // Under `valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no` only the timed frames
 // are counted (and the rest runs at valgrind's plain speed): with LP_NUM_THREADS=0 the software
 // renderer draws on this thread, and the count per frame does not move with the machine's load
@@ -49,12 +57,8 @@ struct Counted {
 
 void scene_in_window(benchmark::State& state, const char* scene, int checkpoint = 0) {
     log::set_console(false);
-    std::string why;
-    auto ctx = OffscreenContext::create(W, H, &why);
-    if (!ctx) {
-        state.SkipWithError(("no display, skipped (run under xvfb-run -a): " + why).c_str());
-        return;
-    }
+    auto ctx = window_or_skip(state);
+    if (!ctx) return;
     auto store = std::make_unique<Store>(":memory:");
     Store::set_current(store.get());
     store->set_int("juego", checkpoint);
@@ -172,12 +176,8 @@ GLuint quad_program() {
 }
 
 void ceiling(benchmark::State& state, bool quad) {
-    std::string why;
-    auto ctx = OffscreenContext::create(W, H, &why);
-    if (!ctx) {
-        state.SkipWithError(("no display, skipped (run under xvfb-run -a): " + why).c_str());
-        return;
-    }
+    auto ctx = window_or_skip(state);
+    if (!ctx) return;
     glBindFramebuffer(GL_FRAMEBUFFER, ctx->framebuffer());
     glViewport(0, 0, W, H);
     GLuint program = 0, tex = 0, vao = 0;
@@ -233,12 +233,8 @@ BENCHMARK(BM_WindowCeilingTexturedQuad)->Unit(benchmark::kMillisecond)->UseRealT
 // frame, the second and the median of the twenty after (ms, each to its end on the GPU).
 void first_frames(benchmark::State& state, const char* scene, int checkpoint) {
     log::set_console(false);
-    std::string why;
-    auto ctx = OffscreenContext::create(W, H, &why);
-    if (!ctx) {
-        state.SkipWithError(("no display, skipped (run under xvfb-run -a): " + why).c_str());
-        return;
-    }
+    auto ctx = window_or_skip(state);
+    if (!ctx) return;
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     double load = 0, first = 0, second = 0, steady = 0;
