@@ -613,12 +613,14 @@ def way_to_the_house():
                       {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
                       (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
     # A lamp at the house's corner shows the loose ladder from the gate; a candle on the kitchen's sill
-    # lights the window it goes to.
+    # lights the window it goes to. Its light falls outside, on the wall and the ladder's spot: the
+    # kitchen behind stays as dark as the rest of the house.
     out += world.lantern("farol-escalera", LADDER_LAMP, height=2.3, range_=8.0)
     out.append(obj("vela-alfeizar", "VelaAlfeizar", position=[WIN[0] + 0.35, G + 0.95, WIN[2] - 0.25], components=[
         comp("MeshRenderer", mesh="box", material={"color": [1, 0.9, 0.7], "emission": [1.6, 1.0, 0.45], "lit": False})],
-        scale=[0.05, 0.16, 0.05], children=[obj("vela-alfeizar-luz", position=[0, 1.2, 0], components=[
-            comp("Light", type="point", range=4.5, intensity=1.6, color=[1, 0.72, 0.4])])]))
+        scale=[0.05, 0.16, 0.05]))
+    out.append(obj("vela-alfeizar-luz", position=[WIN[0] + 0.35, G + 1.1, WIN[2] + 0.5], components=[
+        comp("Light", type="point", range=3.0, intensity=1.6, color=[1, 0.72, 0.4])]))
     return out
 
 
