@@ -434,7 +434,7 @@ def items():
     key["active"] = False
     candle2 = pickup("vela-cocina", "VelaCocina", (s["mesa-cocina"][0] + 0.3, s["mesa-cocina"][1] + 0.11, s["mesa-cocina"][2]),
                      3, "PickVela", {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
-                     (0.06, 0.22, 0.06))
+                     (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25))  # as big a mark as the spares outside
     return [water, bandage, key, candle2]
 
 
