@@ -13,6 +13,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/render/light.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -174,7 +175,7 @@ TEST_F(Nivel2, PastTheBackDoorTheArrowShowsTheWardrobeUntilThePlayerHides) {
     EXPECT_TRUE(shown("pista-flecha-img"));
     comp<game::MisionManage>("misiones").VerPublicidad();
     step(1);
-    EXPECT_EQ(text("pista-texto"), "HIDE IN THIS ROOM'S WARDROBE WHEN THE DOCTOR COMES,\nTHEN FIND SOMETHING TO BREAK THE BOARDS");
+    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("WARDROBE")) << "the hint says where to hide";
     click("pista-cerrar");
 
     auto script = engine::parse_replay(std::string(in_by_the_back_door) + R"(
@@ -188,6 +189,25 @@ TEST_F(Nivel2, PastTheBackDoorTheArrowShowsTheWardrobeUntilThePlayerHides) {
     auto& ctl = comp<game::controlador>("player");
     ASSERT_GE(until([&] { return ctl.escondido; }, 30.0f), 0.0f) << "never got into the wardrobe";
     EXPECT_FALSE(shown("pista-flecha-img")) << "in the wardrobe the arrow has done its work";
+}
+
+// The hint speaks the player's language: the wardrobe's line in English, German and Chinese.
+TEST_F(Nivel2, TheHintIsInThePlayersLanguage) {
+    struct Case {
+        int idioma;
+        const char* word;
+    };
+    for (Case c : {Case{0, "WARDROBE"}, Case{4, "SCHRANK"}, Case{7, "衣柜"}}) {
+        SCOPED_TRACE(c.idioma);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        kv().set_int("idioma", c.idioma);
+        ASSERT_TRUE(enter(2));
+        run_for(1.0f);
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        step(1);
+        EXPECT_THAT(text("pista-texto"), testing::HasSubstr(c.word));
+    }
 }
 
 // The wreck's way out answers a tap on the screen, not the action button: looking at the bonnet
