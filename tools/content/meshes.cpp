@@ -172,6 +172,25 @@ public:
         }
         return *this;
     }
+    // A curved patch p(u, v), u and v from 0 to 1 on an `nu` x `nv` grid; its front is the side
+    // dp/du x dp/dv points to. Masks and shells that no ring or ball describes.
+    Obj& sheet(const std::function<V3(double, double)>& p, int nu, int nv) {
+        int base = static_cast<int>(pos_.size());
+        const double e = 1e-4;
+        for (int j = 0; j <= nv; ++j)
+            for (int i = 0; i <= nu; ++i) {
+                double u = double(i) / nu, v = double(j) / nv;
+                V3 du = p(std::min(u + e, 1.0), v) - p(std::max(u - e, 0.0), v);
+                V3 dv = p(u, std::min(v + e, 1.0)) - p(u, std::max(v - e, 0.0));
+                add(p(u, v), unit(cross(du, dv)), {u, v}, {u, v});
+            }
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                int a = base + j * (nu + 1) + i;
+                face(a, a + 1, a + nu + 2, a + nu + 1);
+            }
+        return *this;
+    }
     // A box of cross-section `w` x `d` from `a` to `b`: struts, pillars, rails at any slant.
     Obj& strut(V3 a, V3 b, double w, double d) {
         V3 axis = b - a;
@@ -276,8 +295,9 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
     torso.paint(at::kCoat)
         .loft({0, 0, 0}, {{-0.8, 0.25, 0.2, 0}, {-0.62, 0.225, 0.175, 0}, {-0.4, 0.2, 0.15, 0}, {-0.22, 0.18, 0.13, 0},
                           {-0.08, 0.17, 0.12, 0.005}, {0.08, 0.185, 0.125, 0.01}, {0.2, 0.21, 0.13, 0.005},
-                          {0.29, 0.25, 0.125, -0.005}, {0.34, 0.275, 0.11, -0.01}, {0.38, 0.21, 0.095, -0.01},
-                          {0.41, 0.11, 0.075, -0.005}},
+                          {0.25, 0.235, 0.128, 0}, {0.29, 0.258, 0.124, -0.005}, {0.32, 0.27, 0.118, -0.008},
+                          {0.343, 0.272, 0.11, -0.01}, {0.362, 0.26, 0.103, -0.01}, {0.378, 0.237, 0.097, -0.01},
+                          {0.392, 0.205, 0.091, -0.01}, {0.404, 0.165, 0.084, -0.008}, {0.414, 0.118, 0.076, -0.005}},
               24, {}, true);
     // The collar turned up, higher at the back.
     torso.paint(at::kSleeve).loft({0, 0.39, -0.02}, {{-0.03, 0.1, 0.085, 0}, {0.04, 0.098, 0.085, -0.005}, {0.085, 0.112, 0.1, -0.015}},
@@ -307,6 +327,29 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
     }
     put("doctor/hair", hair);
 
+    // A cloth mask over nose, mouth and chin, curved round the jaw to the cheeks, pleated, tucked
+    // under the chin and lifted by the nose; tied behind the ears. Both faces, so its edge reads
+    // from the side.
+    Obj mask;
+    auto cloth = [](double inset) {
+        return [inset](double u, double v) {
+            double a = (u - 0.5) * 2.5;  // about 72 degrees either way from the front
+            double y = -0.12 + 0.13 * v;
+            double rz = 0.12 + 0.006 * std::sin(kPi * v) - 0.026 * std::pow(1 - v, 3) + 0.0025 * std::cos(2 * kPi * 3 * v) +
+                        0.014 * std::exp(-a * a / 0.12) * std::clamp((v - 0.45) * 2, 0.0, 1.0);
+            double rx = 0.081 + 0.004 * std::sin(kPi * v);
+            return V3{(rx - inset) * std::sin(a), y, -0.002 + (rz - inset) * std::cos(a)};
+        };
+    };
+    auto outer = cloth(0), inner = cloth(0.003);
+    mask.sheet(outer, 16, 8).sheet([&](double u, double v) { return inner(1 - u, v); }, 16, 8);
+    for (double s : {-1.0, 1.0}) {
+        V3 top = outer(s > 0 ? 1.0 : 0.0, 0.92), low = outer(s > 0 ? 1.0 : 0.0, 0.15);
+        rod(mask, top, {s * 0.093, 0.025, -0.035}, 0.003, 0.003, 4);
+        rod(mask, low, {s * 0.09, -0.015, -0.04}, 0.003, 0.003, 4);
+    }
+    put("doctor/mask", mask);
+
     // Sleeves to the wrist, the forearm bent a little forward; their heads round over the joint.
     // Bare hands with long fingers: the right closed round its knife, the left a hooked claw.
     for (int side = 0; side < 2; ++side) {
@@ -315,7 +358,8 @@ void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
         arm.paint(at::kSleeve)
             .loft({0, 0, 0}, {{-0.63, 0.06, 0.063, 0.045}, {-0.6, 0.057, 0.06, 0.042}, {-0.46, 0.049, 0.053, 0.03},
                               {-0.34, 0.054, 0.057, 0.012}, {-0.22, 0.058, 0.062, 0}, {-0.1, 0.064, 0.068, 0},
-                              {-0.04, 0.066, 0.07, 0}, {-0.005, 0.045, 0.05, 0}, {0.005, 0, 0, 0}},
+                              {-0.055, 0.066, 0.07, 0}, {-0.03, 0.063, 0.067, 0}, {-0.012, 0.054, 0.058, 0},
+                              {0.0, 0.038, 0.041, 0}, {0.006, 0, 0, 0}},
                   14, {}, true);
         arm.paint(at::kSkin).ball({s * 0.006, -0.672, 0.055}, {0.021, 0.052, 0.042}, 12, 8);  // the hand's back and palm
         if (side) {

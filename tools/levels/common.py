@@ -258,14 +258,25 @@ def dress_doctor(doc):
         if mesh == "head":
             joint["children"].append(obj(joint["id"] + "-pelo", "Pelo", components=[
                 comp("MeshRenderer", mesh="meshes/doctor/hair.obj", material={"color": list(c["hair"]), "texture": tex})]))
+            for ch in joint["children"]:
+                face = FACE.get(ch.get("name"))
+                if face:
+                    ch.update(position=list(face[0]), scale=list(face[1]), components=[
+                        comp("MeshRenderer", mesh=face[2], material={"color": list(face[3])})])
     return doc
+
+
+# The mask and eyes on the Doctor's generated head (its joint's frame): a curved cloth mask, dark
+# eyes deep under the brow where the face's picture sinks them.
+FACE = {"Mascara": ((0, 0, 0), (1, 1, 1), "meshes/doctor/mask.obj", (0.86, 0.87, 0.84)),
+        "OjoIzq": ((-0.045, 0.027, 0.084), (0.03, 0.018, 0.016), "sphere", (0.05, 0.02, 0.02)),
+        "OjoDer": ((0.045, 0.027, 0.084), (0.03, 0.018, 0.016), "sphere", (0.05, 0.02, 0.02))}
 
 
 def doctor_face(prefix):
     """The Doctor's mask and eyes on the head of a generated figure (the house's Doctor has its own)."""
     hx, hy, hz = JOINTS["doctor"]["head"]
-    part = lambda id_, pos, scale, color: obj(id_, position=[hx + pos[0], hy + pos[1], hz + pos[2]], scale=list(scale),
-                                              components=[comp("MeshRenderer", mesh="box", material={"color": list(color)})])
-    return [part(prefix + "-mascara", (0, -0.04, 0.1), (0.17, 0.1, 0.04), (0.9, 0.92, 0.95)),
-            part(prefix + "-ojo-i", (-0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02)),
-            part(prefix + "-ojo-d", (0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02))]
+    return [obj(prefix + suffix, position=[hx + pos[0], hy + pos[1], hz + pos[2]], scale=list(scale),
+                components=[comp("MeshRenderer", mesh=mesh, material={"color": list(color)})])
+            for suffix, (pos, scale, mesh, color) in (("-mascara", FACE["Mascara"]), ("-ojo-i", FACE["OjoIzq"]),
+                                                      ("-ojo-d", FACE["OjoDer"]))]
