@@ -567,9 +567,7 @@ INSIDE = ["SEARCH THE GROUND FLOOR", "REGISTRA LA PLANTA BAJA", "ОБЫЩИ ПЕ
 WAY_MISSION, HOUSE_MISSION = 4, 5
 
 
-def arrow_to(target):
-    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
-            call("pista-flecha", "StartTargetPointer", component="pointer")]
+arrow_to = prefab.arrow_to
 
 
 def way_mission():

@@ -112,8 +112,7 @@ def player_and_services(story, house, tools_src):
     f["eventos"][5] = [call("player", "set_parameter", "amx=0", "Animator"),
                        call("player", "set_parameter", "vidrio=0", "Animator"), show("mision-casa"),
                        # In the dark the hint's arrow shows the back door, until its checkpoint.
-                       call("pista-flecha", "PointerTarget", {"object": "respawn-2"}, "pointer"),
-                       call("pista-flecha", "StartTargetPointer", component="pointer")] + [
+                       *prefab.arrow_to("respawn-2")] + [
         show(b) for b in OPENING_HIDDEN]
     player["components"].append(wake)
     # The controls stay off the screen through the ride and the wreck (the restore shows them again).
@@ -370,8 +369,7 @@ def checkpoints():
     each moves the hint on: the boards to break, then the far gate."""
     s, y = world.BACK_DOOR_STAND, world.BARN_YARD_STAND
     return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90,
-                              events=[mission(2), call("pista-flecha", "PointerTarget", {"object": "ropero-flecha"}, "pointer"),
-                                      call("pista-flecha", "StartTargetPointer", component="pointer")])
+                              events=[mission(2), *prefab.arrow_to("ropero-flecha")])
             + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0,
                                 events=[mission(4)]))
 
@@ -390,8 +388,7 @@ def restore():
                  + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
                   call("control-muerte", "idReset", 2, "ManageDead"), mission(2),
-                  call("pista-flecha", "PointerTarget", {"object": "ropero-flecha"}, "pointer"),
-                  call("pista-flecha", "StartTargetPointer", component="pointer"),
+                  *prefab.arrow_to("ropero-flecha"),
                   call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
                   call("sangre-restaurada-2", "Accion", component="Eventos")] + [show(b) for b in OPENING_HIDDEN]])])]
 

@@ -19,6 +19,7 @@ Route markers for replays: "ruta-3-N" (invisible, in walking order).
 import json
 
 from . import world
+from .prefab import arrow_to
 from .common import (ROOT, box, call, canvas, car_dressing, comp, component, delayed, dress_doctor, index, label,
                      load_scene, marker, obj, rect, ref, shape, show, stretch, take, van_model, zone)
 from .world import GROUND as G
@@ -349,12 +350,6 @@ def power_on():
             call("surtidor-sin-luz", "SetActive", False), call("aviso-puerta", "SetActive", False),
             show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage"),
             ] + arrow_to("bidon")
-
-
-def arrow_to(target):
-    """The hint's arrow on the next thing the fuel needs."""
-    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
-            call("pista-flecha", "StartTargetPointer", component="pointer")]
 
 
 def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, extra=()):

@@ -475,6 +475,12 @@ def _inventory_panel():
         *uses], active=False)
 
 
+def arrow_to(target):
+    """The hint's objective arrow on object `target`, shown."""
+    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
+            call("pista-flecha", "StartTargetPointer", component="pointer")]
+
+
 def _missions_view(missions):
     eventos = [[]]
     words = []  # the hints written in the player's language, one Textos entry each
@@ -482,9 +488,8 @@ def _missions_view(missions):
         if isinstance(m, str):
             eventos.append([show("pista-vista"), call("pista-texto", "set_text", m, "Text")])
         elif isinstance(m, dict) and "texts" in m:
-            eventos.append([show("pista-vista"), call("pista-palabras", "Ejecutar", len(words), "Textos")] + (
-                [call("pista-flecha", "PointerTarget", {"object": m["target"]}, "pointer"),
-                 call("pista-flecha", "StartTargetPointer", component="pointer")] if "target" in m else []))
+            eventos.append([show("pista-vista"), call("pista-palabras", "Ejecutar", len(words), "Textos")]
+                           + (arrow_to(m["target"]) if "target" in m else []))
             words.append(texts(m["texts"], "pista-texto"))
         elif isinstance(m, dict):
             eventos.append([call("misiones", "MostrarUbicacion", {"object": m["target"]}, "MisionManage")])
