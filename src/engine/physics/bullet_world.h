@@ -56,6 +56,13 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
 // round) reports them touching, told in closed form where that is plain; `decided` is false when
 // the pair is left to Bullet's own test (other shapes, a hair from touching, small and deep).
 bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, bool& decided);
+// The same for a box and a round shape placed apart from any collision object (a body's part).
+bool round_touches_box(const btCollisionShape& box, const btTransform& box_at, const btCollisionShape& round,
+                       const btTransform& round_at, bool& decided);
+// Whether Bullet's contact test of a standalone box and a body's compound finds a part touching it;
+// `parts` gets the indices of those that do. Told in closed form only when every part whose bounds
+// meet the box's is round and plainly in or out of it; else `decided` is false.
+bool parts_touch_box(const btCollisionObject& box, const btCollisionObject& body, std::vector<int>& parts, bool& decided);
 
 // Whether two boxes' bounds, as Bullet's getAabb() gives them, are so far apart that Bullet's
 // contact test cannot find them touching.
