@@ -400,8 +400,26 @@ bool round_touches_box(const btCollisionShape& box_shape, const btTransform& box
         return D3(dot(d, core.axis[0]), dot(d, core.axis[1]), dot(d, core.axis[2]));
     };
     const D3 p0 = local(centre - axis * half), p1 = local(centre + axis * half);
-    // The squared distance along the segment is convex: a golden-section search finds its least.
     auto f = [&](double t) { return box_distance2(p0 + (p1 - p0) * t, core.e); };
+    // Bullet works in single precision: this close to the surface the answer is left to it.
+    const double reach = glm::length(core.c) + glm::length(centre) + half + radius + core.e[0] + core.e[1] + core.e[2];
+    const double hair = 2e-3 + 1e-5 * reach;
+    const double least_half = std::min({bs.getHalfExtentsWithMargin().x(), bs.getHalfExtentsWithMargin().y(),
+                                        bs.getHalfExtentsWithMargin().z()});
+    const bool sturdy = radius >= kSturdyHalf && least_half >= kSturdyHalf;
+    // Most pairs are told without the search below, by what bounds its answer: no point of the
+    // segment is nearer than its middle's distance less half its length, and the search's least is
+    // no more than at either end.
+    const double f0 = f(0.0), f1_end = f(1.0);
+    if (std::sqrt(std::min(f0, f1_end)) - core.m - radius < -hair && sturdy) {
+        decided = true;
+        return true;
+    }
+    if (std::sqrt(f(0.5)) - 0.5 * glm::length(p1 - p0) - core.m - radius > hair + 1e-9 * (1.0 + reach)) {
+        decided = true;
+        return false;
+    }
+    // The squared distance along the segment is convex: a golden-section search finds its least.
     double lo = 0.0, hi = 1.0;
     const double g = 0.5 * (std::sqrt(5.0) - 1.0);
     double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo), f1 = f(x1), f2 = f(x2);
@@ -414,20 +432,15 @@ bool round_touches_box(const btCollisionShape& box_shape, const btTransform& box
             x2 = lo + g * (hi - lo), f2 = f(x2);
         }
     }
-    const double least = std::min({f(0.0), f(1.0), f1, f2});
+    const double least = std::min({f0, f1_end, f1, f2});
     const double gap = std::sqrt(least) - core.m - radius;
-    // Bullet works in single precision: this close to the surface the answer is left to it.
-    const double reach = glm::length(core.c) + glm::length(centre) + half + radius + core.e[0] + core.e[1] + core.e[2];
-    const double hair = 2e-3 + 1e-5 * reach;
     if (gap > hair) {
         decided = true;
         return false;
     }
     // Deep in: touching, when both are sturdy (Bullet's GJK can call a small or thin box apart from
     // a ball deep in it).
-    const double least_half = std::min({bs.getHalfExtentsWithMargin().x(), bs.getHalfExtentsWithMargin().y(),
-                                        bs.getHalfExtentsWithMargin().z()});
-    if (gap < -hair && radius >= kSturdyHalf && least_half >= kSturdyHalf) {
+    if (gap < -hair && sturdy) {
         decided = true;
         return true;
     }
