@@ -520,8 +520,9 @@ struct Impl {
     };
     mutable std::vector<WalkEntry> walk_stack;
     // Bullet's convex cast of a capsule (or sphere) against a convex shape is a function of the
-    // shapes and transforms alone: its last answers, kept while the contact stamp says no shape or
-    // pose has changed, serve a cast asked again bit for bit (a controller standing still).
+    // shapes and transforms alone: its last answers, kept while no shape was built or freed (so a
+    // shape's address still names the same shape), serve a cast asked again bit for bit (a
+    // controller standing still while others move).
     struct CastMemo {
         std::uint64_t stamp = 0;
         const btConvexShape* shape = nullptr;
@@ -532,6 +533,7 @@ struct Impl {
         btVector3 normal, point;
     };
     mutable std::array<CastMemo, 4> cast_memo{};
+    std::uint64_t shape_stamp = 1;  // bumped whenever a collider's shape is built or freed
     mutable unsigned cast_memo_next = 0;
     // The colliders a filter of a mask and the trigger switch takes, as of the roster (what takes
     // part, trigger flags) and the structure version (layers); none listed past `most`.

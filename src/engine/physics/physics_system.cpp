@@ -144,6 +144,7 @@ BodyRecord* Impl::nearest_body(const Object& o, const BodyRecord* skip) const {
 }
 
 void Impl::build_shape(ColliderRecord& r) {
+    ++shape_stamp;
     r.shape.reset();
     r.inner.reset();
     r.mesh.reset();
@@ -342,6 +343,7 @@ void Impl::remove_collider(Collider& c) {
         }
     }
     bump();
+    ++shape_stamp;  // its shape goes with the record
     seen[r->slot] = Seen{};
     free_slot(colliders, collider_holes, r->slot, [&](std::size_t from, std::size_t to) { seen[to] = seen[from]; });
     seen.resize(colliders.size());
