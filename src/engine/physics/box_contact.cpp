@@ -407,24 +407,15 @@ bool round_touches_box(const btCollisionShape& box_shape, const btTransform& box
     const double least_half = std::min({bs.getHalfExtentsWithMargin().x(), bs.getHalfExtentsWithMargin().y(),
                                         bs.getHalfExtentsWithMargin().z()});
     const bool sturdy = radius >= kSturdyHalf && least_half >= kSturdyHalf;
-    // Most pairs are told without the search below, by what bounds its answer: no point of a
-    // quarter of the segment is nearer than the quarter's middle less an eighth of its length, and
-    // the search's least is no more than at either end, nor (but for the search's own tolerance,
-    // far below the slack here) than anywhere between.
+    // Most pairs are told without the search below, by what bounds its answer: no point of the
+    // segment is nearer than its middle's distance less half its length, and the search's least is
+    // no more than at either end.
     const double f0 = f(0.0), f1_end = f(1.0);
-    double mids[4];
-    for (int k = 0; k < 4; ++k) mids[k] = std::sqrt(f(0.125 + 0.25 * k));
-    const double slack = 1e-6 * (1.0 + reach);
-    const double nearest_mid = std::min({mids[0], mids[1], mids[2], mids[3]});
     if (std::sqrt(std::min(f0, f1_end)) - core.m - radius < -hair && sturdy) {
         decided = true;
         return true;
     }
-    if (nearest_mid - core.m - radius < -hair - slack && sturdy) {
-        decided = true;
-        return true;
-    }
-    if (nearest_mid - 0.125 * glm::length(p1 - p0) - core.m - radius > hair + slack) {
+    if (std::sqrt(f(0.5)) - 0.5 * glm::length(p1 - p0) - core.m - radius > hair + 1e-9 * (1.0 + reach)) {
         decided = true;
         return false;
     }
