@@ -43,16 +43,22 @@ auto window_or_skip(benchmark::State& state) {
 // renderer draws on this thread, and the count per frame does not move with the machine's load
 // as the clock does. No-ops outside valgrind.
 struct Counted {
-    Counted() {
+    explicit Counted(benchmark::State& state) : state_(state) {
         CALLGRIND_START_INSTRUMENTATION;
         CALLGRIND_TOGGLE_COLLECT;
     }
+    // Each run of the benchmark (it runs again with more frames) is dumped on its own, named by
+    // its frame count: the count per frame is the last dump's total over its frames.
     ~Counted() {
         CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(("frames=" + std::to_string(state_.iterations())).c_str());
         CALLGRIND_STOP_INSTRUMENTATION;
     }
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
+
+private:
+    benchmark::State& state_;
 };
 
 void scene_in_window(benchmark::State& state, const char* scene, int checkpoint = 0) {
@@ -104,7 +110,7 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             timespec t0{}, t1{};
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
             {
-                Counted counted;
+                Counted counted(state);
                 for (auto _ : state) {
                     world.step(1.0f / 60.0f);
                     ctx->finish();
@@ -208,7 +214,7 @@ void ceiling(benchmark::State& state, bool quad) {
     timespec t0{}, t1{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
     {
-        Counted counted;
+        Counted counted(state);
         for (auto _ : state) frame();
     }
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
