@@ -36,6 +36,23 @@ std::string wav_bytes(const std::vector<float>& samples, int rate);
 // RGBA8, top row first.
 std::string png_bytes(int width, int height, const std::vector<std::uint8_t>& rgba);
 
+// The figures' pictures (textures/figures/doctor, textures/figures/demon) are bands stacked from v 0
+// (the bottom of the picture) up, each running the whole width and repeating across it, so a part
+// wrapped once round (a coat, a sleeve, a head) meets itself at its seam. The meshes map a part's
+// turn to u and its length to v within its band.
+struct Band {
+    double v0, v1;
+};
+namespace doctor_atlas {
+inline constexpr int kSize = 512;
+inline constexpr Band kCoat{0.0, 0.375}, kSleeve{0.375, 0.5}, kFace{0.5, 0.6875}, kSkin{0.6875, 0.78125},
+    kHair{0.78125, 0.875}, kTrousers{0.875, 0.9375}, kShoes{0.9375, 1.0};
+}  // namespace doctor_atlas
+namespace demon_atlas {
+inline constexpr int kSize = 256;
+inline constexpr Band kBody{0.0, 0.5}, kLimb{0.5, 0.75}, kHead{0.75, 1.0};
+}  // namespace demon_atlas
+
 int make_sounds(const std::filesystem::path& out);
 int make_textures(const std::filesystem::path& out);
 int make_meshes(const std::filesystem::path& out);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ struct Turn {
 
 class Obj {
 public:
+    // The parts made after this take their texture coordinates from band `b` of a figure's picture
+    // (u once round the part, `repeat` times; v along it) instead of metres.
+    Obj& paint(Band b, double repeat = 1) {
+        painted_ = true;
+        band_ = b;
+        repeat_ = repeat;
+        return *this;
+    }
+    int triangles() const { return static_cast<int>(tris_.size()); }
     // A box of half sizes `h` at `c`, turned by `t`.
     Obj& box(V3 c, V3 h, Turn t = {}) {
         const std::array<V3, 6> n = {{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
@@ -67,19 +77,20 @@ public:
             auto nrm = [&](double a) { return t(unit({std::cos(a), slope, std::sin(a)})); };
             int b = static_cast<int>(pos_.size());
             double circ = 2 * kPi * std::max(r0, r1);
-            add(at(a0, r0, y0), nrm(a0), {circ * i / sides, 0});
-            add(at(a1, r0, y0), nrm(a1), {circ * (i + 1) / sides, 0});
-            add(at(a1, r1, y1), nrm(a1), {circ * (i + 1) / sides, y1 - y0});
-            add(at(a0, r1, y1), nrm(a0), {circ * i / sides, y1 - y0});
+            double f0 = double(i) / sides, f1 = double(i + 1) / sides;
+            add(at(a0, r0, y0), nrm(a0), {circ * i / sides, 0}, {f0, 0});
+            add(at(a1, r0, y0), nrm(a1), {circ * (i + 1) / sides, 0}, {f1, 0});
+            add(at(a1, r1, y1), nrm(a1), {circ * (i + 1) / sides, y1 - y0}, {f1, 1});
+            add(at(a0, r1, y1), nrm(a0), {circ * i / sides, y1 - y0}, {f0, 1});
             face(b, b + 1, b + 2, b + 3);
             for (int end = 0; end < 2; ++end) {
                 double y = end ? y1 : y0, r = end ? r1 : r0;
                 if (r <= 0) continue;
                 V3 n = t({0, end ? 1.0 : -1.0, 0});
                 int k = static_cast<int>(pos_.size());
-                add(c + t({0, y, 0}), n, {0, 0});
-                add(at(a0, r, y), n, {r * std::cos(a0), r * std::sin(a0)});
-                add(at(a1, r, y), n, {r * std::cos(a1), r * std::sin(a1)});
+                add(c + t({0, y, 0}), n, {0, 0}, {(f0 + f1) * 0.5, double(end)});
+                add(at(a0, r, y), n, {r * std::cos(a0), r * std::sin(a0)}, {f0, double(end)});
+                add(at(a1, r, y), n, {r * std::cos(a1), r * std::sin(a1)}, {f1, double(end)});
                 tris_.push_back({k, k + 1, k + 2});
             }
         }
@@ -94,7 +105,7 @@ public:
                 double a = 2 * kPi * i / slices;
                 V3 d{std::cos(phi) * std::cos(a), std::sin(phi), std::cos(phi) * std::sin(a)};
                 add(c + V3{d.x * r.x, d.y * r.y, d.z * r.z}, unit({d.x / r.x, d.y / r.y, d.z / r.z}),
-                    {double(i) / slices, double(s) / stacks});
+                    {double(i) / slices, double(s) / stacks}, {double(i) / slices, double(s) / stacks});
             }
         }
         for (int s = 0; s < stacks; ++s)
@@ -113,7 +124,9 @@ public:
     };
     Obj& loft(V3 c, const std::vector<Ring>& rings, int sides = 16, Turn t = {}, bool open_bottom = false) {
         auto at = [&](const Ring& r, double a) { return c + t({r.rx * std::cos(a), r.y, r.dz + r.rz * std::sin(a)}); };
-        double len = 0;
+        double len = 0, total = 0;
+        for (std::size_t k = 0; k + 1 < rings.size(); ++k) total += std::fabs(rings[k + 1].y - rings[k].y);
+        total = std::max(total, 1e-6);
         for (std::size_t k = 0; k + 1 < rings.size(); ++k) {
             const Ring &r0 = rings[k], &r1 = rings[k + 1];
             for (int i = 0; i < sides; ++i) {
@@ -127,10 +140,11 @@ public:
                 };
                 double seg = std::fabs(r1.y - r0.y), u0 = 2 * kPi * 0.25 * (r0.rx + r0.rz);
                 int b = static_cast<int>(pos_.size());
-                add(at(r0, a0), nrm(a0), {u0 * i / sides, len});
-                add(at(r0, a1), nrm(a1), {u0 * (i + 1) / sides, len});
-                add(at(r1, a1), nrm(a1), {u0 * (i + 1) / sides, len + seg});
-                add(at(r1, a0), nrm(a0), {u0 * i / sides, len + seg});
+                double f0 = double(i) / sides, f1 = double(i + 1) / sides, g0 = len / total, g1 = (len + seg) / total;
+                add(at(r0, a0), nrm(a0), {u0 * i / sides, len}, {f0, g0});
+                add(at(r0, a1), nrm(a1), {u0 * (i + 1) / sides, len}, {f1, g0});
+                add(at(r1, a1), nrm(a1), {u0 * (i + 1) / sides, len + seg}, {f1, g1});
+                add(at(r1, a0), nrm(a0), {u0 * i / sides, len + seg}, {f0, g1});
                 if (r1.y > r0.y)
                     face(b, b + 3, b + 2, b + 1);
                 else
@@ -146,15 +160,35 @@ public:
             for (int i = 0; i < sides; ++i) {
                 double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
                 int k = static_cast<int>(pos_.size());
-                add(c + t({0, r.y, r.dz}), n, {0, 0});
-                add(at(r, a0), n, {r.rx * std::cos(a0), r.rz * std::sin(a0)});
-                add(at(r, a1), n, {r.rx * std::cos(a1), r.rz * std::sin(a1)});
+                double f0 = double(i) / sides, f1 = double(i + 1) / sides;
+                add(c + t({0, r.y, r.dz}), n, {0, 0}, {(f0 + f1) * 0.5, double(end)});
+                add(at(r, a0), n, {r.rx * std::cos(a0), r.rz * std::sin(a0)}, {f0, double(end)});
+                add(at(r, a1), n, {r.rx * std::cos(a1), r.rz * std::sin(a1)}, {f1, double(end)});
                 if (up)
                     tris_.push_back({k, k + 2, k + 1});
                 else
                     tris_.push_back({k, k + 1, k + 2});
             }
         }
+        return *this;
+    }
+    // A curved patch p(u, v), u and v from 0 to 1 on an `nu` x `nv` grid; its front is the side
+    // dp/du x dp/dv points to. Masks and shells that no ring or ball describes.
+    Obj& sheet(const std::function<V3(double, double)>& p, int nu, int nv) {
+        int base = static_cast<int>(pos_.size());
+        const double e = 1e-4;
+        for (int j = 0; j <= nv; ++j)
+            for (int i = 0; i <= nu; ++i) {
+                double u = double(i) / nu, v = double(j) / nv;
+                V3 du = p(std::min(u + e, 1.0), v) - p(std::max(u - e, 0.0), v);
+                V3 dv = p(u, std::min(v + e, 1.0)) - p(u, std::max(v - e, 0.0));
+                add(p(u, v), unit(cross(du, dv)), {u, v}, {u, v});
+            }
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                int a = base + j * (nu + 1) + i;
+                face(a, a + 1, a + nu + 2, a + nu + 1);
+            }
         return *this;
     }
     // A box of cross-section `w` x `d` from `a` to `b`: struts, pillars, rails at any slant.
@@ -195,9 +229,15 @@ public:
     }
 
 private:
-    void add(V3 p, V3 n, std::array<double, 2> uv) {
+    // `uv` in metres; `at` the place on the part, once round and along it, 0 to 1, for a band.
+    void add(V3 p, V3 n, std::array<double, 2> uv, std::array<double, 2> at) {
         pos_.push_back(p);
         nrm_.push_back(n);
+        if (painted_) {
+            // A texel or two short of the band's edges, so its neighbours do not bleed in.
+            double m = std::min(0.004, (band_.v1 - band_.v0) * 0.1);
+            uv = {at[0] * repeat_, band_.v0 + m + (band_.v1 - band_.v0 - 2 * m) * std::clamp(at[1], 0.0, 1.0)};
+        }
         uv_.push_back(uv);
     }
     void face(int a, int b, int c, int d) {
@@ -206,12 +246,15 @@ private:
     }
     void quad(V3 a, V3 b, V3 c, V3 d, V3 n, double su, double sv) {
         int k = static_cast<int>(pos_.size());
-        add(a, n, {0, 0});
-        add(b, n, {su, 0});
-        add(c, n, {su, sv});
-        add(d, n, {0, sv});
+        add(a, n, {0, 0}, {0, 0});
+        add(b, n, {su, 0}, {1, 0});
+        add(c, n, {su, sv}, {1, 1});
+        add(d, n, {0, sv}, {0, 1});
         face(k, k + 1, k + 2, k + 3);
     }
+    bool painted_ = false;
+    Band band_{0, 1};
+    double repeat_ = 1;
     std::vector<V3> pos_, nrm_;
     std::vector<std::array<double, 2>> uv_;
     std::vector<std::array<int, 3>> tris_;
@@ -225,42 +268,135 @@ private:
 // so that the limbs meet the body and the feet the floor.
 using Ring = Obj::Ring;
 
+// A tapered rod from `a` to `b`: fingers, strands of hair, claws.
+void rod(Obj& o, V3 a, V3 b, double ra, double rb, int sides = 6) {
+    V3 d = b - a;
+    double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    V3 dir = unit(d);
+    o.tube(a, 0, len, ra, rb, sides, {std::atan2(dir.x, dir.z), std::acos(std::clamp(dir.y, -1.0, 1.0)), 0});
+}
+// A finger through its knuckles, each bone a rod a little thinner than the last.
+void finger(Obj& o, std::initializer_list<V3> joints, double r) {
+    const V3* prev = nullptr;
+    for (const V3& j : joints) {
+        if (prev) {
+            rod(o, *prev, j, r, r * 0.88);
+            r *= 0.88;
+        }
+        prev = &j;
+    }
+}
+
 void doctor(const std::function<void(const std::string&, const Obj&)>& put) {
-    Obj torso;  // a long coat from the shoulders to below the knees, collar turned up
-    torso.loft({0, 0, 0}, {{-0.68, 0.27, 0.2, -0.02}, {-0.35, 0.22, 0.15, 0}, {-0.12, 0.19, 0.13, 0}, {0.1, 0.22, 0.14, 0.01},
-                           {0.28, 0.25, 0.14, 0}, {0.36, 0.2, 0.12, 0}},
-               20, {}, true);
-    for (double s : {-1.0, 1.0}) torso.ball({s * 0.26, 0.32, 0}, {0.11, 0.075, 0.11}, 12, 8);
-    torso.tube({0, 0, 0.02}, 0.3, 0.5, 0.06, 0.055, 10);                                  // the neck
-    torso.loft({0, 0, 0.0}, {{0.32, 0.13, 0.11, 0}, {0.47, 0.11, 0.1, -0.01}}, 16, {}, true);  // the collar
-    torso.tube({0, 0, 0}, -0.14, -0.1, 0.195, 0.195, 20);                                 // the belt
-    for (int k = 0; k < 4; ++k) torso.ball({0.02, 0.25 - k * 0.17, 0.14}, {0.012, 0.012, 0.008}, 6, 4);  // buttons
+    namespace at = doctor_atlas;
+    // A long coat from the shoulders to the calves, narrow at the waist: a tall thin man. Its top
+    // reaches the sleeves' heads, so an arm turns inside the shoulder and no joint shows.
+    Obj torso;
+    torso.paint(at::kCoat)
+        .loft({0, 0, 0}, {{-0.8, 0.25, 0.2, 0}, {-0.62, 0.225, 0.175, 0}, {-0.4, 0.2, 0.15, 0}, {-0.22, 0.18, 0.13, 0},
+                          {-0.08, 0.17, 0.12, 0.005}, {0.08, 0.185, 0.125, 0.01}, {0.2, 0.21, 0.13, 0.005},
+                          {0.25, 0.235, 0.128, 0}, {0.29, 0.258, 0.124, -0.005}, {0.32, 0.27, 0.118, -0.008},
+                          {0.343, 0.272, 0.11, -0.01}, {0.362, 0.26, 0.103, -0.01}, {0.378, 0.237, 0.097, -0.01},
+                          {0.392, 0.205, 0.091, -0.01}, {0.404, 0.165, 0.084, -0.008}, {0.414, 0.118, 0.076, -0.005}},
+              24, {}, true);
+    // The collar turned up, higher at the back.
+    torso.paint(at::kSleeve).loft({0, 0.39, -0.02}, {{-0.03, 0.1, 0.085, 0}, {0.04, 0.098, 0.085, -0.005}, {0.085, 0.112, 0.1, -0.015}},
+                                  20, {0, 0.55, 0}, true);
+    torso.paint(at::kSkin).tube({0, 0.36, -0.005}, 0, 0.21, 0.056, 0.05, 12, {0, 0.2, 0});  // the neck, craned forward
     put("doctor/torso", torso);
-    Obj head;  // bald, ears and a jaw: a head from any side (the scenes give it a mask and eyes)
-    head.ball({0, 0.01, -0.005}, {0.1, 0.125, 0.115});
-    head.ball({0, -0.06, 0.03}, {0.075, 0.065, 0.075}, 12, 8);
-    for (double s : {-1.0, 1.0}) head.ball({s * 0.1, 0.0, -0.01}, {0.02, 0.035, 0.025}, 8, 6);
+
+    // A long gaunt head: the skull carries the face's picture (sunken eyes, brows, hollow cheeks);
+    // jaw, brow, nose and ears are plain skin. The scenes put a mask and eyes on it.
+    Obj head;
+    head.paint(at::kFace).ball({0, 0.025, -0.005}, {0.088, 0.118, 0.105}, 20, 12);
+    head.paint(at::kSkin).ball({0, -0.06, 0.035}, {0.066, 0.058, 0.078}, 14, 8);  // the long jaw
+    head.ball({0, 0.055, 0.068}, {0.076, 0.022, 0.04}, 12, 6);                     // the brow
+    head.tube({0, 0.05, 0.09}, -0.06, 0, 0.017, 0.009, 8, {0, -0.35, 0});          // the nose
+    for (double s : {-1.0, 1.0}) head.ball({s * 0.088, 0.0, -0.012}, {0.017, 0.034, 0.024}, 8, 6);
     put("doctor/head", head);
-    Obj hair;  // a dark crown and back of the head, drawn in its own colour
-    hair.ball({0, 0.045, -0.03}, {0.107, 0.1, 0.105});
+    // Lank hair over a receding crown, hanging in strands to the collar: the head reads from behind.
+    Obj hair;
+    hair.paint(at::kHair).ball({0, 0.045, -0.022}, {0.095, 0.1, 0.104}, 18, 10);
+    Rng r(seed_of("doctor-hair"));
+    for (int k = 0; k < 13; ++k) {
+        double a = kPi * (0.95 + 1.1 * k / 12.0);  // round the back, ear to ear
+        double len = r.range(0.07, 0.13) * (0.6 + 0.4 * std::fabs(std::sin(a)));
+        V3 root{0.092 * std::cos(a), -0.005 + r.range(-0.01, 0.01), -0.022 + 0.1 * std::sin(a)};
+        V3 tip = root + V3{0.012 * std::cos(a), -len, 0.015 * std::sin(a) + r.range(-0.01, 0.005)};
+        rod(hair, root, tip, 0.014, 0.003, 5);
+    }
     put("doctor/hair", hair);
-    Obj arm;  // a sleeve to the wrist and a gloved hand with long fingers
-    arm.loft({0, 0, 0}, {{-0.6, 0.062, 0.062}, {-0.58, 0.05, 0.05}, {-0.33, 0.055, 0.055}, {-0.3, 0.058, 0.058}, {0, 0.068, 0.068}},
-             12, {}, true);
-    arm.ball({0, -0.07, 0}, {0.075, 0.075, 0.075}, 10, 6);  // the shoulder, so the arm meets the body as it swings
-    arm.ball({0, -0.67, 0.0}, {0.04, 0.065, 0.024}, 10, 6);
-    for (int f = 0; f < 4; ++f) arm.tube({-0.027 + f * 0.018, -0.71, 0.0}, -0.1 + std::abs(f - 1.5) * 0.015, 0, 0.007, 0.009, 6);
-    arm.tube({0.04, -0.66, 0.01}, -0.07, 0, 0.007, 0.01, 6, {0, 0, 0.5});  // the thumb
-    put("doctor/arm", arm);
+
+    // A cloth mask over nose, mouth and chin, curved round the jaw to the cheeks, pleated, tucked
+    // under the chin and lifted by the nose; tied behind the ears. Both faces, so its edge reads
+    // from the side.
+    Obj mask;
+    auto cloth = [](double inset) {
+        return [inset](double u, double v) {
+            double a = (u - 0.5) * 2.5;  // about 72 degrees either way from the front
+            double y = -0.12 + 0.13 * v;
+            double rz = 0.12 + 0.006 * std::sin(kPi * v) - 0.026 * std::pow(1 - v, 3) + 0.0025 * std::cos(2 * kPi * 3 * v) +
+                        0.014 * std::exp(-a * a / 0.12) * std::clamp((v - 0.45) * 2, 0.0, 1.0);
+            double rx = 0.081 + 0.004 * std::sin(kPi * v);
+            return V3{(rx - inset) * std::sin(a), y, -0.002 + (rz - inset) * std::cos(a)};
+        };
+    };
+    auto outer = cloth(0), inner = cloth(0.003);
+    mask.sheet(outer, 16, 8).sheet([&](double u, double v) { return inner(1 - u, v); }, 16, 8);
+    for (double s : {-1.0, 1.0}) {
+        V3 top = outer(s > 0 ? 1.0 : 0.0, 0.92), low = outer(s > 0 ? 1.0 : 0.0, 0.15);
+        rod(mask, top, {s * 0.093, 0.025, -0.035}, 0.003, 0.003, 4);
+        rod(mask, low, {s * 0.09, -0.015, -0.04}, 0.003, 0.003, 4);
+    }
+    put("doctor/mask", mask);
+
+    // Sleeves to the wrist, the forearm bent a little forward; their heads round over the joint.
+    // Bare hands with long fingers: the right closed round its knife, the left a hooked claw.
+    for (int side = 0; side < 2; ++side) {
+        double s = side ? 1.0 : -1.0;  // outward along X
+        Obj arm;
+        arm.paint(at::kSleeve)
+            .loft({0, 0, 0}, {{-0.63, 0.06, 0.063, 0.045}, {-0.6, 0.057, 0.06, 0.042}, {-0.46, 0.049, 0.053, 0.03},
+                              {-0.34, 0.054, 0.057, 0.012}, {-0.22, 0.058, 0.062, 0}, {-0.1, 0.064, 0.068, 0},
+                              {-0.055, 0.066, 0.07, 0}, {-0.03, 0.063, 0.067, 0}, {-0.012, 0.054, 0.058, 0},
+                              {0.0, 0.038, 0.041, 0}, {0.006, 0, 0, 0}},
+                  14, {}, true);
+        arm.paint(at::kSkin).ball({s * 0.006, -0.672, 0.055}, {0.021, 0.052, 0.042}, 12, 8);  // the hand's back and palm
+        if (side) {
+            // Round the knife's grip, which runs forward at (0, -0.72).
+            for (int f = 0; f < 4; ++f) {
+                double z = 0.088 - 0.018 * f, k = f == 3 ? 0.85 : 1.0;
+                finger(arm, {{s * 0.02, -0.7, z}, {s * 0.026 * k, -0.735, z}, {s * 0.006, -0.752, z}, {-s * 0.02 * k, -0.742, z}},
+                       0.0098);
+            }
+            finger(arm, {{-s * 0.012, -0.66, 0.075}, {-s * 0.02, -0.692, 0.1}, {-s * 0.006, -0.698, 0.122}}, 0.01);
+        } else {
+            for (int f = 0; f < 4; ++f) {
+                double z = 0.078 - 0.017 * f, k = (f == 1 ? 1.08 : f == 3 ? 0.8 : 1.0);
+                finger(arm, {{0, -0.712, z}, {-s * 0.004, -0.712 - 0.05 * k, z + 0.004}, {-s * 0.016, -0.712 - 0.09 * k, z + 0.006},
+                             {-s * 0.03, -0.712 - 0.115 * k, z + 0.006}},
+                       0.0095);
+            }
+            finger(arm, {{-s * 0.01, -0.66, 0.085}, {-s * 0.022, -0.695, 0.104}, {-s * 0.03, -0.726, 0.1}}, 0.0105);
+        }
+        put(side ? "doctor/arm-r" : "doctor/arm-l", arm);
+    }
+
+    // Trousers into the coat and old pointed shoes.
     Obj leg;
-    leg.loft({0, 0, 0}, {{-0.69, 0.05, 0.055}, {-0.4, 0.06, 0.065}, {-0.35, 0.065, 0.07}, {0, 0.085, 0.085}}, 12);
-    leg.box({0, -0.715, 0.04}, {0.05, 0.035, 0.12});
+    leg.paint(at::kTrousers)
+        .loft({0, 0, 0}, {{-0.7, 0.052, 0.056, 0}, {-0.62, 0.05, 0.054, 0}, {-0.4, 0.06, 0.065, 0.01}, {-0.2, 0.07, 0.075, 0},
+                          {0, 0.08, 0.08, 0}},
+              12);
+    leg.paint(at::kShoes).ball({0, -0.713, 0.045}, {0.045, 0.038, 0.125}, 12, 6);
+    leg.box({0, -0.744, 0.04}, {0.046, 0.006, 0.128});  // the sole
     put("doctor/leg", leg);
 }
 
 void demon(const std::function<void(const std::string&, const Obj&)>& put) {
+    namespace at = demon_atlas;
     Obj torso;  // a starved body bent forward: pelvis, waist, ribs, shoulder blades, a spine down the back
-    torso.loft({0, 0, 0}, {{-0.02, 0.12, 0.09, 0}, {0.12, 0.09, 0.07, 0.01}, {0.3, 0.13, 0.085, 0.04}, {0.45, 0.19, 0.11, 0.08},
+    torso.paint(at::kBody, 2).loft({0, 0, 0}, {{-0.02, 0.12, 0.09, 0}, {0.12, 0.09, 0.07, 0.01}, {0.3, 0.13, 0.085, 0.04}, {0.45, 0.19, 0.11, 0.08},
                            {0.58, 0.23, 0.11, 0.11}, {0.67, 0.25, 0.09, 0.13}, {0.72, 0.08, 0.06, 0.15}},
                16);
     torso.ball({0, 0.0, 0}, {0.15, 0.08, 0.1}, 12, 8);
@@ -273,12 +409,14 @@ void demon(const std::function<void(const std::string&, const Obj&)>& put) {
         double y = 0.06 + k * 0.085, back = 0.0 + 0.2 * y * y;
         torso.ball({0, y, -0.09 + back}, {0.018, 0.022, 0.022}, 6, 4);  // the spine
     }
-    for (int k = 0; k < 4; ++k)  // the ribs
-        torso.tube({0, 0.36 + k * 0.07, 0.04 + 0.02 * k}, -0.005, 0.005, 0.18 - std::abs(k - 1.5) * 0.015,
-                   0.18 - std::abs(k - 1.5) * 0.015, 14);
+    for (int k = 0; k < 4; ++k)  // the ribs, curving down from the spine round to the breastbone
+        for (double s : {-1.0, 1.0}) {
+            double y = 0.36 + k * 0.07, z = 0.04 + 0.02 * k, w = 0.18 - std::abs(k - 1.5) * 0.015;
+            finger(torso, {{s * 0.05, y + 0.02, z - 0.09}, {s * w, y, z}, {s * 0.06, y - 0.05, z + 0.1}}, 0.014);
+        }
     put("demon/torso", torso);
     Obj head;  // a long skull, a jaw thrust out, horns sweeping back
-    head.ball({0, 0.02, 0}, {0.085, 0.13, 0.11});
+    head.paint(at::kHead).ball({0, 0.02, 0}, {0.085, 0.13, 0.11});
     head.ball({0, -0.08, 0.06}, {0.06, 0.055, 0.07}, 12, 8);
     for (double s : {-1.0, 1.0}) {
         head.tube({s * 0.06, 0.1, -0.01}, 0, 0.14, 0.028, 0.012, 8, {0, 0.6, -s * 0.45});
@@ -286,12 +424,12 @@ void demon(const std::function<void(const std::string&, const Obj&)>& put) {
     }
     put("demon/head", head);
     Obj arm;  // arms to below the knees, claws at the end
-    arm.loft({0, 0, 0}, {{-0.9, 0.028, 0.03}, {-0.5, 0.04, 0.04}, {-0.46, 0.045, 0.045}, {0, 0.055, 0.055}}, 10);
+    arm.paint(at::kLimb).loft({0, 0, 0}, {{-0.9, 0.028, 0.03}, {-0.5, 0.04, 0.04}, {-0.46, 0.045, 0.045}, {0, 0.055, 0.055}}, 10);
     arm.ball({0, -0.95, 0.0}, {0.035, 0.06, 0.02}, 8, 6);
     for (int f = 0; f < 4; ++f) arm.tube({-0.024 + f * 0.016, -0.99, 0.01}, -0.17, 0, 0.0, 0.01, 6, {0, -0.25, 0});
     put("demon/arm", arm);
     Obj leg;
-    leg.loft({0, 0, 0}, {{-0.98, 0.035, 0.04}, {-0.54, 0.045, 0.05}, {-0.5, 0.05, 0.055}, {0, 0.075, 0.075}}, 10);
+    leg.paint(at::kLimb).loft({0, 0, 0}, {{-0.98, 0.035, 0.04}, {-0.54, 0.045, 0.05}, {-0.5, 0.05, 0.055}, {0, 0.075, 0.075}}, 10);
     leg.box({0, -1.02, 0.08}, {0.04, 0.03, 0.14});
     for (int f = -1; f <= 1; ++f) leg.tube({f * 0.025, -1.03, 0.22}, 0, 0.07, 0.012, 0.0, 6, {0, kPi / 2, 0});
     put("demon/leg", leg);
@@ -322,8 +460,11 @@ int make_meshes(const std::filesystem::path& out) {
     std::filesystem::path dir = out / "meshes";
     int count = 0;
     bool ok = true;
+    std::set<std::filesystem::path> made;
     auto put = [&](const std::string& name, const Obj& o) {
-        ok = write_if_changed(dir / (name + ".obj"), o.text(name)) && ok;
+        std::filesystem::path file = dir / (name + ".obj");
+        ok = write_if_changed(file, o.text(name)) && ok;
+        made.insert(file.lexically_normal());
         ++count;
     };
 
@@ -561,6 +702,12 @@ int make_meshes(const std::filesystem::path& out) {
     demon(put);
     player_arms(put);
 
+    // A mesh no longer made (a part split in two) goes, or a build tree keeps an old one about.
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".obj" && !made.count(e.path().lexically_normal())) stale.push_back(e.path());
+    for (const auto& f : stale) std::filesystem::remove(f, ec);
     std::cout << "content: " << count << " meshes under " << dir.string() << "\n";
     return ok ? 0 : 1;
 }

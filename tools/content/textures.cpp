@@ -544,6 +544,177 @@ Image tip(int k) {
     return c.img;
 }
 
+// ---- the figures' pictures: bands, each repeating across the width (see common.h) ----
+
+// Per texel of a band: f(u, t) with u once round the part (0.25 its front, 0.75 its back) and t
+// along it, 0 to 1.
+void fill_band(Image& img, Band b, const std::function<Rgba(double, double, double, double)>& f) {
+    for (int y = 0; y < img.h; ++y) {
+        double v = 1.0 - (y + 0.5) / img.h;
+        if (v < b.v0 || v >= b.v1) continue;
+        for (int x = 0; x < img.w; ++x) img.at(x, y) = f((x + 0.5) / img.w, (v - b.v0) / (b.v1 - b.v0), x + 0.5, y + 0.5);
+    }
+}
+// Distance in u across the wrap.
+double du(double u, double c) { return std::fabs(std::remainder(u - c, 1.0)); }
+
+Image doctor_atlas_picture() {
+    namespace at = doctor_atlas;
+    const int n = at::kSize;
+    Image img(n, n, rgb(0.5, 0.5, 0.5));
+    auto weave = perlin(61, 0.6, 3), grime = perlin(62, 6.0 / n, 5), folds = perlin(63, 3.0 / n, 3), blood = perlin(64, 12.0 / n, 4),
+         mottle = perlin(65, 10.0 / n, 4), fine = perlin(66, 0.35, 2), strands = perlin(67, 1.0, 3);
+    const Rgba dried = rgb(0.22, 0.04, 0.03), fresh = rgb(0.38, 0.03, 0.02);
+    // Stains that soaked in: blobs with ragged edges, their drips run down the cloth.
+    struct Stain {
+        double u, t, r;
+    };
+    auto stained = [&](double u, double t, double x, double y, const std::vector<Stain>& stains, double span_t) {
+        double k = 0;
+        for (const Stain& st : stains) {
+            double d = std::hypot(du(u, st.u) / st.r, (t - st.t) * span_t / st.r);
+            double edge = 1.0 + 0.45 * tiled(blood, x, y, n);
+            k = std::max(k, smoothstep(edge, edge * 0.7, d));
+            // Drips below it, a few thin runs.
+            double lane = std::remainder((u - st.u) * 160.0, 1.0);
+            double run = st.r * (1.5 + 2.5 * hash01(int(std::floor((u - st.u) * 160.0)), int(st.u * 100), 5));
+            if (du(u, st.u) < st.r * 0.8 && t < st.t && (st.t - t) * span_t < run && std::fabs(lane) < 0.18)
+                k = std::max(k, 0.8 * (1.0 - (st.t - t) * span_t / run));
+        }
+        return std::clamp(k, 0.0, 1.0);
+    };
+    auto cloth = [&](double x, double y, double t, double crease) {
+        Rgba c = rgb(0.6, 0.58, 0.52);
+        c = scale(c, 0.95 + 0.06 * tiled(weave, x, y, n));
+        c = scale(c, 1.0 - crease);
+        double g = 0.5 + 0.5 * tiled(grime, x, y, n);
+        c = mix(c, rgb(0.32, 0.28, 0.21), std::clamp(g * (0.25 + 0.55 * smoothstep(0.4, 0.0, t)), 0.0, 0.8));
+        return c;
+    };
+    // The coat, hem (t 0) to shoulders (t 1), 1.2 m tall and 1.4 m round.
+    const std::vector<Stain> coat_stains = {{0.23, 0.58, 0.05}, {0.3, 0.7, 0.035}, {0.19, 0.35, 0.04}, {0.33, 0.22, 0.03},
+                                            {0.05, 0.5, 0.025}, {0.62, 0.4, 0.02}, {0.27, 0.84, 0.02}};
+    fill_band(img, at::kCoat, [&](double u, double t, double x, double y) {
+        double fold = std::sin(u * 2 * kPi * 11 + 3.0 * tiled(folds, x, y, n));
+        Rgba c = cloth(x, y, t, (0.05 + 0.12 * (1 - t)) * std::max(0.0, fold));
+        double f = du(u, 0.25);
+        if (t > 0.6) {  // open above the waist: the dark waistcoat in a V between the lapels
+            double w = 0.012 + 0.055 * (t - 0.6) / 0.4;
+            if (f < w) c = scale(rgb(0.13, 0.11, 0.1), 0.9 + 0.1 * tiled(weave, x, y, n));
+            else if (f < w + 0.006) c = scale(c, 0.72);
+        } else if (f < 0.0025) {
+            c = scale(c, 0.55);  // where the coat closes
+        }
+        for (double bt : {0.52, 0.42, 0.32})  // buttons
+            if (std::hypot(du(u, 0.238) * 1.4, (t - bt) * 1.2 * 0.375) < 0.006) c = rgb(0.12, 0.1, 0.08);
+        for (double pc : {0.14, 0.36})  // pocket flaps
+            if (du(u, pc) < 0.055 && std::fabs(t - 0.47) < 0.006) c = scale(c, 0.6);
+        if (du(u, 0.75) < 0.0018 || (du(u, 0.75) < 0.004 && t < 0.28)) c = scale(c, 0.62);  // the back seam and vent
+        double b = stained(u, t, x, y, coat_stains, 1.2 / 1.4);
+        c = mix(c, mix(dried, fresh, 0.3 + 0.3 * tiled(mottle, x, y, n)), b * 0.85);
+        return c;
+    });
+    // The sleeves, cuff to shoulder (and the collar): creases at the elbow, the cuffs worn dark.
+    const std::vector<Stain> sleeve_stains = {{0.27, 0.15, 0.05}, {0.2, 0.3, 0.03}, {0.7, 0.1, 0.03}};
+    fill_band(img, at::kSleeve, [&](double u, double t, double x, double y) {
+        double crease = 0.12 * std::max(0.0, std::sin(t * 2 * kPi * 7 + 4 * tiled(folds, x, y, n))) * smoothstep(0.25, 0.45, t) *
+                        smoothstep(0.7, 0.5, t);
+        Rgba c = cloth(x, y, 0.5, crease);
+        if (t < 0.06) c = scale(c, 0.75);
+        double b = stained(u, t, x, y, sleeve_stains, 0.65 / 0.42);
+        return mix(c, mix(dried, fresh, 0.3 + 0.3 * tiled(mottle, x, y, n)), b * 0.8);
+    });
+    // Flesh: sallow and grey, blotched, veins showing faintly, a little dirt and dried blood.
+    auto flesh = [&](double x, double y) {
+        Rgba c = rgb(0.72, 0.6, 0.52);
+        double m = tiled(mottle, x, y, n);
+        c = mix(c, rgb(0.62, 0.47, 0.45), 0.5 + 0.4 * m);
+        double vein = std::fabs(tiled(folds, x * 1.7, y * 1.7, n));
+        if (vein < 0.025) c = mix(c, rgb(0.5, 0.48, 0.56), 0.2 * (1 - vein / 0.025));
+        c = scale(c, 0.96 + 0.05 * tiled(fine, x, y, n));
+        return c;
+    };
+    fill_band(img, at::kSkin, [&](double u, double t, double x, double y) {
+        Rgba c = flesh(x, y);
+        double spot = tiled(blood, x * 1.5, y * 1.5, n);
+        if (spot > 0.55) c = mix(c, dried, std::min(1.0, (spot - 0.55) * 4) * 0.8);
+        (void)u;
+        (void)t;
+        return c;
+    });
+    // The skull's face, round the head (t 0 the chin, 1 the crown): sunken eyes under heavy brows,
+    // hollow cheeks, a stitched scar over the temple, a grey stubble the mask hides.
+    fill_band(img, at::kFace, [&](double u, double t, double x, double y) {
+        Rgba c = flesh(x, y);
+        double front = du(u, 0.25);
+        for (double eu : {0.164, 0.336}) {
+            double d = std::hypot(du(u, eu) / 0.06, (t - 0.515) / 0.07);
+            c = mix(c, rgb(0.22, 0.13, 0.13), 0.85 * smoothstep(1.0, 0.35, d));
+            double brow = std::hypot(du(u, eu) / 0.07, (t - 0.6) / 0.018);
+            c = mix(c, rgb(0.1, 0.08, 0.07), 0.8 * smoothstep(1.0, 0.5, brow));
+        }
+        for (double cu : {0.14, 0.36})  // hollow cheeks
+            c = scale(c, 1.0 - 0.28 * smoothstep(1.0, 0.0, std::hypot(du(u, cu) / 0.06, (t - 0.4) / 0.08)));
+        if (t > 0.63 && t < 0.75 && front < 0.09)  // lines on the brow
+            c = scale(c, 1.0 - 0.12 * std::max(0.0, std::sin(t * 2 * kPi * 30)));
+        if (t < 0.42 && front < 0.16 && hash01(int(x), int(y), 9) > 0.7) c = mix(c, rgb(0.4, 0.38, 0.38), 0.3);
+        // The scar, from the right eye's corner up over the temple, with its stitches.
+        double su = 0.1, st = 0.58, eu = 0.045, et = 0.78;
+        double len = std::hypot(eu - su, et - st), along = ((u - su) * (eu - su) + (t - st) * (et - st)) / (len * len);
+        double off = std::fabs((u - su) * (et - st) - (t - st) * (eu - su)) / len;
+        if (along > 0 && along < 1) {
+            if (off < 0.004) c = rgb(0.42, 0.16, 0.15);
+            if (off < 0.014 && std::fabs(std::remainder(along * 9, 1.0)) < 0.1) c = rgb(0.12, 0.08, 0.07);
+        }
+        return c;
+    });
+    // Hair: dark greasy strands along the head, a few grey.
+    fill_band(img, at::kHair, [&](double u, double t, double x, double y) {
+        double s1 = tiled(strands, x, y, n, 1.0, 0.06), g = hash01(int(x), 0, 13);
+        Rgba c = mix(rgb(0.05, 0.045, 0.04), rgb(0.2, 0.18, 0.15), std::clamp(0.35 + 0.6 * s1, 0.0, 1.0));
+        if (g > 0.93) c = mix(c, rgb(0.5, 0.5, 0.48), 0.6);
+        (void)u;
+        (void)t;
+        return c;
+    });
+    // Dark wool trousers, muddy at the bottom; old leather shoes, scuffed.
+    fill_band(img, at::kTrousers, [&](double u, double t, double x, double y) {
+        double fold = 0.08 * std::max(0.0, std::sin(u * 2 * kPi * 5 + 3 * tiled(folds, x, y, n)));
+        Rgba c = scale(rgb(0.13, 0.13, 0.14), 0.93 + 0.1 * tiled(weave, x, y, n) - fold);
+        return mix(c, rgb(0.2, 0.15, 0.1), 0.6 * smoothstep(0.25, 0.0, t) * (0.6 + 0.4 * tiled(grime, x, y, n)));
+    });
+    fill_band(img, at::kShoes, [&](double u, double t, double x, double y) {
+        Rgba c = scale(rgb(0.09, 0.065, 0.05), 0.9 + 0.2 * tiled(grime, x, y, n));
+        if (tiled(fine, x, y, n) > 0.55) c = mix(c, rgb(0.25, 0.2, 0.16), 0.5);
+        (void)u;
+        (void)t;
+        return c;
+    });
+    return img;
+}
+
+// The demon's skin, in brightness only (the scenes tint it): cracked and charred, the cracks dark,
+// the plates between them raised, and veins across them.
+Image demon_atlas_picture() {
+    const int n = demon_atlas::kSize;
+    noise::module::Voronoi cells;
+    cells.SetSeed(71);
+    cells.SetFrequency(14.0 / n);
+    cells.SetDisplacement(0);
+    cells.EnableDistance(true);
+    auto tone = perlin(72, 5.0 / n, 4), vein = perlin(73, 4.0 / n, 3), fine = perlin(74, 0.5, 2);
+    return surface(n, [&](double x, double y) {
+        double d = tiled(cells, x, y, n);  // the distance to the cell's centre, larger at its cracks
+        double crack = smoothstep(0.55, 0.9, d);
+        double k = 0.85 + 0.15 * tiled(tone, x, y, n);
+        k *= 1.0 - 0.7 * crack;
+        if (std::fabs(tiled(vein, x, y, n)) < 0.03) k *= 0.55;
+        k *= 0.94 + 0.06 * tiled(fine, x, y, n);
+        k = std::clamp(k, 0.08, 1.0);
+        return rgb(k, k * 0.92, k * 0.9);
+    });
+}
+
 }  // namespace
 
 int make_textures(const std::filesystem::path& out) {
@@ -566,6 +737,8 @@ int make_textures(const std::filesystem::path& out) {
     put("surfaces/bark", bark());
     put("surfaces/glass", glass());
     put("overlays/blood", blood_spatter());
+    put("figures/doctor", doctor_atlas_picture());
+    put("figures/demon", demon_atlas_picture());
     for (int k = 0; k < 8; ++k) put("overlays/rain-" + std::to_string(k), rain_frame(k, 8));
     put("overlays/water-stream", water_stream());
     for (int k : {1, 2, 10}) {

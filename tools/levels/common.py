@@ -221,15 +221,23 @@ JOINTS = {"doctor": {"torso": (0, 1.1, 0), "head": (0, 1.66, 0), "hair": (0, 1.6
                      "arm-r": (0.32, 1.45, 0), "leg-l": (-0.13, 0.75, 0), "leg-r": (0.13, 0.75, 0)},
           "demon": {"torso": (0, 1.05, 0), "head": (0, 1.92, 0.22), "arm-l": (-0.27, 1.7, 0.1), "arm-r": (0.27, 1.7, 0.1),
                     "leg-l": (-0.13, 1.05, 0), "leg-r": (0.13, 1.05, 0)}}
-DOCTOR_COLORS = {"torso": [0.62, 0.6, 0.55], "arm": [0.62, 0.6, 0.55], "head": [0.72, 0.66, 0.6], "hair": [0.08, 0.07, 0.06],
-                 "leg": [0.12, 0.12, 0.13]}
+# The figures' own pictures carry their colours (the Doctor's) or their grain under the scene's tint
+# (the demon's); the Doctor's parts draw it untinted.
+DOCTOR_COLORS = {"torso": [1, 1, 1], "arm": [1, 1, 1], "head": [1, 1, 1], "hair": [1, 1, 1], "leg": [1, 1, 1]}
+FIGURE_TEXTURE = {"doctor": "figures/doctor", "demon": "figures/demon"}
+
+
+def figure_mesh(who, part):
+    """The mesh of a part of JOINTS[who]: the Doctor's arms are a left and a right, the rest are one for both sides."""
+    return part if who == "doctor" and part.startswith("arm-") else part.split("-")[0]
 
 
 def figure_part(id_, who, part, material, name=None):
     """One part of a figure at its joint: `part` is a key of JOINTS[who] ("arm-l" uses the arm mesh)."""
-    mesh = part.split("-")[0]
+    mat = dict(material)
+    mat.setdefault("texture", FIGURE_TEXTURE[who])
     return obj(id_, name, position=list(JOINTS[who][part]),
-               components=[comp("MeshRenderer", mesh="meshes/%s/%s.obj" % (who, mesh), material=dict(material))])
+               components=[comp("MeshRenderer", mesh="meshes/%s/%s.obj" % (who, figure_mesh(who, part)), material=mat)])
 
 
 def dress_doctor(doc):
@@ -237,26 +245,38 @@ def dress_doctor(doc):
     "BrazoIzq", ...) keeps its name, place and children (the weapon, the mask and eyes); its body boxes
     give way to the meshes, hung at the joint."""
     c = DOCTOR_COLORS
-    looks = {"Cuerpo": ("torso", c["torso"]), "Cabeza": ("head", c["head"]), "BrazoIzq": ("arm", c["arm"]),
-             "BrazoDer": ("arm", c["arm"]), "PiernaIzq": ("leg", c["leg"]), "PiernaDer": ("leg", c["leg"])}
+    looks = {"Cuerpo": ("torso", c["torso"]), "Cabeza": ("head", c["head"]), "BrazoIzq": ("arm-l", c["arm"]),
+             "BrazoDer": ("arm-r", c["arm"]), "PiernaIzq": ("leg", c["leg"]), "PiernaDer": ("leg", c["leg"])}
+    tex = FIGURE_TEXTURE["doctor"]
     for joint in doc["children"]:
         if joint.get("name") not in looks:
             continue
         mesh, col = looks[joint["name"]]
         keep = [ch for ch in joint.get("children", []) if ch.get("name") not in ("Malla", "Mandil")]
         joint["children"] = [obj(joint["id"] + "-figura", "Figura", components=[
-            comp("MeshRenderer", mesh="meshes/doctor/%s.obj" % mesh, material={"color": list(col)})])] + keep
+            comp("MeshRenderer", mesh="meshes/doctor/%s.obj" % mesh, material={"color": list(col), "texture": tex})])] + keep
         if mesh == "head":
             joint["children"].append(obj(joint["id"] + "-pelo", "Pelo", components=[
-                comp("MeshRenderer", mesh="meshes/doctor/hair.obj", material={"color": list(c["hair"])})]))
+                comp("MeshRenderer", mesh="meshes/doctor/hair.obj", material={"color": list(c["hair"]), "texture": tex})]))
+            for ch in joint["children"]:
+                face = FACE.get(ch.get("name"))
+                if face:
+                    ch.update(position=list(face[0]), scale=list(face[1]), components=[
+                        comp("MeshRenderer", mesh=face[2], material={"color": list(face[3])})])
     return doc
+
+
+# The mask and eyes on the Doctor's generated head (its joint's frame): a curved cloth mask, dark
+# eyes deep under the brow where the face's picture sinks them.
+FACE = {"Mascara": ((0, 0, 0), (1, 1, 1), "meshes/doctor/mask.obj", (0.86, 0.87, 0.84)),
+        "OjoIzq": ((-0.045, 0.027, 0.084), (0.03, 0.018, 0.016), "sphere", (0.05, 0.02, 0.02)),
+        "OjoDer": ((0.045, 0.027, 0.084), (0.03, 0.018, 0.016), "sphere", (0.05, 0.02, 0.02))}
 
 
 def doctor_face(prefix):
     """The Doctor's mask and eyes on the head of a generated figure (the house's Doctor has its own)."""
     hx, hy, hz = JOINTS["doctor"]["head"]
-    part = lambda id_, pos, scale, color: obj(id_, position=[hx + pos[0], hy + pos[1], hz + pos[2]], scale=list(scale),
-                                              components=[comp("MeshRenderer", mesh="box", material={"color": list(color)})])
-    return [part(prefix + "-mascara", (0, -0.04, 0.1), (0.17, 0.1, 0.04), (0.9, 0.92, 0.95)),
-            part(prefix + "-ojo-i", (-0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02)),
-            part(prefix + "-ojo-d", (0.045, 0.03, 0.105), (0.035, 0.025, 0.02), (0.05, 0.02, 0.02))]
+    return [obj(prefix + suffix, position=[hx + pos[0], hy + pos[1], hz + pos[2]], scale=list(scale),
+                components=[comp("MeshRenderer", mesh=mesh, material={"color": list(color)})])
+            for suffix, (pos, scale, mesh, color) in (("-mascara", FACE["Mascara"]), ("-ojo-i", FACE["OjoIzq"]),
+                                                      ("-ojo-d", FACE["OjoDer"]))]

@@ -266,7 +266,7 @@ TEST(GeneratedContent, EveryMeshLoadsWithNormalsAndTextureCoordinates) {
         EXPECT_GT(m->bounds().size().y, 0.005f);
     }
     // Limbs hang from their joint: the pivot is the top of the part.
-    for (const char* part : {"doctor/arm", "doctor/leg", "demon/arm", "demon/leg"}) {
+    for (const char* part : {"doctor/arm-l", "doctor/arm-r", "doctor/leg", "demon/arm", "demon/leg"}) {
         SCOPED_TRACE(part);
         auto m = engine::Mesh::find(generated(), std::string("meshes/") + part + ".obj", nullptr);
         ASSERT_NE(m, nullptr);
