@@ -98,6 +98,10 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
                     for (const auto& o : world.objects())
                         if (o->alive() && o->scene_id() == id) o->set_active(false);
                 }
+            // BENCH_WINDOW_WHOLE=1 draws every mesh whole, with all its lights: the frame as it
+            // costs without cutting draws by their lights' reach.
+            if (const char* whole = std::getenv("BENCH_WINDOW_WHOLE"); whole && std::atoi(whole) != 0)
+                world.system<RenderSystem>().backend().set_light_regions(false);
             for (int i = 0; i < 5; ++i) world.step(1.0f / 60.0f);
             ctx->finish();
             // BENCH_WINDOW_SHOTS=DIR keeps that frame as DIR/SCENE-CHECKPOINT-QUALITY.png: the same
