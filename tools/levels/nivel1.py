@@ -434,7 +434,7 @@ def items():
     key["active"] = False
     candle2 = pickup("vela-cocina", "VelaCocina", (s["mesa-cocina"][0] + 0.3, s["mesa-cocina"][1] + 0.11, s["mesa-cocina"][2]),
                      3, "PickVela", {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
-                     (0.06, 0.22, 0.06))
+                     (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25))  # as big a mark as the spares outside
     return [water, bandage, key, candle2]
 
 
@@ -473,6 +473,8 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
 WIN = world.KITCHEN_WINDOW["pos"]           # (54.5, G + 0.9, 172.0)
 LADDER = (51.6, G, 169.0)                   # leaning on the west wall
 LADDER_DROP = (53.3, G, 172.35)             # beside the kitchen window
+LADDER_LAMP = (49.8, G, 173.9)              # off the house's north-west corner, seen from the gate
+PORCH_SPARE = (61.0, G + 0.25, 173.3)       # a crate by the locked front door
 
 
 def ladder_and_window():
@@ -516,7 +518,8 @@ def ladder_and_window():
         # Inside, the hint turns to searching the ground floor.
         zone("ventana-lado-dentro", (WIN[0], G + 1, WIN[2] - 1.5), (2.6, 2, 1.8),
              comp("TriggerInEvent", tagId="Player", evento=[call("ventana", "Detectar", False, "climbWindow"),
-                                                          call("misiones", "MisionID", 2, "MisionManage")])),
+                                                          call("misiones", "MisionID", 2, "MisionManage"),
+                                                          call("pista-flecha", "StopTargetPointer", component="pointer")])),
     ]
     # The window prompt: coming along the front of the house, the view turns to the kitchen window.
     window = dict(comando=ref("mision-ventana", "usaVentana"), control=ref("player", "controlador"),
@@ -546,17 +549,25 @@ WAY = nine("FOLLOW THE LANTERNS DOWN THE TRACK TO THE HOUSE", "SIGUE LOS FAROLES
            "FOLGE DEN LATERNEN DEN WEG HINUNTER ZUM HAUS", "SEGUI LE LANTERNE LUNGO IL SENTIERO FINO ALLA CASA",
            "SUIS LES LANTERNES LE LONG DU CHEMIN JUSQU'À LA MAISON", "沿着小路上的灯笼走到房子那里",
            "IKUTI LENTERA DI SEPANJANG JALAN SETAPAK KE RUMAH")
-HOUSE = nine("FIND A WAY INTO THE HOUSE", "BUSCA UNA FORMA DE ENTRAR EN LA CASA", "НАЙДИ, КАК ПОПАСТЬ В ДОМ",
-             "ENCONTRE UM JEITO DE ENTRAR NA CASA", "FINDE EINEN WEG INS HAUS", "TROVA UN MODO DI ENTRARE IN CASA",
-             "TROUVE UN MOYEN D'ENTRER DANS LA MAISON", "想办法进入房子", "CARI JALAN MASUK KE RUMAH")
+# At the gate: the front door is locked, the way in is the ladder by the lamp at the house's side.
+HOUSE = nine("THE DOOR IS LOCKED.\nA LADDER LEANS BY THE LAMP AT THE SIDE:\nCARRY IT TO THE LIT WINDOW",
+             "LA PUERTA ESTÁ CERRADA.\nHAY UNA ESCALERA JUNTO AL FAROL DEL COSTADO:\nLLÉVALA A LA VENTANA ILUMINADA",
+             "ДВЕРЬ ЗАПЕРТА.\nУ ФОНАРЯ СБОКУ ДОМА СТОИТ ЛЕСТНИЦА:\nОТНЕСИ ЕЁ К ОСВЕЩЁННОМУ ОКНУ",
+             "A PORTA ESTÁ TRANCADA.\nHÁ UMA ESCADA JUNTO À LANTERNA DO LADO:\nLEVE-A ATÉ A JANELA ACESA",
+             "DIE TÜR IST ZU.\nBEI DER LATERNE AN DER SEITE LEHNT EINE LEITER:\nTRAG SIE ZUM HELLEN FENSTER",
+             "LA PORTA È CHIUSA.\nUNA SCALA È VICINO ALLA LANTERNA SUL LATO:\nPORTALA ALLA FINESTRA ILLUMINATA",
+             "LA PORTE EST FERMÉE.\nUNE ÉCHELLE EST PRÈS DE LA LANTERNE DU CÔTÉ :\nPORTE-LA À LA FENÊTRE ÉCLAIRÉE",
+             "门锁着。\n房子侧面的灯笼旁靠着一把梯子：\n把它搬到亮着灯的窗下",
+             "PINTUNYA TERKUNCI.\nADA TANGGA DEKAT LENTERA DI SAMPING:\nBAWA KE JENDELA YANG TERANG")
+INSIDE = ["SEARCH THE GROUND FLOOR", "REGISTRA LA PLANTA BAJA", "ОБЫЩИ ПЕРВЫЙ ЭТАЖ", "VASCULHE O TÉRREO",
+          "DURCHSUCHE DAS ERDGESCHOSS", "PERQUISISCI IL PIANO TERRA", "FOUILLE LE REZ-DE-CHAUSSÉE", "搜查一楼",
+          "GELEDAH LANTAI BAWAH"]
 # After the three of the house: the lighter's pick or the track's head moves the hint to the track, the
 # gate on to the house.
 WAY_MISSION, HOUSE_MISSION = 4, 5
 
 
-def arrow_to(target):
-    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
-            call("pista-flecha", "StartTargetPointer", component="pointer")]
+arrow_to = prefab.arrow_to
 
 
 def way_mission():
@@ -591,11 +602,23 @@ def way_to_the_house():
     x, z = world.LANTERNS[last]
     # At the gate the arrow goes on to the loose ladder: the way in is by the kitchen window.
     out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
-        call("pista-flecha", "PointerTarget", {"object": "escalera-suelta"}, "pointer"),
-        call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
+        *arrow_to("escalera-suelta"), call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
         call("guia-camino-%d" % last, "SetActive", False)])))
-    # Someone left the porch lamp burning.
+    # Someone left the porch lamp burning, and a spare candle by the locked door.
     out += world.lantern("farol-porche", (61.6, G, 174.45), height=2.3, range_=7.0)
+    out.append(box("caja-vela-porche", PORCH_SPARE, (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks", tscale=(1, 1)))
+    out.append(pickup("vela-porche", "VelaPorche", (PORCH_SPARE[0], G + 0.61, PORCH_SPARE[2]), 3, "PickVela",
+                      {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
+                      (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
+    # A lamp at the house's corner shows the loose ladder from the gate; a candle on the kitchen's sill
+    # lights the window it goes to. Its light falls outside, on the wall and the ladder's spot: the
+    # kitchen behind stays as dark as the rest of the house.
+    out += world.lantern("farol-escalera", LADDER_LAMP, height=2.3, range_=8.0)
+    out.append(obj("vela-alfeizar", "VelaAlfeizar", position=[WIN[0] + 0.35, G + 0.95, WIN[2] - 0.25], components=[
+        comp("MeshRenderer", mesh="box", material={"color": [1, 0.9, 0.7], "emission": [1.6, 1.0, 0.45], "lit": False})],
+        scale=[0.05, 0.16, 0.05]))
+    out.append(obj("vela-alfeizar-luz", position=[WIN[0] + 0.35, G + 1.1, WIN[2] + 0.5], components=[
+        comp("Light", type="point", range=3.0, intensity=1.6, color=[1, 0.72, 0.4])]))
     return out
 
 
@@ -605,8 +628,7 @@ def wire_the_way(objs):
         prefab.fields(objs, prefix + "encendedor", "InteractuarObjeto")["evento"][0] += [
             call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-0-pie")
     prefab.fields(objs, "escalera-suelta", "pickEscalera")["comienzo"] += arrow_to("punto-escalera")
-    prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"].append(
-        call("pista-flecha", "StopTargetPointer", component="pointer"))
+    prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"] += arrow_to("ventana")
 
 
 def arrival():
@@ -856,7 +878,7 @@ def scene():
     # The ride and the restore fade the picture in themselves.
     # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
-        [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], "SEARCH THE GROUND FLOOR",
+        [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], {"texts": INSIDE},
         {"target": "ruta-escalera-arriba"}, way_mission(), house_mission()])
     ids = prefab.index(objs)
     player = ids["player"]

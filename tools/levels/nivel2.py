@@ -55,8 +55,39 @@ class Source:
 # ---- the player, the HUD and the services ----------------------------------------------------------------
 
 OPENING_HIDDEN = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
-MISSIONS = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "FIND SOMETHING TO BREAK THE BOARDS",
-            "GET TO THE BARN", "LEAVE BY THE BARN'S FAR GATE"]
+# The line shown as control comes back, and each mission's hint, in the player's language.
+BACK_DOOR_LINE = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "VUELVE A ENTRAR EN LA CASA POR LA PUERTA TRASERA",
+                  "ВЕРНИСЬ В ДОМ ЧЕРЕЗ ЗАДНЮЮ ДВЕРЬ", "VOLTE PARA A CASA PELA PORTA DOS FUNDOS",
+                  "GEH DURCH DIE HINTERTÜR ZURÜCK INS HAUS", "RIENTRA IN CASA DALLA PORTA SUL RETRO",
+                  "RETOURNE DANS LA MAISON PAR LA PORTE DE DERRIÈRE", "从后门回到房子里", "MASUK KEMBALI KE RUMAH LEWAT PINTU BELAKANG"]
+MISSIONS = [
+    {"texts": ["GET BACK INTO THE HOUSE BY THE BACK DOOR:\nACROSS THE FIELD, UNDER ITS LAMP",
+               "VUELVE A LA CASA POR LA PUERTA TRASERA:\nCRUZANDO EL CAMPO, BAJO SU FAROL",
+               "ВЕРНИСЬ В ДОМ ЧЕРЕЗ ЗАДНЮЮ ДВЕРЬ:\nЧЕРЕЗ ПОЛЕ, ПОД ЕЁ ФОНАРЁМ",
+               "VOLTE PARA A CASA PELA PORTA DOS FUNDOS:\nDO OUTRO LADO DO CAMPO, SOB A LANTERNA",
+               "ZURÜCK INS HAUS DURCH DIE HINTERTÜR:\nÜBER DAS FELD, UNTER IHRER LATERNE",
+               "RIENTRA IN CASA DALLA PORTA SUL RETRO:\nOLTRE IL CAMPO, SOTTO LA SUA LANTERNA",
+               "RETOURNE DANS LA MAISON PAR LA PORTE DE DERRIÈRE :\nDE L'AUTRE CÔTÉ DU CHAMP, SOUS SA LANTERNE",
+               "从后门回到房子里：\n穿过田野，就在它的灯下",
+               "MASUK KEMBALI LEWAT PINTU BELAKANG:\nDI SEBERANG LADANG, DI BAWAH LENTERANYA"]},
+    # Past the back door the arrow shows the wardrobe, the one place to hide from the Doctor.
+    {"texts": ["WHEN THE DOCTOR COMES, HIDE\nIN THIS ROOM'S WARDROBE.\nTHEN FIND SOMETHING TO BREAK THE BOARDS",
+               "SI VIENE EL DOCTOR, ESCÓNDETE\nEN EL ROPERO DE ESTE CUARTO.\nLUEGO BUSCA ALGO PARA ROMPER LAS TABLAS",
+               "КОГДА ИДЁТ ДОКТОР, ПРЯЧЬСЯ\nВ ШКАФ В ЭТОЙ КОМНАТЕ.\nПОТОМ НАЙДИ, ЧЕМ СЛОМАТЬ ДОСКИ",
+               "QUANDO O DOUTOR VIER, ESCONDA-SE\nNO ARMÁRIO DESTE QUARTO.\nDEPOIS ACHE ALGO PARA QUEBRAR AS TÁBUAS",
+               "KOMMT DER DOKTOR, VERSTECK DICH\nIM SCHRANK DIESES ZIMMERS.\nDANN FINDE ETWAS GEGEN DIE BRETTER",
+               "SE ARRIVA IL DOTTORE, NASCONDITI\nNELL'ARMADIO DI QUESTA STANZA.\nPOI TROVA QUALCOSA PER ROMPERE LE ASSI",
+               "SI LE DOCTEUR VIENT, CACHE-TOI\nDANS L'ARMOIRE DE CETTE PIÈCE.\nPUIS TROUVE DE QUOI BRISER LES PLANCHES",
+               "医生来时，\n躲进这个房间的衣柜。\n然后找东西砸开木板",
+               "SAAT DOKTER DATANG, BERSEMBUNYILAH\nDI LEMARI KAMAR INI.\nLALU CARI ALAT UNTUK MEMATAHKAN PAPAN"],
+     "target": "ropero-flecha"},
+    {"texts": ["GET TO THE BARN", "LLEGA AL GRANERO", "ДОБЕРИСЬ ДО АМБАРА", "CHEGUE AO CELEIRO", "GEH ZUR SCHEUNE",
+               "RAGGIUNGI IL FIENILE", "VA JUSQU'À LA GRANGE", "去谷仓", "PERGI KE LUMBUNG"]},
+    {"texts": ["LEAVE BY THE BARN'S FAR GATE", "SAL POR EL PORTÓN DEL FONDO DEL GRANERO",
+               "УХОДИ ЧЕРЕЗ ДАЛЬНИЕ ВОРОТА АМБАРА", "SAIA PELO PORTÃO DO FUNDO DO CELEIRO",
+               "GEH DURCH DAS HINTERE TOR DER SCHEUNE", "ESCI DAL CANCELLO IN FONDO AL FIENILE",
+               "SORS PAR LE PORTAIL DU FOND DE LA GRANGE", "从谷仓远端的大门离开", "KELUAR LEWAT GERBANG UJUNG LUMBUNG"]},
+]
 
 
 def player_and_services(story, house, tools_src):
@@ -73,6 +104,7 @@ def player_and_services(story, house, tools_src):
     src = story.by_id["player"]
     wake = copy.deepcopy([c for c in src["components"] if c["type"] == "WakeUp"][0])
     f = wake["fields"]
+    f["interactuar"] = ["Toque"]
     f["eventos"][2] = []
     f["eventos"][3] = f["eventos"][3] + [show("salida-vidrio")]
     f["eventos"][4] = [show("aviso-salir", False)]
@@ -80,8 +112,7 @@ def player_and_services(story, house, tools_src):
     f["eventos"][5] = [call("player", "set_parameter", "amx=0", "Animator"),
                        call("player", "set_parameter", "vidrio=0", "Animator"), show("mision-casa"),
                        # In the dark the hint's arrow shows the back door, until its checkpoint.
-                       call("pista-flecha", "PointerTarget", {"object": "respawn-2"}, "pointer"),
-                       call("pista-flecha", "StartTargetPointer", component="pointer")] + [
+                       *prefab.arrow_to("respawn-2")] + [
         show(b) for b in OPENING_HIDDEN]
     player["components"].append(wake)
     # The controls stay off the screen through the ride and the wreck (the restore shows them again).
@@ -91,12 +122,13 @@ def player_and_services(story, house, tools_src):
     player["children"].append(copy.deepcopy(index(story.scene["objects"])["quejido"]))
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
-    prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)])
+    prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)],
+                     prefab.texts(BACK_DOOR_LINE, "mision-casa"))
     # The prefab's way out of a hiding place; its label lets the press through to the button.
     salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False
     hud["children"].append(obj("mision-casa", active=False, components=[
-        rect((0, 200), (900, 60)), comp("Text", text=MISSIONS[0], font_size=26, alignment="middle_center",
+        rect((0, 200), (900, 60)), comp("Text", text=BACK_DOOR_LINE[0], font_size=26, alignment="middle_center",
                                         color=[1, 1, 1, 0.9], raycast_target=False),
         comp("destruir", tiempo=6, DestruccionAutomatica=True, objToDestroy=[], eventos=[[], [show("mision-casa", False)]])]))
     return out
@@ -180,8 +212,10 @@ def crash(story):
     wreck["rotation"] = [0, WRECK_YAW, 4]
     keep = [c for c in wreck["children"] if c["id"] in ("vidrio", "salida")]
     salida = [c for c in keep if c["id"] == "salida"][0]
-    # The bonnet to tap is the body's own: only its collider is kept.
+    # The bonnet to tap is the body's own: only its collider is kept, on a layer the tap's ray sees and
+    # the action button's does not (nothing there answers the button).
     salida["components"] = [c for c in salida["components"] if c["type"] != "MeshRenderer"]
+    salida["layer"] = "Toque"
     # The car as the tree left it: crumpled at the nose, the bonnet buckled, a front wheel torn off.
     paint = {"color": [0.2, 0.22, 0.3], "texture": "surfaces/rusty-metal", "texture_scale": [1, 1]}
     hulk = [obj("choque-carroceria", components=[comp("MeshRenderer", mesh="meshes/car/wreck.obj", material=paint)])]
@@ -241,7 +275,8 @@ def furnishing_objects():
 
 
 def house_lights():
-    out = []
+    # Someone left the lamp by the back door burning: the way in shows across the dark field.
+    out = world.lantern("farol-atras", (world.HOUSE_X[0] - 0.8, G, world.BACK_DOOR["pos"][2] + 1.5), height=2.3, range_=8.0)
     for k, (x, y, z) in enumerate([(56.5, G + 2.5, 163.0), (59.0, G + 2.5, 169.0), (63.5, G + 2.5, 166.0)]):
         out.append(obj("lampara-casa-%d" % k, position=[x, y, z], components=[
             comp("Light", type="point", color=[1, 0.75, 0.5], range=6, intensity=0.7)] + (
@@ -289,6 +324,9 @@ def doctor(house):
     dx, dz = WARDROBE[0] - (-3.5), WARDROBE[2] - 9.45
     rop = house.get("ropero")
     out.append(_shift(rop, dx, G, dz))
+    # The arrow past the back door points at the wardrobe's doors; it goes once the player is in.
+    out.append(marker("ropero-flecha", (WARDROBE[0], G + 1.0, WARDROBE[2] - 0.5)))
+    component(rop, "hide")["fields"]["eventos"][0].append(call("pista-flecha", "StopTargetPointer", component="pointer"))
     out.append(_shift(house.get("ropero-revision"), dx, G, dz))
     wps = []
     for k, p in enumerate(DOCTOR_WAYPOINTS):
@@ -331,7 +369,7 @@ def checkpoints():
     each moves the hint on: the boards to break, then the far gate."""
     s, y = world.BACK_DOOR_STAND, world.BARN_YARD_STAND
     return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90,
-                              events=[mission(2), call("pista-flecha", "StopTargetPointer", component="pointer")])
+                              events=[mission(2), *prefab.arrow_to("ropero-flecha")])
             + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0,
                                 events=[mission(4)]))
 
@@ -350,6 +388,7 @@ def restore():
                  + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
                   call("control-muerte", "idReset", 2, "ManageDead"), mission(2),
+                  *prefab.arrow_to("ropero-flecha"),
                   call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
                   call("sangre-restaurada-2", "Accion", component="Eventos")] + [show(b) for b in OPENING_HIDDEN]])])]
 

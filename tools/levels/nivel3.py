@@ -19,6 +19,7 @@ Route markers for replays: "ruta-3-N" (invisible, in walking order).
 import json
 
 from . import world
+from .prefab import arrow_to
 from .common import (ROOT, box, call, canvas, car_dressing, comp, component, delayed, dress_doctor, index, label,
                      load_scene, marker, obj, rect, ref, shape, show, stretch, take, van_model, zone)
 from .world import GROUND as G
@@ -43,10 +44,31 @@ def at(x, z, dy=0.0):
 
 # ---- the player, HUD and services -----------------------------------------------------------------
 
-MISSIONS = ["THE STATION HAS NO POWER.\nTHE GENERATOR IS BEHIND IT",
-            "FILL THE BIG FUEL CAN AT THE PUMP\nAND POUR IT INTO THE CAR",
-            "THE BONNET IS JAMMED.\nOPEN IT WITH THE KNIFE",
-            "GET IN THE CAR AND GO!"]
+# Each mission's hint in the player's language; the fuel can's also points the arrow at the can.
+MISSIONS = [
+    {"texts": ["THE STATION HAS NO POWER.\nTHE GENERATOR IS BEHIND IT", "LA ESTACIÓN NO TIENE LUZ.\nEL GENERADOR ESTÁ DETRÁS",
+               "НА ЗАПРАВКЕ НЕТ СВЕТА.\nГЕНЕРАТОР ЗА НЕЙ", "O POSTO ESTÁ SEM LUZ.\nO GERADOR FICA ATRÁS DELE",
+               "DIE TANKSTELLE HAT KEINEN STROM.\nDER GENERATOR STEHT DAHINTER", "LA STAZIONE NON HA CORRENTE.\nIL GENERATORE È DIETRO",
+               "LA STATION N'A PLUS DE COURANT.\nLE GÉNÉRATEUR EST DERRIÈRE", "加油站没电了。\n发电机在它后面",
+               "POM BENSIN TIDAK ADA LISTRIK.\nGENERATORNYA DI BELAKANG"]},
+    {"texts": ["THE BIG FUEL CAN IS IN THE STATION.\nFILL IT AT THE LIT PUMP,\nTHEN POUR IT INTO THE CAR",
+               "EL BIDÓN GRANDE ESTÁ EN LA ESTACIÓN.\nLLÉNALO EN EL SURTIDOR ENCENDIDO\nY VIÉRTELO EN EL AUTO",
+               "БОЛЬШАЯ КАНИСТРА В ЗДАНИИ ЗАПРАВКИ.\nНАПОЛНИ ЕЁ У КОЛОНКИ\nИ ЗАЛЕЙ В МАШИНУ",
+               "O GALÃO GRANDE ESTÁ NO POSTO.\nENCHA NA BOMBA ACESA\nE DESPEJE NO CARRO",
+               "DER GROSSE KANISTER IST IN DER TANKSTELLE.\nFÜLL IHN AN DER HELLEN ZAPFSÄULE\nUND GIESS IHN INS AUTO",
+               "LA TANICA GRANDE È NELLA STAZIONE.\nRIEMPILA ALLA POMPA ACCESA\nE VERSALA NELL'AUTO",
+               "LE GRAND BIDON EST DANS LA STATION.\nREMPLIS-LE À LA POMPE ALLUMÉE\nET VERSE-LE DANS LA VOITURE",
+               "大油桶在加油站里。\n在亮着的油泵加满，\n再倒进车里",
+               "JERIKEN BESAR ADA DI DALAM POM.\nISI DI POMPA YANG MENYALA\nLALU TUANG KE MOBIL"],
+     "target": "bidon"},
+    {"texts": ["THE BONNET IS JAMMED.\nOPEN IT WITH THE KNIFE", "EL CAPÓ ESTÁ TRABADO.\nÁBRELO CON EL CUCHILLO",
+               "КАПОТ ЗАКЛИНИЛО.\nОТКРОЙ ЕГО НОЖОМ", "O CAPÔ ESTÁ EMPERRADO.\nABRA COM A FACA",
+               "DIE MOTORHAUBE KLEMMT.\nÖFFNE SIE MIT DEM MESSER", "IL COFANO È BLOCCATO.\nAPRILO CON IL COLTELLO",
+               "LE CAPOT EST COINCÉ.\nOUVRE-LE AVEC LE COUTEAU", "引擎盖卡住了。\n用刀撬开它",
+               "KAP MESINNYA MACET.\nBUKA DENGAN PISAU"]},
+    {"texts": ["GET IN THE CAR AND GO!", "¡SUBE AL AUTO Y VETE!", "САДИСЬ В МАШИНУ И УЕЗЖАЙ!", "ENTRE NO CARRO E VÁ!",
+               "STEIG INS AUTO UND FAHR LOS!", "SALI IN AUTO E VAI!", "MONTE DANS LA VOITURE ET FILE !", "上车，快走！",
+               "MASUK KE MOBIL DAN PERGI!"]}]
 
 
 def services():
@@ -229,7 +251,7 @@ def station():
                    components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
                                comp("gasolinera", texto="texto-lleno", thisObj="surtidor-con-luz",
                                     evento=[call("revisar-tanque", "CambiarTagAndDestroy", "Interactuar",
-                                                 "RevisarGasolinera")],
+                                                 "RevisarGasolinera")] + arrow_to("tanque"),
                                     # The can is full: the pump is done with once its message has gone.
                                     final=[call("revisar-surtidor-lleno", "CambiarTagAndDestroy", "Untagged",
                                                 "RevisarGasolinera")])]))
@@ -243,6 +265,11 @@ def station():
               for k, z in enumerate((13.0, 21.0))]
     lights.append(obj("luz-tienda", position=list(at(12, 17, 2.9)),
                       components=[comp("Light", type="point", intensity=1.2, range=10, color=[1, 0.95, 0.8])]))
+    # A bare bulb over the big fuel can's crate.
+    lights.append(obj("luz-bidon", position=list(at(13.0, 14.0, 2.2)), components=[
+        comp("Light", type="point", intensity=1.2, range=4, color=[1, 0.9, 0.7])], children=[
+        obj("luz-bidon-bulbo", scale=[0.08, 0.1, 0.08], components=[comp("MeshRenderer", mesh="sphere", material={
+            "color": [1, 0.9, 0.7], "emission": [0.9, 0.75, 0.45, 1], "lit": False})])]))
     lights.append(shape("letrero", "box", at(-1, 17, 4.6), (0.2, 0.6, 5.0), (0.9, 0.9, 0.6),
                         name="Letrero"))
     lights[-1]["components"][0]["fields"]["material"]["emission"] = [0.9, 0.8, 0.3, 1]
@@ -321,7 +348,8 @@ def power_on():
             show("luces-gasolinera"),
             call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
             call("surtidor-sin-luz", "SetActive", False), call("aviso-puerta", "SetActive", False),
-            show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage")]
+            show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage"),
+            ] + arrow_to("bidon")
 
 
 def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, extra=()):
@@ -380,7 +408,8 @@ def car():
                  botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
                  # In hand it follows the carry point every frame, until it is dropped or poured.
                  recogerBidon=[call("bidon", "Posicionar", CAN_FOLLOW, "TakeGas"),
-                               call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")])],
+                               call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")]
+                 + arrow_to("surtidor-con-luz"))],
             children=[marker("bidon-centro", (0, 0.3, 0))]),
         box("caja-bidon-grande", at(13.0, 14.0, 0.2), (0.6, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"),
         marker("bidon-levantar", at(13.0, 14.0, 0.6)),
@@ -393,7 +422,8 @@ def car():
                                 comp("Tanque", jugador="player", pos=["tanque-pos", "tanque-vertedor", "bidon-mano"],
                                      tiempoPos=[0.6], tiempoMirar=[0.5], angulos=[[0, 0, 0]], botones=HUD_BUTTONS,
                                      Libreria="libreria", bidon="bidon", tapa="tanque-tapa", mano="bidon-mano",
-                                     fin=[call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
+                                     fin=[call("pista-flecha", "StopTargetPointer", component="pointer"),
+                                          call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
                                           call("misiones", "MisionID", 3, "MisionManage"),
                                           show("zona-capo")])]),
                 obj("tanque-tapa", position=[0.92, 0.8, -1.4], components=[comp("Animator", controller="outside-parts")]),

@@ -14,8 +14,9 @@ Keyword arguments (all optional):
                Without one, libreria.Doctor holds the chase music "persecucion" (its ChaseSound is what
                the grab sequence and the revive drive).
     missions   the hint of each mission, by mission number from 1: a string shows that text in the hint
-               view, {"target": ID} points the objective arrow at object ID, a list is taken as the
-               mission's own event list. Mission 0 shows nothing.
+               view, {"texts": nine strings by language index} shows the one of the player's language
+               (with "target": ID it also points the objective arrow at object ID), {"target": ID} alone
+               points the arrow, a list is taken as the mission's own event list. Mission 0 shows nothing.
     dead_events  the revive's event list per checkpoint number (`ManageDead.eventos`).
     hud_shown  the inventory and hint buttons shown from the start (default: levels 2 and 3; in level 1
                the tutorial or the checkpoint restore shows them).
@@ -474,11 +475,22 @@ def _inventory_panel():
         *uses], active=False)
 
 
+def arrow_to(target):
+    """The hint's objective arrow on object `target`, shown."""
+    return [call("pista-flecha", "PointerTarget", {"object": target}, "pointer"),
+            call("pista-flecha", "StartTargetPointer", component="pointer")]
+
+
 def _missions_view(missions):
     eventos = [[]]
+    words = []  # the hints written in the player's language, one Textos entry each
     for m in missions:
         if isinstance(m, str):
             eventos.append([show("pista-vista"), call("pista-texto", "set_text", m, "Text")])
+        elif isinstance(m, dict) and "texts" in m:
+            eventos.append([show("pista-vista"), call("pista-palabras", "Ejecutar", len(words), "Textos")]
+                           + (arrow_to(m["target"]) if "target" in m else []))
+            words.append(texts(m["texts"], "pista-texto"))
         elif isinstance(m, dict):
             eventos.append([call("misiones", "MostrarUbicacion", {"object": m["target"]}, "MisionManage")])
         else:
@@ -496,7 +508,8 @@ def _missions_view(missions):
     return obj("misiones", "MisionManage", components=[stretch(), comp(
         "MisionManage", rewardAd=ref("anuncio", "RewardAd"), Libreria=ref("libreria", "libreria"),
         infoToShow=txt("anuncio-info"), idReward=REWARD_HINT, eventos=eventos)],
-        children=[obj("pista-nada", components=[rect()]), vista, flecha])
+        children=[obj("pista-nada", components=[rect()]), vista, flecha]
+        + ([obj("pista-palabras", components=[comp("Textos", textos=words)])] if words else []))
 
 
 def _hud(room, missions, hud_shown):

@@ -14,7 +14,8 @@ GROUND = 27.6
 
 LAYERS = {"8": "Suelo", "9": "Puerta", "10": "PickUp", "11": "Mueble", "12": "Pared", "13": "Estante",
           "14": "Obstaculo", "15": "Escondite", "16": "Jugador", "18": "Vista", "19": "Enemigo", "20": "Consejo",
-          "21": "Borde", "22": "MarcaPuerta"}
+          "21": "Borde", "22": "MarcaPuerta", "23": "Toque"}
+# "Toque": what only a tap on the screen reaches (the wreck's way out), never the action button's ray.
 
 
 def settings(fog_end=60):

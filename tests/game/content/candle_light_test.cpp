@@ -6,6 +6,7 @@
 #include "engine/render/light.h"
 #include "items/candle.h"
 #include "player/controller.h"
+#include "player/look_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,9 @@ TEST_F(CandleLight, TheHouseIsDarkBeyondAFewMetresOfTheCandle) {
     vela.handleVelaBoton();
     run_for(4.0f);
     ASSERT_TRUE(comp<game::controlador>("player").velaOn) << "the candle burns in the hand";
+    // Lighting the candle swings the view round; the body follows the look camera's yaw, east again.
+    comp<game::cam>("camara").xAngle = 90.0f;
+    step(2);
 
     const float near = light_on_floor(ahead(0.8f)), far = light_on_floor(ahead(3.8f));
     EXPECT_GT(near, 0.45f) << "the floor at the feet shows by the candle";

@@ -3,9 +3,12 @@
 #include "nivel2_fixture.h"
 
 #include "ads/hints.h"
+#include "engine/render/light.h"
+#include "items/candle.h"
 #include "player/controller.h"
 #include "player/pointer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,7 +182,92 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
     EXPECT_EQ(targets, (std::vector<std::string>{"farol-0-pie", "farol-1-pie", "farol-2-pie", "farol-3-pie",
                                                  "farol-4-pie", "escalera-suelta"}));
     EXPECT_TRUE(arrow_shown()) << "past the gate the arrow shows the ladder that leads in";
-    EXPECT_EQ(hint(), "FIND A WAY INTO THE HOUSE") << "at the gate the hint turns to getting into the house";
+    EXPECT_THAT(hint(), testing::HasSubstr("A LADDER LEANS BY THE LAMP"))
+        << "at the gate the hint turns to the way into the house";
+}
+
+// With the candle lit in the hand the spares are taken as without one: each goes onto the stack, and
+// the candle burns on.
+TEST_F(LevelOneWay, ASpareIsTakenWithTheCandleLitInTheHand) {
+    beside_the_car();
+    auto& ctl = comp<game::controlador>("player");
+    auto& vela = comp<game::VelaInventarioUpdate>("vela");
+    for (const char* item : {"final-vela", "final-encendedor"}) {
+        ASSERT_TRUE(walk_to(item, 1.0f, 10.0f));
+        look_at(item);
+        key("e");
+        run_for(3.0f);
+    }
+    click("boton-vela");
+    ASSERT_GE(until([&] { return ctl.velaOn && !ctl.mascara; }, 5.0f), 0.0f) << "the candle was never lit";
+    ASSERT_EQ(vela.cantidad, 0) << "the lit candle is the only one";
+    struct Case {
+        const char* spare;
+        float dx, dz;  // where the player stands, from the spare
+    };
+    int held = 0;
+    for (Case c : {Case{"vela-camino-1", -1.0f, 0.0f}, Case{"vela-camino-3", 0.0f, 1.0f}, Case{"vela-porche", 0.0f, 0.9f}}) {
+        SCOPED_TRACE(c.spare);
+        engine::Vec3 p = get(c.spare).transform().position();
+        get("player").transform().set_position({p.x + c.dx, p.y - 0.5f, p.z + c.dz});
+        run_for(1.0f);
+        look_at(c.spare);
+        EXPECT_TRUE(ctl.interactuar) << "the hand shows at the spare";
+        key("e");
+        run_for(3.0f);
+        EXPECT_EQ(find(c.spare), nullptr) << "not taken";
+        EXPECT_EQ(vela.cantidad, ++held) << "not on the stack";
+        EXPECT_TRUE(ctl.velaOn) << "the candle in the hand went out";
+    }
+}
+
+// From the gate in, as a newcomer finds it in the dark: the hint names the ladder by the lamp, a lamp
+// lights the ladder and its spot by the window, and the arrow goes on ladder, spot, window, then off
+// once inside.
+TEST_F(LevelOneWay, FromTheGateTheLightsAndTheArrowLeadInByTheLadder) {
+    beside_the_car();
+    // The lamps that light a place (the player, and the candle in the hand, are far off at the car; the
+    // spot's own glow does not count).
+    const auto lamps_at = [&](const std::string& place) {
+        engine::Vec3 p = get(place).transform().position();
+        int n = 0;
+        for (engine::Light* l : world->find_objects_of_type<engine::Light>()) {
+            if (!l->is_active_and_enabled() || l->type != engine::LightType::point || l->intensity <= 0.0f) continue;
+            const std::string& id = l->object().scene_id();
+            if (id.rfind("punto-escalera", 0) == 0) continue;
+            if (engine::vec::magnitude(l->transform().position() - p) < l->range * 0.8f) ++n;
+        }
+        return n;
+    };
+    for (const char* place : {"escalera-suelta", "punto-escalera-pos", "ventana-fuera"})
+        EXPECT_GE(lamps_at(place), 1) << place << " lies in the dark";
+
+    get("player").transform().set_position({59.0f, kGround + 0.1f, 192.0f});
+    view().xAngle = 180.0f;
+    run_for(0.5f);
+    ASSERT_TRUE(walk_to("vista-casa", 1.0f, 10.0f));
+    run_for(5.0f);  // the house shows itself
+    EXPECT_EQ(arrow_target(), find("escalera-suelta"));
+    EXPECT_TRUE(arrow_shown());
+    EXPECT_THAT(hint(), testing::HasSubstr("A LADDER LEANS BY THE LAMP")) << "the hint says what to look for";
+
+    const auto act_at = [&](const std::vector<std::string>& way, const std::string& look, float after) {
+        for (const std::string& m : way) ASSERT_TRUE(walk_to(m, 0.6f, 20.0f)) << "could not reach " << m;
+        look_at(look);
+        key("e");
+        run_for(after);
+    };
+    act_at({"ruta-frente-0", "ruta-esquina", "ruta-escalera"}, "mira-escalera", 6.0f);
+    ASSERT_TRUE(comp<game::controlador>("player").cargando) << "the ladder was not taken";
+    EXPECT_EQ(arrow_target(), find("punto-escalera"));
+    EXPECT_TRUE(arrow_shown());
+    act_at({"ruta-esquina", "punto-escalera-pos"}, "punto-escalera", 5.0f);
+    ASSERT_TRUE(shown("ventana")) << "the ladder was not set down";
+    EXPECT_EQ(arrow_target(), find("ventana")) << "once the ladder stands the arrow shows the window";
+    EXPECT_TRUE(arrow_shown());
+    act_at({"ventana-fuera"}, "ventana", 5.0f);
+    ASSERT_LT(at().z, 171.5f) << "not through the window";
+    EXPECT_FALSE(arrow_shown()) << "inside, the arrow has done its work";
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // once the moment is over.
 #include "nivel2_fixture.h"
 
+#include "ads/hints.h"
 #include "enemies/doctor.h"
+#include "engine/core/log.h"
+#include "player/pointer.h"
+#include "story/crash_ride.h"
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
 #include "engine/input/replay.h"
 #include "engine/audio/audio_system.h"
 #include "engine/render/light.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +153,90 @@ TEST_F(Nivel2, TheSwipePromptGoesAtTheEscapeAndAtTheMiss) {
         EXPECT_EQ(find("zona-agarre") == nullptr, escape) << "an escape ends the grab for good";
         EXPECT_EQ(died, !escape) << "a miss kills";
     }
+}
+
+// In the dark after the wreck: a lamp burns by the back door, and past it the hint's arrow shows the
+// wardrobe and the hint says to hide there, until the player is in it.
+TEST_F(Nivel2, PastTheBackDoorTheArrowShowsTheWardrobeUntilThePlayerHides) {
+    ASSERT_TRUE(enter(2));
+    run_for(1.0f);
+    // A lamp, not what the player holds, within half its reach of the back door.
+    engine::Vec3 door = get("respawn-2").transform().position(), eye = get("camara").transform().position();
+    bool lit = false;
+    for (engine::Light* l : world->find_objects_of_type<engine::Light>())
+        if (l->is_active_and_enabled() && l->type == engine::LightType::point &&
+            engine::vec::magnitude(l->transform().position() - eye) > 1.0f &&
+            engine::vec::magnitude(l->transform().position() - door) < l->range * 0.5f)
+            lit = true;
+    EXPECT_TRUE(lit) << "the back door lies in the dark";
+
+    auto& arrow = comp<game::pointer>("pista-flecha");
+    EXPECT_EQ(arrow.target.get(), find("ropero-flecha")) << "the arrow shows the wardrobe";
+    EXPECT_TRUE(shown("pista-flecha-img"));
+    comp<game::MisionManage>("misiones").VerPublicidad();
+    step(1);
+    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("WARDROBE")) << "the hint says where to hide";
+    click("pista-cerrar");
+
+    auto script = engine::parse_replay(std::string(in_by_the_back_door) + R"(
++0   walk-to ruta-2-4 0.4 10
++0   look-at ropero-frente 5
++0   key-down e
++0.1 key-up e
+)");
+    ASSERT_TRUE(script.ok()) << script.error;
+    world->system<engine::ReplayPlayer>().play(std::move(script));
+    auto& ctl = comp<game::controlador>("player");
+    ASSERT_GE(until([&] { return ctl.escondido; }, 30.0f), 0.0f) << "never got into the wardrobe";
+    EXPECT_FALSE(shown("pista-flecha-img")) << "in the wardrobe the arrow has done its work";
+}
+
+// The hint speaks the player's language: the wardrobe's line in English, German and Chinese.
+TEST_F(Nivel2, TheHintIsInThePlayersLanguage) {
+    struct Case {
+        int idioma;
+        const char* word;
+    };
+    for (Case c : {Case{0, "WARDROBE"}, Case{4, "SCHRANK"}, Case{7, "衣柜"}}) {
+        SCOPED_TRACE(c.idioma);
+        world.reset();
+        world = std::make_unique<engine::World>();
+        kv().set_int("idioma", c.idioma);
+        ASSERT_TRUE(enter(2));
+        run_for(1.0f);
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        step(1);
+        EXPECT_THAT(text("pista-texto"), testing::HasSubstr(c.word));
+    }
+}
+
+// The wreck's way out answers a tap on the screen, not the action button: looking at the bonnet
+// afterwards shows no hand, and E there sends nothing that nobody answers.
+TEST_F(Nivel2, TheWrecksBonnetIsATapNotAnAction) {
+    ASSERT_TRUE(enter(1));
+    const engine::LayerMask tap = comp<game::WakeUp>("player").interactuar;
+    world.reset();
+    world = std::make_unique<engine::World>();
+    ASSERT_TRUE(enter(2));
+    run_for(1.0f);
+    engine::Object& bonnet = get("salida");
+    EXPECT_TRUE(tap.contains(bonnet.layer())) << "the tap cannot reach it";
+    engine::Vec3 b = bonnet.transform().position();
+    engine::Vec3 out = b + engine::Vec3(1.0f, 0.0f, 0.6f);
+    get("player").transform().set_position({out.x, at().y + 0.3f, out.z});
+    run_for(1.0f);
+    auto& ctl = comp<game::controlador>("player");
+    bool hand = false;
+    for (int i = 0; i < 30; ++i) {
+        look_at("salida");
+        hand = hand || (ctl.PickUpDisponible && ctl.ray.collider_ref.get() && &ctl.ray.collider_ref.get()->object() == &bonnet);
+    }
+    engine::log::clear_captured();
+    key("e");
+    run_for(0.5f);
+    EXPECT_FALSE(hand) << "the action button offers the bonnet";
+    for (const auto& l : engine::log::captured())
+        EXPECT_EQ(l.text.find("has no receiver"), std::string::npos) << l.text;
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(Nivel2, TheHintFollowsTheMissionsAsTheStoryMovesOn) {
         const char* beat;  // what happens after the load
         const char* hint;
     };
-    for (Case c : {Case{2, "", "FIND SOMETHING TO BREAK THE BOARDS"}, Case{2, "boards", "GET TO THE BARN"},
+    for (Case c : {Case{2, "", "WHEN THE DOCTOR COMES, HIDE\nIN THIS ROOM'S WARDROBE.\nTHEN FIND SOMETHING TO BREAK THE BOARDS"}, Case{2, "boards", "GET TO THE BARN"},
                    Case{2, "yard", "LEAVE BY THE BARN'S FAR GATE"}, Case{3, "", "LEAVE BY THE BARN'S FAR GATE"}}) {
         SCOPED_TRACE(std::to_string(c.checkpoint) + " " + c.beat);
         world.reset();

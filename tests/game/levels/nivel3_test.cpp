@@ -2,6 +2,10 @@
 // the restore of each of its checkpoints, and ten seconds of play without an error.
 #include "level_run.h"
 
+#include "ads/hints.h"
+#include "engine/render/light.h"
+#include "player/pointer.h"
+
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
@@ -15,6 +19,7 @@
 #include "items/car_escape.h"
 #include "items/fuel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +165,27 @@ TEST_F(Nivel3, TheStationStaysShutUntilTheGeneratorRuns) {
     EXPECT_EQ(get("capo").tag(), "Untagged");
     EXPECT_EQ(get("puerta-auto").tag(), "Untagged");
     EXPECT_EQ(get("surtidor-sin-luz").tag(), "Interactuar") << "the dead pump says why";
+}
+
+// With the power on, the hint says where the big fuel can is and its arrow points at it, and a bulb
+// over its crate shows it in the dark station.
+TEST_F(Nivel3, WithThePowerOnTheHintAndALightShowTheBigFuelCan) {
+    arrive(4);
+    fresh_world();
+    ASSERT_EQ(play("Cargando-3", "+0.0 wait-scene nivel-3 20\n+1.5 quit\n", 30.0f), 0) << replay_errors();
+    engine::Vec3 can = get("bidon").transform().position();
+    bool lit = false;
+    for (engine::Light* l : world->find_objects_of_type<engine::Light>())
+        if (l->is_active_and_enabled() && l->type == engine::LightType::point && l->intensity > 0.5f &&
+            engine::vec::magnitude(l->transform().position() - can) < l->range * 0.6f)
+            lit = true;
+    EXPECT_TRUE(lit) << "the can lies in the dark";
+    comp<game::MisionManage>("misiones").VerPublicidad();
+    step(2);
+    EXPECT_TRUE(shown("pista-vista"));
+    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("THE BIG FUEL CAN IS IN THE STATION")) << "the hint says where";
+    EXPECT_EQ(comp<game::pointer>("pista-flecha").target.get(), find("bidon"));
+    EXPECT_TRUE(shown("pista-flecha-img")) << "the arrow shows the can";
 }
 
 // Killed by the car with the enemies about: the revive stands the player by the car again and sends
