@@ -10,6 +10,7 @@
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/store/store.h"
+#include "engine/ui/graphic.h"
 #include "shell/save_state.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -109,6 +111,18 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             if (const char* dir = std::getenv("BENCH_WINDOW_SHOTS"))
                 world.system<RenderSystem>().screenshot(std::string(dir) + "/" + scene + "-" + std::to_string(checkpoint) +
                                                         "-" + std::to_string(state.range(0)) + ".png");
+            // BENCH_WINDOW_UI=1 lists the UI the frame draws, back to front: what lies over the 3D image.
+            if (const char* ui = std::getenv("BENCH_WINDOW_UI"); ui && std::atoi(ui) != 0)
+                for (const auto& item : world.system<RenderSystem>().last_frame().ui) {
+                    auto* img = dynamic_cast<const Image*>(item.graphic);
+                    auto* txt = dynamic_cast<const Text*>(item.graphic);
+                    const auto& k = item.corners;
+                    std::fprintf(stderr, "ui %s %-24s alpha %.3f colour %.2f %.2f %.2f %s (%g,%g)-(%g,%g)\n",
+                                 img ? "image" : txt ? "text " : "other", item.graphic->object().scene_id().c_str(),
+                                 item.alpha, item.graphic->color.x, item.graphic->color.y, item.graphic->color.z,
+                                 img ? img->sprite.c_str() : txt ? txt->text.substr(0, 20).c_str() : "", k[0].x, k[0].y,
+                                 k[2].x, k[2].y);
+                }
             // The whole process's CPU (the software renderer's threads too) per frame: steadier
             // than the wall clock on a loaded machine.
             timespec t0{}, t1{};
