@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -123,6 +124,30 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
                                  img ? img->sprite.c_str() : txt ? txt->text.substr(0, 20).c_str() : "", k[0].x, k[0].y,
                                  k[2].x, k[2].y);
                 }
+            // BENCH_WINDOW_LIGHTS=1 lists the frame's lights, then each opaque draw with more than
+            // one: its box and, for each light, its kind, strength and how far it is from the box.
+            if (const char* li = std::getenv("BENCH_WINDOW_LIGHTS"); li && std::atoi(li) != 0) {
+                const FrameData& f = world.system<RenderSystem>().last_frame();
+                for (std::size_t i = 0; i < f.lights.size(); ++i) {
+                    const DrawLight& l = f.lights[i];
+                    std::fprintf(stderr, "light %zu type %d colour %.3f %.3f %.3f range %.2f at %.2f %.2f %.2f\n", i,
+                                 static_cast<int>(l.type), l.color.x, l.color.y, l.color.z, l.range, l.position.x,
+                                 l.position.y, l.position.z);
+                }
+                for (const DrawMesh& d : f.opaque) {
+                    if (d.light_count < 2) continue;
+                    Bounds b = d.mesh->bounds().transformed(d.model);
+                    std::fprintf(stderr, "draw %-20s %5zu tris box %.1f %.1f %.1f - %.1f %.1f %.1f:", d.mesh->name.c_str(),
+                                 d.mesh->indices.size() / 3, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y,
+                                 b.max.z);
+                    for (int i = 0; i < d.light_count; ++i) {
+                        const DrawLight& l = f.lights[d.lights[i]];
+                        float near = l.type == LightType::directional ? 0.0f : std::sqrt(b.sqr_distance(l.position));
+                        std::fprintf(stderr, " [%d t%d %.2f/%.1f]", d.lights[i], static_cast<int>(l.type), near, l.range);
+                    }
+                    std::fprintf(stderr, "\n");
+                }
+            }
             // The whole process's CPU (the software renderer's threads too) per frame: steadier
             // than the wall clock on a loaded machine.
             timespec t0{}, t1{};

@@ -438,6 +438,88 @@ TEST_F(Pixels, ScreenWideImagesOverASmallerImageShowAsTheUiWould) {
     Quality::set_level(5);
 }
 
+// Under a screen effect the screen-wide images lie over its result, each blended over what the
+// ones before it left, in their order: plain and textured ones, more of them than one pass lays,
+// at every scale of the 3D image. A double image does not double them.
+TEST_F(Pixels, ScreenWideImagesUnderAScreenEffectBlendInTheirOrder) {
+    // Opaque red on the left half, clear on the right.
+    std::string file = (std::filesystem::temp_directory_path() / ("layer-" + std::to_string(getpid()) + ".tga")).string();
+    {
+        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, H, 0, 32, 0x28};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int v : {0, 0, 255, 255}) tga.push_back(static_cast<std::uint8_t>(x < W / 2 ? v : 0));  // BGRA
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    Camera& cam = camera();
+    cam.clear_color = Color(0.2f, 0.4f, 0.6f, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    shape("box", Vec3(0, 0, 5), Color(1, 1, 0, 1));  // an edge for the double image to shift
+    auto& blood = cam.object().add_component<ScreenBlood>();
+    auto& dv = cam.object().add_component<DoubleVision>();
+    Object& c = canvas();
+    struct Layer {
+        Color color;
+        bool textured;
+    };
+    const Layer layers[] = {{{0.1f, 0.9f, 0.3f, 0.5f}, false}, {{1, 1, 1, 0.7f}, true},
+                            {{0.9f, 0.1f, 0.8f, 0.25f}, false}, {{0.0f, 0.0f, 1.0f, 0.4f}, false},
+                            {{1, 1, 0, 0.3f}, true}};
+    std::vector<Image*> images;
+    for (const Layer& l : layers) {
+        auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+        if (l.textured) img.sprite = file;
+        images.push_back(&img);
+    }
+    auto show = [&](bool on) {
+        for (std::size_t i = 0; i < images.size(); ++i) images[i]->color = on ? layers[i].color : Color(1, 1, 1, 0);
+    };
+    struct Case {
+        const char* effect;
+        float blood, doubled;
+        int quality;
+    };
+    for (const Case& k : {Case{"blood", 0.6f, 0.0f, 5}, Case{"blood", 0.6f, 0.0f, 0}, Case{"double", 0.0f, 1.0f, 5},
+                          Case{"both", 0.4f, 0.7f, 2}}) {
+        SCOPED_TRACE(testing::Message() << k.effect << " at quality " << k.quality);
+        Quality::set_level(k.quality);
+        ScreenBlood::set_strength(k.blood);
+        dv.set_amount(k.doubled);
+        show(false);
+        PixelImage under = frame();
+        show(true);
+        PixelImage p = frame();
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                auto u = under.at(x, y), got = p.at(x, y);
+                float want[3] = {float(u[0]), float(u[1]), float(u[2])};
+                for (const Layer& l : layers) {
+                    // The texture's red on the left half; clear on the right.
+                    bool clear = l.textured && x >= W / 2;
+                    float a = clear ? 0.0f : l.color.w;
+                    Vec3 rgb = l.textured ? Vec3(l.color.x, 0, 0) : Vec3(l.color);
+                    for (int ch = 0; ch < 3; ++ch) want[ch] = want[ch] * (1 - a) + 255.0f * rgb[ch] * a;
+                }
+                bool off = false;
+                for (int ch = 0; ch < 3; ++ch) off |= std::abs(got[ch] - want[ch]) > 4.0f;
+                // The texture's edge column is a blend of both halves.
+                if (off && std::abs(x - W / 2) > 1 && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << got[0] << " " << got[1] << " " << got[2]
+                                  << " want " << want[0] << " " << want[1] << " " << want[2];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    ScreenBlood::set_strength(0.0f);
+    blood.set_enabled(false);
+    dv.set_enabled(false);
+    std::filesystem::remove(file);
+    Quality::set_level(5);
+}
+
 // A scene's load readies the shader variants its frames draw with, also those a light that is
 // dark at the load (a candle, lightning) brings when it comes on: the frames after build none.
 TEST_F(Pixels, ASceneLoadReadiesTheVariantsOfItsFramesAndItsHiddenPictures) {
