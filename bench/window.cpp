@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/render/effects.h"
 #include "engine/render/environment.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_system.h"
@@ -100,6 +101,13 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
                     list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
                     for (const auto& o : world.objects())
                         if (o->alive() && o->scene_id() == id) o->set_active(false);
+                }
+            // BENCH_WINDOW_UNHURT=1: the frame without the screen's blood (its tint off and the damage
+            // image hidden), as a player not hurt sees it.
+            if (const char* unhurt = std::getenv("BENCH_WINDOW_UNHURT"); unhurt && std::atoi(unhurt) != 0)
+                for (const auto& o : world.objects()) {
+                    if (auto* b = o->get_component<ScreenBlood>()) b->set_enabled(false);
+                    if (o->alive() && o->scene_id() == "sangre") o->set_active(false);
                 }
             // BENCH_WINDOW_WHOLE=1 draws every mesh whole, with all its lights: the frame as it
             // costs without cutting draws by their lights' reach.
