@@ -899,8 +899,19 @@ bool GLBackend::light_reach(const FrameData& f, const DrawMesh& d, const glm::ma
         }
         near = true;
         // The part of the draw's box within the light's range, a little wider against rounding.
+        // Along each axis a point of the box is no farther from the light than the range leaves
+        // after the least distance along the other two: a floor under a lamp is lit in a disc
+        // narrower than the lamp's range.
         float r = l.range * 1.01f + 1e-3f;
-        Bounds b{glm::max(box.min, l.position - Vec3(r)), glm::min(box.max, l.position + Vec3(r))};
+        Vec3 gap = glm::max(glm::max(box.min - l.position, l.position - box.max), Vec3(0.0f));
+        Vec3 sq = gap * gap;
+        float left = r * r - sq.x - sq.y - sq.z;
+        if (left < 0.0f) {
+            reach[i] = PixelRect{};
+            continue;
+        }
+        Vec3 half(std::sqrt(left + sq.x), std::sqrt(left + sq.y), std::sqrt(left + sq.z));
+        Bounds b{glm::max(box.min, l.position - half), glm::min(box.max, l.position + half)};
         bool none = b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z;
         reach[i] = none ? PixelRect{} : screen_rect(b, vp, view);
     }

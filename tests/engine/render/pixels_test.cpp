@@ -169,6 +169,8 @@ TEST_F(Pixels, AFloorCutByItsLampsReachIsTheFloorDrawnWhole) {
        "components": [{"type": "Light", "fields": {"type": "point", "range": 5, "intensity": 2}}]},
       {"id": "l6", "name": "Gone", "position": [0, 0.5, -20],
        "components": [{"type": "Light", "fields": {"type": "point", "range": 5, "intensity": 2}}]},
+      {"id": "l7", "name": "High", "position": [-1, 2.2, 6],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 3, "intensity": 6}}]},
       {"id": "l4", "name": "Far", "position": [30, 0.5, 18],
        "components": [{"type": "Light", "fields": {"type": "point", "range": 3, "intensity": 2}}]},
       {"id": "l5", "name": "Torch", "position": [1, 3, 4], "rotation": [90, 0, 0],
