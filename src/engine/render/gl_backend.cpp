@@ -403,23 +403,12 @@ void main() {
 )";
 
 // Variant switches: DOUBLE (double vision), BLOOD (the screen's blood); with neither it copies.
-// LAYERn: screen-wide images laid over the result in order, as blending them after the pass would
-// (TEXn: the image has a texture, else its plain colour).
 const char* kPostFS = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform float u_double;
 uniform float u_blood;
-uniform sampler2D u_layer_tex[3];
-uniform vec4 u_layer_color[3];
 out vec4 o_color;
-
-// Sampler arrays take constant indices only: a macro, not a function.
-#define LAY(i, textured) { \
-    vec4 l = u_layer_color[i]; \
-    if (textured) l *= texture(u_layer_tex[i], v_uv); \
-    c = mix(c, l.rgb, l.a); }
-
 void main() {
     vec3 c = texture(u_scene, v_uv).rgb;
 #if DOUBLE
@@ -431,15 +420,6 @@ void main() {
     float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
     float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
     c = mix(c, vec3(0.35, 0.0, 0.02), a);
-#endif
-#if LAYER0
-    LAY(0, TEX0 != 0)
-#endif
-#if LAYER1
-    LAY(1, TEX1 != 0)
-#endif
-#if LAYER2
-    LAY(2, TEX2 != 0)
 #endif
     o_color = vec4(c, 1.0);
 }
@@ -455,9 +435,8 @@ enum QuadSwitch : unsigned {
     kQuadAdditive = 1u << 5,
 };
 
-const char* const kPostSwitches[] = {"DOUBLE", "BLOOD", "LAYER0", "LAYER1", "LAYER2", "TEX0", "TEX1", "TEX2"};
-enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1, kLayer0 = 1u << 2, kTex0 = 1u << 5 };
-constexpr int kPostLayers = 3;
+const char* const kPostSwitches[] = {"DOUBLE", "BLOOD"};
+enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1 };
 
 struct Vertex {
     float x, y, z;
@@ -649,16 +628,6 @@ private:
     // The UI items before the returned index are images over the whole screen and items that draw
     // nothing: with the 3D image drawn smaller, they are drawn into it, at its size.
     std::size_t screen_overlays(const FrameData& f) const;
-    // The first of those images, as the post pass lays them over its result (at most kPostLayers):
-    // each drawn after it would be another pass over every pixel of the screen.
-    struct PostLayers {
-        unsigned key = 0;  // the post variant's layer switches
-        int count = 0;
-        GLuint tex[kPostLayers] = {};
-        Color color[kPostLayers] = {};
-        std::size_t ui_first = 0;  // the UI items drawn after the pass
-    };
-    PostLayers post_layers(const FrameData& f);
     std::shared_ptr<Texture> sprite(const Image& img);
     unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const {
         return mesh_switches(f, d, d.lights.data(), d.light_count);
@@ -688,8 +657,7 @@ private:
     Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
                             {{"u_main", 0}, {"u_lightmap", 1}}, mesh_light_defines};
     Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
-    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)},
-                            {{"u_scene", 0}, {"u_layer_tex[0]", 1}, {"u_layer_tex[1]", 2}, {"u_layer_tex[2]", 3}}};
+    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
     int scene_w_ = 0, scene_h_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0, empty_vao_ = 0;
@@ -1307,11 +1275,12 @@ const GLBackend::AlphaMap& GLBackend::alpha_map(const Texture& t) {
     return a;
 }
 
-// A screen-wide overlay (rain on the lens) is mostly texels of alpha 0, which blend to what is
-// already there. Drawn only within the scissor boxes of the screen tiles whose texels are not all
-// clear, the same triangles give the same pixels there and leave the rest as they were. Only for
-// an upright rectangle magnifying its texture, so that only the base level's texels, each pixel
-// reading the 2x2 around it, are sampled.
+// A screen-wide overlay (rain on the lens, the blood's clear middle) is mostly texels of alpha 0,
+// which blend to what is already there. Drawn only within the scissor boxes of the screen tiles
+// whose texels are not all clear, the same triangles give the same pixels there and leave the rest
+// as they were. Only for an upright rectangle magnifying its texture (under 0.85 texels a pixel,
+// a level of detail below zero with room for the driver's rounding), so that only the base
+// level's texels, each pixel reading the 2x2 around it, are sampled.
 void GLBackend::submit_where_seen(const std::vector<Vertex>& v, const Texture& tex, const Vec3 c[4], Vec2 uv0,
                                   Vec2 uv1, int target_w, int target_h) {
     constexpr int kTile = 32;
@@ -1321,7 +1290,7 @@ void GLBackend::submit_where_seen(const std::vector<Vertex>& v, const Texture& t
     int tw = tex.width(), th = tex.height();
     bool upright = c[1].x == c[0].x && c[1].y == c[2].y && c[3].x == c[2].x && c[3].y == c[0].y;
     float sx = X1 > X0 ? (uv1.x - uv0.x) * tw / (X1 - X0) : 0.0f, sy = Y1 > Y0 ? (uv1.y - uv0.y) * th / (Y1 - Y0) : 0.0f;
-    bool magnified = sx > 0.0f && sy > 0.0f && sx <= 0.7f && sy <= 0.7f;
+    bool magnified = sx > 0.0f && sy > 0.0f && sx <= 0.85f && sy <= 0.85f;
     int px0 = std::max(0, static_cast<int>(std::floor(X0))), py0 = std::max(0, static_cast<int>(std::floor(Y0)));
     int px1 = std::min(target_w, static_cast<int>(std::ceil(X1))), py1 = std::min(target_h, static_cast<int>(std::ceil(Y1)));
     if (!upright || !magnified || tw <= 0 || th <= 0 || (px1 - px0) * (py1 - py0) < 4 * kTile * kTile) {
@@ -1465,25 +1434,6 @@ std::size_t GLBackend::screen_overlays(const FrameData& f) const {
     return after;
 }
 
-GLBackend::PostLayers GLBackend::post_layers(const FrameData& f) {
-    PostLayers out;
-    std::size_t end = screen_overlays(f);
-    for (std::size_t i = 0; i < end; ++i) {
-        auto* img = dynamic_cast<const Image*>(f.ui[i].graphic);
-        if (!img || !(f.ui[i].alpha > 0.0f)) continue;  // an empty text or an image drawing nothing
-        if (out.count == kPostLayers) return out;
-        GLuint tex = texture(sprite(*img).get());
-        out.key |= kLayer0 << out.count;
-        if (tex != white_) out.key |= kTex0 << out.count;
-        out.tex[out.count] = tex;
-        out.color[out.count] = Color(img->color.x, img->color.y, img->color.z, f.ui[i].alpha);
-        ++out.count;
-        out.ui_first = i + 1;
-    }
-    out.ui_first = end;
-    return out;
-}
-
 void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const {
     int w = std::max(1, width_), h = std::max(1, height_);
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
@@ -1591,15 +1541,8 @@ void GLBackend::prepare(const FrameData& f) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_);
         glViewport(0, 0, std::max(1, width_), std::max(1, height_));
         glDisable(GL_BLEND);
-        bool effect = f.double_vision > 0.0f || f.blood > 0.0f;
-        PostLayers layers = effect ? post_layers(f) : PostLayers{};
-        if (Program* p = post_variants_.get((f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u) |
-                                            layers.key)) {
+        if (Program* p = post_variants_.get((f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u))) {
             glUseProgram(p->id);
-            for (int i = 0; i < layers.count; ++i) {
-                glActiveTexture(GL_TEXTURE1 + i);
-                glBindTexture(GL_TEXTURE_2D, layers.tex[i]);
-            }
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, scene_color_);
             glBindVertexArray(empty_vao_);
@@ -1674,13 +1617,9 @@ void GLBackend::draw(const FrameData& f) {
 
     // Screen-wide images straight over a smaller 3D image (rain on the lens, the blood of a hurt
     // player) are drawn into it, at its size: a pass over every pixel of the screen fewer each.
-    // Under a screen effect they stay above it: the post pass lays them over its result.
+    // (Under a screen effect they stay above it, drawn with the UI.)
     std::size_t ui_first = 0;
-    PostLayers layers;
-    if (!direct && (f.double_vision > 0.0f || f.blood > 0.0f)) {
-        layers = post_layers(f);
-        ui_first = layers.ui_first;
-    } else if (!direct) {
+    if (!direct && f.double_vision <= 0.0f && f.blood <= 0.0f) {
         ui_first = screen_overlays(f);
         if (ui_first > 0) {
             glViewport(0, 0, sw, sh);
@@ -1696,16 +1635,11 @@ void GLBackend::draw(const FrameData& f) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     if (!direct) {
-        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u) | layers.key;
+        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
         if (Program* p = post_variants_.get(key)) {
             glUseProgram(p->id);
             glUniform1f((*p)["u_double"], f.double_vision);
             glUniform1f((*p)["u_blood"], f.blood);
-            for (int i = 0; i < layers.count; ++i) {
-                glActiveTexture(GL_TEXTURE1 + i);
-                glBindTexture(GL_TEXTURE_2D, layers.tex[i]);
-            }
-            if (layers.count > 0) glUniform4fv((*p)["u_layer_color"], layers.count, &layers.color[0].x);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, scene_color_);
             glBindVertexArray(empty_vao_);

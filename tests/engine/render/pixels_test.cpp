@@ -343,53 +343,62 @@ TEST_F(Pixels, AFullFadeHidesWhatIsUnderItAndNotWhatIsAbove) {
 
 // A screen-wide image whose texture is clear but for a small block inside and its last column, which
 // GL_REPEAT also spreads over the screen's left edge. Magnified, each pixel blends what the
-// bilinear read of the 2x2 texels around it gives; everywhere else the black stays black.
+// bilinear read of the 2x2 texels around it gives; everywhere else the black stays black. The
+// larger texture is magnified only a little (0.8 texels a pixel upwards).
 TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
-    constexpr int N = 64;  // a 32-pixel tile of the screen reads about a fifth of it
-    auto texel = [](int x, int y) { return (x >= 20 && x < 24 && y >= 36 && y < 40) || x == N - 1; };  // file rows, top first
-    std::string file = (std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(getpid()) + ".tga")).string();
-    {
-        // Uncompressed 32-bit TGA, top row first.
-        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, N, 0, 32, 0x28};
-        for (int y = 0; y < N; ++y)
-            for (int x = 0; x < N; ++x)
-                for (int k = 0; k < 4; ++k) tga.push_back(texel(x, y) ? 255 : 0);
-        FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(tga.data(), 1, tga.size(), out);
-        std::fclose(out);
-    }
-    Object& c = canvas();
-    auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
-    img.sprite = file;
-    PixelImage p = frame();
-    std::filesystem::remove(file);
-    // The weight of texel column (or GL row) `t` at texel coordinate `s`, wrapping around.
-    auto hat = [](float s, int t) {
-        float d = s - t;
-        d -= N * std::round(d / N);
-        return std::max(0.0f, 1.0f - std::abs(d));
-    };
-    // Lit pixels by region: the inner block, then the edges' halves.
-    int lit[5] = {}, wrong = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            float s = (x + 0.5f) / W * N - 0.5f, t = (y + 0.5f) / H * N - 0.5f;
-            float a = 0;
-            for (int ty = 0; ty < N; ++ty)
-                for (int tx = 0; tx < N; ++tx)
-                    if (texel(tx, N - 1 - ty)) a += hat(s, tx) * hat(t, ty);
-            // White times its alpha over black.
-            int want = static_cast<int>(std::lround(255.0f * a * a));
-            auto got = p.at(x, y);
-            if (std::abs(got[0] - want) > 4 || std::abs(got[1] - want) > 4 || std::abs(got[2] - want) > 4) {
-                if (wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got[0] << " want " << want;
-            }
-            if (got[0] > 4 && want > 4) ++lit[x > 20 && x < W - 20 ? 0 : 1 + (x > W / 2) + 2 * (y > H / 2)];
+    for (int N : {64, 96}) {  // a 32-pixel tile of the screen reads about a fifth of the smaller
+        SCOPED_TRACE(testing::Message() << N << " texels square");
+        auto texel = [N](int x, int y) { return (x >= 20 && x < 24 && y >= 36 && y < 40) || x == N - 1; };  // file rows, top first
+        std::string file =
+            (std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(getpid()) + "-" + std::to_string(N) + ".tga"))
+                .string();
+        {
+            // Uncompressed 32-bit TGA, top row first.
+            std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(N), 0,
+                                             static_cast<std::uint8_t>(N), 0, 32, 0x28};
+            for (int y = 0; y < N; ++y)
+                for (int x = 0; x < N; ++x)
+                    for (int k = 0; k < 4; ++k) tga.push_back(texel(x, y) ? 255 : 0);
+            FILE* out = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fwrite(tga.data(), 1, tga.size(), out);
+            std::fclose(out);
         }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(lit[0], 20);
-    for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
+        Object& c = canvas();
+        auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+        img.sprite = file;
+        PixelImage p = frame();
+        world->destroy(c);
+        std::filesystem::remove(file);
+        // The weight of texel column (or GL row) `t` at texel coordinate `s`, wrapping around.
+        auto hat = [N](float s, int t) {
+            float d = s - t;
+            d -= N * std::round(d / N);
+            return std::max(0.0f, 1.0f - std::abs(d));
+        };
+        std::vector<std::pair<int, int>> lit_texels;  // GL rows, bottom first
+        for (int ty = 0; ty < N; ++ty)
+            for (int tx = 0; tx < N; ++tx)
+                if (texel(tx, N - 1 - ty)) lit_texels.emplace_back(tx, ty);
+        // Lit pixels by region: the inner block, then the edges' halves.
+        int lit[5] = {}, wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float s = (x + 0.5f) / W * N - 0.5f, t = (y + 0.5f) / H * N - 0.5f;
+                float a = 0;
+                for (auto [tx, ty] : lit_texels) a += hat(s, tx) * hat(t, ty);
+                // White times its alpha over black.
+                int want = static_cast<int>(std::lround(255.0f * a * a));
+                auto got = p.at(x, y);
+                if (std::abs(got[0] - want) > 4 || std::abs(got[1] - want) > 4 || std::abs(got[2] - want) > 4) {
+                    if (wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got[0] << " want " << want;
+                }
+                if (got[0] > 4 && want > 4) ++lit[x > 20 && x < W - 20 ? 0 : 1 + (x > W / 2) + 2 * (y > H / 2)];
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(lit[0], 20);
+        for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
+    }
 }
 
 // Screen-wide images right over a smaller 3D image (rain, a hurt player's blood) are drawn into it:
