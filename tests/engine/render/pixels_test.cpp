@@ -450,8 +450,8 @@ TEST_F(Pixels, ScreenWideImagesOverASmallerImageShowAsTheUiWould) {
 }
 
 // Under a screen effect the screen-wide images lie over its result, each blended over what the
-// ones before it left, in their order: plain and textured ones, more of them than one pass lays,
-// at every scale of the 3D image. A double image does not double them.
+// ones before it left, in their order: plain and textured ones, at every scale of the 3D image.
+// A double image does not double them.
 TEST_F(Pixels, ScreenWideImagesUnderAScreenEffectBlendInTheirOrder) {
     // Opaque red on the left half, clear on the right.
     std::string file = (std::filesystem::temp_directory_path() / ("layer-" + std::to_string(getpid()) + ".tga")).string();
