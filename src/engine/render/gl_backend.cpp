@@ -403,32 +403,23 @@ void main() {
 )";
 
 // Variant switches: DOUBLE (double vision), BLOOD (the screen's blood); with neither it copies.
-// TINT: only the blood's colour and opacity, blended over a 3D image drawn at the screen's size
-// straight into the target (no copy of it read back).
 const char* kPostFS = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform float u_double;
 uniform float u_blood;
 out vec4 o_color;
-const vec3 kBlood = vec3(0.35, 0.0, 0.02);
-float blood_alpha() {
-    float r = length((v_uv - 0.5) * vec2(1.0, 0.8)) * 1.6;
-    float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
-    return clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
-}
 void main() {
-#if TINT
-    o_color = vec4(kBlood, blood_alpha());
-    return;
-#endif
     vec3 c = texture(u_scene, v_uv).rgb;
 #if DOUBLE
     vec3 second = texture(u_scene, v_uv + vec2(0.03, 0.006) * u_double).rgb;
     c = mix(c, second, 0.5 * u_double);
 #endif
 #if BLOOD
-    c = mix(c, kBlood, blood_alpha());
+    float r = length((v_uv - 0.5) * vec2(1.0, 0.8)) * 1.6;
+    float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
+    float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
+    c = mix(c, vec3(0.35, 0.0, 0.02), a);
 #endif
     o_color = vec4(c, 1.0);
 }
@@ -444,8 +435,8 @@ enum QuadSwitch : unsigned {
     kQuadAdditive = 1u << 5,
 };
 
-const char* const kPostSwitches[] = {"DOUBLE", "BLOOD", "TINT"};
-enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1, kTint = 1u << 2 };
+const char* const kPostSwitches[] = {"DOUBLE", "BLOOD"};
+enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1 };
 
 struct Vertex {
     float x, y, z;
@@ -1448,10 +1439,9 @@ void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) c
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
     sw = std::max(1, static_cast<int>(std::lround(w * s)));
     sh = std::max(1, static_cast<int>(std::lround(h * s)));
-    // At full resolution with no double image the post pass would only copy the image (and tint
-    // it with the blood, which a blended pass does for less): draw the scene straight into the
-    // target then, its alpha kept at 1 as the copy would leave it.
-    direct = sw == w && sh == h && f.double_vision <= 0.0f && target_has_depth_;
+    // With no screen effect at full resolution the post pass would only copy the image: draw the
+    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
+    direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
 }
 
 // Each variant drawn once where a frame draws it, in the same state, into one pixel that the next
@@ -1466,7 +1456,6 @@ void GLBackend::prepare(const FrameData& f) {
     plain.resolution_scale = f.resolution_scale;
     scene_size(plain, sw, sh, direct);
     if (!direct) ensure_scene_target(sw, sh);
-    if (direct && f.blood > 0.0f) post_variants_.get(kTint);
     // The driver's code depends on the textures too (their size and mipmaps): one draw for each
     // variant, blend and pair of textures.
     auto first_of_each = [&](const std::vector<DrawMesh>& list, bool see_through) {
@@ -1624,22 +1613,6 @@ void GLBackend::draw(const FrameData& f) {
         draw_particles(f);
         draw_flares(f, Rect{static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)});
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    }
-    // The blood over the image drawn straight into the target, as the post pass would mix it.
-    if (direct && f.blood > 0.0f) {
-        if (Program* p = post_variants_.get(kTint)) {
-            glViewport(0, 0, w, h);
-            glDisable(GL_DEPTH_TEST);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-            glUseProgram(p->id);
-            glUniform1f((*p)["u_blood"], f.blood);
-            glBindVertexArray(empty_vao_);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            glBindVertexArray(0);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        }
     }
 
     // Screen-wide images straight over a smaller 3D image (rain on the lens, the blood of a hurt

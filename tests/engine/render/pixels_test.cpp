@@ -663,16 +663,6 @@ TEST_F(Pixels, ScreenBloodReddensTheEdges) {
     EXPECT_GT(bc[0], bc[1] + 40);
     EXPECT_GT(mid[0], mid[1]);           // a faint tint everywhere
     EXPECT_GT(bc[0] - bc[1], mid[0] - mid[1]);  // more at the edges
-    // At full size the blood is blended over the image drawn straight into the target; a double
-    // image too faint to show sends it through the post pass instead: the same picture.
-    auto& dv = cam.object().add_component<DoubleVision>();
-    dv.set_amount(1e-6f);
-    PixelImage posted = frame();
-    int differ = 0;
-    for (std::size_t i = 0; i < after.rgba.size(); ++i)
-        differ += std::abs(static_cast<int>(after.rgba[i]) - static_cast<int>(posted.rgba[i])) > 1;
-    EXPECT_EQ(differ, 0) << "bytes differing by more than rounding";
-    dv.set_enabled(false);
     ScreenBlood::set_strength(0.0f);
     EXPECT_EQ(frame().rgba, before.rgba);
 }
