@@ -434,7 +434,8 @@ BACK_ROOM = (52.0, 61.0, 160.0, 166.0)
 UP_CORRIDOR = (52.0, 66.0, 160.0, 163.5)
 UP_ROOMS_AREA = [(52.0, 57.0, 163.5, 172.0), (57.0, 62.0, 163.5, 172.0), (62.0, 66.0, 163.5, 172.0)]
 # Windows (wall, centre): the kitchen's front window is the one the ladder reaches.
-KITCHEN_WINDOW = {"wall": "n", "at": 54.5, "pos": (54.5, GROUND + 0.9, 172.0)}
+# Its sill is high, over the counter: out of reach from the ground, so the way in is by the ladder.
+KITCHEN_WINDOW = {"wall": "n", "at": 54.5, "pos": (54.5, GROUND + 1.4, 172.0), "sill": 1.4, "top": 2.4}
 WINDOWS = {"n": [54.5, 63.5], "s": [56.0, 64.0], "e": [163.0, 169.0], "w": [169.0]}
 STAIRS = {"x_low": 60.5, "x_high": 55.5, "z": (160.2, 161.5)}
 
@@ -444,7 +445,7 @@ def house(glass=True):
     doorways, both floors, the stairs, the roof and the porch. No doors, furniture or lights."""
     g, x0, x1, z0, z1 = GROUND, HOUSE_X[0], HOUSE_X[1], HOUSE_Z[0], HOUSE_Z[1]
     out = []
-    win = lambda side: [window_opening(c) for c in WINDOWS[side]]
+    win = lambda side: [window_opening(c, **window_height(side, c)) for c in WINDOWS[side]]
     # Ground floor.
     out += wall("casa-n", z1, x0, x1, "x", g, STOREY, [door_opening(FRONT_DOOR["at"])] + win("n"), color=OUTER)
     out += wall("casa-s", z0, x0, x1, "x", g, STOREY, win("s"), color=OUTER)
@@ -494,6 +495,12 @@ def house(glass=True):
     return out
 
 
+def window_height(side, centre):
+    """The sill and top of a window: the kitchen's own, the others' by default."""
+    k = KITCHEN_WINDOW
+    return {"sill": k["sill"], "top": k["top"]} if (side, centre) == (k["wall"], k["at"]) else {}
+
+
 def window_panes(skip=()):
     """Glass in every window but those listed by (wall, centre, floor)."""
     out = []
@@ -503,10 +510,12 @@ def window_panes(skip=()):
                 if (side, c, storey) in skip:
                     continue
                 fixed = {"n": HOUSE_Z[1], "s": HOUSE_Z[0], "e": HOUSE_X[1], "w": HOUSE_X[0]}[side]
+                h = {"sill": 0.9, "top": 2.0, **window_height(side, c)}
+                mid, tall = y + (h["sill"] + h["top"]) / 2, h["top"] - h["sill"]
                 if side in "ns":
-                    pos, scale = (c, y + 1.45, fixed), (1.0, 1.1, 0.03)
+                    pos, scale = (c, mid, fixed), (1.0, tall, 0.03)
                 else:
-                    pos, scale = (fixed, y + 1.45, c), (0.03, 1.1, 1.0)
+                    pos, scale = (fixed, mid, c), (0.03, tall, 1.0)
                 out.append(box("vidrio-%s-%d-%d" % (side, int(c * 10), storey), pos, scale, (0.6, 0.7, 0.8, 0.35),
                                "glass", (1, 1), blend="transparent"))
     return out

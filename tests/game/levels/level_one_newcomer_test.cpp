@@ -1,0 +1,108 @@
+// nivel-1 as a newcomer plays it by hand, without the markers the replays walk: the ladder into the
+// kitchen, the parked car, the track's posts, the spares, the camera at the ladder.
+#include "nivel2_fixture.h"
+
+#include "ads/hints.h"
+#include "player/controller.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr float kGround = 27.6f;
+
+class LevelOneByHand : public levels_test::Nivel2 {
+protected:
+    // Beside the parked car at checkpoint 1, the tutorial done: the controls come back 2 s in.
+    void beside_the_car() {
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 1);
+        kv().set_int("juego", 1);
+        kv().set_int("tutorial", 1);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        run_for(2.5f);
+    }
+    game::controlador& ctl() { return comp<game::controlador>("player"); }
+    // Turns the view onto a point, from the camera.
+    void look_toward(engine::Vec3 p) {
+        for (int i = 0; i < 10; ++i) {
+            engine::Vec3 eye = get("camara").transform().position();
+            view().xAngle = std::atan2(p.x - eye.x, p.z - eye.z) * 57.29578f;
+            view().yAngle = std::atan2(eye.y - p.y, std::hypot(p.x - eye.x, p.z - eye.z)) * 57.29578f;
+            step(1);
+        }
+    }
+    // Holds W toward a point until within `radius` of it (flat).
+    bool walk_toward(engine::Vec3 p, float radius, float seconds) {
+        input().key_event("w", true);
+        float t = until([&] {
+            view().xAngle = std::atan2(p.x - at().x, p.z - at().z) * 57.29578f;
+            return std::hypot(p.x - at().x, p.z - at().z) < radius;
+        }, seconds);
+        input().key_event("w", false);
+        step(2);
+        return t >= 0.0f;
+    }
+    std::string hint() {
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        step(1);
+        std::string s = shown("pista-vista") ? text("pista-texto") : "";
+        click("pista-cerrar");
+        step(1);
+        return s;
+    }
+    // The top of the standing ladder: its foot plus its length along its own up.
+    engine::Vec3 ladder_top() {
+        engine::Transform& t = get("escalera-parada").transform();
+        return t.position() + t.up() * (2.6f * t.local_scale().y);
+    }
+};
+
+// The ladder carried to its spot stands under the kitchen window with its top at the sill, the hint
+// says how to get in, and walking up to it and pressing E at the ladder takes the player into the kitchen.
+TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitchen) {
+    beside_the_car();
+    get("player").transform().set_position({50.6f, kGround + 0.1f, 171.0f});
+    step(2);
+    ASSERT_TRUE(walk_to("escalera-suelta-pos", 0.5f, 10.0f));
+    look_at("mira-escalera");
+    key("e");
+    run_for(6.0f);
+    ASSERT_TRUE(ctl().cargando) << "the ladder was not taken";
+    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
+    look_at("punto-escalera");
+    key("e");
+    run_for(5.0f);
+    ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    ASSERT_FALSE(ctl().cargando);
+
+    const engine::Vec3 window = get("ventana").transform().position();
+    const engine::Vec3 foot = get("escalera-parada").transform().position(), top = ladder_top();
+    EXPECT_NEAR(foot.x, window.x, 0.2f) << "the ladder stands beside the window, not under it";
+    EXPECT_NEAR(top.x, window.x, 0.2f);
+    EXPECT_GT(top.y, kGround + 1.4f) << "its top does not reach the sill";
+    EXPECT_LT(top.y, kGround + 2.4f) << "its top stands above the window";
+    EXPECT_NEAR(top.z, 172.0f, 0.3f) << "its top does not rest on the wall";
+    EXPECT_THAT(hint(), testing::HasSubstr("PRESS E TO CLIMB IN")) << "nothing says how to get in";
+
+    // Up to the ladder's foot, a look at its rungs, E.
+    ASSERT_TRUE(walk_toward(foot + engine::Vec3(0.0f, 0.0f, 0.6f), 0.3f, 10.0f));
+    look_toward(foot + (top - foot) * 0.5f);
+    EXPECT_TRUE(ctl().interactuar) << "no hand at the ladder";
+    key("e");
+    run_for(5.0f);
+    const engine::Vec3 p = at();
+    EXPECT_GT(p.x, 52.2f);
+    EXPECT_LT(p.x, 56.8f);
+    EXPECT_GT(p.z, 166.2f);
+    EXPECT_LT(p.z, 171.8f) << "still outside the kitchen";
+    EXPECT_LT(p.y, kGround + 0.5f) << "not down on the kitchen's floor";
+}
+
+}  // namespace
