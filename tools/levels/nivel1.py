@@ -402,15 +402,17 @@ def parked_car():
 
 # ---- items -----------------------------------------------------------------------------------------------
 
-def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=(), hit=None):
+def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=(), hit=None,
+           walk_through=False):
     """A hand pick-up: Pick, its item's pick-up component and the hand-reach timeline; `hit` is a
-    collider larger than the thing itself, for small things."""
+    collider larger than the thing itself, for small things; `walk_through` makes it one the aim finds
+    but a walker passes (for things on the way)."""
     events = [{"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
               {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
               {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
               {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}]
     return obj(id_, name, tag="PickUp", layer="PickUp", position=list(pos), rotation=[0, yaw, 0], components=[
-        comp("BoxCollider", size=list(hit or size)),
+        comp("BoxCollider", size=list(hit or size), **({"is_trigger": True} if walk_through else {})),
         comp("Pick", camSecundaria="cam-sec", jugador="player", ik="player", idInventario=item_id, limite=0.55,
              layerToChange=0, mensajeObjeto="mensaje-objeto", mensajeInventarioLleno="mensaje-lleno"),
         comp(pickup_type, inventario="inventario", sonido="sonido-juego", **pickup_fields),
@@ -599,6 +601,21 @@ def window_mission():
     return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 2, "Textos")]
 
 
+def spare_spot(n):
+    """Where lantern n's spare stands: beside its post, toward the nearest point of the track."""
+    import math
+    px, pz = world.LANTERNS[n]
+    best = None
+    for (ax, az), (bx, bz) in zip(world.TRACK, world.TRACK[1:]):
+        t = max(0.0, min(1.0, ((px - ax) * (bx - ax) + (pz - az) * (bz - az)) / ((bx - ax) ** 2 + (bz - az) ** 2)))
+        qx, qz = ax + t * (bx - ax), az + t * (bz - az)
+        d = math.hypot(qx - px, qz - pz)
+        if best is None or d < best[0]:
+            best = (d, qx, qz)
+    d, qx, qz = best
+    return px + (qx - px) / d * 0.18, pz + (qz - pz) / d * 0.18
+
+
 def way_to_the_house():
     """The spares on their crates, the zones that move the arrow on from lantern to lantern, the gate
     that ends the track's hint, and the porch lamp the track leads to."""
@@ -606,12 +623,14 @@ def way_to_the_house():
         dict(WAY, papel=ref("pista-texto", "Text")), dict(HOUSE, papel=ref("pista-texto", "Text")),
         dict(WINDOW, papel=ref("pista-texto", "Text"))])])]
     for n in SPARES:
-        x, z = world.LANTERNS[n]
-        out.append(box("caja-vela-%d" % n, (x + 0.45, G + 0.25, z), (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks",
-                       tscale=(1, 1)))
-        out.append(pickup("vela-camino-%d" % n, "VelaCamino", (x + 0.45, G + 0.61, z), 3, "PickVela",
+        # On a pale shelf nailed to its lantern's post on the track's side, in the lamp's light: seen from
+        # the track at eye height, over the fallen tree, and nothing on the ground for a walker to run into.
+        x, z = spare_spot(n)
+        out.append(box("repisa-vela-%d" % n, (x, G + 1.6, z), (0.22, 0.03, 0.22), (0.95, 0.95, 0.9), collider=False,
+                       emission=[0.5, 0.45, 0.35]))
+        out.append(pickup("vela-camino-%d" % n, "VelaCamino", (x, G + 1.725, z), 3, "PickVela",
                           {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
-                          (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
+                          (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25), walk_through=True))
     last = len(world.LANTERNS) - 1
     for n, (x, z) in enumerate(world.LANTERNS[:last]):
         on = [call("pista-flecha", "PointerTarget", {"object": "farol-%d-pie" % (n + 1)}, "pointer")]
@@ -654,8 +673,10 @@ def wire_the_way(objs):
 def arrival():
     """The house arrival: walked to the gate's viewpoint; the ride car gives its place to the parked one.
     The gate stands open in the fence's gap."""
-    gate = [box("porton-poste-%d" % k, (x, G + 0.7, 186.0), (0.16, 1.4, 0.16), (0.4, 0.32, 0.25), "wood-planks")
-            for k, x in enumerate((57.4, 60.6))]
+    gate = []
+    for k, x in enumerate((57.4, 60.6)):
+        gate += [box("porton-poste-%d" % k, (x, G + 0.7, 186.0), (0.16, 1.4, 0.16), (0.4, 0.32, 0.25), "wood-planks",
+                     collider=False), world.post_collider("porton-poste-%d-col" % k, (x, G, 186.0), 1.4, 0.09)]
     gate.append(box("porton-hoja", (60.6 + 0.08, G + 0.62, 186.0 - 1.45), (0.06, 1.0, 2.9), (0.45, 0.36, 0.28),
                     "wood-planks", rot=(0, 12, 0)))
     return gate + [zone("zona-casa", (59.0, G + 1, 188.0), (4, 2, 2), comp(

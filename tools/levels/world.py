@@ -191,7 +191,8 @@ def track_piece(id_, a, b, width=2.6, nav=False, color=(0.6, 0.55, 0.5)):
 
 # Lanterns on posts along the track, each within sight of the next through the fog: at its head by the
 # road, at the fallen tree, at two bends and at the gate (x, z).
-LANTERNS = [(-2.6, 369.5), (7.6, 338.5), (21.9, 279.0), (39.9, 231.0), (57.2, 186.4)]
+# Each stands two metres or more off the track's middle, where a walker does not run into it.
+LANTERNS = [(-2.6, 369.5), (7.6, 338.5), (22.6, 279.3), (39.9, 231.0), (56.0, 186.5)]
 
 
 def track_guides():
@@ -222,13 +223,21 @@ def track_guides():
     return out
 
 
+def post_collider(id_, foot, height, radius=0.08):
+    """A thin post's collider, round: a walker who brushes it slides past instead of stopping dead on a
+    flat face."""
+    return obj(id_, position=[foot[0], foot[1] + height / 2, foot[2]],
+               components=[comp("CapsuleCollider", radius=radius, height=height)])
+
+
 def lantern(id_, pos, height=1.9, range_=9.0):
     """A lit lantern hung on a post: its glass glows through the fog, its light falls round the post."""
     x, y, z = pos
     # The foot is what the objective arrow points at: the arrow stands over it, clear of the glow.
     return [marker(id_ + "-pie", (x, y + 0.4, z)),
             box(id_ + "-poste", (x, y + height / 2, z), (0.14, height, 0.14), (0.45, 0.36, 0.28), "wood-planks",
-                tscale=(1, 1)),
+                tscale=(1, 1), collider=False),
+            post_collider(id_ + "-poste-col", (x, y, z), height),
             box(id_, (x, y + height + 0.05, z + 0.16), (0.22, 0.3, 0.22), (0.8, 0.45, 0.15), collider=False,
                 emission=[2.2, 0.9, 0.25], lit=False,
                 children=[obj(id_ + "-luz", position=[0, 0.2, 0], components=[
@@ -488,7 +497,8 @@ def house(glass=True):
                    layer="Suelo", tag="wood", nav=True))
     for k, x in enumerate((56.2, 61.8)):
         out.append(box("porche-poste-%d" % k, (x, g + 1.5, z1 + 2.45), (0.15, 2.5, 0.15), (0.5, 0.4, 0.32),
-                       "wood-planks"))
+                       "wood-planks", collider=False))
+        out.append(post_collider("porche-poste-%d-col" % k, (x, g + 0.25, z1 + 2.45), 2.5))
     out.append(box("porche-techo", (59, g + 2.8, z1 + 1.35), (6.4, 0.12, 2.7), (0.35, 0.27, 0.22), "wood-planks"))
     if glass:
         out += window_panes()

@@ -4,12 +4,15 @@
 
 #include "ads/hints.h"
 #include "player/controller.h"
+#include "engine/physics/physics.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,4 +108,64 @@ TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitche
     EXPECT_LT(p.y, kGround + 0.5f) << "not down on the kitchen's floor";
 }
 
+// Walking a line that brushes a post (a hand's breadth off its middle, on either side the way allows):
+// the player slides round it and goes on, on every thin post a walker meets between the car and the house.
+TEST_F(LevelOneByHand, AWalkerWhoBrushesAPostSlidesPastIt) {
+    beside_the_car();
+    struct Case {
+        const char* post;
+        float dx, dz;  // the way walked past it
+        std::vector<float> sides;
+    };
+    const Case cases[] = {
+        {"farol-0-poste", 0.28f, -0.96f, {-0.12f, 0.12f}}, {"farol-1-poste", 0.27f, -0.96f, {-0.12f, 0.12f}},
+        {"farol-2-poste", 0.34f, -0.94f, {-0.12f, 0.12f}}, {"farol-3-poste", 0.44f, -0.9f, {-0.12f, 0.12f}},
+        {"porton-poste-0", 0.0f, -1.0f, {-0.12f, 0.12f}},  {"porton-poste-1", 0.0f, -1.0f, {-0.12f}},  // the leaf
+        {"porche-poste-0", 1.0f, 0.0f, {-0.12f, 0.12f}},   {"porche-poste-1", -1.0f, 0.0f, {-0.12f, 0.12f}},
+    };
+    for (const Case& c : cases) {
+        for (float side : c.sides) {
+            SCOPED_TRACE(std::string(c.post) + (side < 0 ? " left" : " right"));
+            const engine::Vec3 post = get(c.post).transform().position();
+            const engine::Vec3 dir = engine::vec::normalized(engine::Vec3(c.dx, 0.0f, c.dz));
+            const engine::Vec3 off = engine::Vec3(-dir.z, 0.0f, dir.x) * side;
+            const engine::Vec3 from = post - dir * 2.0f + off, to = post + dir * 1.5f + off;
+            get("player").transform().set_position({from.x, kGround + 0.1f, from.z});
+            step(5);
+            EXPECT_TRUE(walk_toward(to, 0.3f, 5.0f)) << "held at the post";
+        }
+    }
+}
+
+// The spares on the way, from where a walker on the track comes up to them: in plain sight at eye
+// height (not behind the lantern's post, not far below the eye), and the hand shows when aimed at.
+TEST_F(LevelOneByHand, TheSparesOnTheWayAreSeenFromTheTrack) {
+    beside_the_car();
+    for (const char* spare : {"vela-camino-1", "vela-camino-3"}) {
+        SCOPED_TRACE(spare);
+        const engine::Vec3 p = get(spare).transform().position();
+        // The track's middle a few steps before the spare.
+        engine::Vec3 stand = get(spare).transform().position();
+        float best = 1e9f;
+        const engine::Vec3 track[] = {{-5.0f, 0, 368.0f}, {6.0f, 0, 330.0f}, {20.0f, 0, 280.0f}, {38.0f, 0, 230.0f}, {55.0f, 0, 195.0f}};
+        for (int k = 0; k + 1 < 5; ++k) {
+            engine::Vec3 a = track[k], b = track[k + 1], ab = b - a;
+            float t = std::clamp(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / (ab.x * ab.x + ab.z * ab.z), 0.0f, 1.0f);
+            engine::Vec3 q = a + ab * t;
+            float d = std::hypot(q.x - p.x, q.z - p.z);
+            if (d < best) best = d, stand = q - engine::vec::normalized(ab) * 2.5f;
+        }
+        get("player").transform().set_position({stand.x, kGround + 0.1f, stand.z});
+        step(5);
+        look_toward(p);
+        EXPECT_LT(view().yAngle, 40.0f) << "looked at steeply down";
+        const engine::Vec3 eye = get("camara").transform().position();
+        engine::RaycastHit hit;
+        ASSERT_TRUE(engine::Physics::raycast(eye, engine::vec::normalized(p - eye), hit, 10.0f));
+        EXPECT_EQ(hit.collider_ref.get() ? hit.collider_ref->object().scene_id() : "", spare) << "something stands in the way";
+        if (engine::vec::magnitude(p - eye) < 1.4f) EXPECT_TRUE(ctl().interactuar) << "no hand at the spare";
+    }
+}
+
 }  // namespace
+
