@@ -5,6 +5,8 @@
 #include "ads/hints.h"
 #include "player/controller.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/ui_system.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,6 +167,53 @@ TEST_F(LevelOneByHand, TheSparesOnTheWayAreSeenFromTheTrack) {
         EXPECT_EQ(hit.collider_ref.get() ? hit.collider_ref->object().scene_id() : "", spare) << "something stands in the way";
         if (engine::vec::magnitude(p - eye) < 1.4f) EXPECT_TRUE(ctl().interactuar) << "no hand at the spare";
     }
+}
+
+// The objective arrow (and its distance) is drawn under whatever panel opens over the game: the
+// inventory, the examine view and the pause menu each cover it (or hide it).
+TEST_F(LevelOneByHand, TheArrowIsDrawnUnderThePanels) {
+    beside_the_car();
+    ASSERT_TRUE(walk_to("final-encendedor", 1.0f, 10.0f));
+    look_at("final-encendedor");
+    key("e");
+    run_for(2.0f);
+    ASSERT_TRUE(shown("pista-flecha-img")) << "the arrow shows the way once the lighter is taken";
+    // Where in the draw list (back to front) the arrow and a panel's graphics are.
+    const auto place = [&](const std::string& id) {
+        const auto& items = world->system<engine::UISystem>().current_draw_list();
+        int first = -1, last = -1;
+        for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+            for (engine::Object* o = &items[k].graphic->object(); o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+                if (o->scene_id() == id) {
+                    if (first < 0) first = k;
+                    last = k;
+                    break;
+                }
+        }
+        return std::pair{first, last};
+    };
+    const auto check = [&](const std::string& panel, bool may_hide = false) {
+        SCOPED_TRACE(panel);
+        step(1);
+        auto [arrow, arrow_last] = place("pista-flecha-img");
+        auto [distance, distance_last] = place("pista-distancia");
+        auto [first, last] = place(panel);
+        ASSERT_GE(first, 0) << "the panel is not drawn";
+        if (arrow < 0 && may_hide) return;  // the pause hides the game's HUD
+        ASSERT_GE(arrow, 0) << "the arrow is not drawn";
+        EXPECT_LT(arrow_last, first) << "the arrow is drawn over the panel";
+        if (distance >= 0) EXPECT_LT(distance_last, first) << "its distance is drawn over the panel";
+    };
+    click("boton-inventario");
+    ASSERT_TRUE(shown("panel"));
+    check("panel");
+    click("boton-inventario");
+    step(2);
+    get("vista-examen").set_active(true);
+    check("vista-examen");
+    get("vista-examen").set_active(false);
+    click("boton-pausa");
+    check("pausa-panel", true);
 }
 
 }  // namespace
