@@ -474,7 +474,7 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
 
 WIN = world.KITCHEN_WINDOW["pos"]           # (54.5, G + 1.4, 172.0), at the sill
 SILL = world.KITCHEN_WINDOW["sill"]
-LADDER = (51.6, G, 169.0)                   # leaning on the west wall
+LADDER = (51.6, G, 170.9)                   # leaning on the west wall, clear of its window
 # Set down under the kitchen window, leant on its sill with the top in the opening.
 LADDER_DROP = (WIN[0], G, 172.62)
 LADDER_LEAN = 20
@@ -902,7 +902,7 @@ ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
     ("ruta-camino-2", (5.0, G, 332.0)), ("ruta-camino-3", (20.0, G, 280.0)), ("ruta-camino-4", (38.0, G, 230.0)),
     ("ruta-camino-5", (55.0, G, 195.0)), ("ruta-puerta", (59.0, G, 172.6)), ("ruta-frente-0", (55.8, G, 173.6)),
-    ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 169.5)),
+    ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 171.3)),
     ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina-centro", (53.9, G, 169.3)),
     ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
     ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),

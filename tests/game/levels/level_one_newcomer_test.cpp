@@ -169,6 +169,70 @@ TEST_F(LevelOneByHand, TheSparesOnTheWayAreSeenFromTheTrack) {
     }
 }
 
+// Beside the parked car: walking, running or jumping at it from any side, or taking the candle and
+// the lighter from its seat through the open door, the player stays on the ground beside it.
+TEST_F(LevelOneByHand, ThePlayerStaysOnTheGroundBesideTheCar) {
+    beside_the_car();
+    const engine::Vec3 seat = get("final-vela").transform().position();
+    float highest = 0.0f;
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int a = 0; a < 360; a += 30) {
+            SCOPED_TRACE(testing::Message() << (mode == 0 ? "walking" : mode == 1 ? "running" : "jumping") << " from " << a);
+            const engine::Vec3 from = seat + engine::Vec3(std::sin(a / 57.29578f), 0.0f, std::cos(a / 57.29578f)) * 2.5f;
+            get("player").transform().set_position({from.x, kGround + 0.1f, from.z});
+            step(10);
+            input().key_event("w", true);
+            if (mode == 1) input().key_event("r", true);
+            for (int i = 0; i < 200; ++i) {
+                view().xAngle = std::atan2(seat.x - at().x, seat.z - at().z) * 57.29578f + ((i / 30) % 2 ? 20.0f : -20.0f);
+                input().key_event("space", mode == 2 && i % 40 == 20);
+                step(1);
+                highest = std::max(highest, at().y - kGround);
+            }
+            input().key_event("w", false);
+            input().key_event("r", false);
+            input().key_event("space", false);
+            step(30);
+            EXPECT_LT(highest, 0.7f) << "up on the car";
+            EXPECT_LT(at().y - kGround, 0.3f) << "left standing on the car";
+        }
+    }
+    // The candle and the lighter from beside the open door, as close as the car lets one come.
+    for (const char* item : {"final-vela", "final-encendedor"}) {
+        SCOPED_TRACE(item);
+        const engine::Vec3 p = get(item).transform().position(), car = get("auto-final").transform().position();
+        const engine::Vec3 out = engine::vec::normalized(engine::Vec3(p.x - car.x, 0.0f, p.z - car.z));
+        get("player").transform().set_position({p.x + out.x * 1.2f, kGround + 0.1f, p.z + out.z * 1.2f});
+        step(10);
+        walk_toward(p, 0.2f, 2.0f);  // up against the car, which stops the walk short of it
+        look_at(item);
+        EXPECT_TRUE(ctl().interactuar) << "no hand at it";
+        key("e");
+        float top = 0.0f;
+        for (int i = 0; i < 180; ++i) {
+            step(1);
+            top = std::max(top, at().y - kGround);
+        }
+        EXPECT_EQ(find(item), nullptr) << "not taken";
+        EXPECT_LT(top, 0.3f) << "lifted while taking it";
+    }
+}
+
+// The loose ladder leans on a bare stretch of the west wall: picking it up looks down at the wall, not
+// through a window at the lit kitchen behind it (which reads as the camera in the wall).
+TEST_F(LevelOneByHand, TheLooseLadderLeansClearOfTheWindows) {
+    beside_the_car();
+    const engine::Vec3 ladder = get("escalera-suelta").transform().position();
+    int windows = 0;
+    for (const auto& o : world->objects()) {
+        const std::string& id = o->scene_id();
+        if (id.rfind("vidrio-w-", 0) != 0 || id.back() != '0') continue;  // the west wall's, ground floor
+        ++windows;
+        EXPECT_GT(std::fabs(o->transform().position().z - ladder.z), 0.9f) << "the ladder stands at " << id;
+    }
+    EXPECT_GT(windows, 0) << "no window found on the west wall";
+}
+
 // The objective arrow (and its distance) is drawn under whatever panel opens over the game: the
 // inventory, the examine view and the pause menu each cover it (or hide it).
 TEST_F(LevelOneByHand, TheArrowIsDrawnUnderThePanels) {
