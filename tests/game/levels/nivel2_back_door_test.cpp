@@ -8,9 +8,13 @@
 #include "enemies/game_over.h"
 #include "engine/core/random.h"
 #include "engine/input/replay.h"
+#include "engine/render/camera.h"
+#include "engine/ui/graphic.h"
+#include "player/pointer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -90,6 +94,48 @@ TEST_F(Nivel2, AtTheBackDoorThereIsTimeToHide) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using levels_test::Nivel2;
+
+// The arrow to the wardrobe with the wardrobe at the screen's right edge, at its left edge, and in the
+// middle: its distance label is wholly on the screen each time.
+TEST_F(Nivel2, TheArrowsDistanceLabelStaysOnTheScreen) {
+    ASSERT_TRUE(enter(2));
+    run_for(1.5f);
+    auto& arrow = comp<game::pointer>("pista-flecha");
+    ASSERT_EQ(arrow.target.get(), find("ropero-flecha"));
+    engine::Camera* c = get("camara").get_component<engine::Camera>();
+    const float W = arrow.xCenter * 2.0f, H = arrow.yCenter * 2.0f;
+    ASSERT_GT(W, 0.0f);
+    for (float where : {0.995f, 0.005f, 0.5f}) {
+        SCOPED_TRACE(where);
+        // Turn until the wardrobe's marker projects at `where` across the screen.
+        face("ropero-flecha", true);
+        step(2);
+        for (int i = 0; i < 400; ++i) {
+            float x = c->world_to_viewport_point(get("ropero-flecha").transform().position()).x;
+            if (std::fabs(x - where) < 0.003f) break;
+            view().xAngle += (x - where) * 20.0f;
+            step(1);
+        }
+        step(2);
+        engine::Vec3 v = c->world_to_viewport_point(get("ropero-flecha").transform().position());
+        ASSERT_NEAR(v.x, where, 0.01f) << "could not turn the wardrobe to the edge";
+        ASSERT_TRUE(shown("pista-distancia"));
+        const auto& label = comp<engine::Text>("pista-distancia");
+        const engine::Vec3 p = get("pista-distancia").transform().position();
+        const float hw = label.preferred_width() * 0.5f;
+        EXPECT_GE(p.x - hw, 0.0f) << label.text << " runs off the left edge";
+        EXPECT_LE(p.x + hw, W) << label.text << " runs off the right edge";
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LE(p.y, H);
+        if (where == 0.5f) EXPECT_NEAR(p.x, W * 0.5f, 2.0f) << "away from the edges it stays under the arrow";
     }
 }
 
