@@ -94,7 +94,7 @@ def services():
     dead[5] = [call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor")]
     objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
     ids = index(objs)
-    ids["player"]["children"].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
+    ids["player"]["children"].append(marker("bidon-mano", (-0.02, 0.24, 0.24)))
     # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
     component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
         call("bidon", "HandleDropBidon", component="TakeGas")]
@@ -302,7 +302,7 @@ def station():
     out.append(obj("luz-generador", position=list(at(GX, GZ - 2.5, 2.5)),
                    components=[comp("Light", type="point", intensity=0.9, range=8, color=[0.6, 0.7, 1.0])]))
     # Oil lanterns someone left burning lead round the dark station to the generator: one at its
-    # corner seen from the road, two along the south wall.
+    # corner seen from the road, one by the pumps, two along the south wall.
     for k, (x, z) in enumerate(LANTERNS):
         out += world.lantern("farol-3-%d" % k, (x, G, z), range_=8.0)
     # A spare candle on a crate under the road lamp, for whoever arrives without one.
@@ -314,7 +314,7 @@ def station():
     return out
 
 
-LANTERNS = [(4.0, 24.5), (3.5, 8.0), (13.0, 8.0)]
+LANTERNS = [(4.0, 24.5), (2.5, 16.5), (3.5, 8.0), (14.5, 8.0)]
 
 
 # ---- the generator behind the station ----------------------------------------------------------------
@@ -473,10 +473,11 @@ def car():
                 obj("tanque-icono", position=[1.0, 1.15, -1.4], scale=[0.08, 0.08, 0.08], active=False,
                     components=[comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2],
                                                                         "emission": [0.7, 0.6, 0.15, 1]})]),
-                # The pick-up ray passes through the body; from behind the car it would find the cap and
-                # walk the player through the boot. This face takes the ray there first.
-                obj("auto-trasera-rayo", layer="PickUp", position=[0, 0.775, -2.12],
-                    components=[comp("BoxCollider", size=[1.7, 1.15, 0.06], is_trigger=True)]),
+                # The pick-up ray passes through the body: from behind or across the car it would find the
+                # cap (or the door) and walk the player through the car and out on its roof. The body takes
+                # the ray first, all but the cap's side and the bonnet.
+                obj("auto-cuerpo-rayo", layer="PickUp", position=[-0.025, 0.9, -0.575],
+                    components=[comp("BoxCollider", size=[1.65, 1.4, 3.15], is_trigger=True)]),
                 obj("capo", "capo", tag="Interactuar", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.5, 0.1, 1.0],
                     components=[comp("BoxCollider"), comp(
                         "hood", Libreria="libreria", pos="capo-pos", botones=HUD_BUTTONS, icon="capo-icono",
