@@ -98,6 +98,12 @@ def services():
     # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
     component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
         call("bidon", "HandleDropBidon", component="TakeGas")]
+    # The pour steadies the view on the camera anchor: tipped down there for it, so the player watches
+    # the can at the filler instead of looking level over the roof; set back when the pour ends.
+    cam_anchor = ids["poscam"]
+    cam_anchor["components"] = cam_anchor.get("components", []) + [comp("PosRot")]
+    ids["bob"].setdefault("children", []).extend([obj("poscam-verter", position=[0, 0, 0], rotation=[45, 0, 0]),
+                                                  marker("poscam-recto", (0, 0, 0))])
     # The intro fades the whole HUD out and back (its buttons keep their own states meanwhile).
     ids["hud"]["components"].append(comp("CanvasGroup"))
     # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
@@ -219,6 +225,7 @@ MESSAGES = [
     ("texto-sin-luz", "THE PUMP IS DEAD. THERE IS NO POWER"),
     ("texto-cerrado", "LOCKED. THE DOORS NEED POWER"),
     ("texto-lleno", "THE CAN IS FULL"),
+    ("texto-tanque", "THE FUEL IS IN THE TANK"),
     ("texto-capo", "THE BONNET IS JAMMED"),
     ("texto-motor", "THE ENGINE IS FINE. GET IN THE CAR!"),
     ("texto-luz", "THE GENERATOR IS RUNNING. THE LIGHTS ARE ON"),
@@ -458,8 +465,10 @@ def car():
                                     "Tanque", jugador="player", pos=["tanque-pos", "tanque-vertedor", "bidon-mano"],
                                      tiempoPos=[0.6], tiempoMirar=[0.5], angulos=[[0, 0, 0]], botones=HUD_BUTTONS,
                                      Libreria="libreria", bidon="bidon", tapa="tanque-tapa", mano="bidon-mano",
+                                     empezarIk=[call("poscam", "Rot", {"object": "poscam-verter"}, "PosRot")],
                                      fin=[call("pista-flecha", "StopTargetPointer", component="pointer"),
-                                          show("tanque-icono", False),
+                                          call("poscam", "Rot", {"object": "poscam-recto"}, "PosRot"),
+                                          show("tanque-icono", False), show("texto-tanque"),
                                           call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
                                           call("misiones", "MisionID", 4, "MisionManage"),
                                           show("zona-capo")])]),

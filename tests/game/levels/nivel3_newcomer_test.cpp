@@ -209,8 +209,18 @@ TEST_F(Nivel3Newcomer, TheFuelCapIsFoundBesideTheCarAndNotThroughIt) {
     tick(2);
     EXPECT_TRUE(player.PickUpDisponible) << "no hand at the cap";
     press_e();
-    EXPECT_TRUE(until([&] { return !find("tanque"); }, 15.0f)) << "the can was never poured";
-    EXPECT_LT(get("player").transform().position().y, ground + 0.3f);
+    float highest = get("player").transform().position().y, eye = 0.0f, level_for = 0.0f;
+    EXPECT_TRUE(until([&] {
+        highest = std::max(highest, get("player").transform().position().y);
+        eye = std::max(eye, get("camara").transform().position().y - ground);
+        // Looking within 20 degrees of level, over the low roof, instead of down at the pour.
+        if (player.haciendo && get("camara").transform().forward().y > -0.34f) level_for += 1.0f / 60.0f;
+        return !find("tanque");
+    }, 15.0f)) << "the can was never poured";
+    EXPECT_LT(highest, ground + 0.3f) << "lifted while pouring";
+    EXPECT_LT(eye, 2.0f);
+    EXPECT_LT(level_for, 1.0f) << "the pour was watched over the car's roof";
+    EXPECT_TRUE(shown("texto-tanque")) << "nothing says the tank is done";
     EXPECT_FALSE(shown("tanque-icono"));
     EXPECT_TRUE(can().enMano) << "the can stays in the hand";
 }
