@@ -1,5 +1,5 @@
-// Raycasts and capsule moves in a level of 300 boxes standing on a 5,000-triangle terrain, and the
-// fixed step of a car whose trigger boxes hold loose props.
+// Raycasts and capsule moves in a level of 300 boxes standing on a 5,000-triangle terrain, the
+// fixed step of a car whose trigger boxes hold loose props, and of an enemy walking among zones.
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -186,5 +186,94 @@ BENCHMARK(BM_FixedStepCarTriggers)->Arg(0)->Arg(1)->ArgName("driving")->Unit(ben
 // The sensors a few centimetres to a few decimetres apart, as on the first level's car.
 void BM_FixedStepCarSpacedTriggers(benchmark::State& state) { car_steps(state, 1.1f); }
 BENCHMARK(BM_FixedStepCarSpacedTriggers)->Arg(0)->Arg(1)->ArgName("driving")->Unit(benchmark::kMicrosecond);
+
+// An enemy as the levels have it (a kinematic body with its capsule) walking to and fro through a
+// house of 60 still trigger zones, rooms and doorways, some of them large enough to hold it, while
+// the player stands by with eight wall sensors riding on it, or walks. Every step sends the
+// trigger test round for the enemy's pairs.
+struct HouseRig {
+    std::unique_ptr<World> world;
+    Transform* enemy = nullptr;
+    CharacterController* player = nullptr;
+
+    HouseRig() {
+        log::set_console(false);
+        world = std::make_unique<World>();
+        Object& floor = world->create_object("Floor");
+        floor.transform().set_position({0, -0.5f, 0});
+        floor.add_component<BoxCollider>().set_size({80, 1, 80});
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (int k = 0; k < 60; ++k) {
+            Object& z = world->create_object("Zone");
+            bool room = k % 6 == 0;
+            Vec3 size = room ? Vec3(8.0f + 6.0f * u(rng), 3.0f, 8.0f + 6.0f * u(rng))
+                             : Vec3(0.5f + 2.0f * u(rng), 2.0f + u(rng), 0.5f + 2.0f * u(rng));
+            z.transform().set_position({(u(rng) - 0.5f) * 30.0f, size.y * 0.5f, (u(rng) - 0.5f) * 30.0f});
+            auto& box = z.add_component<BoxCollider>();
+            box.set_size(size);
+            box.set_is_trigger(true);
+        }
+        Object& e = world->create_object("Enemy");
+        e.add_component<Rigidbody>().set_is_kinematic(true);
+        auto& capsule = e.add_component<CapsuleCollider>();
+        capsule.set_radius(0.3f);
+        capsule.set_height(1.8f);
+        capsule.set_center({0, 0.9f, 0});
+        enemy = &e.transform();
+        Object& p = world->create_object("Player");
+        p.transform().set_position({2.0f, 1.1f, 20.0f});
+        player = &p.add_component<CharacterController>();
+        for (int k = 0; k < 8; ++k) {
+            Object& s = world->create_object("Sensor", &p.transform());
+            float a = 0.25f * mathf::pi * static_cast<float>(k);
+            s.transform().set_local_position({0.6f * std::sin(a), 0, 0.6f * std::cos(a)});
+            auto& box = s.add_component<BoxCollider>();
+            box.set_size({0.3f, 0.5f, 0.3f});
+            box.set_is_trigger(true);
+        }
+        world->step(Time::fixed_delta_time);
+    }
+};
+
+void BM_FixedStepEnemyAmongZones(benchmark::State& state) {
+    HouseRig rig;
+    const bool walking = state.range(0) != 0;
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += Time::fixed_delta_time;
+        rig.enemy->set_position({14.0f * std::sin(0.2f * t), 0.0f, 14.0f * std::sin(0.13f * t)});
+        rig.player->move({walking ? 0.03f * std::cos(0.5f * t) : 0.0f, -0.1f, 0.0f});
+        rig.world->step(Time::fixed_delta_time);
+    }
+}
+BENCHMARK(BM_FixedStepEnemyAmongZones)->Arg(0)->Arg(1)->ArgName("player_walking")->Unit(benchmark::kMicrosecond);
+
+// The capsule standing still, pressed down every move, while a box walks about elsewhere: its casts
+// are the same move after move.
+void BM_CapsuleStandingStill1000(benchmark::State& state) {
+    Level& l = level();
+    CharacterController& cc = *l.walker;
+    Object& other = l.world->create_object("Mover");
+    other.add_component<BoxCollider>().set_size(Vec3(1.0f));
+    Rigidbody& rb = other.add_component<Rigidbody>();
+    rb.set_is_kinematic(true);
+    for (int k = 0; k < 10; ++k) cc.move(Vec3(0.0f, -0.2f, 0.0f));
+    float x = 0.0f;
+    for (auto _ : state) {
+        for (int k = 0; k < 1000; ++k) {
+            x += 0.01f;
+            other.transform().set_position({30.0f + std::sin(x), 2.0f, 30.0f});
+            l.world->step(Time::fixed_delta_time);
+            cc.move(Vec3(0.0f, -0.2f, 0.0f));
+        }
+        benchmark::DoNotOptimize(cc.is_grounded());
+    }
+    l.world->destroy(other);
+    l.world->step(Time::fixed_delta_time);
+    state.counters["per_move"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CapsuleStandingStill1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

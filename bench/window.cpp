@@ -43,16 +43,22 @@ auto window_or_skip(benchmark::State& state) {
 // renderer draws on this thread, and the count per frame does not move with the machine's load
 // as the clock does. No-ops outside valgrind.
 struct Counted {
-    Counted() {
+    explicit Counted(benchmark::State& state) : state_(state) {
         CALLGRIND_START_INSTRUMENTATION;
         CALLGRIND_TOGGLE_COLLECT;
     }
+    // Each run of the benchmark (it runs again with more frames) is dumped on its own, named by
+    // its frame count: the count per frame is the last dump's total over its frames.
     ~Counted() {
         CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(("frames=" + std::to_string(state_.iterations())).c_str());
         CALLGRIND_STOP_INSTRUMENTATION;
     }
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
+
+private:
+    benchmark::State& state_;
 };
 
 void scene_in_window(benchmark::State& state, const char* scene, int checkpoint = 0) {
@@ -92,6 +98,10 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
                     for (const auto& o : world.objects())
                         if (o->alive() && o->scene_id() == id) o->set_active(false);
                 }
+            // BENCH_WINDOW_WHOLE=1 draws every mesh whole, with all its lights: the frame as it
+            // costs without cutting draws by their lights' reach.
+            if (const char* whole = std::getenv("BENCH_WINDOW_WHOLE"); whole && std::atoi(whole) != 0)
+                world.system<RenderSystem>().backend().set_light_regions(false);
             for (int i = 0; i < 5; ++i) world.step(1.0f / 60.0f);
             ctx->finish();
             // BENCH_WINDOW_SHOTS=DIR keeps that frame as DIR/SCENE-CHECKPOINT-QUALITY.png: the same
@@ -104,7 +114,7 @@ void scene_in_window(benchmark::State& state, const char* scene, int checkpoint 
             timespec t0{}, t1{};
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
             {
-                Counted counted;
+                Counted counted(state);
                 for (auto _ : state) {
                     world.step(1.0f / 60.0f);
                     ctx->finish();
@@ -208,7 +218,7 @@ void ceiling(benchmark::State& state, bool quad) {
     timespec t0{}, t1{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
     {
-        Counted counted;
+        Counted counted(state);
         for (auto _ : state) frame();
     }
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);

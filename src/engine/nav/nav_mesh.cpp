@@ -203,6 +203,9 @@ struct NavMeshData::Impl {
     dtNavMesh* nav = nullptr;
     dtNavMeshQuery* query = nullptr;
     int polys = 0;
+    // Room for Detour's longest answers, kept: clearing 16 kB at every plan cost more than the search.
+    std::vector<dtPolyRef> found = std::vector<dtPolyRef>(max_corridor);
+    std::vector<dtPolyRef> around = std::vector<dtPolyRef>(max_corridor);
 
     ~Impl() {
         dtFreeNavMeshQuery(query);
@@ -490,14 +493,11 @@ NavMeshPathStatus NavMeshData::find_corridor(NavPoly start, const Vec3& from, co
     if (!valid(start) || dtStatusFailed(impl_->query->findNearestPoly(fp(to), fp(query_extents()), &f, &end_ref, fp(end_pt))) ||
         !end_ref)
         return NavMeshPathStatus::invalid;
-    corridor.resize(max_corridor);
+    std::vector<dtPolyRef>& found = impl_->found;
     int n = 0;
-    dtStatus st = impl_->query->findPath(start, end_ref, fp(from), fp(end_pt), &f, corridor.data(), &n, max_corridor);
-    corridor.resize(static_cast<std::size_t>(std::max(0, n)));
-    if (dtStatusFailed(st) || n == 0) {
-        corridor.clear();
-        return NavMeshPathStatus::invalid;
-    }
+    dtStatus st = impl_->query->findPath(start, end_ref, fp(from), fp(end_pt), &f, found.data(), &n, max_corridor);
+    if (dtStatusFailed(st) || n <= 0) return NavMeshPathStatus::invalid;
+    corridor.assign(found.begin(), found.begin() + n);
     if (corridor.back() == end_ref && !dtStatusDetail(st, DT_PARTIAL_RESULT)) {
         end = end_pt;
         return NavMeshPathStatus::complete;
@@ -508,7 +508,7 @@ NavMeshPathStatus NavMeshData::find_corridor(NavPoly start, const Vec3& from, co
     dtPolyRef best = corridor.back();
     impl_->query->closestPointOnPoly(best, fp(end_pt), fp(end), nullptr);
     float best_d = vec::distance(end, end_pt);
-    std::vector<dtPolyRef> around(max_corridor);
+    std::vector<dtPolyRef>& around = impl_->around;
     int count = 0;
     impl_->query->findPolysAroundCircle(start, fp(from), vec::distance(from, end_pt) + best_d + 0.5f, &f,
                                         around.data(), nullptr, nullptr, &count, max_corridor);
@@ -524,9 +524,8 @@ NavMeshPathStatus NavMeshData::find_corridor(NavPoly start, const Vec3& from, co
         }
     }
     if (best != corridor.back()) {
-        corridor.resize(max_corridor);
-        st = impl_->query->findPath(start, best, fp(from), fp(end), &f, corridor.data(), &n, max_corridor);
-        corridor.resize(static_cast<std::size_t>(dtStatusFailed(st) ? 0 : std::max(0, n)));
+        st = impl_->query->findPath(start, best, fp(from), fp(end), &f, found.data(), &n, max_corridor);
+        corridor.assign(found.begin(), found.begin() + (dtStatusFailed(st) ? 0 : std::max(0, n)));
         if (corridor.empty()) return NavMeshPathStatus::invalid;
         if (corridor.back() != best) impl_->query->closestPointOnPoly(corridor.back(), fp(end_pt), fp(end), nullptr);
     }

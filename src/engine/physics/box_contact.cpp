@@ -364,12 +364,18 @@ double box_distance2(const D3& p, const double* e) {
 }  // namespace
 
 bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, bool& decided) {
-    decided = false;
     const btCollisionObject* box = &a;
     const btCollisionObject* round = &b;
     if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) std::swap(box, round);
-    const btCollisionShape* rs = round->getCollisionShape();
-    if (box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    return round_touches_box(*box->getCollisionShape(), box->getWorldTransform(), *round->getCollisionShape(),
+                             round->getWorldTransform(), decided);
+}
+
+bool round_touches_box(const btCollisionShape& box_shape, const btTransform& box_at, const btCollisionShape& round,
+                       const btTransform& rt, bool& decided) {
+    decided = false;
+    const btCollisionShape* rs = &round;
+    if (box_shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
     double radius = 0.0, half = 0.0;
     int up = 1;
     if (rs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
@@ -382,12 +388,11 @@ bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, b
     } else {
         return false;
     }
-    if (!finite(box->getWorldTransform()) || !finite(round->getWorldTransform())) return false;
-    const auto& bs = static_cast<const btBoxShape&>(*box->getCollisionShape());
-    Core core = core_of(bs, box->getWorldTransform());
+    if (!finite(box_at) || !finite(rt)) return false;
+    const auto& bs = static_cast<const btBoxShape&>(box_shape);
+    Core core = core_of(bs, box_at);
     if (!(core.e[0] >= 0.0) || !(core.e[1] >= 0.0) || !(core.e[2] >= 0.0) || !(radius >= 0.0) || !(half >= 0.0)) return false;
     // The round shape's segment in the box's frame.
-    const btTransform& rt = round->getWorldTransform();
     const D3 centre(rt.getOrigin().x(), rt.getOrigin().y(), rt.getOrigin().z());
     const D3 axis(rt.getBasis()[0][up], rt.getBasis()[1][up], rt.getBasis()[2][up]);
     auto local = [&](const D3& w) {
@@ -395,8 +400,26 @@ bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, b
         return D3(dot(d, core.axis[0]), dot(d, core.axis[1]), dot(d, core.axis[2]));
     };
     const D3 p0 = local(centre - axis * half), p1 = local(centre + axis * half);
-    // The squared distance along the segment is convex: a golden-section search finds its least.
     auto f = [&](double t) { return box_distance2(p0 + (p1 - p0) * t, core.e); };
+    // Bullet works in single precision: this close to the surface the answer is left to it.
+    const double reach = glm::length(core.c) + glm::length(centre) + half + radius + core.e[0] + core.e[1] + core.e[2];
+    const double hair = 2e-3 + 1e-5 * reach;
+    const double least_half = std::min({bs.getHalfExtentsWithMargin().x(), bs.getHalfExtentsWithMargin().y(),
+                                        bs.getHalfExtentsWithMargin().z()});
+    const bool sturdy = radius >= kSturdyHalf && least_half >= kSturdyHalf;
+    // Most pairs are told without the search below, by what bounds its answer: no point of the
+    // segment is nearer than its middle's distance less half its length, and the search's least is
+    // no more than at either end.
+    const double f0 = f(0.0), f1_end = f(1.0);
+    if (std::sqrt(std::min(f0, f1_end)) - core.m - radius < -hair && sturdy) {
+        decided = true;
+        return true;
+    }
+    if (std::sqrt(f(0.5)) - 0.5 * glm::length(p1 - p0) - core.m - radius > hair + 1e-9 * (1.0 + reach)) {
+        decided = true;
+        return false;
+    }
+    // The squared distance along the segment is convex: a golden-section search finds its least.
     double lo = 0.0, hi = 1.0;
     const double g = 0.5 * (std::sqrt(5.0) - 1.0);
     double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo), f1 = f(x1), f2 = f(x2);
@@ -409,24 +432,51 @@ bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, b
             x2 = lo + g * (hi - lo), f2 = f(x2);
         }
     }
-    const double least = std::min({f(0.0), f(1.0), f1, f2});
+    const double least = std::min({f0, f1_end, f1, f2});
     const double gap = std::sqrt(least) - core.m - radius;
-    // Bullet works in single precision: this close to the surface the answer is left to it.
-    const double reach = glm::length(core.c) + glm::length(centre) + half + radius + core.e[0] + core.e[1] + core.e[2];
-    const double hair = 2e-3 + 1e-5 * reach;
     if (gap > hair) {
         decided = true;
         return false;
     }
     // Deep in: touching, when both are sturdy (Bullet's GJK can call a small or thin box apart from
     // a ball deep in it).
-    const double least_half = std::min({bs.getHalfExtentsWithMargin().x(), bs.getHalfExtentsWithMargin().y(),
-                                        bs.getHalfExtentsWithMargin().z()});
-    if (gap < -hair && radius >= kSturdyHalf && least_half >= kSturdyHalf) {
+    if (gap < -hair && sturdy) {
         decided = true;
         return true;
     }
     return false;
+}
+
+bool parts_touch_box(const btCollisionObject& box, const btCollisionObject& body, std::vector<int>& parts, bool& decided) {
+    decided = false;
+    parts.clear();
+    const btCollisionShape* bs = box.getCollisionShape();
+    if (bs->getShapeType() != BOX_SHAPE_PROXYTYPE || body.getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+        return false;
+    if (!finite(box.getWorldTransform())) return false;
+    const auto& compound = static_cast<const btCompoundShape&>(*body.getCollisionShape());
+    btVector3 box_lo, box_hi;
+    bs->getAabb(box.getWorldTransform(), box_lo, box_hi);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        const btCollisionShape& part = *compound.getChildShape(i);
+        // Each part where the compound test puts it, and only where its bounds meet the box's.
+        const btTransform at = body.getWorldTransform() * compound.getChildTransform(i);
+        btVector3 lo, hi;
+        part.getAabb(at, lo, hi);
+        if (!TestAabbAgainstAabb2(lo, hi, box_lo, box_hi)) {
+            // NaN bounds fail every test too, and Bullet's own test would make of them what it does.
+            if (!finite(at)) return false;
+            continue;
+        }
+        bool told = false;
+        if (round_touches_box(*bs, box.getWorldTransform(), part, at, told)) parts.push_back(i);
+        if (!told) {
+            parts.clear();
+            return false;
+        }
+    }
+    decided = true;
+    return !parts.empty();
 }
 
 namespace {
@@ -436,6 +486,25 @@ struct Decision : btCollisionWorld::ContactResultCallback {
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
                              const btCollisionObjectWrapper*, int, int) override {
         if (!(cp.getDistance() > 0.0f)) touching = true;
+        return 0;
+    }
+};
+
+// The parts of `body` reported touching, each once, in order.
+struct PartsFound : btCollisionWorld::ContactResultCallback {
+    explicit PartsFound(const btCollisionObject* b) : body(b) {}
+    const btCollisionObject* body;
+    std::vector<int> parts;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        bool first = w0->getCollisionObject() == body;
+        int index = first ? i0 : i1;
+        if (index < 0) index = (first ? w0 : w1)->m_index;
+        if (std::find(parts.begin(), parts.end(), index) == parts.end()) {
+            parts.push_back(index);
+            std::sort(parts.begin(), parts.end());
+        }
         return 0;
     }
 };
@@ -475,8 +544,22 @@ std::vector<RoundContactCheck> check_round_contacts(const std::vector<RoundCase>
         Decision cb;
         world.contactPairTest(&ob, &orr, cb);
         r.bullet_touching = cb.touching;
-        world.removeCollisionObject(&ob);
         world.removeCollisionObject(&orr);
+        // The same shape as a body's part, where the body's pose and the part's put it.
+        btCompoundShape compound;
+        const btTransform part(bt(c.part_rot), bt(c.part_at));
+        compound.addChildShape(part, round.get());
+        compound.addChildShape(part * btTransform(btQuaternion::getIdentity(), bt(c.second_at)), round.get());
+        btCollisionObject body;
+        body.setCollisionShape(&compound);
+        body.setWorldTransform(orr.getWorldTransform() * part.inverse());
+        world.addCollisionObject(&body);
+        parts_touch_box(ob, body, r.parts, r.parts_decided);
+        PartsFound parts(&body);
+        world.contactPairTest(&ob, &body, parts);
+        r.bullet_parts = std::move(parts.parts);
+        world.removeCollisionObject(&body);
+        world.removeCollisionObject(&ob);
         out.push_back(r);
     }
     return out;

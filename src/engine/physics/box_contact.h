@@ -49,16 +49,24 @@ struct BoxContactCheck {
 std::vector<BoxContactCheck> check_box_contacts(const std::vector<BoxCase>& cases);
 
 // For tests: round_touches_box() (bullet_world.h) and Bullet's own contact test for a box and a
-// capsule (length > 0: its cylinder, along its local y) or a sphere.
+// capsule (length > 0: its cylinder, along its local y) or a sphere; then parts_touch_box() and
+// Bullet's test for the same box and a body whose first part is that shape, held `part_at` from the
+// body's origin, and whose second part is the same shape `second_at` beyond the first.
 struct RoundCase {
     Vec3 box_centre{0.0f}, half{0.5f};
     Quat box_rot{1, 0, 0, 0};
     Vec3 round_centre{0.0f};
     Quat round_rot{1, 0, 0, 0};
     float radius = 0.3f, length = 0.0f;
+    Vec3 part_at{0.0f, 0.9f, 0.0f};
+    Quat part_rot{1, 0, 0, 0};
+    Vec3 second_at{0.0f, 0.0f, 0.0f};
 };
 struct RoundContactCheck {
     bool decided = false, touching = false, bullet_touching = false;
+    // The body of parts: answered, the parts found touching, and those Bullet's test reports.
+    bool parts_decided = false;
+    std::vector<int> parts, bullet_parts;
 };
 std::vector<RoundContactCheck> check_round_contacts(const std::vector<RoundCase>& cases);
 

@@ -56,6 +56,13 @@ bool boxes_touch(btCollisionWorld& world, const btCollisionObject& a, const btCo
 // round) reports them touching, told in closed form where that is plain; `decided` is false when
 // the pair is left to Bullet's own test (other shapes, a hair from touching, small and deep).
 bool round_touches_box(const btCollisionObject& a, const btCollisionObject& b, bool& decided);
+// The same for a box and a round shape placed apart from any collision object (a body's part).
+bool round_touches_box(const btCollisionShape& box, const btTransform& box_at, const btCollisionShape& round,
+                       const btTransform& round_at, bool& decided);
+// Whether Bullet's contact test of a standalone box and a body's compound finds a part touching it;
+// `parts` gets the indices of those that do. Told in closed form only when every part whose bounds
+// meet the box's is round and plainly in or out of it; else `decided` is false.
+bool parts_touch_box(const btCollisionObject& box, const btCollisionObject& body, std::vector<int>& parts, bool& decided);
 
 // Whether two boxes' bounds, as Bullet's getAabb() gives them, are so far apart that Bullet's
 // contact test cannot find them touching.
@@ -513,8 +520,9 @@ struct Impl {
     };
     mutable std::vector<WalkEntry> walk_stack;
     // Bullet's convex cast of a capsule (or sphere) against a convex shape is a function of the
-    // shapes and transforms alone: its last answers, kept while the contact stamp says no shape or
-    // pose has changed, serve a cast asked again bit for bit (a controller standing still).
+    // shapes and transforms alone: its last answers, kept while no shape was built or freed (so a
+    // shape's address still names the same shape), serve a cast asked again bit for bit (a
+    // controller standing still while others move).
     struct CastMemo {
         std::uint64_t stamp = 0;
         const btConvexShape* shape = nullptr;
@@ -525,6 +533,7 @@ struct Impl {
         btVector3 normal, point;
     };
     mutable std::array<CastMemo, 4> cast_memo{};
+    std::uint64_t shape_stamp = 1;  // bumped whenever a collider's shape is built or freed
     mutable unsigned cast_memo_next = 0;
     // The colliders a filter of a mask and the trigger switch takes, as of the roster (what takes
     // part, trigger flags) and the structure version (layers); none listed past `most`.

@@ -681,7 +681,7 @@ struct CapsuleSweep {
 
     const Impl::CastMemo* remembered(const btConvexShape* s, const btTransform& tr) const {
         for (const Impl::CastMemo& m : impl.cast_memo)
-            if (m.shape == s && m.stamp == impl.contact_stamp && same(m.radius, r) && same(m.length, cast_length) &&
+            if (m.shape == s && m.stamp == impl.shape_stamp && same(m.radius, r) && same(m.length, cast_length) &&
                 same(m.from, from) && same(m.to, to) && same(m.at, tr))
                 return &m;
         return nullptr;
@@ -694,7 +694,7 @@ struct CapsuleSweep {
         btConvexCast::CastResult res;
         Impl::CastMemo& m = impl.cast_memo[impl.cast_memo_next++ % impl.cast_memo.size()];
         m.hit = caster.calcTimeOfImpact(from, to, tr, tr, res);
-        m.stamp = impl.contact_stamp;
+        m.stamp = impl.shape_stamp;
         m.shape = s;
         m.radius = r;
         m.length = cast_length;

@@ -144,6 +144,7 @@ BodyRecord* Impl::nearest_body(const Object& o, const BodyRecord* skip) const {
 }
 
 void Impl::build_shape(ColliderRecord& r) {
+    ++shape_stamp;
     r.shape.reset();
     r.inner.reset();
     r.mesh.reset();
@@ -342,6 +343,7 @@ void Impl::remove_collider(Collider& c) {
         }
     }
     bump();
+    ++shape_stamp;  // its shape goes with the record
     seen[r->slot] = Seen{};
     free_slot(colliders, collider_holes, r->slot, [&](std::size_t from, std::size_t to) { seen[to] = seen[from]; });
     seen.resize(colliders.size());
@@ -852,6 +854,19 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// A box and a body of round parts (an enemy's capsule), as Bullet's compound test would find them;
+// false leaves the pair to Bullet.
+bool body_parts_touch(const btCollisionObject& box, const btCollisionObject& body, TriggerCallback& cb) {
+    const Handle* h = handle_of(&body);
+    if (!h || !h->body) return false;
+    thread_local std::vector<int> parts;
+    bool decided = false;
+    parts_touch_box(box, body, parts, decided);
+    if (!decided) return false;
+    for (int part : parts) cb.touching(&body, part);
+    return true;
+}
+
 // What the world's contact test does for a trigger on the rigid side: every collider whose bounds
 // meet its own, through the same callback. A pair of boxes is decided by boxes_touch(), as Bullet
 // would decide it, without the penetration depth nobody reads.
@@ -894,6 +909,8 @@ struct TriggerProbe : btBroadphaseAabbCallback {
                 if (touching) cb.touching(o, -1);
                 return true;
             }
+        } else if (box && body_parts_touch(self, *o, cb)) {
+            return true;
         }
         world.contactPairTest(&self, o, cb);
         return true;
@@ -915,6 +932,8 @@ void test_still_pair(btCollisionWorld& world, btCollisionObject& trigger, btColl
             if (touching) cb.touching(&other, -1);
             return;
         }
+    } else if (trigger.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE && body_parts_touch(trigger, other, cb)) {
+        return;
     }
     world.contactPairTest(&trigger, &other, cb);
 }

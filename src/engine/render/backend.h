@@ -91,6 +91,11 @@ public:
     virtual void prepare(const FrameData& frame) {}
     // Shader variants built so far (0 for a backend without shaders).
     virtual std::size_t shader_variants() const { return 0; }
+    // Draws cut where their near lights stop reaching, each part with only the lights that reach
+    // it (on by default; off draws each mesh whole, for comparison); and the parts the last frame
+    // drew with fewer lights than their mesh has.
+    virtual void set_light_regions(bool on) {}
+    virtual std::size_t light_regions() const { return 0; }
     // The last drawn frame as RGBA rows, bottom row first; false when there are no pixels.
     virtual bool read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) { return false; }
     virtual void resize(int width, int height) {}

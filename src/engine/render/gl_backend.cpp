@@ -185,6 +185,114 @@ std::string mesh_light_defines(unsigned key) {
     return out;
 }
 
+// A rectangle of the target's pixels, [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    PixelRect cut(const PixelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+// The pixels of viewport `view` where a box of the world can show: its corners carried to the
+// screen, widened by two pixels against rounding; all of it when the box reaches behind the eye,
+// none when it is wholly behind.
+PixelRect screen_rect(const Bounds& b, const glm::mat4& vp, const PixelRect& view) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    int behind = 0;
+    for (int i = 0; i < 8; ++i) {
+        Vec4 c = vp * Vec4((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z, 1.0f);
+        if (!(c.w > 1e-3f)) {
+            ++behind;
+            continue;
+        }
+        x0 = std::min(x0, c.x / c.w), x1 = std::max(x1, c.x / c.w);
+        y0 = std::min(y0, c.y / c.w), y1 = std::max(y1, c.y / c.w);
+    }
+    // Wholly behind the eye it shows nowhere; partly, it may show anywhere.
+    if (behind == 8) return {};
+    if (behind > 0) return view;
+    float w = static_cast<float>(view.x1 - view.x0), h = static_cast<float>(view.y1 - view.y0);
+    auto px = [&](float ndc, float size, int origin) { return origin + (ndc * 0.5f + 0.5f) * size; };
+    PixelRect r{static_cast<int>(std::floor(std::max(px(x0, w, view.x0), -1e6f))) - 2,
+                static_cast<int>(std::floor(std::max(px(y0, h, view.y0), -1e6f))) - 2,
+                static_cast<int>(std::ceil(std::min(px(x1, w, view.x0), 1e6f))) + 2,
+                static_cast<int>(std::ceil(std::min(px(y1, h, view.y0), 1e6f))) + 2};
+    return r.cut(view);
+}
+
+// A part of a draw's pixels and the lights of the draw that can reach them (bit i: its light i).
+struct LitRegion {
+    PixelRect rect;
+    unsigned lights;
+};
+
+// A draw's pixels cut where its near lights stop reaching: a pixel farther from a point or spot
+// light than its range gets nothing from it (the shader returns before adding), so leaving the
+// light out there gives the same colour for less work. `reach[i]` is where light i can reach
+// (directional lights everywhere); edges are snapped to `grid` pixels, coarser until at most
+// `most` regions are left. Empty when the draw is not worth cutting.
+std::vector<LitRegion> split_by_lights(const PixelRect& area, const PixelRect* reach, int count, int most) {
+    std::vector<LitRegion> out;
+    const unsigned all = count >= 32 ? ~0u : (1u << count) - 1u;
+    for (int grid = 4; grid <= 512; grid *= 2) {
+        auto down = [&](int v) { return area.x0 + ((v - area.x0) / grid) * grid; };
+        auto down_y = [&](int v) { return area.y0 + ((v - area.y0) / grid) * grid; };
+        auto up = [&](int v, int lo, int hi) { return std::min(hi, lo + ((v - lo + grid - 1) / grid) * grid); };
+        PixelRect snapped[kMaxLightsPerDraw];
+        std::vector<int> xs{area.x0, area.x1}, ys{area.y0, area.y1};
+        for (int i = 0; i < count; ++i) {
+            PixelRect r = reach[i].cut(area);
+            if (!r.empty()) r = {down(r.x0), down_y(r.y0), up(r.x1, area.x0, area.x1), up(r.y1, area.y0, area.y1)};
+            snapped[i] = r;
+            if (r.empty()) continue;
+            xs.insert(xs.end(), {r.x0, r.x1});
+            ys.insert(ys.end(), {r.y0, r.y1});
+        }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        out.clear();
+        // Runs of cells with the same lights along each band, then runs of bands joined upwards.
+        std::vector<LitRegion> open;
+        for (std::size_t yi = 0; yi + 1 < ys.size(); ++yi) {
+            std::vector<LitRegion> band;
+            for (std::size_t xi = 0; xi + 1 < xs.size(); ++xi) {
+                PixelRect cell{xs[xi], ys[yi], xs[xi + 1], ys[yi + 1]};
+                unsigned m = 0;
+                for (int i = 0; i < count; ++i)
+                    if (!snapped[i].cut(cell).empty()) m |= 1u << i;
+                if (!band.empty() && band.back().lights == m && band.back().rect.x1 == cell.x0)
+                    band.back().rect.x1 = cell.x1;
+                else
+                    band.push_back({cell, m});
+            }
+            std::vector<LitRegion> next;
+            for (LitRegion& b : band) {
+                auto same = std::find_if(open.begin(), open.end(), [&](const LitRegion& o) {
+                    return o.lights == b.lights && o.rect.x0 == b.rect.x0 && o.rect.x1 == b.rect.x1 && o.rect.y1 == b.rect.y0;
+                });
+                if (same != open.end()) {
+                    same->rect.y1 = b.rect.y1;
+                    next.push_back(*same);
+                    open.erase(same);
+                } else {
+                    next.push_back(b);
+                }
+            }
+            out.insert(out.end(), open.begin(), open.end());
+            open = std::move(next);
+        }
+        out.insert(out.end(), open.begin(), open.end());
+        if (static_cast<int>(out.size()) <= most) break;
+    }
+    if (static_cast<int>(out.size()) > most) out.clear();
+    // Worth it only when some pixels drop a light.
+    if (out.size() == 1 && out[0].lights == all) out.clear();
+    return out;
+}
+
 // Shared by particles (world positions), flares and the UI (pixel positions).
 const char* kQuadVS = R"(
 layout(location = 0) in vec3 a_pos;
@@ -435,6 +543,12 @@ public:
         return out;
     }
 
+    // The variant when it is built already: null, and nothing built, when not.
+    Program* built(unsigned key) const {
+        auto it = programs_.find(key);
+        return it != programs_.end() && it->second->id ? it->second.get() : nullptr;
+    }
+
     std::size_t size() const { return programs_.size(); }
 
 private:
@@ -458,6 +572,8 @@ public:
     std::size_t shader_variants() const override {
         return mesh_variants_.size() + quad_variants_.size() + post_variants_.size();
     }
+    void set_light_regions(bool on) override { regions_on_ = on; }
+    std::size_t light_regions() const override { return regions_drawn_; }
     bool read_pixels(int& w, int& h, std::vector<std::uint8_t>& rgba) override;
     void resize(int w, int h) override {
         width_ = w;
@@ -469,6 +585,7 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         std::uint64_t version = 0;
+        Bounds bounds;  // of the positions uploaded
     };
     struct TexGL {
         GLuint id = 0;
@@ -512,7 +629,19 @@ private:
     // nothing: with the 3D image drawn smaller, they are drawn into it, at its size.
     std::size_t screen_overlays(const FrameData& f) const;
     std::shared_ptr<Texture> sprite(const Image& img);
-    unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const;
+    unsigned mesh_switches(const FrameData& f, const DrawMesh& d) const {
+        return mesh_switches(f, d, d.lights.data(), d.light_count);
+    }
+    // With only these of the frame's lights.
+    unsigned mesh_switches(const FrameData& f, const DrawMesh& d, const int* lights, int count) const;
+    // Where each of a draw's lights can reach it, in the viewport's pixels; false when the draw has
+    // no near light to leave out.
+    bool light_reach(const FrameData& f, const DrawMesh& d, const glm::mat4& vp, const PixelRect& view,
+                     PixelRect& area, PixelRect* reach);
+    // The regions a draw is cut into by its lights' reach, at most as many as pay for drawing its
+    // triangles again; empty when it is drawn whole.
+    std::vector<LitRegion> lit_regions(const FrameData& f, const DrawMesh& d, const glm::mat4& vp,
+                                       const PixelRect& view);
     enum class QuadLook { textured, glyph, dot };
     // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
     // sets its uniforms; false when it does not build.
@@ -541,6 +670,9 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> sprites_;
     std::vector<Vertex> scratch_;
     bool target_has_depth_ = false;  // the scene can be drawn straight into the target
+    bool split_ = true;              // draws are cut by their lights' reach (not while readying)
+    bool regions_on_ = true;
+    std::size_t regions_drawn_ = 0;
 };
 
 bool GLBackend::init(std::string* err) {
@@ -662,6 +794,8 @@ GLBackend::MeshGL& GLBackend::mesh(const Mesh& m) {
         Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
         Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0.0f);
         data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+        if (i == 0) g.bounds.min = g.bounds.max = p;
+        g.bounds.encapsulate(p);
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -699,7 +833,7 @@ GLuint GLBackend::texture(const Texture* t) {
     return g.id;
 }
 
-unsigned GLBackend::mesh_switches(const FrameData& f, const DrawMesh& d) const {
+unsigned GLBackend::mesh_switches(const FrameData& f, const DrawMesh& d, const int* lights, int count) const {
     const Material& m = *d.material;
     unsigned key = 0;
     if (m.texture && !m.texture->pixels().empty()) key |= kTextured;
@@ -707,15 +841,50 @@ unsigned GLBackend::mesh_switches(const FrameData& f, const DrawMesh& d) const {
         key |= kLit;
         if (d.lightmap) key |= kLightmap;
         if (mathf::clamp01(m.get_float("_Glossiness", 0.0f)) > 0.0f) key |= kGloss;
-        key |= static_cast<unsigned>(d.light_count) << kLightCountShift;
-        for (int i = 0; i < d.light_count; ++i)
-            key |= static_cast<unsigned>(light_type_code(f.lights[d.lights[i]].type)) << (kLightTypeShift + 2 * i);
+        key |= static_cast<unsigned>(count) << kLightCountShift;
+        for (int i = 0; i < count; ++i)
+            key |= static_cast<unsigned>(light_type_code(f.lights[lights[i]].type)) << (kLightTypeShift + 2 * i);
     }
     if (f.fog) {
         key |= kMeshFog;
         if (m.blend == BlendMode::additive) key |= kMeshAdditive;
     }
     return key;
+}
+
+bool GLBackend::light_reach(const FrameData& f, const DrawMesh& d, const glm::mat4& vp, const PixelRect& view,
+                            PixelRect& area, PixelRect* reach) {
+    if (!d.material->lit || d.light_count == 0) return false;
+    const Bounds box = mesh(*d.mesh).bounds.transformed(d.model);
+    area = screen_rect(box, vp, view);
+    if (area.empty()) return false;
+    bool near = false;
+    for (int i = 0; i < d.light_count; ++i) {
+        const DrawLight& l = f.lights[d.lights[i]];
+        if (l.type == LightType::directional) {
+            reach[i] = area;
+            continue;
+        }
+        near = true;
+        // The part of the draw's box within the light's range, a little wider against rounding.
+        float r = l.range * 1.01f + 1e-3f;
+        Bounds b{glm::max(box.min, l.position - Vec3(r)), glm::min(box.max, l.position + Vec3(r))};
+        bool none = b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z;
+        reach[i] = none ? PixelRect{} : screen_rect(b, vp, view);
+    }
+    return near;
+}
+
+std::vector<LitRegion> GLBackend::lit_regions(const FrameData& f, const DrawMesh& d, const glm::mat4& vp,
+                                              const PixelRect& view) {
+    PixelRect area, reach[kMaxLightsPerDraw];
+    if (!light_reach(f, d, vp, view, area, reach)) return {};
+    // A small draw costs little either way; a draw's triangles are set up again for each region.
+    if (static_cast<long>(area.x1 - area.x0) * (area.y1 - area.y0) < 64 * 64) return {};
+    int tris = static_cast<int>(mesh(*d.mesh).count / 3);
+    int most = std::min(24, 4096 / std::max(1, tris));
+    if (most < 2) return {};
+    return split_by_lights(area, reach, d.light_count, most);
 }
 
 void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through) {
@@ -728,6 +897,13 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
+    // Regions are drawn within the scissor box set by the caller, if any.
+    GLint vpi[4] = {0, 0, 0, 0}, box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vpi);
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissored) glGetIntegerv(GL_SCISSOR_BOX, box);
+    const PixelRect view{vpi[0], vpi[1], vpi[0] + vpi[2], vpi[1] + vpi[3]};
+    const PixelRect clip = scissored ? PixelRect{box[0], box[1], box[0] + box[2], box[1] + box[3]} : view;
     // What the previous draw set: a run of draws with the same variant, material, lights or
     // textures sets them once.
     Program* p = nullptr;
@@ -735,38 +911,57 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
     GLint loc_model = -1, loc_normal = -1, loc_color = -1, loc_em = -1, loc_st = -1, loc_lm_st = -1, loc_lmt = -1,
           loc_pos = -1, loc_dir = -1, loc_col = -1, loc_inner = -1, loc_multi = -1, loc_gloss = -1;
     const Material* last_material = nullptr;
-    const DrawMesh* last_lights = nullptr;
     const Texture* last_lightmap = nullptr;
+    int last_lights[kMaxLightsPerDraw];
+    int last_count = -1;
     bool first = true;
-    for (const DrawMesh& d : list) {
-        const Material& m = *d.material;
-        if (unsigned k = mesh_switches(f, d); k != key || !p) {
-            Program* next = mesh_variants_.get(k);
-            if (!next) continue;
-            key = k;
-            if (next != p) {
-                p = next;
-                glUseProgram(p->id);
-                Program& q = *p;
-                glUniformMatrix4fv(q["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
-                glUniform3fv(q["u_ambient"], 1, &f.ambient.x);
-                glUniform3fv(q["u_camera_pos"], 1, &f.camera_position.x);
-                glUniform3fv(q["u_fog_color"], 1, &f.fog_color.x);
-                glUniform2f(q["u_fog_range"], f.fog_start, f.fog_end);
-                loc_model = q["u_model"], loc_normal = q["u_normal_matrix"], loc_color = q["u_color"],
-                loc_em = q["u_emission"], loc_st = q["u_main_st"], loc_lm_st = q["u_lightmap_st"],
-                loc_lmt = q["u_lightmap_tint"], loc_pos = q["u_light_pos"],
-                loc_dir = q["u_light_dir"], loc_col = q["u_light_color"], loc_inner = q["u_light_inner"],
-                loc_multi = q["u_multi"], loc_gloss = q["u_gloss"];
-                last_material = nullptr;
-                last_lights = nullptr;
-            }
+    // Makes `next` current with the frame's uniforms.
+    auto use = [&](Program* next) {
+        if (next == p) return;
+        p = next;
+        glUseProgram(p->id);
+        Program& q = *p;
+        glUniformMatrix4fv(q["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
+        glUniform3fv(q["u_ambient"], 1, &f.ambient.x);
+        glUniform3fv(q["u_camera_pos"], 1, &f.camera_position.x);
+        glUniform3fv(q["u_fog_color"], 1, &f.fog_color.x);
+        glUniform2f(q["u_fog_range"], f.fog_start, f.fog_end);
+        loc_model = q["u_model"], loc_normal = q["u_normal_matrix"], loc_color = q["u_color"],
+        loc_em = q["u_emission"], loc_st = q["u_main_st"], loc_lm_st = q["u_lightmap_st"],
+        loc_lmt = q["u_lightmap_tint"], loc_pos = q["u_light_pos"],
+        loc_dir = q["u_light_dir"], loc_col = q["u_light_color"], loc_inner = q["u_light_inner"],
+        loc_multi = q["u_multi"], loc_gloss = q["u_gloss"];
+        last_material = nullptr;
+        last_count = -1;
+    };
+    auto set_lights = [&](const int* lights, int count) {
+        if (count == last_count && std::equal(lights, lights + count, last_lights)) return;
+        std::copy(lights, lights + count, last_lights);
+        last_count = count;
+        Vec4 pos[kMaxLightsPerDraw], dir[kMaxLightsPerDraw], col[kMaxLightsPerDraw];
+        float inner[kMaxLightsPerDraw];
+        for (int i = 0; i < count; ++i) {
+            const DrawLight& l = f.lights[lights[i]];
+            float half = l.spot_angle * 0.5f * mathf::deg2rad;
+            pos[i] = Vec4(l.position, static_cast<float>(light_type_code(l.type)));
+            dir[i] = Vec4(l.direction, std::cos(half));
+            col[i] = Vec4(l.color, l.range);
+            inner[i] = std::cos(half * 0.8f);
         }
+        if (count > 0) {
+            glUniform4fv(loc_pos, count, &pos[0].x);
+            glUniform4fv(loc_dir, count, &dir[0].x);
+            glUniform4fv(loc_col, count, &col[0].x);
+            glUniform1fv(loc_inner, count, inner);
+        }
+    };
+    // Per draw uniforms: set again after a change of program.
+    auto set_draw = [&](const DrawMesh& d, glm::mat3 nm) {
         glUniformMatrix4fv(loc_model, 1, GL_FALSE, glm::value_ptr(d.model));
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
         glUniformMatrix3fv(loc_normal, 1, GL_FALSE, glm::value_ptr(nm));
         glUniform4fv(loc_lm_st, 1, &d.lightmap_scale_offset.x);
         glUniform3fv(loc_lmt, 1, &d.lightmap_tint.x);
+        const Material& m = *d.material;
         if (&m != last_material) {
             if (see_through) {
                 if (m.blend == BlendMode::additive)
@@ -790,34 +985,78 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         }
         last_material = &m;
         first = false;
-        bool same_lights = last_lights && last_lights->light_count == d.light_count &&
-                           std::equal(d.lights.begin(), d.lights.begin() + d.light_count, last_lights->lights.begin());
-        last_lights = &d;
-        if (same_lights) {
-            MeshGL& g = mesh(*d.mesh);
+    };
+    for (const DrawMesh& d : list) {
+        unsigned k = mesh_switches(f, d);
+        Program* whole = k == key && p ? p : mesh_variants_.get(k);
+        if (!whole) continue;
+        key = k;
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+        MeshGL& g = mesh(*d.mesh);
+        std::vector<LitRegion> regions = split_ && regions_on_ ? lit_regions(f, d, vp, view) : std::vector<LitRegion>{};
+        if (regions.empty()) {
+            use(whole);
+            set_draw(d, nm);
+            set_lights(d.lights.data(), d.light_count);
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
             continue;
         }
-        Vec4 pos[kMaxLightsPerDraw], dir[kMaxLightsPerDraw], col[kMaxLightsPerDraw];
-        float inner[kMaxLightsPerDraw];
-        for (int i = 0; i < d.light_count; ++i) {
-            const DrawLight& l = f.lights[d.lights[i]];
-            float half = l.spot_angle * 0.5f * mathf::deg2rad;
-            pos[i] = Vec4(l.position, static_cast<float>(light_type_code(l.type)));
-            dir[i] = Vec4(l.direction, std::cos(half));
-            col[i] = Vec4(l.color, l.range);
-            inner[i] = std::cos(half * 0.8f);
+        // Each region with the lights that reach it, in the draw's order; with all of them where
+        // that variant is not built (none is built in play, so a frame never stalls on one), and
+        // the draw whole when no region has its own.
+        struct Part {
+            PixelRect rect;
+            Program* program;
+            int lights[kMaxLightsPerDraw];
+            int count;
+        };
+        std::vector<Part> parts;
+        bool fewer = false;
+        for (const LitRegion& r : regions) {
+            Part part{r.rect.cut(clip), whole, {}, 0};
+            if (part.rect.empty()) continue;
+            for (int i = 0; i < d.light_count; ++i)
+                if (r.lights >> i & 1u) part.lights[part.count++] = d.lights[i];
+            if (part.count < d.light_count) part.program = mesh_variants_.built(mesh_switches(f, d, part.lights, part.count));
+            if (!part.program || part.count == d.light_count) {
+                part.program = whole;
+                part.count = d.light_count;
+                std::copy(d.lights.begin(), d.lights.begin() + part.count, part.lights);
+            } else {
+                fewer = true;
+            }
+            parts.push_back(part);
         }
-        if (d.light_count > 0) {
-            glUniform4fv(loc_pos, d.light_count, &pos[0].x);
-            glUniform4fv(loc_dir, d.light_count, &dir[0].x);
-            glUniform4fv(loc_col, d.light_count, &col[0].x);
-            glUniform1fv(loc_inner, d.light_count, inner);
+        if (!fewer) {
+            use(whole);
+            set_draw(d, nm);
+            set_lights(d.lights.data(), d.light_count);
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            continue;
         }
-        MeshGL& g = mesh(*d.mesh);
-        glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        glEnable(GL_SCISSOR_TEST);
+        for (const Part& part : parts) {
+            const PixelRect& c = part.rect;
+            const int* lights = part.lights;
+            const int n = part.count;
+            Program* before = p;
+            use(part.program);
+            if (p != before || &part == &parts.front()) set_draw(d, nm);
+            set_lights(lights, n);
+            glScissor(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+            if (n < d.light_count) ++regions_drawn_;
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        }
+        if (scissored)
+            glScissor(box[0], box[1], box[2], box[3]);
+        else
+            glDisable(GL_SCISSOR_TEST);
+        // The next draw finds its own program again.
+        key = ~0u;
+        p = nullptr;
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
@@ -1226,7 +1465,46 @@ void GLBackend::prepare(const FrameData& f) {
         }
         return out;
     };
-    const std::vector<DrawMesh> opaque = first_of_each(f.opaque, false), see_through = first_of_each(f.see_through, true);
+    std::vector<DrawMesh> opaque = first_of_each(f.opaque, false), see_through = first_of_each(f.see_through, true);
+    // The variants of the regions a draw is cut into (see draw_meshes): its lights with some of
+    // the near ones left out, in their order. A draw of many kinds of near light would have
+    // hundreds; its first few are readied, and where another is wanted the region has them all.
+    auto with_fewer_lights = [&](std::vector<DrawMesh>& list) {
+        constexpr int kMostPerDraw = 12;
+        std::vector<DrawMesh> more;
+        struct Seen {
+            unsigned key;
+            int blend;
+            const Texture *tex, *lightmap;
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> keys;
+        for (const DrawMesh& d : list) {
+            if (!d.material->lit) continue;
+            unsigned near = 0;
+            for (int i = 0; i < d.light_count; ++i)
+                if (f.lights[d.lights[i]].type != LightType::directional) near |= 1u << i;
+            if (!near) continue;
+            int added = 0;
+            // Every subset of the near lights, the larger first.
+            for (unsigned drop = 1; drop <= near && added < kMostPerDraw; ++drop) {
+                if ((drop & near) != drop) continue;
+                DrawMesh e = d;
+                e.light_count = 0;
+                for (int i = 0; i < d.light_count; ++i)
+                    if (!(drop >> i & 1u)) e.lights[e.light_count++] = d.lights[i];
+                Seen k{mesh_switches(f, e), static_cast<int>(d.material->blend), d.material->texture.get(), d.lightmap};
+                if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+                keys.push_back(k);
+                more.push_back(e);
+                ++added;
+            }
+        }
+        list.insert(list.end(), more.begin(), more.end());
+    };
+    with_fewer_lights(opaque);
+    with_fewer_lights(see_through);
+    split_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);
     glViewport(0, 0, sw, sh);
     glEnable(GL_SCISSOR_TEST);
@@ -1237,6 +1515,7 @@ void GLBackend::prepare(const FrameData& f) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, direct ? GL_FALSE : GL_TRUE);
     draw_meshes(f, opaque, false);
     draw_meshes(f, see_through, true);
+    split_ = true;
     draw_particles(f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!direct) {
@@ -1270,6 +1549,7 @@ void GLBackend::prepare(const FrameData& f) {
 }
 
 void GLBackend::draw(const FrameData& f) {
+    regions_drawn_ = 0;
     int w = std::max(1, width_), h = std::max(1, height_);
     if (int cover = ui_cover(f); cover >= 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_);

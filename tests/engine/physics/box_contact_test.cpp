@@ -211,19 +211,32 @@ TEST(BoxContact, RoundShapesAgainstBoxesAgreeWithBullet) {
             c.box_centre = Vec3(u(rng), u(rng) * 0.1f, u(rng)) * m.world;
             float reach = glm::length(c.half) + c.radius + 0.5f * c.length;
             c.round_centre = c.box_centre + Vec3(u(rng), u(rng), u(rng)) * reach;
+            // As a body's part: held off its origin (an enemy's capsule stands on its feet), turned
+            // or not, with a second part far off or close beside it.
+            c.part_at = Vec3(u(rng), u(rng), u(rng)) * reach;
+            c.part_rot = n % 5 ? Quat(1, 0, 0, 0) : glm::normalize(Quat(u(rng), u(rng), u(rng), u(rng)));
+            c.second_at = Vec3(u(rng), u(rng), u(rng)) * reach * (n % 2 ? 1.0f : 20.0f);
             cases.push_back(c);
         }
         int decided = 0, differ = 0, touching = 0;
+        int parts_decided = 0, parts_differ = 0, both_touch = 0;
         for (const auto& r : check_round_contacts(cases)) {
             decided += r.decided;
             differ += r.decided && r.touching != r.bullet_touching;
             touching += r.bullet_touching;
+            parts_decided += r.parts_decided;
+            parts_differ += r.parts_decided && r.parts != r.bullet_parts;
+            both_touch += r.bullet_parts.size() == 2;
         }
         SCOPED_TRACE(m.name);
         EXPECT_EQ(differ, 0);
         EXPECT_GT(touching, N / 10);
         // Small shapes deep in a box are Bullet's to tell; the rest is told here.
         EXPECT_GT(decided, m.radius_lo >= 0.05f ? N * 8 / 10 : N / 3);
+        // The same as a body's parts: the parts Bullet's compound test finds, each of them.
+        EXPECT_EQ(parts_differ, 0);
+        EXPECT_GT(both_touch, N / 200);
+        EXPECT_GT(parts_decided, m.radius_lo >= 0.05f ? N * 6 / 10 : N / 5);
     }
 }
 

@@ -313,4 +313,36 @@ TEST_F(ControllerTest, AStaticColliderMovedAfterQuietFramesIsFoundWhereItWent) {
     EXPECT_TRUE(Physics::raycast({-10, 1, 0}, {1, 0, 0}, 50.0f, LayerMask::of(9)));
 }
 
+// A capsule standing still asks the same casts frame after frame, while the rest of the world
+// moves on: the answers it gets must follow the floor it stands on when that changes size in
+// place, is taken away, or comes back, however many frames it stood.
+TEST_F(ControllerTest, StandingStillSeesItsFloorChangeWhileOthersMove) {
+    Object& plank = box("Plank", {0, 1.5f, 0}, {2, 1, 2});
+    Object& walker = box("Walker", {10, 1, 0}, {1, 1, 1});
+    auto& cc = player({0, 2.0f, 0});
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            walker.transform().set_position(walker.transform().position() + Vec3(0, 0, 0.01f));
+            step();
+            cc.move(Vec3(0, -0.1f, 0));
+        }
+    };
+    frames(10);
+    ASSERT_TRUE(cc.is_grounded());
+    EXPECT_NEAR(bottom(cc), 2.0f + skin, 0.01f);
+    // Thinner, its top 5 cm lower (within the reach of the cast down): a new shape, most likely
+    // where the old one was.
+    plank.get_component<BoxCollider>()->set_size({2, 0.9f, 2});
+    frames(3);
+    EXPECT_NEAR(bottom(cc), 1.95f + skin, 0.01f);
+    frames(10);
+    plank.get_component<BoxCollider>()->set_enabled(false);
+    frames(40);
+    EXPECT_NEAR(bottom(cc), skin, 0.01f) << "down to the floor";
+    cc.transform().set_position({0, 3.5f, 0});
+    plank.get_component<BoxCollider>()->set_enabled(true);
+    frames(30);
+    EXPECT_NEAR(bottom(cc), 1.95f + skin, 0.01f) << "on the plank again";
+}
+
 }  // namespace

@@ -199,3 +199,54 @@ TEST_F(TriggerTest, ChildColliderOfABodyTellsBothObjects) {
     fixed();
     EXPECT_EQ(take(), (std::vector<std::string>{"Cart:enter:Zone", "Zone:enter:Bumper"}));
 }
+
+// An enemy as the levels make it: a kinematic body with its capsule on its own object, standing on
+// its feet, walked by script through a zone and past a sensor that rides on the player. Each hears
+// it from the step its capsule reaches the box to the step it leaves, as the shapes meet.
+TEST_F(TriggerTest, KinematicCapsuleBodyWalkedThroughStillAndRidingTriggers) {
+    zone("Zone", {0, 0, 0});
+    Object& p = player({0, 0, 6});
+    Object& sensor = world->create_object("Sensor", &p.transform());
+    sensor.transform().set_local_position({1.5f, 0, 0});
+    auto& box = sensor.add_component<BoxCollider>();
+    box.set_size(Vec3(0.4f));
+    box.set_is_trigger(true);
+    sensor.add_component<TriggerLog>().log = &log;
+    Object& enemy = world->create_object("Enemy");
+    enemy.transform().set_position({-3.0f, -0.9f, 0.0f});
+    enemy.add_component<Rigidbody>().set_is_kinematic(true);
+    auto& capsule = enemy.add_component<CapsuleCollider>();
+    capsule.set_radius(0.3f);
+    capsule.set_height(1.8f);
+    capsule.set_center({0, 0.9f, 0});
+    enemy.add_component<TriggerLog>().log = &log;
+    fixed();
+    const auto first = take();
+    ASSERT_TRUE(first.empty()) << first[0];
+    // Along x through the zone (half size 1, so touching within 1.3 of its centre), turned a
+    // little each step, then along z into the sensor at (1.5, 0, 6).
+    int entered = -1, left = -1, sensed = -1, unsensed = -1;
+    for (int k = 1; k <= 60; ++k) {
+        enemy.transform().set_position({-3.0f + 0.1f * k + 0.005f, -0.9f, 0.0f});
+        enemy.transform().set_rotation(quat::angle_axis(7.0f * k, vec::up()));
+        fixed();
+        if (count("Zone:enter:Enemy") == 1 && entered < 0) entered = k;
+        if (count("Zone:exit:Enemy") == 1 && left < 0) left = k;
+    }
+    EXPECT_EQ(entered, 17);  // x = -1.295
+    EXPECT_EQ(left, 43);     // x = 1.305
+    EXPECT_EQ(count("Enemy:enter:Zone"), 1);
+    EXPECT_EQ(count("Zone:stay:Enemy"), left - entered - 1);
+    take();
+    for (int k = 1; k <= 60; ++k) {
+        enemy.transform().set_position({1.5f, -0.9f, 3.0f + 0.1f * k + 0.005f});
+        fixed();
+        if (count("Sensor:enter:Enemy") == 1 && sensed < 0) sensed = k;
+        if (count("Sensor:exit:Enemy") == 1 && unsensed < 0) unsensed = k;
+    }
+    // The sensor's half size is 0.2: the capsule meets it within 0.5 of (1.5, 0, 6).
+    EXPECT_EQ(sensed, 25);    // z = 5.505
+    EXPECT_EQ(unsensed, 35);  // z = 6.505
+    EXPECT_EQ(count("Enemy:enter:Sensor"), 1);
+    EXPECT_EQ(count("Zone:enter:Enemy") + count("Player:enter:Enemy"), 0);
+}

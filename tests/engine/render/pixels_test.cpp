@@ -151,6 +151,54 @@ TEST_F(Pixels, APointLightBrightensTheFaceItLights) {
     EXPECT_NEAR(frame().at(W / 2, H / 2)[0], dark, 3);
 }
 
+// A wide floor under lamps that each reach a part of it (one from just behind the camera, one
+// wholly behind it, one too far to see): drawn in parts, each with only the lights that reach it, the picture is the one drawn
+// whole, pixel for pixel, opaque or see-through, at full and at reduced scale.
+TEST_F(Pixels, AFloorCutByItsLampsReachIsTheFloorDrawnWhole) {
+    auto scene = [](const char* blend) {
+        return std::string(R"({"objects": [
+      {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "position": [0, 2, -6], "rotation": [12, 0, 0],
+       "components": [{"type": "Camera"}]},
+      {"id": "sun", "name": "Sun", "rotation": [50, 30, 0],
+       "components": [{"type": "Light", "fields": {"type": "directional", "intensity": 0.2}}]},
+      {"id": "l1", "name": "Left", "position": [-3, 0.4, 1],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 2.5, "intensity": 1.5}}]},
+      {"id": "l2", "name": "Right", "position": [4, 0.5, 9],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 4, "intensity": 1.2}}]},
+      {"id": "l3", "name": "Behind", "position": [0, 0.5, -7.5],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 5, "intensity": 2}}]},
+      {"id": "l6", "name": "Gone", "position": [0, 0.5, -20],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 5, "intensity": 2}}]},
+      {"id": "l4", "name": "Far", "position": [30, 0.5, 18],
+       "components": [{"type": "Light", "fields": {"type": "point", "range": 3, "intensity": 2}}]},
+      {"id": "l5", "name": "Torch", "position": [1, 3, 4], "rotation": [90, 0, 0],
+       "components": [{"type": "Light", "fields": {"type": "spot", "range": 5, "spot_angle": 60, "intensity": 1.5}}]},
+      {"id": "floor", "name": "Floor", "scale": [4, 1, 4],
+       "components": [{"type": "MeshRenderer", "fields": {"mesh": "plane",
+          "material": {"color": [0.8, 0.75, 0.7, 0.9], "blend": ")") + blend + R"("}}}]}
+    ]})";
+    };
+    for (int level : {5, 3}) {
+        for (const char* blend : {"opaque", "transparent"}) {
+            SCOPED_TRACE(testing::Message() << "quality " << level << ", " << blend);
+            Quality::set_level(level);
+            ASSERT_TRUE(world->scenes().load_scene_from_string("floor", scene(blend)));
+            rs().backend().set_light_regions(true);
+            PixelImage cut = frame();
+            EXPECT_GT(rs().backend().light_regions(), 1u) << "parts drawn with fewer lights";
+            rs().backend().set_light_regions(false);
+            PixelImage whole = frame();
+            EXPECT_EQ(rs().backend().light_regions(), 0u);
+            rs().backend().set_light_regions(true);
+            ASSERT_EQ(cut.rgba.size(), whole.rgba.size());
+            int differ = 0;
+            for (std::size_t i = 0; i < cut.rgba.size(); ++i) differ += cut.rgba[i] != whole.rgba[i];
+            EXPECT_EQ(differ, 0) << "bytes differing";
+        }
+    }
+    Quality::set_level(5);
+}
+
 // Each mix of light kinds (and a lightmap, a glossy surface) lights the face as Light::illuminance
 // says; the shader is built in variants per mix, and each must agree with it.
 TEST_F(Pixels, EveryMixOfLightKindsLightsAsTheIlluminanceSays) {
