@@ -94,7 +94,7 @@ def services():
     dead[5] = [call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor")]
     objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
     ids = index(objs)
-    ids["player"]["children"].append(marker("bidon-mano", (-0.02, 0.24, 0.24)))
+    ids["player"]["children"].append(marker("bidon-mano", (-0.14, 0.24, 0.22)))
     # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
     component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
         call("bidon", "HandleDropBidon", component="TakeGas")]

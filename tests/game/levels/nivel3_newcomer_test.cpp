@@ -203,11 +203,14 @@ TEST_F(Nivel3Newcomer, TheFuelCapIsFoundBesideTheCarAndNotThroughIt) {
         EXPECT_TRUE(find("tanque")) << "poured from behind the car";
         EXPECT_FALSE(player.haciendo);
     }
-    // Beside the car's right flank, looking at the cap: the hand shows and E pours.
-    stand_at(get("tanque-pos").transform().position() + engine::Vec3{0.3f, 0.0f, 0.0f});
-    follow("+0 look-at tanque-tapa 3\n", 10.0f);
-    tick(2);
-    EXPECT_TRUE(player.PickUpDisponible) << "no hand at the cap";
+    // Beside the car's right flank, looking at the cap (the can in the hand not in the way): the hand
+    // shows there and a step back, and E pours.
+    for (float back : {0.3f, 0.0f}) {
+        stand_at(get("tanque-pos").transform().position() + engine::Vec3{back, 0.0f, 0.0f});
+        follow("+0 look-at tanque-tapa 3\n", 10.0f);
+        tick(2);
+        EXPECT_TRUE(player.PickUpDisponible) << "no hand at the cap from " << back << " m back";
+    }
     press_e();
     float highest = get("player").transform().position().y, eye = 0.0f, level_for = 0.0f;
     EXPECT_TRUE(until([&] {
@@ -344,6 +347,8 @@ TEST_F(Nivel3Newcomer, TheCarriedCanIsClearOfTheDropButton) {
                 }
         const engine::Rect can_on_screen{x0, y0, x1 - x0, y1 - y0}, drop = rect_of("boton-soltar");
         EXPECT_GT(y1, 0.0f) << "the can is out of sight " << describe(can_on_screen);
+        EXPECT_FALSE(x0 < size.x / 2 && size.x / 2 < x1 && y0 < size.y / 2 && size.y / 2 < y1)
+            << "the can " << describe(can_on_screen) << " is where the player aims";
         EXPECT_FALSE(overlap(can_on_screen, drop)) << "DROP " << describe(drop) << " over the can " << describe(can_on_screen);
     }
 }
