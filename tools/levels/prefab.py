@@ -561,11 +561,13 @@ def _hud(room, missions, hud_shown):
         ui("encendedor-indicador", "EncendedorIndicador", (-360, 380), (30, 60),
            [image([0.9, 0.8, 0.3, 1], type="filled", fill_method="vertical")], active=False, anchor=(1, 0)),
     ]
+    # The objective arrow and its distance under the panels that open over the game: the inventory
+    # here, the examine view and the pause menu after.
+    hud["children"] += [obj("pista-distancia", components=[rect(size=(120, 30)), text("", 20, LABEL)]),
+                        _missions_view(missions)]
     hud["children"].append(_inventory_panel())
     hud["children"] += [
         _hint_button(hud_shown),
-        obj("pista-distancia", components=[rect(size=(120, 30)), text("", 20, LABEL)]),
-        _missions_view(missions),
         _shop(),
         obj("papel-consejo", "PapelConsejo", components=[rect((0, 170), (620, 300), (0.5, 0)),
                                                          comp("Animator", controller="tip-paper")],
