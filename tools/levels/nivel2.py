@@ -56,6 +56,10 @@ class Source:
 
 OPENING_HIDDEN = prefab.BUTTONS + ["boton-inventario", "boton-pista"]
 # The line shown as control comes back, and each mission's hint, in the player's language.
+# The wreck's prompt (the story room's line, with its English kept).
+CLIMB_OUT = ["TAP THE HOOD TO CLIMB OUT", "TOCA EL CAPÓ PARA SALIR", "НАЖМИ НА КАПОТ, ЧТОБЫ ВЫБРАТЬСЯ",
+             "TOQUE NO CAPÔ PARA SAIR", "TIPPE AUF DIE HAUBE, UM RAUSZUKLETTERN", "TOCCA IL COFANO PER USCIRE",
+             "TAPE SUR LE CAPOT POUR SORTIR", "点击引擎盖爬出去", "KETUK KAP MESIN UNTUK KELUAR"]
 BACK_DOOR_LINE = ["GET BACK INTO THE HOUSE BY THE BACK DOOR", "VUELVE A ENTRAR EN LA CASA POR LA PUERTA TRASERA",
                   "ВЕРНИСЬ В ДОМ ЧЕРЕЗ ЗАДНЮЮ ДВЕРЬ", "VOLTE PARA A CASA PELA PORTA DOS FUNDOS",
                   "GEH DURCH DIE HINTERTÜR ZURÜCK INS HAUS", "RIENTRA IN CASA DALLA PORTA SUL RETRO",
@@ -123,7 +127,7 @@ def player_and_services(story, house, tools_src):
     hud["children"].append(copy.deepcopy(index(story.scene["objects"])["aviso-salir"]))
     hud["children"] += [copy.deepcopy(tools_src.by_id[k]) for k in ("texto-barril-0", "texto-barril-1", "texto-barril-2")]
     prefab.add_texts(out, *[prefab.texts(t, "texto-barril-%d" % k) for k, t in enumerate(prefab.BARREL)],
-                     prefab.texts(BACK_DOOR_LINE, "mision-casa"))
+                     prefab.texts(BACK_DOOR_LINE, "mision-casa"), prefab.texts(CLIMB_OUT, "aviso-salir-texto"))
     # The prefab's way out of a hiding place; its label lets the press through to the button.
     salir = index([hud])["boton-salir"]
     component(salir["children"][0], "Text")["fields"]["raycast_target"] = False

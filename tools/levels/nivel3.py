@@ -106,8 +106,6 @@ def services():
                                                   marker("poscam-recto", (0, 0, 0))])
     # The intro fades the whole HUD out and back (its buttons keep their own states meanwhile).
     ids["hud"]["components"].append(comp("CanvasGroup"))
-    # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
-    component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
 
 
@@ -152,7 +150,7 @@ def intro():
             rect((-120, 60), (180, 60), (1, 0)), comp("Image", color=[0.16, 0.16, 0.19, 0], raycast_target=True),  # fades in dark under its white word
             comp("Button", on_click=[call("intro", "HandleTerminar", component="inicio")]),
             comp("fadeBoton", thisObj="boton-saltar-intro", velocidad=2, imagen=ref("boton-saltar-intro", "Image"))],
-            children=[label("boton-saltar-intro-texto", "SKIP", size=(180, 60), font=24)]),
+            children=[label("boton-saltar-intro-texto", SKIP[0], size=(180, 60), font=24)]),
         # From the first frame: what a tap does here.
         obj("aviso-saltar-intro", components=[
             rect((0, 70), (900, 40), (0.5, 0)), comp("Text", text=SKIP_HINT[0], font_size=22, alignment="middle_center",
@@ -221,15 +219,44 @@ def hud_message(id_, s, pos=(0, 160), seconds=3.0):
     return m
 
 
-MESSAGES = [
-    ("texto-sin-luz", "THE PUMP IS DEAD. THERE IS NO POWER"),
-    ("texto-cerrado", "LOCKED. THE DOORS NEED POWER"),
-    ("texto-lleno", "THE CAN IS FULL"),
-    ("texto-tanque", "THE FUEL IS IN THE TANK"),
-    ("texto-capo", "THE BONNET IS JAMMED"),
-    ("texto-motor", "THE ENGINE IS FINE. GET IN THE CAR!"),
-    ("texto-luz", "THE GENERATOR IS RUNNING. THE LIGHTS ARE ON"),
+MESSAGES = [  # the level's own lines, in the nine languages
+    ("texto-sin-luz", ["THE PUMP IS DEAD. THERE IS NO POWER", "LA BOMBA NO FUNCIONA. NO HAY CORRIENTE",
+                       "НАСОС НЕ РАБОТАЕТ. НЕТ ЭЛЕКТРИЧЕСТВА", "A BOMBA NÃO FUNCIONA. NÃO HÁ ENERGIA",
+                       "DIE PUMPE IST TOT. ES GIBT KEINEN STROM", "LA POMPA NON VA. NON C'È CORRENTE",
+                       "LA POMPE EST MORTE. IL N'Y A PAS DE COURANT", "油泵不动了。没有电",
+                       "POMPANYA MATI. TIDAK ADA LISTRIK"]),
+    ("texto-cerrado", ["LOCKED. THE DOORS NEED POWER", "CERRADO. LAS PUERTAS NECESITAN CORRIENTE",
+                       "ЗАПЕРТО. ДВЕРЯМ НУЖНО ЭЛЕКТРИЧЕСТВО", "TRANCADO. AS PORTAS PRECISAM DE ENERGIA",
+                       "VERSCHLOSSEN. DIE TÜREN BRAUCHEN STROM", "CHIUSO. LE PORTE HANNO BISOGNO DI CORRENTE",
+                       "VERROUILLÉ. LES PORTES ONT BESOIN DE COURANT", "锁住了。门需要电",
+                       "TERKUNCI. PINTUNYA BUTUH LISTRIK"]),
+    ("texto-lleno", ["THE CAN IS FULL", "EL BIDÓN ESTÁ LLENO", "КАНИСТРА ПОЛНА", "O GALÃO ESTÁ CHEIO",
+                     "DER KANISTER IST VOLL", "LA TANICA È PIENA", "LE BIDON EST PLEIN", "油桶满了", "JERIKENNYA PENUH"]),
+    ("texto-tanque", ["THE FUEL IS IN THE TANK", "EL COMBUSTIBLE ESTÁ EN EL TANQUE", "ТОПЛИВО В БАКЕ",
+                      "O COMBUSTÍVEL ESTÁ NO TANQUE", "DER KRAFTSTOFF IST IM TANK", "IL CARBURANTE È NEL SERBATOIO",
+                      "LE CARBURANT EST DANS LE RÉSERVOIR", "油已经加进油箱了", "BENSINNYA SUDAH DI TANGKI"]),
+    ("texto-capo", ["THE BONNET IS JAMMED", "EL CAPÓ ESTÁ ATASCADO", "КАПОТ ЗАКЛИНИЛО", "O CAPÔ ESTÁ EMPERRADO",
+                    "DIE MOTORHAUBE KLEMMT", "IL COFANO È BLOCCATO", "LE CAPOT EST COINCÉ", "引擎盖卡住了",
+                    "KAP MESINNYA MACET"]),
+    ("texto-motor", ["THE ENGINE IS FINE. GET IN THE CAR!", "EL MOTOR ESTÁ BIEN. ¡SUBE AL AUTO!",
+                     "ДВИГАТЕЛЬ В ПОРЯДКЕ. САДИСЬ В МАШИНУ!", "O MOTOR ESTÁ BEM. ENTRE NO CARRO!",
+                     "DER MOTOR IST IN ORDNUNG. STEIG INS AUTO!", "IL MOTORE VA BENE. SALI IN MACCHINA!",
+                     "LE MOTEUR VA BIEN. MONTE DANS LA VOITURE !", "引擎没问题。上车！", "MESINNYA BAIK. MASUK KE MOBIL!"]),
+    ("texto-luz", ["THE GENERATOR IS RUNNING. THE LIGHTS ARE ON", "EL GENERADOR FUNCIONA. LAS LUCES ESTÁN ENCENDIDAS",
+                   "ГЕНЕРАТОР РАБОТАЕТ. СВЕТ ГОРИТ", "O GERADOR ESTÁ FUNCIONANDO. AS LUZES ESTÃO ACESAS",
+                   "DER GENERATOR LÄUFT. DAS LICHT IST AN", "IL GENERATORE È ACCESO. LE LUCI SONO ACCESE",
+                   "LE GÉNÉRATEUR TOURNE. LES LUMIÈRES SONT ALLUMÉES", "发电机在运转。灯亮了",
+                   "GENERATORNYA MENYALA. LAMPUNYA HIDUP"]),
+    ("texto-barra", ["TAP WHEN THE MARK IS IN THE MIDDLE", "TOCA CUANDO LA MARCA ESTÉ EN EL CENTRO",
+                     "ЖМИ, КОГДА МЕТКА В СЕРЕДИНЕ", "TOQUE QUANDO A MARCA ESTIVER NO MEIO",
+                     "TIPPE, WENN DIE MARKE IN DER MITTE IST", "TOCCA QUANDO IL SEGNO È AL CENTRO",
+                     "TAPE QUAND LA MARQUE EST AU MILIEU", "标记到中间时点击", "KETUK SAAT TANDA DI TENGAH"]),
 ]
+WORDS = dict(MESSAGES)
+SKIP = ["SKIP", "SALTAR", "ПРОПУСК", "PULAR", "ÜBERSPRINGEN", "SALTA", "PASSER", "跳过", "LEWATI"]
+# The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
+SWIPE_UP = ["SWIPE UP", "DESLIZA HACIA ARRIBA", "СМАХНИ ВВЕРХ", "DESLIZE PARA CIMA", "NACH OBEN WISCHEN",
+            "SCORRI VERSO L'ALTO", "GLISSE VERS LE HAUT", "向上滑动", "GESER KE ATAS"]
 
 
 def station():
@@ -655,8 +682,8 @@ def route():
 
 def hud_parts():
     """The level's messages, the swipe prompt's text and the generator's timing bar."""
-    parts = [hud_message(i, s) for i, s in MESSAGES]
-    parts.append(label("texto-barra", "TAP WHEN THE MARK IS IN THE MIDDLE", pos=(0, -100), size=(700, 40), font=24,
+    parts = [hud_message(i, s[0]) for i, s in MESSAGES if i != "texto-barra"]
+    parts.append(label("texto-barra", WORDS["texto-barra"][0], pos=(0, -100), size=(700, 40), font=24,
                        active=False))
     bar = obj("barra-generador", "BarraGenerador", components=[
         rect((0, -150), (360, 60)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
@@ -721,6 +748,8 @@ def scene():
     objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
     from . import prefab
     prefab.offer_revive_at_game_over(objs)
+    prefab.add_texts(objs, *[prefab.texts(t, i) for i, t in MESSAGES], prefab.texts(SKIP, "boton-saltar-intro-texto"))
+    prefab.reword(objs, "swipe-texto", SWIPE_UP)
     settings = world.settings(fog_end=60)
     from . import prefab
     prefab.settle_hud(objs)

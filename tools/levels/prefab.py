@@ -272,6 +272,12 @@ LABELS = {  # the HUD's own words
     "titulo": ["YOUR ITEMS", "TUS OBJETOS", "ТВОИ ВЕЩИ", "SEUS ITENS", "DEINE SACHEN", "I TUOI OGGETTI", "TES OBJETS",
                "你的物品", "BARANG-BARANGMU"],
     "boton-salir-texto": GET_OUT,
+    "pista-cerrar-txt": ["OK", "OK", "ОК", "OK", "OK", "OK", "OK", "好的", "OKE"],
+    "boton-tiempo-texto": ["TAP!", "¡TOCA!", "ЖМИ!", "TOQUE!", "TIPPEN!", "TOCCA!", "TAPE !", "点击！", "KETUK!"],
+    "swipe-texto": ["<<  SWIPE LEFT", "<<  DESLIZA A LA IZQUIERDA", "<<  СМАХНИ ВЛЕВО", "<<  DESLIZE PARA A ESQUERDA",
+                    "<<  NACH LINKS WISCHEN", "<<  SCORRI A SINISTRA", "<<  GLISSE VERS LA GAUCHE", "<<  向左滑动",
+                    "<<  GESER KE KIRI"],
+    "pausa-fps-txt": ["FPS", "FPS", "КАДР/С", "FPS", "FPS", "FPS", "IPS", "帧率", "FPS"],
 }
 
 
@@ -572,14 +578,14 @@ def _hud(room, missions, hud_shown):
         ui("boton-tiempo", "BotonTiempo", (0, -200), (160, 160), [
             image([0.8, 0.3, 0.2, 0.85], raycast_target=True),
             comp("Button", on_click=[call("boton-tiempo", "click", None, "BotonTimeEvents")]), comp("BotonTimeEvents")],
-           [ui("boton-tiempo-texto", "Texto", (0, 0), (160, 40), [text("TAP!", 30)])], active=False),
+           [ui("boton-tiempo-texto", "Texto", (0, 0), (160, 40), [text(LABELS["boton-tiempo-texto"][0], 30)])], active=False),
         # The prompt's "left" state shows its text (an event of the state) for the grab's window; the state
         # after it ("ocultar", at the escape or the miss) hides it again.
         obj("swipe", "Swipe", components=[rect((0, -40), (420, 70)), comp("Animator", controller="story-swipe"),
                                           comp("swipeControl"),
                                           comp("Eventos", eventos=[{"tiempo": 0, "evento": [show("swipe-texto")]}]),
                                           comp("destruir", objToDestroy=[], eventos=[[show("swipe-texto", False)]])],
-            children=[label("swipe-texto", "<<  SWIPE LEFT", 30, box=(420, 70), active=False)]),
+            children=[label("swipe-texto", LABELS["swipe-texto"][0], 30, box=(760, 70), active=False)]),
         obj("sangre-agarre", active=False, components=[stretch(), image([0.7, 0.05, 0.05, 0.8], sprite="overlays/blood",
                                                                           raycast_target=False)]),
         # The way out of a hiding place (hide.botExit), shown while hidden.
@@ -651,8 +657,22 @@ def _shop():
 
 
 def add_texts(objects_, *entries):
-    """Adds entries to the HUD's Textos: words the level shows, written in the player's language at start."""
-    fields(objects_, "hud", "Textos").setdefault("textos", []).extend(entries)
+    """Adds entries to the HUD's Textos: words the level shows, written in the player's language at start.
+    An entry for a label the HUD already writes replaces that one (a level's own words for a shared label)."""
+    textos = fields(objects_, "hud", "Textos").setdefault("textos", [])
+    for e in entries:
+        at = next((k for k, t in enumerate(textos) if t["papel"] == e["papel"]), None)
+        if at is None:
+            textos.append(e)
+        else:
+            textos[at] = e
+
+
+def reword(objects_, id_, nine):
+    """Gives a label of the level its words: English in its Text (what the replays wait on), the
+    player's language written by the HUD at start."""
+    component(index(objects_)[id_], "Text")["fields"]["text"] = nine[0]
+    add_texts(objects_, texts(nine, id_))
 
 
 # ---- the inventory's entries, kept outside the panel so they get messages while it is closed --------
