@@ -105,13 +105,20 @@ Routine pointer::targetPoint() {
                 arrow.set_position(Vec3(edge, arrow.position().z));
             }
             Vec3 a = arrow.position();
-            if (textRectTransform)
-                textRectTransform->transform().set_position(Vec3(a.x, a.y - halfSize / 1.3f, a.z));
-
             dis = vec::distance(cam->transform().position(), at);
-            if (texto)
-                if (auto* label = texto->get_component<Text>())
-                    label->set_text(std::to_string(std::lround(dis)) + "m");
+            Text* label = texto ? texto->get_component<Text>() : nullptr;
+            if (label) label->set_text(std::to_string(std::lround(dis)) + "m");
+            if (textRectTransform) {
+                // Below the arrow, but never past the screen's edge: an objective right at the edge has
+                // its arrow there, and a label centred on it would be cut in half.
+                Vec2 p(a.x, a.y - halfSize / 1.3f);
+                if (label && W > 0.0f && H > 0.0f) {
+                    const float hw = label->preferred_width() * 0.5f, hh = label->preferred_height() * 0.5f;
+                    p.x = hw * 2.0f < W ? mathf::clamp(p.x, hw, W - hw) : W * 0.5f;
+                    p.y = hh * 2.0f < H ? mathf::clamp(p.y, hh, H - hh) : H * 0.5f;
+                }
+                textRectTransform->transform().set_position(Vec3(p, a.z));
+            }
             show(dis > reached);
         }
         co_await next_frame();

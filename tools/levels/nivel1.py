@@ -402,15 +402,17 @@ def parked_car():
 
 # ---- items -----------------------------------------------------------------------------------------------
 
-def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=(), hit=None):
+def pickup(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, yaw=0, extra=(), hit=None,
+           walk_through=False):
     """A hand pick-up: Pick, its item's pick-up component and the hand-reach timeline; `hit` is a
-    collider larger than the thing itself, for small things."""
+    collider larger than the thing itself, for small things; `walk_through` makes it one the aim finds
+    but a walker passes (for things on the way)."""
     events = [{"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
               {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
               {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
               {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}]
     return obj(id_, name, tag="PickUp", layer="PickUp", position=list(pos), rotation=[0, yaw, 0], components=[
-        comp("BoxCollider", size=list(hit or size)),
+        comp("BoxCollider", size=list(hit or size), **({"is_trigger": True} if walk_through else {})),
         comp("Pick", camSecundaria="cam-sec", jugador="player", ik="player", idInventario=item_id, limite=0.55,
              layerToChange=0, mensajeObjeto="mensaje-objeto", mensajeInventarioLleno="mensaje-lleno"),
         comp(pickup_type, inventario="inventario", sonido="sonido-juego", **pickup_fields),
@@ -470,15 +472,18 @@ def look_object(id_, name, pos, yaw, read, color, size, entries=()):
 
 # ---- the house's story -----------------------------------------------------------------------------------
 
-WIN = world.KITCHEN_WINDOW["pos"]           # (54.5, G + 0.9, 172.0)
-LADDER = (51.6, G, 169.0)                   # leaning on the west wall
-LADDER_DROP = (53.3, G, 172.35)             # beside the kitchen window
+WIN = world.KITCHEN_WINDOW["pos"]           # (54.5, G + 1.4, 172.0), at the sill
+SILL = world.KITCHEN_WINDOW["sill"]
+LADDER = (51.6, G, 170.9)                   # leaning on the west wall, clear of its window
+# Set down under the kitchen window, leant on its sill with the top in the opening.
+LADDER_DROP = (WIN[0], G, 172.62)
+LADDER_LEAN = 20
 LADDER_LAMP = (49.8, G, 173.9)              # off the house's north-west corner, seen from the gate
 PORCH_SPARE = (61.0, G + 0.25, 173.3)       # a crate by the locked front door
 
 
 def ladder_and_window():
-    drop_marker = (LADDER_DROP[0], G, LADDER_DROP[2] + 0.95)
+    drop_marker = (LADDER_DROP[0], G, LADDER_DROP[2] + 1.2)
     out = [
         obj("escalera-suelta", "EscaleraSuelta", tag="Puerta", layer="Puerta", position=list(LADDER), rotation=[6, 90, 0],
             components=[comp("BoxCollider", size=[0.5, 2.6, 0.4], center=[0, 1.3, 0]),
@@ -491,7 +496,7 @@ def ladder_and_window():
         marker("escalera-suelta-pos", (LADDER[0] - 0.7, G, LADDER[2]), 90),
         marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
         obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
-            position=[LADDER_DROP[0], G + 0.6, LADDER_DROP[2] + 0.2], scale=[0.8, 1.2, 0.3], components=[
+            position=[LADDER_DROP[0], G + 0.6, 172.3], scale=[0.8, 1.2, 0.3], components=[
                 # The ladder's place glows on the wall: found by candle light, or without one.
                 comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={
                     "color": [1, 0.85, 0.5, 0.3], "emission": [0.7, 0.55, 0.3], "lit": False, "blend": "transparent"}),
@@ -501,11 +506,11 @@ def ladder_and_window():
             children=[obj("punto-escalera-luz", position=[0, 0.2, 1.2], components=[
                 comp("Light", type="point", range=3.5, intensity=0.8, color=[1, 0.8, 0.5])])]),
         marker("punto-escalera-pos", drop_marker, 180),
-        shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.9, 1), (0.55, 0.4, 0.25), yaw=180,
-              active=False, tex="wood-planks"),
-        # The sill of the kitchen window: climbed over once the ladder stands beside it.
-        obj("ventana", "Ventana", tag="Interactuar", layer="PickUp", active=False, position=[WIN[0], G + 0.45, WIN[2]],
-            scale=[1.0, 0.9, 0.26], components=[
+        shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.87, 1), (0.55, 0.4, 0.25),
+              rotation=[LADDER_LEAN, 180, 0], active=False, tex="wood-planks"),
+        # The window and the wall under it, where the ladder stands: aimed at either, E climbs in.
+        obj("ventana", "Ventana", tag="Interactuar", layer="PickUp", active=False, position=[WIN[0], G + 1.2, WIN[2]],
+            scale=[1.0, 2.4, 0.26], components=[
                 comp("BoxCollider"),
                 # The vault lets the player through the wall's sill and lintel pieces of this window too.
                 comp("Obstaculo", distancia=5, centro=ref("ventana", "BoxCollider"), derecha=ref("casa-n-1", "BoxCollider"),
@@ -559,12 +564,22 @@ HOUSE = nine("THE DOOR IS LOCKED.\nA LADDER LEANS BY THE LAMP AT THE SIDE:\nCARR
              "LA PORTE EST FERMÉE.\nUNE ÉCHELLE EST PRÈS DE LA LANTERNE DU CÔTÉ :\nPORTE-LA À LA FENÊTRE ÉCLAIRÉE",
              "门锁着。\n房子侧面的灯笼旁靠着一把梯子：\n把它搬到亮着灯的窗下",
              "PINTUNYA TERKUNCI.\nADA TANGGA DEKAT LENTERA DI SAMPING:\nBAWA KE JENDELA YANG TERANG")
+# Once the ladder stands: how to get in by it.
+WINDOW = nine("THE LADDER REACHES THE WINDOW:\nAIM AT IT AND PRESS E TO CLIMB IN",
+              "LA ESCALERA LLEGA A LA VENTANA:\nAPUNTA A ELLA Y PULSA E PARA ENTRAR",
+              "ЛЕСТНИЦА ДОСТАЁТ ДО ОКНА:\nНАВЕДИСЬ НА НЕЁ И НАЖМИ E, ЧТОБЫ ЗАЛЕЗТЬ",
+              "A ESCADA ALCANÇA A JANELA:\nMIRE NELA E APERTE E PARA ENTRAR",
+              "DIE LEITER REICHT ZUM FENSTER:\nZIEL DARAUF UND DRÜCK E ZUM EINSTEIGEN",
+              "LA SCALA ARRIVA ALLA FINESTRA:\nMIRALA E PREMI E PER ENTRARE",
+              "L'ÉCHELLE ATTEINT LA FENÊTRE :\nVISE-LA ET APPUIE SUR E POUR ENTRER",
+              "梯子够到窗户了：\n对准它按 E 爬进去",
+              "TANGGA SAMPAI KE JENDELA:\nBIDIK DAN TEKAN E UNTUK MASUK")
 INSIDE = ["SEARCH THE GROUND FLOOR", "REGISTRA LA PLANTA BAJA", "ОБЫЩИ ПЕРВЫЙ ЭТАЖ", "VASCULHE O TÉRREO",
           "DURCHSUCHE DAS ERDGESCHOSS", "PERQUISISCI IL PIANO TERRA", "FOUILLE LE REZ-DE-CHAUSSÉE", "搜查一楼",
           "GELEDAH LANTAI BAWAH"]
 # After the three of the house: the lighter's pick or the track's head moves the hint to the track, the
 # gate on to the house.
-WAY_MISSION, HOUSE_MISSION = 4, 5
+WAY_MISSION, HOUSE_MISSION, WINDOW_MISSION = 4, 5, 6
 
 
 arrow_to = prefab.arrow_to
@@ -581,18 +596,41 @@ def house_mission():
     return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 1, "Textos")]
 
 
+def window_mission():
+    """With the ladder under the window: the way in by it."""
+    return [show("pista-vista"), call("textos-pista-camino", "Ejecutar", 2, "Textos")]
+
+
+def spare_spot(n):
+    """Where lantern n's spare stands: beside its post, toward the nearest point of the track."""
+    import math
+    px, pz = world.LANTERNS[n]
+    best = None
+    for (ax, az), (bx, bz) in zip(world.TRACK, world.TRACK[1:]):
+        t = max(0.0, min(1.0, ((px - ax) * (bx - ax) + (pz - az) * (bz - az)) / ((bx - ax) ** 2 + (bz - az) ** 2)))
+        qx, qz = ax + t * (bx - ax), az + t * (bz - az)
+        d = math.hypot(qx - px, qz - pz)
+        if best is None or d < best[0]:
+            best = (d, qx, qz)
+    d, qx, qz = best
+    return px + (qx - px) / d * 0.18, pz + (qz - pz) / d * 0.18
+
+
 def way_to_the_house():
     """The spares on their crates, the zones that move the arrow on from lantern to lantern, the gate
     that ends the track's hint, and the porch lamp the track leads to."""
     out = [obj("textos-pista-camino", components=[comp("Textos", textos=[
-        dict(WAY, papel=ref("pista-texto", "Text")), dict(HOUSE, papel=ref("pista-texto", "Text"))])])]
+        dict(WAY, papel=ref("pista-texto", "Text")), dict(HOUSE, papel=ref("pista-texto", "Text")),
+        dict(WINDOW, papel=ref("pista-texto", "Text"))])])]
     for n in SPARES:
-        x, z = world.LANTERNS[n]
-        out.append(box("caja-vela-%d" % n, (x + 0.45, G + 0.25, z), (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks",
-                       tscale=(1, 1)))
-        out.append(pickup("vela-camino-%d" % n, "VelaCamino", (x + 0.45, G + 0.61, z), 3, "PickVela",
+        # On a pale shelf nailed to its lantern's post on the track's side, in the lamp's light: seen from
+        # the track at eye height, over the fallen tree, and nothing on the ground for a walker to run into.
+        x, z = spare_spot(n)
+        out.append(box("repisa-vela-%d" % n, (x, G + 1.6, z), (0.22, 0.03, 0.22), (0.95, 0.95, 0.9), collider=False,
+                       emission=[0.5, 0.45, 0.35]))
+        out.append(pickup("vela-camino-%d" % n, "VelaCamino", (x, G + 1.725, z), 3, "PickVela",
                           {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
-                          (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
+                          (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25), walk_through=True))
     last = len(world.LANTERNS) - 1
     for n, (x, z) in enumerate(world.LANTERNS[:last]):
         on = [call("pista-flecha", "PointerTarget", {"object": "farol-%d-pie" % (n + 1)}, "pointer")]
@@ -614,10 +652,10 @@ def way_to_the_house():
     # lights the window it goes to. Its light falls outside, on the wall and the ladder's spot: the
     # kitchen behind stays as dark as the rest of the house.
     out += world.lantern("farol-escalera", LADDER_LAMP, height=2.3, range_=8.0)
-    out.append(obj("vela-alfeizar", "VelaAlfeizar", position=[WIN[0] + 0.35, G + 0.95, WIN[2] - 0.25], components=[
+    out.append(obj("vela-alfeizar", "VelaAlfeizar", position=[WIN[0] + 0.35, G + SILL + 0.08, WIN[2] - 0.02], components=[
         comp("MeshRenderer", mesh="box", material={"color": [1, 0.9, 0.7], "emission": [1.6, 1.0, 0.45], "lit": False})],
         scale=[0.05, 0.16, 0.05]))
-    out.append(obj("vela-alfeizar-luz", position=[WIN[0] + 0.35, G + 1.1, WIN[2] + 0.5], components=[
+    out.append(obj("vela-alfeizar-luz", position=[WIN[0] + 0.35, G + SILL + 0.2, WIN[2] + 0.5], components=[
         comp("Light", type="point", range=3.0, intensity=1.6, color=[1, 0.72, 0.4])]))
     return out
 
@@ -628,14 +666,17 @@ def wire_the_way(objs):
         prefab.fields(objs, prefix + "encendedor", "InteractuarObjeto")["evento"][0] += [
             call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-0-pie")
     prefab.fields(objs, "escalera-suelta", "pickEscalera")["comienzo"] += arrow_to("punto-escalera")
-    prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"] += arrow_to("ventana")
+    prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"] += arrow_to("ventana") + [
+        call("misiones", "MisionID", WINDOW_MISSION, "MisionManage")]
 
 
 def arrival():
     """The house arrival: walked to the gate's viewpoint; the ride car gives its place to the parked one.
     The gate stands open in the fence's gap."""
-    gate = [box("porton-poste-%d" % k, (x, G + 0.7, 186.0), (0.16, 1.4, 0.16), (0.4, 0.32, 0.25), "wood-planks")
-            for k, x in enumerate((57.4, 60.6))]
+    gate = []
+    for k, x in enumerate((57.4, 60.6)):
+        gate += [box("porton-poste-%d" % k, (x, G + 0.7, 186.0), (0.16, 1.4, 0.16), (0.4, 0.32, 0.25), "wood-planks",
+                     collider=False), world.post_collider("porton-poste-%d-col" % k, (x, G, 186.0), 1.4, 0.09)]
     gate.append(box("porton-hoja", (60.6 + 0.08, G + 0.62, 186.0 - 1.45), (0.06, 1.0, 2.9), (0.45, 0.36, 0.28),
                     "wood-planks", rot=(0, 12, 0)))
     return gate + [zone("zona-casa", (59.0, G + 1, 188.0), (4, 2, 2), comp(
@@ -861,7 +902,7 @@ ROUTE = [
     ("ruta-auto", (-12.0, G, 370.0)), ("ruta-camino-0", (-4.0, G, 366.0)), ("ruta-camino-1", (5.5, G, 340.0)),
     ("ruta-camino-2", (5.0, G, 332.0)), ("ruta-camino-3", (20.0, G, 280.0)), ("ruta-camino-4", (38.0, G, 230.0)),
     ("ruta-camino-5", (55.0, G, 195.0)), ("ruta-puerta", (59.0, G, 172.6)), ("ruta-frente-0", (55.8, G, 173.6)),
-    ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 169.5)),
+    ("ruta-esquina", (51.0, G, 173.0)), ("ruta-escalera", (51.0, G, 171.3)),
     ("mira-heladera", (52.9, G + 1.3, 168.0)), ("ruta-cocina-centro", (53.9, G, 169.3)),
     ("ruta-cocina", (56.1, G, 169.0)), ("ruta-hall", (59.0, G, 169.0)),
     ("ruta-foto", (59.9, G, 169.8)), ("ruta-hall-sur", (59.0, G, 167.4)), ("ruta-hall-sala", (60.2, G, 168.9)),
@@ -879,7 +920,7 @@ def scene():
     # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
         [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], {"texts": INSIDE},
-        {"target": "ruta-escalera-arriba"}, way_mission(), house_mission()])
+        {"target": "ruta-escalera-arriba"}, way_mission(), house_mission(), window_mission()])
     ids = prefab.index(objs)
     player = ids["player"]
     player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))

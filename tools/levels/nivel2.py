@@ -96,7 +96,7 @@ def player_and_services(story, house, tools_src):
     # From the barn yard on the house's Doctor rests, as the checkpoint's restore leaves it: a revive
     # there sends it home and keeps it hidden.
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
-        [], [], [call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor")],
+        [], [], [doctor_round_2()],
         [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor"), show("doctor", False)]])
     ids = index(out)
     player, hud = ids["player"], ids["hud"]
@@ -301,6 +301,7 @@ DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
 # Where its round has taken it when the player comes back at the back door (checkpoint 2, the restore
 # and the revive): the living room's far end, so there is time to get into the wardrobe.
 DOCTOR_AT_CHECKPOINT_2 = (63.5, G, 170.8)
+DOCTOR_STANDS_AT_2 = 10.0          # seconds it stands there before its round goes on
 
 
 def doctor_figure(prefix):
@@ -356,7 +357,19 @@ RESPAWN_3 = (world.BARN_YARD_STAND[0], G, world.BARN_YARD_STAND[2])
 
 def game_over():
     return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270),
-            marker("doctor-inicio-2", DOCTOR_AT_CHECKPOINT_2, 270)]
+            marker("doctor-inicio-2", DOCTOR_AT_CHECKPOINT_2, 270),
+            # At the back door (come in from the wreck, loaded or revived) the Doctor stands a while at the
+            # far end of the house before it walks its round, so a player who has just come in has time to
+            # reach the wardrobe; standing, it still sees and chases. A moment after the call, so a restore
+            # at the scene's creation is not undone by the Doctor's own start.
+            delayed("doctor-vuelta-2", [(0.1, [call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
+                                               call("doctor", "StopDoctor1", True, "Doctor")]),
+                                        (DOCTOR_STANDS_AT_2, [call("doctor", "Reset", {"object": "doctor-inicio-2"},
+                                                                   "Doctor")])])]
+
+
+def doctor_round_2():
+    return call("doctor-vuelta-2", "Accion", component="Eventos")
 
 
 def mission(n):
@@ -368,8 +381,11 @@ def checkpoints():
     """Checkpoint 2 at the back door (saves, and the revive comes back here) and 3 in the barn yard;
     each moves the hint on: the boards to break, then the far gate."""
     s, y = world.BACK_DOOR_STAND, world.BARN_YARD_STAND
+    # Coming in from the wreck, the Doctor's round starts as at the restore and the revive, whatever the
+    # walk here took; only once, so stepping out and back does not move it.
     return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90,
-                              events=[mission(2), *prefab.arrow_to("ropero-flecha")])
+                              events=[mission(2), *prefab.arrow_to("ropero-flecha"),
+                                      doctor_round_2(), show("checkpoint-2", False)])
             + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0,
                                 events=[mission(4)]))
 
@@ -389,7 +405,7 @@ def restore():
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
                   call("control-muerte", "idReset", 2, "ManageDead"), mission(2),
                   *prefab.arrow_to("ropero-flecha"),
-                  call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
+                  doctor_round_2(),
                   call("sangre-restaurada-2", "Accion", component="Eventos")] + [show(b) for b in OPENING_HIDDEN]])])]
 
 

@@ -50,7 +50,8 @@ MISSIONS = [
                "НА ЗАПРАВКЕ НЕТ СВЕТА.\nГЕНЕРАТОР ЗА НЕЙ", "O POSTO ESTÁ SEM LUZ.\nO GERADOR FICA ATRÁS DELE",
                "DIE TANKSTELLE HAT KEINEN STROM.\nDER GENERATOR STEHT DAHINTER", "LA STAZIONE NON HA CORRENTE.\nIL GENERATORE È DIETRO",
                "LA STATION N'A PLUS DE COURANT.\nLE GÉNÉRATEUR EST DERRIÈRE", "加油站没电了。\n发电机在它后面",
-               "POM BENSIN TIDAK ADA LISTRIK.\nGENERATORNYA DI BELAKANG"]},
+               "POM BENSIN TIDAK ADA LISTRIK.\nGENERATORNYA DI BELAKANG"],
+     "target": "generador-modelo"},
     {"texts": ["THE BIG FUEL CAN IS IN THE STATION.\nFILL IT AT THE LIT PUMP,\nTHEN POUR IT INTO THE CAR",
                "EL BIDÓN GRANDE ESTÁ EN LA ESTACIÓN.\nLLÉNALO EN EL SURTIDOR ENCENDIDO\nY VIÉRTELO EN EL AUTO",
                "БОЛЬШАЯ КАНИСТРА В ЗДАНИИ ЗАПРАВКИ.\nНАПОЛНИ ЕЁ У КОЛОНКИ\nИ ЗАЛЕЙ В МАШИНУ",
@@ -61,14 +62,27 @@ MISSIONS = [
                "大油桶在加油站里。\n在亮着的油泵加满，\n再倒进车里",
                "JERIKEN BESAR ADA DI DALAM POM.\nISI DI POMPA YANG MENYALA\nLALU TUANG KE MOBIL"],
      "target": "bidon"},
+    # Once the can is full: where the car takes it.
+    {"texts": ["POUR IT INTO THE CAR: THE FUEL CAP\nIS ON ITS RIGHT SIDE,\nOVER THE BACK WHEEL",
+               "VIÉRTELO EN EL AUTO: LA TAPA\nESTÁ EN SU LADO DERECHO,\nSOBRE LA RUEDA TRASERA",
+               "ЗАЛЕЙ В МАШИНУ: ЛЮЧОК БАКА\nСПРАВА,\nНАД ЗАДНИМ КОЛЕСОМ",
+               "DESPEJE NO CARRO: A TAMPA\nFICA NO LADO DIREITO,\nSOBRE A RODA TRASEIRA",
+               "GIESS IHN INS AUTO: DER TANKDECKEL\nIST RECHTS,\nÜBER DEM HINTERRAD",
+               "VERSALA NELL'AUTO: IL TAPPO\nÈ SUL LATO DESTRO,\nSOPRA LA RUOTA POSTERIORE",
+               "VERSE-LE DANS LA VOITURE : LE BOUCHON\nEST SUR LE CÔTÉ DROIT,\nAU-DESSUS DE LA ROUE ARRIÈRE",
+               "倒进车里：油箱盖\n在车的右侧，\n后轮上方",
+               "TUANG KE MOBIL: TUTUP TANGKINYA\nDI SISI KANAN,\nDI ATAS RODA BELAKANG"],
+     "target": "tanque"},
     {"texts": ["THE BONNET IS JAMMED.\nOPEN IT WITH THE KNIFE", "EL CAPÓ ESTÁ TRABADO.\nÁBRELO CON EL CUCHILLO",
                "КАПОТ ЗАКЛИНИЛО.\nОТКРОЙ ЕГО НОЖОМ", "O CAPÔ ESTÁ EMPERRADO.\nABRA COM A FACA",
                "DIE MOTORHAUBE KLEMMT.\nÖFFNE SIE MIT DEM MESSER", "IL COFANO È BLOCCATO.\nAPRILO CON IL COLTELLO",
                "LE CAPOT EST COINCÉ.\nOUVRE-LE AVEC LE COUTEAU", "引擎盖卡住了。\n用刀撬开它",
-               "KAP MESINNYA MACET.\nBUKA DENGAN PISAU"]},
+               "KAP MESINNYA MACET.\nBUKA DENGAN PISAU"],
+     "target": "capo"},
     {"texts": ["GET IN THE CAR AND GO!", "¡SUBE AL AUTO Y VETE!", "САДИСЬ В МАШИНУ И УЕЗЖАЙ!", "ENTRE NO CARRO E VÁ!",
                "STEIG INS AUTO UND FAHR LOS!", "SALI IN AUTO E VAI!", "MONTE DANS LA VOITURE ET FILE !", "上车，快走！",
-               "MASUK KE MOBIL DAN PERGI!"]}]
+               "MASUK KE MOBIL DAN PERGI!"],
+     "target": "puerta-auto"}]
 
 
 def services():
@@ -80,10 +94,18 @@ def services():
     dead[5] = [call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor")]
     objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
     ids = index(objs)
-    ids["player"]["children"].append(marker("bidon-mano", (0.09, 0.24, 0.16)))
+    ids["player"]["children"].append(marker("bidon-mano", (-0.14, 0.24, 0.22)))
     # What the hand lets go of (the drop key, and actions that need the hand): the fuel can.
     component(ids["player"], "GuiBotones")["fields"]["dropEvent"] = [
         call("bidon", "HandleDropBidon", component="TakeGas")]
+    # The pour steadies the view on the camera anchor: tipped down there for it, so the player watches
+    # the can at the filler instead of looking level over the roof; set back when the pour ends.
+    cam_anchor = ids["poscam"]
+    cam_anchor["components"] = cam_anchor.get("components", []) + [comp("PosRot")]
+    ids["bob"].setdefault("children", []).extend([obj("poscam-verter", position=[0, 0, 0], rotation=[45, 0, 0]),
+                                                  marker("poscam-recto", (0, 0, 0))])
+    # The intro fades the whole HUD out and back (its buttons keep their own states meanwhile).
+    ids["hud"]["components"].append(comp("CanvasGroup"))
     # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
     component(ids["swipe-texto"], "Text")["fields"]["text"] = "SWIPE UP"
     return objs
@@ -141,9 +163,11 @@ def intro():
     # The player stays put while the van comes (the intro's first animation event starts this list);
     # the intro's end shows `personaje`, which lets the player go.
     hold = [call("player", "block", component="motor"), call("joy-area", "Lock", component="myJoystick"),
-            call("player", "Lock", component="GuiBotones")]
+            call("player", "Lock", component="GuiBotones"), call("hud", "set_alpha", 0.0, "CanvasGroup"),
+            show("boton-pausa", False)]
     free = [call("player", "unblock", component="motor"), call("joy-area", "Unlock", component="myJoystick"),
-            call("player", "Unlock", component="GuiBotones")]
+            call("player", "Unlock", component="GuiBotones"), call("hud", "set_alpha", 1.0, "CanvasGroup"),
+            show("boton-pausa")]
     inicio = obj("intro", "Intro", components=[
         comp("Animator", controller="nivel3-intro"),
         comp("Eventos", eventos=[{"tiempo": 0.0, "evento": hold}]),
@@ -201,6 +225,7 @@ MESSAGES = [
     ("texto-sin-luz", "THE PUMP IS DEAD. THERE IS NO POWER"),
     ("texto-cerrado", "LOCKED. THE DOORS NEED POWER"),
     ("texto-lleno", "THE CAN IS FULL"),
+    ("texto-tanque", "THE FUEL IS IN THE TANK"),
     ("texto-capo", "THE BONNET IS JAMMED"),
     ("texto-motor", "THE ENGINE IS FINE. GET IN THE CAR!"),
     ("texto-luz", "THE GENERATOR IS RUNNING. THE LIGHTS ARE ON"),
@@ -251,10 +276,13 @@ def station():
                    components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
                                comp("gasolinera", texto="texto-lleno", thisObj="surtidor-con-luz",
                                     evento=[call("revisar-tanque", "CambiarTagAndDestroy", "Interactuar",
-                                                 "RevisarGasolinera")] + arrow_to("tanque"),
+                                                 "RevisarGasolinera"), show("sonido-surtidor"), show("tanque-icono"),
+                                            call("misiones", "MisionID", 3, "MisionManage")] + arrow_to("tanque"),
                                     # The can is full: the pump is done with once its message has gone.
                                     final=[call("revisar-surtidor-lleno", "CambiarTagAndDestroy", "Untagged",
-                                                "RevisarGasolinera")])]))
+                                                "RevisarGasolinera"), show("sonido-surtidor", False)])]))
+    out.append(obj("sonido-surtidor", active=False, position=list(at(world.PUMPS[0][0], world.PUMPS[0][2], 1.0)),
+                   components=[comp("AudioSource", clip="machines/fuel-pour", spatial_blend=1.0, max_distance=15)]))
     out.append(obj("revisar-surtidor", "RevisarGasolinera",
                    components=[comp("RevisarGasolinera", puertas=["surtidor-con-luz"])]))
     out.append(obj("revisar-surtidor-lleno", "RevisarGasolinera",
@@ -279,8 +307,21 @@ def station():
     out.append(obj("farola-luz", position=list(at(-7.0, 31.0, 4.8)), components=[
         comp("Light", type="point", intensity=1.0, range=16, color=[1.0, 0.8, 0.55])]))
     out.append(obj("luz-generador", position=list(at(GX, GZ - 2.5, 2.5)),
-                   components=[comp("Light", type="point", intensity=0.5, range=6, color=[0.6, 0.7, 1.0])]))
+                   components=[comp("Light", type="point", intensity=0.9, range=8, color=[0.6, 0.7, 1.0])]))
+    # Oil lanterns someone left burning lead round the dark station to the generator: one at its
+    # corner seen from the road, one by the pumps, two along the south wall.
+    for k, (x, z) in enumerate(LANTERNS):
+        out += world.lantern("farol-3-%d" % k, (x, G, z), range_=8.0)
+    # A spare candle on a crate under the road lamp, for whoever arrives without one.
+    out.append(box("caja-vela-inicio", at(-5.6, 31.0, 0.25), (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks",
+                   tscale=(1, 1)))
+    out += world_item("vela-inicio", "VelaInicio", at(-5.6, 31.0, 0.5), 3, "PickVela",
+                      {"Libreria": "libreria", "objeto": "vela", "objetoImage": "icono-vela"}, (1.0, 0.85, 0.55),
+                      (0.06, 0.22, 0.06))
     return out
+
+
+LANTERNS = [(4.0, 24.5), (2.5, 16.5), (3.5, 8.0), (14.5, 8.0)]
 
 
 # ---- the generator behind the station ----------------------------------------------------------------
@@ -417,20 +458,39 @@ def car():
             comp("BoxCollider", size=[1.7, 1.2, 4.3], center=[0, 0.75, 0]),
             comp("Animator", controller="nivel3-huida", apply_root_motion=True)],
             children=car_model("auto", (0.2, 0.3, 0.5)) + [
-                obj("tanque", "Tanque", tag="Interactuar", layer="PickUp", position=[0.9, 0.8, -1.4], scale=[0.1, 0.2, 0.2],
-                    components=[comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={"color": [0.1, 0.1, 0.1]}),
-                                comp("Tanque", jugador="player", pos=["tanque-pos", "tanque-vertedor", "bidon-mano"],
+                # The filler on the right flank over the back wheel: a pale cap on a dark rim, lit a little so
+                # it reads at night, and a hand's width of target around it.
+                obj("tanque", "Tanque", tag="Interactuar", layer="PickUp", position=[0.87, 0.85, -1.4],
+                    components=[comp("BoxCollider", size=[0.1, 0.3, 0.36]), comp(
+                                    "Tanque", jugador="player", pos=["tanque-pos", "tanque-vertedor", "bidon-mano"],
                                      tiempoPos=[0.6], tiempoMirar=[0.5], angulos=[[0, 0, 0]], botones=HUD_BUTTONS,
                                      Libreria="libreria", bidon="bidon", tapa="tanque-tapa", mano="bidon-mano",
+                                     empezarIk=[call("poscam", "Rot", {"object": "poscam-verter"}, "PosRot")],
                                      fin=[call("pista-flecha", "StopTargetPointer", component="pointer"),
+                                          call("poscam", "Rot", {"object": "poscam-recto"}, "PosRot"),
+                                          show("tanque-icono", False), show("texto-tanque"),
                                           call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                                          call("misiones", "MisionID", 3, "MisionManage"),
+                                          call("misiones", "MisionID", 4, "MisionManage"),
                                           show("zona-capo")])]),
-                obj("tanque-tapa", position=[0.92, 0.8, -1.4], components=[comp("Animator", controller="outside-parts")]),
+                obj("tanque-tapa", position=[0.87, 0.85, -1.4], components=[comp("Animator", controller="outside-parts")],
+                    children=[
+                        shape("tanque-aro", "sphere", (0, 0, 0), (0.03, 0.2, 0.2), (0.08, 0.08, 0.09)),
+                        obj("tanque-tapa-malla", "TapaTanque", position=[0.012, 0, 0], scale=[0.02, 0.15, 0.15],
+                            components=[comp("MeshRenderer", mesh="sphere", material={
+                                "color": [0.8, 0.8, 0.75], "emission": [0.25, 0.25, 0.2, 1]})])]),
+                # What the can is poured into shows once the can is full (the icon the station's things have).
+                obj("tanque-icono", position=[1.0, 1.15, -1.4], scale=[0.08, 0.08, 0.08], active=False,
+                    components=[comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2],
+                                                                        "emission": [0.7, 0.6, 0.15, 1]})]),
+                # The pick-up ray passes through the body: from behind or across the car it would find the
+                # cap (or the door) and walk the player through the car and out on its roof. The body takes
+                # the ray first, all but the cap's side and the bonnet.
+                obj("auto-cuerpo-rayo", layer="PickUp", position=[-0.025, 0.9, -0.575],
+                    components=[comp("BoxCollider", size=[1.65, 1.4, 3.15], is_trigger=True)]),
                 obj("capo", "capo", tag="Interactuar", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.5, 0.1, 1.0],
                     components=[comp("BoxCollider"), comp(
                         "hood", Libreria="libreria", pos="capo-pos", botones=HUD_BUTTONS, icon="capo-icono",
-                        eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", 4, "MisionManage")]}],
+                        eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", 5, "MisionManage")]}],
                         eventos1=[{"tiempo": 0.0, "evento": [call("swipe", "Play", "oculto", "Animator"),
                                                              show("swipe-texto", False), show("texto-motor"),
                                                              call("revisar-capo-fin", "CambiarTagAndDestroy", "Untagged",
@@ -570,7 +630,7 @@ def checkpoints():
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
          "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                    call("misiones", "MisionID", 4, "MisionManage")] + revive_at(5)},
+                    call("misiones", "MisionID", 5, "MisionManage")] + revive_at(5)},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
          "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
          "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)] + revive_at(6)},
@@ -600,12 +660,21 @@ def hud_parts():
                        active=False))
     bar = obj("barra-generador", "BarraGenerador", components=[
         rect((0, -150), (360, 60)), comp("Image", color=[1, 1, 1, 0], raycast_target=True),
-        comp("Button", on_click=[call("barra-generador", "click", component="botonGenerador")]),
-        comp("botonGenerador", eventos=[[show("texto-barra"), show("barra-centro")],
-                                         [show("texto-barra", False), show("barra-centro", False)]])], children=[
+        # The tap counts where the press lands: a click would read the mark at the release, after it ran on.
+        comp("EventTrigger", triggers=[{"event": "pointer_down", "callback": [
+            call("barra-generador", "click", component="botonGenerador")]}]),
+        comp("botonGenerador", eventos=[[show("texto-barra"), show("barra-centro"), show("barra-toque")],
+                                         [show("texto-barra", False), show("barra-centro", False),
+                                          show("barra-toque", False)]])], children=[
         obj("barra", "Barra", components=[rect((0, 0), (320, 24)), comp("Image", color=[0.2, 0.2, 0.2, 0])], children=[
             obj("barra-marca", "Marca", components=[rect((-150, 0), (14, 44)), comp("Image", color=[1, 1, 1, 0])])]),
-        obj("barra-centro", "Centro", active=False, components=[rect((0, 0), (66, 24)), comp("Image", color=[0.3, 0.6, 0.3, 0.25])])])
+        # Green where any part of the 14-wide mark scores: centres strictly within 33 of the middle.
+        obj("barra-centro", "Centro", active=False, components=[rect((0, 0), (52, 24)), comp("Image", color=[0.3, 0.6, 0.3, 0.25])])])
+    # While the bar shows, a tap anywhere is a tap on it: the eyes are on the mark, not on the finger.
+    parts.append(obj("barra-toque", "ToqueBarra", active=False, components=[
+        stretch(), comp("Image", color=[0, 0, 0, 0], raycast_target=True),
+        comp("EventTrigger", triggers=[{"event": "pointer_down", "callback": [
+            call("barra-generador", "click", component="botonGenerador")]}])]))
     parts.append(bar)
     return parts
 

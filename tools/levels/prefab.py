@@ -555,12 +555,13 @@ def _hud(room, missions, hud_shown):
         ui("encendedor-indicador", "EncendedorIndicador", (-360, 380), (30, 60),
            [image([0.9, 0.8, 0.3, 1], type="filled", fill_method="vertical")], active=False, anchor=(1, 0)),
     ]
-    hud["children"] += [_message(i, n, s[0]) for i, n, s in REFUSALS]
+    # The objective arrow and its distance under the panels that open over the game: the inventory
+    # here, the examine view and the pause menu after.
+    hud["children"] += [obj("pista-distancia", components=[rect(size=(120, 30)), text("", 20, LABEL)]),
+                        _missions_view(missions)]
     hud["children"].append(_inventory_panel())
     hud["children"] += [
         _hint_button(hud_shown),
-        obj("pista-distancia", components=[rect(size=(120, 30)), text("", 20, LABEL)]),
-        _missions_view(missions),
         _shop(),
         obj("papel-consejo", "PapelConsejo", components=[rect((0, 170), (620, 300), (0.5, 0)),
                                                          comp("Animator", controller="tip-paper")],
@@ -589,6 +590,10 @@ def _hud(room, missions, hud_shown):
         obj("pantalla-negra", "PantallaNegra", components=[stretch(), image([0, 0, 0, 0], raycast_target=False),
                                                            comp("SetFade", fade=ref("pantalla-negra", "Image"))]),
     ]
+    # A refusal answers a USE in the inventory panel: it is drawn over the panel and the views, under
+    # the black screen.
+    at = next(k for k, c in enumerate(hud["children"]) if c.get("id") == "pantalla-negra")
+    hud["children"][at:at] = [_message(i, n, s[0]) for i, n, s in REFUSALS]
     # Every word of the HUD in the player's language (the room's own labels come first).
     words = [texts(v, k) for k, v in LABELS.items()] + [texts(NAMES[key], "icono-%s-texto" % key) for key in NAMES]
     words += [texts(s, i) for i, _, s in REFUSALS] + [texts(v, k) for k, v in SHOP_WORDS.items()]

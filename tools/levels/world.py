@@ -191,7 +191,8 @@ def track_piece(id_, a, b, width=2.6, nav=False, color=(0.6, 0.55, 0.5)):
 
 # Lanterns on posts along the track, each within sight of the next through the fog: at its head by the
 # road, at the fallen tree, at two bends and at the gate (x, z).
-LANTERNS = [(-2.6, 369.5), (7.6, 338.5), (21.9, 279.0), (39.9, 231.0), (57.2, 186.4)]
+# Each stands two metres or more off the track's middle, where a walker does not run into it.
+LANTERNS = [(-2.6, 369.5), (7.6, 338.5), (22.6, 279.3), (39.9, 231.0), (56.0, 186.5)]
 
 
 def track_guides():
@@ -222,13 +223,21 @@ def track_guides():
     return out
 
 
+def post_collider(id_, foot, height, radius=0.08):
+    """A thin post's collider, round: a walker who brushes it slides past instead of stopping dead on a
+    flat face."""
+    return obj(id_, position=[foot[0], foot[1] + height / 2, foot[2]],
+               components=[comp("CapsuleCollider", radius=radius, height=height)])
+
+
 def lantern(id_, pos, height=1.9, range_=9.0):
     """A lit lantern hung on a post: its glass glows through the fog, its light falls round the post."""
     x, y, z = pos
     # The foot is what the objective arrow points at: the arrow stands over it, clear of the glow.
     return [marker(id_ + "-pie", (x, y + 0.4, z)),
             box(id_ + "-poste", (x, y + height / 2, z), (0.14, height, 0.14), (0.45, 0.36, 0.28), "wood-planks",
-                tscale=(1, 1)),
+                tscale=(1, 1), collider=False),
+            post_collider(id_ + "-poste-col", (x, y, z), height),
             box(id_, (x, y + height + 0.05, z + 0.16), (0.22, 0.3, 0.22), (0.8, 0.45, 0.15), collider=False,
                 emission=[2.2, 0.9, 0.25], lit=False,
                 children=[obj(id_ + "-luz", position=[0, 0.2, 0], components=[
@@ -434,7 +443,8 @@ BACK_ROOM = (52.0, 61.0, 160.0, 166.0)
 UP_CORRIDOR = (52.0, 66.0, 160.0, 163.5)
 UP_ROOMS_AREA = [(52.0, 57.0, 163.5, 172.0), (57.0, 62.0, 163.5, 172.0), (62.0, 66.0, 163.5, 172.0)]
 # Windows (wall, centre): the kitchen's front window is the one the ladder reaches.
-KITCHEN_WINDOW = {"wall": "n", "at": 54.5, "pos": (54.5, GROUND + 0.9, 172.0)}
+# Its sill is high, over the counter: out of reach from the ground, so the way in is by the ladder.
+KITCHEN_WINDOW = {"wall": "n", "at": 54.5, "pos": (54.5, GROUND + 1.4, 172.0), "sill": 1.4, "top": 2.4}
 WINDOWS = {"n": [54.5, 63.5], "s": [56.0, 64.0], "e": [163.0, 169.0], "w": [169.0]}
 STAIRS = {"x_low": 60.5, "x_high": 55.5, "z": (160.2, 161.5)}
 
@@ -444,7 +454,7 @@ def house(glass=True):
     doorways, both floors, the stairs, the roof and the porch. No doors, furniture or lights."""
     g, x0, x1, z0, z1 = GROUND, HOUSE_X[0], HOUSE_X[1], HOUSE_Z[0], HOUSE_Z[1]
     out = []
-    win = lambda side: [window_opening(c) for c in WINDOWS[side]]
+    win = lambda side: [window_opening(c, **window_height(side, c)) for c in WINDOWS[side]]
     # Ground floor.
     out += wall("casa-n", z1, x0, x1, "x", g, STOREY, [door_opening(FRONT_DOOR["at"])] + win("n"), color=OUTER)
     out += wall("casa-s", z0, x0, x1, "x", g, STOREY, win("s"), color=OUTER)
@@ -487,11 +497,18 @@ def house(glass=True):
                    layer="Suelo", tag="wood", nav=True))
     for k, x in enumerate((56.2, 61.8)):
         out.append(box("porche-poste-%d" % k, (x, g + 1.5, z1 + 2.45), (0.15, 2.5, 0.15), (0.5, 0.4, 0.32),
-                       "wood-planks"))
+                       "wood-planks", collider=False))
+        out.append(post_collider("porche-poste-%d-col" % k, (x, g + 0.25, z1 + 2.45), 2.5))
     out.append(box("porche-techo", (59, g + 2.8, z1 + 1.35), (6.4, 0.12, 2.7), (0.35, 0.27, 0.22), "wood-planks"))
     if glass:
         out += window_panes()
     return out
+
+
+def window_height(side, centre):
+    """The sill and top of a window: the kitchen's own, the others' by default."""
+    k = KITCHEN_WINDOW
+    return {"sill": k["sill"], "top": k["top"]} if (side, centre) == (k["wall"], k["at"]) else {}
 
 
 def window_panes(skip=()):
@@ -503,10 +520,12 @@ def window_panes(skip=()):
                 if (side, c, storey) in skip:
                     continue
                 fixed = {"n": HOUSE_Z[1], "s": HOUSE_Z[0], "e": HOUSE_X[1], "w": HOUSE_X[0]}[side]
+                h = {"sill": 0.9, "top": 2.0, **window_height(side, c)}
+                mid, tall = y + (h["sill"] + h["top"]) / 2, h["top"] - h["sill"]
                 if side in "ns":
-                    pos, scale = (c, y + 1.45, fixed), (1.0, 1.1, 0.03)
+                    pos, scale = (c, mid, fixed), (1.0, tall, 0.03)
                 else:
-                    pos, scale = (fixed, y + 1.45, c), (0.03, 1.1, 1.0)
+                    pos, scale = (fixed, mid, c), (0.03, tall, 1.0)
                 out.append(box("vidrio-%s-%d-%d" % (side, int(c * 10), storey), pos, scale, (0.6, 0.7, 0.8, 0.35),
                                "glass", (1, 1), blend="transparent"))
     return out

@@ -84,7 +84,7 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
             // The restore sends the Doctor on its round as the level wakes, before the mesh is built.
             EXPECT_FALSE(engine::log::contains("not on a navigation mesh"));
             const engine::Vec3 from = get("doctor").transform().position();
-            step(60 * 10);
+            step(60 * 15);  // it stands a while at the far end first
             EXPECT_GT(engine::vec::distance(get("doctor").transform().position(), from), 1.0f) << "the Doctor walks its round";
         }
     }

@@ -4,6 +4,7 @@
 #include "engine/store/store.h"
 #include "player/euler_memo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -78,6 +79,40 @@ TEST_F(Look, DragsArePitchLimitedByPosture) {
         EXPECT_FLOAT_EQ(cm->yAngle, c.down);
         Vec3 e = cm->camara->transform().euler_angles();
         EXPECT_NEAR(wrap(e.x), wrap(c.down), 0.01f);
+    }
+}
+
+// The same drag turns the view by the same angle whatever the frame rate, whether it is dragged
+// slowly or flicked, and held still before the release or not.
+TEST_F(Look, TheSameDragTurnsTheSameAngleAtAnyFrameRate) {
+    struct Case {
+        float seconds;   // how long the drag takes
+        float hold;      // held still after it before the release
+    };
+    const float rates[] = {20.0f, 60.0f, 144.0f};
+    for (Case c : {Case{0.5f, 0.2f}, Case{0.1f, 0.0f}, Case{1.0f, 0.0f}, Case{0.0f, 0.0f}, Case{0.0f, 0.3f}}) {
+        float turned[3];
+        for (int r = 0; r < 3; ++r) {
+            const float dt = 1.0f / rates[r];
+            const float before = cm->xAngle;
+            input().mouse_move({900, 360});
+            step(1, dt);
+            input().mouse_button_event(0, true);
+            step(1, dt);
+            const int frames = std::max(1, static_cast<int>(std::lround(c.seconds / dt)));
+            for (int i = 1; i <= frames; ++i) {
+                input().mouse_move({900.0f - 100.0f * i / frames, 360.0f});
+                step(1, dt);
+            }
+            run_for(c.hold, dt);
+            input().mouse_button_event(0, false);
+            run_for(1.0f, dt);
+            turned[r] = cm->xAngle - before;
+        }
+        SCOPED_TRACE(testing::Message() << c.seconds << " s drag");
+        EXPECT_LT(turned[1], -5.0f) << "a drag to the left turns the view left";
+        EXPECT_NEAR(turned[0], turned[1], std::fabs(turned[1]) * 0.05f) << "at 20 fps";
+        EXPECT_NEAR(turned[2], turned[1], std::fabs(turned[1]) * 0.05f) << "at 144 fps";
     }
 }
 

@@ -1,0 +1,284 @@
+// nivel-1 as a newcomer plays it by hand, without the markers the replays walk: the ladder into the
+// kitchen, the parked car, the track's posts, the spares, the camera at the ladder.
+#include "nivel2_fixture.h"
+
+#include "ads/hints.h"
+#include "player/controller.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/ui_system.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kGround = 27.6f;
+
+class LevelOneByHand : public levels_test::Nivel2 {
+protected:
+    // Beside the parked car at checkpoint 1, the tutorial done: the controls come back 2 s in.
+    void beside_the_car() {
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 1);
+        kv().set_int("juego", 1);
+        kv().set_int("tutorial", 1);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        run_for(2.5f);
+    }
+    game::controlador& ctl() { return comp<game::controlador>("player"); }
+    // Turns the view onto a point, from the camera.
+    void look_toward(engine::Vec3 p) {
+        for (int i = 0; i < 10; ++i) {
+            engine::Vec3 eye = get("camara").transform().position();
+            view().xAngle = std::atan2(p.x - eye.x, p.z - eye.z) * 57.29578f;
+            view().yAngle = std::atan2(eye.y - p.y, std::hypot(p.x - eye.x, p.z - eye.z)) * 57.29578f;
+            step(1);
+        }
+    }
+    // Holds W toward a point until within `radius` of it (flat).
+    bool walk_toward(engine::Vec3 p, float radius, float seconds) {
+        input().key_event("w", true);
+        float t = until([&] {
+            view().xAngle = std::atan2(p.x - at().x, p.z - at().z) * 57.29578f;
+            return std::hypot(p.x - at().x, p.z - at().z) < radius;
+        }, seconds);
+        input().key_event("w", false);
+        step(2);
+        return t >= 0.0f;
+    }
+    std::string hint() {
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        step(1);
+        std::string s = shown("pista-vista") ? text("pista-texto") : "";
+        click("pista-cerrar");
+        step(1);
+        return s;
+    }
+    // The top of the standing ladder: its foot plus its length along its own up.
+    engine::Vec3 ladder_top() {
+        engine::Transform& t = get("escalera-parada").transform();
+        return t.position() + t.up() * (2.6f * t.local_scale().y);
+    }
+};
+
+// The ladder carried to its spot stands under the kitchen window with its top at the sill, the hint
+// says how to get in, and walking up to it and pressing E at the ladder takes the player into the kitchen.
+TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitchen) {
+    beside_the_car();
+    get("player").transform().set_position({50.6f, kGround + 0.1f, 171.0f});
+    step(2);
+    ASSERT_TRUE(walk_to("escalera-suelta-pos", 0.5f, 10.0f));
+    look_at("mira-escalera");
+    key("e");
+    run_for(6.0f);
+    ASSERT_TRUE(ctl().cargando) << "the ladder was not taken";
+    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
+    look_at("punto-escalera");
+    key("e");
+    run_for(5.0f);
+    ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    ASSERT_FALSE(ctl().cargando);
+
+    const engine::Vec3 window = get("ventana").transform().position();
+    const engine::Vec3 foot = get("escalera-parada").transform().position(), top = ladder_top();
+    EXPECT_NEAR(foot.x, window.x, 0.2f) << "the ladder stands beside the window, not under it";
+    EXPECT_NEAR(top.x, window.x, 0.2f);
+    EXPECT_GT(top.y, kGround + 1.4f) << "its top does not reach the sill";
+    EXPECT_LT(top.y, kGround + 2.4f) << "its top stands above the window";
+    EXPECT_NEAR(top.z, 172.0f, 0.3f) << "its top does not rest on the wall";
+    EXPECT_THAT(hint(), testing::HasSubstr("PRESS E TO CLIMB IN")) << "nothing says how to get in";
+
+    // Up to the ladder's foot, a look at its rungs, E.
+    ASSERT_TRUE(walk_toward(foot + engine::Vec3(0.0f, 0.0f, 0.6f), 0.3f, 10.0f));
+    look_toward(foot + (top - foot) * 0.5f);
+    EXPECT_TRUE(ctl().interactuar) << "no hand at the ladder";
+    key("e");
+    run_for(5.0f);
+    const engine::Vec3 p = at();
+    EXPECT_GT(p.x, 52.2f);
+    EXPECT_LT(p.x, 56.8f);
+    EXPECT_GT(p.z, 166.2f);
+    EXPECT_LT(p.z, 171.8f) << "still outside the kitchen";
+    EXPECT_LT(p.y, kGround + 0.5f) << "not down on the kitchen's floor";
+}
+
+// Walking a line that brushes a post (a hand's breadth off its middle, on either side the way allows):
+// the player slides round it and goes on, on every thin post a walker meets between the car and the house.
+TEST_F(LevelOneByHand, AWalkerWhoBrushesAPostSlidesPastIt) {
+    beside_the_car();
+    struct Case {
+        const char* post;
+        float dx, dz;  // the way walked past it
+        std::vector<float> sides;
+    };
+    const Case cases[] = {
+        {"farol-0-poste", 0.28f, -0.96f, {-0.12f, 0.12f}}, {"farol-1-poste", 0.27f, -0.96f, {-0.12f, 0.12f}},
+        {"farol-2-poste", 0.34f, -0.94f, {-0.12f, 0.12f}}, {"farol-3-poste", 0.44f, -0.9f, {-0.12f, 0.12f}},
+        {"porton-poste-0", 0.0f, -1.0f, {-0.12f, 0.12f}},  {"porton-poste-1", 0.0f, -1.0f, {-0.12f}},  // the leaf
+        {"porche-poste-0", 1.0f, 0.0f, {-0.12f, 0.12f}},   {"porche-poste-1", -1.0f, 0.0f, {-0.12f, 0.12f}},
+    };
+    for (const Case& c : cases) {
+        for (float side : c.sides) {
+            SCOPED_TRACE(std::string(c.post) + (side < 0 ? " left" : " right"));
+            const engine::Vec3 post = get(c.post).transform().position();
+            const engine::Vec3 dir = engine::vec::normalized(engine::Vec3(c.dx, 0.0f, c.dz));
+            const engine::Vec3 off = engine::Vec3(-dir.z, 0.0f, dir.x) * side;
+            const engine::Vec3 from = post - dir * 2.0f + off, to = post + dir * 1.5f + off;
+            get("player").transform().set_position({from.x, kGround + 0.1f, from.z});
+            step(5);
+            EXPECT_TRUE(walk_toward(to, 0.3f, 5.0f)) << "held at the post";
+        }
+    }
+}
+
+// The spares on the way, from where a walker on the track comes up to them: in plain sight at eye
+// height (not behind the lantern's post, not far below the eye), and the hand shows when aimed at.
+TEST_F(LevelOneByHand, TheSparesOnTheWayAreSeenFromTheTrack) {
+    beside_the_car();
+    for (const char* spare : {"vela-camino-1", "vela-camino-3"}) {
+        SCOPED_TRACE(spare);
+        const engine::Vec3 p = get(spare).transform().position();
+        // The track's middle a few steps before the spare.
+        engine::Vec3 stand = get(spare).transform().position();
+        float best = 1e9f;
+        const engine::Vec3 track[] = {{-5.0f, 0, 368.0f}, {6.0f, 0, 330.0f}, {20.0f, 0, 280.0f}, {38.0f, 0, 230.0f}, {55.0f, 0, 195.0f}};
+        for (int k = 0; k + 1 < 5; ++k) {
+            engine::Vec3 a = track[k], b = track[k + 1], ab = b - a;
+            float t = std::clamp(((p.x - a.x) * ab.x + (p.z - a.z) * ab.z) / (ab.x * ab.x + ab.z * ab.z), 0.0f, 1.0f);
+            engine::Vec3 q = a + ab * t;
+            float d = std::hypot(q.x - p.x, q.z - p.z);
+            if (d < best) best = d, stand = q - engine::vec::normalized(ab) * 2.5f;
+        }
+        get("player").transform().set_position({stand.x, kGround + 0.1f, stand.z});
+        step(5);
+        look_toward(p);
+        EXPECT_LT(view().yAngle, 40.0f) << "looked at steeply down";
+        const engine::Vec3 eye = get("camara").transform().position();
+        engine::RaycastHit hit;
+        ASSERT_TRUE(engine::Physics::raycast(eye, engine::vec::normalized(p - eye), hit, 10.0f));
+        EXPECT_EQ(hit.collider_ref.get() ? hit.collider_ref->object().scene_id() : "", spare) << "something stands in the way";
+        if (engine::vec::magnitude(p - eye) < 1.4f) EXPECT_TRUE(ctl().interactuar) << "no hand at the spare";
+    }
+}
+
+// Beside the parked car: walking, running or jumping at it from any side, or taking the candle and
+// the lighter from its seat through the open door, the player stays on the ground beside it.
+TEST_F(LevelOneByHand, ThePlayerStaysOnTheGroundBesideTheCar) {
+    beside_the_car();
+    const engine::Vec3 seat = get("final-vela").transform().position();
+    float highest = 0.0f;
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int a = 0; a < 360; a += 30) {
+            SCOPED_TRACE(testing::Message() << (mode == 0 ? "walking" : mode == 1 ? "running" : "jumping") << " from " << a);
+            const engine::Vec3 from = seat + engine::Vec3(std::sin(a / 57.29578f), 0.0f, std::cos(a / 57.29578f)) * 2.5f;
+            get("player").transform().set_position({from.x, kGround + 0.1f, from.z});
+            step(10);
+            input().key_event("w", true);
+            if (mode == 1) input().key_event("r", true);
+            for (int i = 0; i < 200; ++i) {
+                view().xAngle = std::atan2(seat.x - at().x, seat.z - at().z) * 57.29578f + ((i / 30) % 2 ? 20.0f : -20.0f);
+                input().key_event("space", mode == 2 && i % 40 == 20);
+                step(1);
+                highest = std::max(highest, at().y - kGround);
+            }
+            input().key_event("w", false);
+            input().key_event("r", false);
+            input().key_event("space", false);
+            step(30);
+            EXPECT_LT(highest, 0.7f) << "up on the car";
+            EXPECT_LT(at().y - kGround, 0.3f) << "left standing on the car";
+        }
+    }
+    // The candle and the lighter from beside the open door, as close as the car lets one come.
+    for (const char* item : {"final-vela", "final-encendedor"}) {
+        SCOPED_TRACE(item);
+        const engine::Vec3 p = get(item).transform().position(), car = get("auto-final").transform().position();
+        const engine::Vec3 out = engine::vec::normalized(engine::Vec3(p.x - car.x, 0.0f, p.z - car.z));
+        get("player").transform().set_position({p.x + out.x * 1.2f, kGround + 0.1f, p.z + out.z * 1.2f});
+        step(10);
+        walk_toward(p, 0.2f, 2.0f);  // up against the car, which stops the walk short of it
+        look_at(item);
+        EXPECT_TRUE(ctl().interactuar) << "no hand at it";
+        key("e");
+        float top = 0.0f;
+        for (int i = 0; i < 180; ++i) {
+            step(1);
+            top = std::max(top, at().y - kGround);
+        }
+        EXPECT_EQ(find(item), nullptr) << "not taken";
+        EXPECT_LT(top, 0.3f) << "lifted while taking it";
+    }
+}
+
+// The loose ladder leans on a bare stretch of the west wall: picking it up looks down at the wall, not
+// through a window at the lit kitchen behind it (which reads as the camera in the wall).
+TEST_F(LevelOneByHand, TheLooseLadderLeansClearOfTheWindows) {
+    beside_the_car();
+    const engine::Vec3 ladder = get("escalera-suelta").transform().position();
+    int windows = 0;
+    for (const auto& o : world->objects()) {
+        const std::string& id = o->scene_id();
+        if (id.rfind("vidrio-w-", 0) != 0 || id.back() != '0') continue;  // the west wall's, ground floor
+        ++windows;
+        EXPECT_GT(std::fabs(o->transform().position().z - ladder.z), 0.9f) << "the ladder stands at " << id;
+    }
+    EXPECT_GT(windows, 0) << "no window found on the west wall";
+}
+
+// The objective arrow (and its distance) is drawn under whatever panel opens over the game: the
+// inventory, the examine view and the pause menu each cover it (or hide it).
+TEST_F(LevelOneByHand, TheArrowIsDrawnUnderThePanels) {
+    beside_the_car();
+    ASSERT_TRUE(walk_to("final-encendedor", 1.0f, 10.0f));
+    look_at("final-encendedor");
+    key("e");
+    run_for(2.0f);
+    ASSERT_TRUE(shown("pista-flecha-img")) << "the arrow shows the way once the lighter is taken";
+    // Where in the draw list (back to front) the arrow and a panel's graphics are.
+    const auto place = [&](const std::string& id) {
+        const auto& items = world->system<engine::UISystem>().current_draw_list();
+        int first = -1, last = -1;
+        for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+            for (engine::Object* o = &items[k].graphic->object(); o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+                if (o->scene_id() == id) {
+                    if (first < 0) first = k;
+                    last = k;
+                    break;
+                }
+        }
+        return std::pair{first, last};
+    };
+    const auto check = [&](const std::string& panel, bool may_hide = false) {
+        SCOPED_TRACE(panel);
+        step(1);
+        auto [arrow, arrow_last] = place("pista-flecha-img");
+        auto [distance, distance_last] = place("pista-distancia");
+        auto [first, last] = place(panel);
+        ASSERT_GE(first, 0) << "the panel is not drawn";
+        if (arrow < 0 && may_hide) return;  // the pause hides the game's HUD
+        ASSERT_GE(arrow, 0) << "the arrow is not drawn";
+        EXPECT_LT(arrow_last, first) << "the arrow is drawn over the panel";
+        if (distance >= 0) EXPECT_LT(distance_last, first) << "its distance is drawn over the panel";
+    };
+    click("boton-inventario");
+    ASSERT_TRUE(shown("panel"));
+    check("panel");
+    click("boton-inventario");
+    step(2);
+    get("vista-examen").set_active(true);
+    check("vista-examen");
+    get("vista-examen").set_active(false);
+    click("boton-pausa");
+    check("pausa-panel", true);
+}
+
+}  // namespace
+

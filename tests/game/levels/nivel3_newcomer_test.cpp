@@ -1,0 +1,356 @@
+// Level 3 as a newcomer plays it, with real input on the level's own scene: the cord's bar scores a
+// tap where the mark is seen, the car's fuel cap is found from beside the car and not through it, the
+// way to the generator is lit and pointed at, the HUD keeps out of the intro, a refusal reads over
+// the inventory panel and the carried can stays clear of DROP.
+#include "level_run.h"
+
+#include "ads/hints.h"
+#include "engine/audio/source.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "items/candle.h"
+#include "items/fuel.h"
+#include "items/generator.h"
+#include "player/controller.h"
+#include "player/pointer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using level_test::LevelRun;
+
+std::string describe(const engine::Rect& r) {
+    return "(" + std::to_string(int(r.x)) + ", " + std::to_string(int(r.y)) + ", " + std::to_string(int(r.width)) +
+           " x " + std::to_string(int(r.height)) + ")";
+}
+
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+class Nivel3Newcomer : public LevelRun {
+protected:
+    // Into level 3 through its loading scene at `checkpoint`, the tutorial done, and a moment to settle.
+    void enter(int checkpoint) {
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 3);
+        kv().set_int("juego", checkpoint);
+        kv().set_string("tutorial", "tutorial");
+        kv().save();
+        fresh_world();
+        ASSERT_TRUE(open("Cargando-3"));
+        ASSERT_TRUE(until([&] { return scene() == "nivel-3" && find("player"); }, 20.0f)) << replay_errors();
+        tick_for(2.0f);
+    }
+    bool until(const std::function<bool()>& done, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
+            if (done()) return true;
+            tick();
+        }
+        return done();
+    }
+    // Plays replay lines in the level as it stands, calling `each` every frame, until they are done.
+    void follow(const std::string& script, float seconds, const std::function<void()>& each = [] {}) {
+        auto parsed = engine::parse_replay(script);
+        ASSERT_TRUE(parsed.ok()) << "line " << parsed.error_line << ": " << parsed.error;
+        auto& replay = world->system<engine::ReplayPlayer>();
+        replay.play(std::move(parsed));
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f) && !replay.finished() && !world->quit_requested(); ++i) {
+            tick();
+            each();
+        }
+        ASSERT_TRUE(replay.finished()) << replay_errors();
+        ASSERT_FALSE(world->quit_requested()) << "a step failed\n" << replay_errors();
+    }
+    void stand_at(engine::Vec3 p) {
+        get("player").transform().set_position(p);
+        tick(3);
+    }
+    void press_e() {
+        auto& in = world->system<engine::InputSystem>();
+        in.key_event("e", true);
+        tick(9);
+        in.key_event("e", false);
+        tick();
+    }
+    void skip_the_intro() {
+        run_for(1.0f);
+        click("toque-intro");
+        run_for(0.5f);
+        click("boton-saltar-intro");
+        run_for(3.5f);
+        ASSERT_EQ(find("intro"), nullptr);
+    }
+    game::TakeGas& can() { return comp<game::TakeGas>("bidon"); }
+    // The big fuel can picked up in the station, as a player walks up to it and presses E.
+    void take_the_can() {
+        stand_at(get("ruta-3-6").transform().position());
+        follow("+0 walk-to bidon 0.8 10\n+0 look-at bidon-centro 4\n", 20.0f);
+        press_e();
+        ASSERT_TRUE(until([&] { return can().enMano && !comp<game::controlador>("player").haciendo; }, 10.0f))
+            << "never in hand";
+    }
+    // Filled at the lit pump.
+    void fill_the_can() {
+        stand_at(get("ruta-3-9").transform().position());
+        follow("+0 look-at surtidor-con-luz 4\n", 10.0f);
+        press_e();
+        ASSERT_TRUE(until([&] { return shown("texto-lleno"); }, 3.0f)) << "the pump said nothing";
+    }
+    engine::Rect rect_of(const std::string& id) { return get(id).get_component<engine::RectTransform>()->screen_rect(); }
+    engine::Vec2 centre_of(const std::string& id) {
+        engine::Rect r = rect_of(id);
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    // A button or label the player sees: shown, and not faded out by itself or by its canvas.
+    bool seen(const std::string& id) {
+        if (!shown(id)) return false;
+        auto* g = get(id).get_component<engine::Graphic>();
+        return g && g->effective_alpha() > 0.05f;
+    }
+};
+
+// The bar scores a tap exactly when the mark, as drawn, touches the green: the press is what counts
+// (a tap is short but the mark runs on), on the bar or anywhere on the screen while it shows.
+TEST_F(Nivel3Newcomer, TheCordsBarScoresATapWhereverTheMarkTouchesTheGreen) {
+    enter(4);
+    auto& bar = comp<game::botonGenerador>("barra-generador");
+    auto& in = world->system<engine::InputSystem>();
+    auto* mark = get("barra-marca").get_component<engine::RectTransform>();
+    // Marks at the green's edges (the mark is 14 wide), inside it, outside it, and what the player saw.
+    std::vector<float> xs = {-8.0f, 0.0f, 32.9f, -32.9f, 33.0f, -33.0f, 26.0f, -26.0f, 38.0f, -40.0f, 60.0f, 149.0f};
+    for (float x = -50.0f; x <= 50.0f; x += 5.0f) xs.push_back(x);
+    struct Where {
+        const char* name;
+        std::function<engine::Vec2()> at;
+    };
+    const Where wheres[] = {{"on the bar", [&] { return centre_of("barra-generador"); }},
+                            {"up on the screen", [] { return engine::Vec2{300.0f, 620.0f}; }}};
+    for (const Where& w : wheres)
+        for (float x : xs) {
+            SCOPED_TRACE(std::string(w.name) + ", mark at " + std::to_string(x));
+            bar.acerto = bar.fallo = false;
+            bar.Barra();
+            tick_for(0.4f);  // faded in
+            mark->anchored_position.x = x;
+            const bool on_green = [&] {
+                engine::Rect m = rect_of("barra-marca"), g = rect_of("barra-centro");
+                return m.x < g.x + g.width && g.x < m.x + m.width;
+            }();
+            in.mouse_move(w.at());
+            in.mouse_button_event(0, true);
+            tick();
+            EXPECT_TRUE(bar.acerto || bar.fallo) << "the press scored nothing";
+            EXPECT_EQ(bar.acerto, on_green) << "the mark " << describe(rect_of("barra-marca")) << ", the green "
+                                            << describe(rect_of("barra-centro"));
+            tick(6);  // held a tenth of a second: the mark stays where it was pressed
+            EXPECT_FLOAT_EQ(mark->anchored_position.x, x);
+            in.mouse_button_event(0, false);
+            tick();
+        }
+    // Gone with the bar: a tap elsewhere is the game's again.
+    bar.Desaparecer();
+    tick_for(0.5f);
+    EXPECT_FALSE(shown("barra-toque"));
+}
+
+// With the can full, the hint, its arrow and an icon lead to the cap on the car's right flank; from
+// there E pours. From behind the car the cap is out of reach: the walk onto its stand point would take
+// the player through the boot and out on the roof.
+TEST_F(Nivel3Newcomer, TheFuelCapIsFoundBesideTheCarAndNotThroughIt) {
+    enter(4);
+    take_the_can();
+    fill_the_can();
+    EXPECT_EQ(get("tanque").tag(), "Interactuar");
+    EXPECT_TRUE(comp<engine::AudioSource>("sonido-surtidor").is_playing()) << "the can fills in silence";
+    EXPECT_TRUE(shown("tanque-icono"));
+    EXPECT_EQ(comp<game::pointer>("pista-flecha").target.get(), find("tanque"));
+    comp<game::MisionManage>("misiones").VerPublicidad();
+    tick(2);
+    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("FUEL CAP")) << "the hint says where the can goes";
+    comp<engine::Button>("pista-cerrar").on_click.invoke();
+    tick_for(3.5f);  // the message gone
+
+    auto& player = comp<game::controlador>("player");
+    const engine::Vec3 car = get("auto").transform().position();
+    const float ground = car.y;
+    // Behind the car: at the boot, toward the cap's side, and at the far corner.
+    for (float dx : {0.0f, 0.35f, -0.4f}) {
+        SCOPED_TRACE("behind the car, " + std::to_string(dx) + " m right of its middle");
+        stand_at({car.x + dx, ground, car.z - 2.55f});
+        follow("+0 look-at tanque-tapa 3\n", 10.0f);
+        float highest = get("player").transform().position().y;
+        press_e();
+        for (int i = 0; i < 240; ++i) {
+            tick();
+            highest = std::max(highest, get("player").transform().position().y);
+        }
+        EXPECT_LT(highest, ground + 0.3f) << "lifted onto the car";
+        EXPECT_TRUE(find("tanque")) << "poured from behind the car";
+        EXPECT_FALSE(player.haciendo);
+    }
+    // Beside the car's right flank, looking at the cap (the can in the hand not in the way): the hand
+    // shows there and a step back, and E pours.
+    for (float back : {0.3f, 0.0f}) {
+        stand_at(get("tanque-pos").transform().position() + engine::Vec3{back, 0.0f, 0.0f});
+        follow("+0 look-at tanque-tapa 3\n", 10.0f);
+        tick(2);
+        EXPECT_TRUE(player.PickUpDisponible) << "no hand at the cap from " << back << " m back";
+    }
+    press_e();
+    float highest = get("player").transform().position().y, eye = 0.0f, level_for = 0.0f;
+    EXPECT_TRUE(until([&] {
+        highest = std::max(highest, get("player").transform().position().y);
+        eye = std::max(eye, get("camara").transform().position().y - ground);
+        // Looking within 20 degrees of level, over the low roof, instead of down at the pour.
+        if (player.haciendo && get("camara").transform().forward().y > -0.34f) level_for += 1.0f / 60.0f;
+        return !find("tanque");
+    }, 15.0f)) << "the can was never poured";
+    EXPECT_LT(highest, ground + 0.3f) << "lifted while pouring";
+    EXPECT_LT(eye, 2.0f);
+    EXPECT_LT(level_for, 1.0f) << "the pour was watched over the car's roof";
+    EXPECT_TRUE(shown("texto-tanque")) << "nothing says the tank is done";
+    EXPECT_FALSE(shown("tanque-icono"));
+    EXPECT_TRUE(can().enMano) << "the can stays in the hand";
+}
+
+// Arriving with a fresh store and no candle: the hint's arrow shows the generator, lights reach every
+// step of the way round the station to it, and a spare candle waits by the road lamp.
+TEST_F(Nivel3Newcomer, TheWayToTheGeneratorIsLitAndPointedAtWithoutACandle) {
+    kv().set_int("concentimiento", 1);
+    kv().save();
+    fresh_world();
+    ASSERT_TRUE(open("Cargando-3"));
+    ASSERT_TRUE(until([&] { return scene() == "nivel-3" && find("player"); }, 20.0f)) << replay_errors();
+    skip_the_intro();
+    ASSERT_EQ(comp<game::VelaInventarioUpdate>("vela").cantidad, 0) << "arrived without a candle";
+    comp<game::MisionManage>("misiones").VerPublicidad();
+    tick(2);
+    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("GENERATOR"));
+    EXPECT_EQ(comp<game::pointer>("pista-flecha").target.get(), find("generador-modelo"));
+    EXPECT_TRUE(shown("pista-flecha-img")) << "no arrow";
+
+    // The way: the start, round the station's south side, to the generator.
+    std::vector<engine::Vec3> way = {get("player").transform().position(), get("ruta-3-0").transform().position(),
+                                     get("ruta-3-1").transform().position(), get("ruta-3-2").transform().position(),
+                                     get("generador-pos").transform().position()};
+    std::vector<engine::Light*> lights;
+    for (engine::Light* l : world->find_objects_of_type<engine::Light>())
+        if (l->is_active_and_enabled() && l->type == engine::LightType::point && l->intensity >= 0.5f) lights.push_back(l);
+    for (std::size_t k = 0; k + 1 < way.size(); ++k)
+        for (float f = 0.0f; f <= 1.0f; f += 0.1f) {
+            const engine::Vec3 p = way[k] + (way[k + 1] - way[k]) * f;
+            const bool lit = std::any_of(lights.begin(), lights.end(), [&](engine::Light* l) {
+                return engine::vec::magnitude(l->transform().position() - p) < 0.75f * l->range;
+            });
+            EXPECT_TRUE(lit) << "dark at (" << p.x << ", " << p.z << ")";
+        }
+
+    // The spare: picked up, it is the candle in hand.
+    stand_at(get("reaparecer-3").transform().position());
+    follow("+0 walk-to vela-inicio 0.9 10\n+0 look-at vela-inicio 3\n", 20.0f);
+    press_e();
+    EXPECT_TRUE(until([&] { return comp<game::VelaInventarioUpdate>("vela").cantidad == 1; }, 5.0f)) << "no candle";
+    EXPECT_TRUE(until([&] { return shown("boton-vela"); }, 2.0f)) << "no candle button";
+}
+
+// The intro has the screen: the HUD's buttons fade out with it and come back when it is skipped.
+TEST_F(Nivel3Newcomer, TheHudKeepsOutOfTheIntro) {
+    kv().set_int("concentimiento", 1);
+    kv().set_int("escena", 3);
+    kv().set_int("juego", 3);
+    kv().set_string("tutorial", "tutorial");
+    kv().save();
+    fresh_world();
+    ASSERT_TRUE(open("nivel-3"));
+    const char* const hud[] = {"boton-inventario", "boton-pista", "boton-pausa", "boton-accion", "boton-correr"};
+    auto none_seen = [&] {
+        for (const char* b : hud)
+            if (seen(b)) return std::string(b);
+        return std::string();
+    };
+    for (float t : {0.1f, 0.5f}) {
+        run_for(t);
+        EXPECT_EQ(none_seen(), "") << "seen over the intro";
+    }
+    EXPECT_TRUE(seen("aviso-saltar-intro"));
+    click("toque-intro");
+    run_for(0.6f);
+    EXPECT_EQ(none_seen(), "") << "seen over SKIP";
+    click("boton-saltar-intro");
+    run_for(3.5f);
+    ASSERT_EQ(find("intro"), nullptr);
+    for (const char* b : {"boton-inventario", "boton-pista", "boton-pausa"}) EXPECT_TRUE(seen(b)) << b << " not back";
+}
+
+// A refusal comes from a USE in the inventory panel, so it must read over the panel, on every level.
+TEST_F(Nivel3Newcomer, ARefusalIsDrawnOverTheInventoryPanel) {
+    for (const char* level : {"nivel-1", "nivel-2", "nivel-3"}) {
+        SCOPED_TRACE(level);
+        fresh_world();
+        ASSERT_TRUE(open(level));
+        tick();
+        const int panel = get("panel").transform().sibling_index();
+        for (const char* m : {"texto-no-bidon", "texto-no-hacha", "texto-no-cuchillo", "mensaje-lleno"}) {
+            ASSERT_EQ(get(m).transform().parent(), get("panel").transform().parent()) << m;
+            EXPECT_GT(get(m).transform().sibling_index(), panel) << m << " under the panel";
+        }
+    }
+    // And in play: the panel open, the small can's USE where it is no use.
+    enter(3);
+    skip_the_intro();
+    stand_at(get("bidon-generador").transform().position() + engine::Vec3{-0.9f, 0.0f, 0.0f});
+    follow("+0 look-at bidon-generador 4\n+0.3 key-down e\n+0.15 key-up e\n+3.0 look-at surtidor-sin-luz 3\n"
+           "+0.3 click-text \"INVENTORY\"\n+0.4 click-text \"FUEL CAN\"\n+0.4 click-text \"USE\"\n",
+           30.0f);
+    ASSERT_TRUE(until([&] { return shown("texto-no-bidon"); }, 2.0f)) << "no refusal";
+    EXPECT_TRUE(shown("panel"));
+    EXPECT_GT(get("texto-no-bidon").transform().sibling_index(), get("panel").transform().sibling_index());
+}
+
+// The big can in the hand is in plain view, and DROP is not over it, on a desktop and on phones.
+TEST_F(Nivel3Newcomer, TheCarriedCanIsClearOfTheDropButton) {
+    enter(4);
+    take_the_can();
+    tick_for(1.5f);  // closed on the hand
+    ASSERT_TRUE(shown("boton-soltar"));
+    const engine::Transform& t = get("bidon").transform();
+    const auto* box = get("bidon").get_component<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    for (engine::Vec2 size : {engine::Vec2{1280, 720}, engine::Vec2{1600, 720}, engine::Vec2{2400, 1080},
+                              engine::Vec2{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+        world->system<engine::InputSystem>().set_screen_size(int(size.x), int(size.y));
+        tick(2);
+        engine::Camera* c = get("camara").get_component<engine::Camera>();
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (float sx : {-0.5f, 0.5f})
+            for (float sy : {-0.5f, 0.5f})
+                for (float sz : {-0.5f, 0.5f}) {
+                    engine::Vec3 local = box->center() + engine::Vec3{sx * box->size().x, sy * box->size().y, sz * box->size().z};
+                    engine::Vec3 p = c->world_to_screen_point(t.transform_point(local));
+                    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                }
+        const engine::Rect can_on_screen{x0, y0, x1 - x0, y1 - y0}, drop = rect_of("boton-soltar");
+        EXPECT_GT(y1, 0.0f) << "the can is out of sight " << describe(can_on_screen);
+        EXPECT_FALSE(x0 < size.x / 2 && size.x / 2 < x1 && y0 < size.y / 2 && size.y / 2 < y1)
+            << "the can " << describe(can_on_screen) << " is where the player aims";
+        EXPECT_FALSE(overlap(can_on_screen, drop)) << "DROP " << describe(drop) << " over the can " << describe(can_on_screen);
+    }
+}
+
+}  // namespace
