@@ -212,6 +212,12 @@ void SensorPared::on_trigger_exit(engine::Collider& other) {
     actualizar();
 }
 
+engine::LayerMask SensorPared::trigger_layers() const {
+    engine::LayerMask m;
+    for (int capa : layerPared) m = m | engine::LayerMask::of(capa);
+    return m;
+}
+
 void SensorPared::fixed_update() {
     // Walls that left without an exit (destroyed, switched off, moved to another layer).
     auto gone = [&](const engine::Ref<engine::Collider>& r) {

@@ -118,6 +118,8 @@ public:
 
     void on_trigger_enter(engine::Collider& other) override;
     void on_trigger_exit(engine::Collider& other) override;
+    // Walls only: the player's own capsule beside the sensor is not even tested.
+    engine::LayerMask trigger_layers() const override;
     void fixed_update() override;
     void on_disable() override;
 

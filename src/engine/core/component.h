@@ -1,5 +1,6 @@
 #pragma once
 // Components live on objects; behaviours are the components the frame loop calls.
+#include "engine/core/layers.h"
 #include "engine/core/pool.h"
 #include "engine/core/ref.h"
 #include "engine/reflect/value.h"
@@ -83,7 +84,8 @@ class Behaviour : public Component {
 public:
     ~Behaviour() override;
 
-    enum Hook : unsigned { hook_fixed = 1, hook_update = 2, hook_late = 4, hook_pre_render = 8, hook_visible = 16 };
+    enum Hook : unsigned { hook_fixed = 1, hook_update = 2, hook_late = 4, hook_pre_render = 8, hook_visible = 16,
+                          hook_trigger = 32 };
     // Which per-frame hooks T overrides, so the frame loop calls only those (and the renderers
     // tell their visibility only to those that take it).
     template <class T> static constexpr unsigned overridden_hooks() {
@@ -95,6 +97,10 @@ public:
         if (!std::is_same_v<decltype(&T::on_became_visible), void (Behaviour::*)()> ||
             !std::is_same_v<decltype(&T::on_became_invisible), void (Behaviour::*)()>)
             h |= hook_visible;
+        if (!std::is_same_v<decltype(&T::on_trigger_enter), void (Behaviour::*)(Collider&)> ||
+            !std::is_same_v<decltype(&T::on_trigger_stay), void (Behaviour::*)(Collider&)> ||
+            !std::is_same_v<decltype(&T::on_trigger_exit), void (Behaviour::*)(Collider&)>)
+            h |= hook_trigger;
         return h;
     }
 
@@ -105,6 +111,9 @@ public:
     virtual void on_trigger_enter(Collider& other) {}
     virtual void on_trigger_stay(Collider& other) {}
     virtual void on_trigger_exit(Collider& other) {}
+    // The layers of the colliders whose trigger contacts this behaviour acts on. A pair that no
+    // behaviour of either side acts on is not tested at all (a sensor against its own body).
+    virtual LayerMask trigger_layers() const { return LayerMask::everything(); }
     virtual void on_became_visible() {}
     virtual void on_became_invisible() {}
     virtual void on_pre_render() {}

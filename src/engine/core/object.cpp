@@ -8,7 +8,12 @@ namespace engine {
 
 namespace {
 std::uint64_t g_structure_version = 1;
+std::uint64_t g_trigger_listener_version = 1;
+
+// Unregistered behaviour types may take anything.
+bool takes(const Component& c, unsigned hook) { return !c.type() || (c.type()->hooks & hook); }
 }
+std::uint64_t trigger_listener_version() { return g_trigger_listener_version; }
 std::uint64_t structure_version() { return g_structure_version; }
 void touch_structure() { ++g_structure_version; }
 
@@ -91,6 +96,7 @@ void Object::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     forget_lookups();
     touch_structure();
     world_.register_component(ref);
+    if (ref.behaviour_ && takes(ref, Behaviour::hook_trigger)) ++g_trigger_listener_version;
     if (!dormant_ && active_in_hierarchy_ && alive()) world_.component_enabled(ref);
 }
 
@@ -98,11 +104,21 @@ const std::vector<Behaviour*>& Object::visibility_listeners() const {
     if (!listeners_known_) {
         listeners_.clear();
         for (const auto& c : components_)
-            if (c->behaviour_ && (!c->type_ || (c->type_->hooks & Behaviour::hook_visible)))
-                listeners_.push_back(static_cast<Behaviour*>(c.get()));
+            if (c->behaviour_ && takes(*c, Behaviour::hook_visible)) listeners_.push_back(static_cast<Behaviour*>(c.get()));
         listeners_known_ = true;
     }
     return listeners_;
+}
+
+const std::vector<Behaviour*>& Object::trigger_listeners() const {
+    if (!trigger_listeners_known_) {
+        trigger_listeners_.clear();
+        for (const auto& c : components_)
+            if (c->behaviour_ && takes(*c, Behaviour::hook_trigger))
+                trigger_listeners_.push_back(static_cast<Behaviour*>(c.get()));
+        trigger_listeners_known_ = true;
+    }
+    return trigger_listeners_;
 }
 
 Component* Object::get_component(std::string_view type_name) const {

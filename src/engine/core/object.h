@@ -15,6 +15,9 @@ namespace engine {
 // Bumped whenever objects, components, activation, enabling or the hierarchy change, so views
 // flattened from a hierarchy (the UI's) know when to build themselves again.
 std::uint64_t structure_version();
+// Counts the behaviours added that take trigger callbacks: the physics tests again the pairs it
+// left out for want of a listener.
+std::uint64_t trigger_listener_version();
 void touch_structure();
 
 class Scene;
@@ -102,6 +105,8 @@ public:
     // or not, destroyed ones too until they are removed; remembered until the components change.
     // A renderer's object can hold thousands of components that take nothing.
     const std::vector<Behaviour*>& visibility_listeners() const;
+    // The same for the trigger callbacks (on_trigger_enter, _stay, _exit).
+    const std::vector<Behaviour*>& trigger_listeners() const;
 
     // Runs `method` on every component that has it. Logs an error and returns false when none has,
     // or when this object is destroyed or inactive.
@@ -129,6 +134,7 @@ private:
     void forget_lookups() const {
         lookups_.clear();
         listeners_known_ = false;
+        trigger_listeners_known_ = false;
     }
     void refresh_active(bool parent_active);
     bool dispatch(std::string_view method, const Value& arg, bool required);
@@ -151,6 +157,8 @@ private:
     mutable std::vector<Lookup> lookups_;
     mutable std::vector<Behaviour*> listeners_;
     mutable bool listeners_known_ = false;
+    mutable std::vector<Behaviour*> trigger_listeners_;
+    mutable bool trigger_listeners_known_ = false;
 };
 
 template <class T> T* Component::get_component() const { return object_->get_component<T>(); }

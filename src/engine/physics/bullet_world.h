@@ -260,6 +260,9 @@ struct ColliderRecord {
     btVector3 bounds_lo{0, 0, 0}, bounds_hi{0, 0, 0};
     std::vector<BoxMemo> box_memo;  // triggers on the rigid side: their box pairs (see Impl::touching_boxes)
     std::size_t rigid_at = 0;       // on the rigid side: index in Impl::rigid_bounds at the last trigger test
+    // The layers some trigger listener of this collider's side acts on, as of trigger pass heard_pass.
+    mutable std::uint32_t heard = 0;
+    mutable std::uint64_t heard_pass = 0;
 
     bool rigid_side() const { return controller != nullptr || attached != nullptr; }
 };
@@ -435,6 +438,10 @@ struct Impl {
     std::vector<Bounds> still_bounds;
     void roster_changed() { ++roster_version; }
     std::uint64_t trigger_pass = 0;  // counts trigger tests, for BoxMemo::pass
+    std::uint64_t listeners_seen = 0;  // trigger_listener_version() at the last trigger test
+    // Whether a trigger contact of the two is acted on by a listener of either side (the
+    // collider's object's behaviours and its body's): a pair none acts on is not tested.
+    bool heard(const ColliderRecord& a, const ColliderRecord& b) const;
     // boxes_touch() of a trigger's box and another box, from the trigger's memo when nothing it
     // reads has changed.
     bool touching_boxes(ColliderRecord& self, const btCollisionObject& other, bool& decided);

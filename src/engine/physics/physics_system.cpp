@@ -821,7 +821,7 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
         if (&o == &self) return false;
         if (!self.rigid_side() && !o.rigid_side()) return false;
         if (o.trigger && o.id < self.id) return false;  // that trigger's own test reports the pair
-        return impl.layers_collide(self.layer, o.layer);
+        return impl.layers_collide(self.layer, o.layer) && impl.heard(self, o);
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const Handle* h = handle_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -845,7 +845,8 @@ struct TriggerCallback : btCollisionWorld::ContactResultCallback {
         if (!o) return;
         if (o->attached && !o->object) {
             // A body's part: its own layer decides.
-            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer())) return;
+            if (&self == o || !impl.layers_collide(self.layer, o->collider->object().layer()) || !impl.heard(self, *o))
+                return;
         } else if (!qualifies(*o)) {
             return;
         }
@@ -1131,6 +1132,26 @@ bool same_scalar(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) 
 
 }  // namespace
 
+bool Impl::heard(const ColliderRecord& a, const ColliderRecord& b) const {
+    auto layers = [this](const ColliderRecord& r) {
+        if (r.heard_pass != trigger_pass) {
+            std::uint32_t bits = 0;
+            auto add = [&bits](const Object& o) {
+                for (Behaviour* b : o.trigger_listeners())
+                    if (b->alive()) bits |= b->trigger_layers().bits;
+            };
+            // Whom deliver() tells: the collider's object, and its body's when that is another.
+            const Object& own = r.collider->object();
+            add(own);
+            if (Rigidbody* rb = r.collider->attached_rigidbody(); rb && &rb->object() != &own) add(rb->object());
+            r.heard = bits;
+            r.heard_pass = trigger_pass;
+        }
+        return r.heard;
+    };
+    return LayerMask(layers(a)).contains(b.layer) || LayerMask(layers(b)).contains(a.layer);
+}
+
 bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, bool& decided) {
     const btCollisionObject& a = *self.object;
     const auto& sa = static_cast<const btBoxShape&>(*a.getCollisionShape());
@@ -1178,6 +1199,11 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
 void Impl::update_triggers() {
     // The overlaps depend only on poses, shapes, who takes part, layers and triggers: with none of
     // them changed since the last test, they are the ones it found, and only the stays are told.
+    // A listener added may act on pairs left out so far.
+    if (listeners_seen != trigger_listener_version()) {
+        listeners_seen = trigger_listener_version();
+        ++contact_stamp;
+    }
     if (trigger_hits_stamp != contact_stamp) {
         find_trigger_hits(trigger_hits);
         trigger_hits_stamp = contact_stamp;
