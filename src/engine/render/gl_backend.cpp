@@ -1005,12 +1005,15 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
         MeshGL& g = mesh(*d.mesh);
         std::vector<LitRegion> regions = split_ && regions_on_ ? lit_regions(f, d, vp, view) : std::vector<LitRegion>{};
-        if (regions.empty()) {
+        auto draw_whole = [&] {
             use(whole);
             set_draw(d, nm);
             set_lights(d.lights.data(), d.light_count);
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        };
+        if (regions.empty()) {
+            draw_whole();
             continue;
         }
         // Each region with the lights that reach it, in the draw's order; with all of them where
@@ -1040,11 +1043,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
             parts.push_back(part);
         }
         if (!fewer) {
-            use(whole);
-            set_draw(d, nm);
-            set_lights(d.lights.data(), d.light_count);
-            glBindVertexArray(g.vao);
-            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            draw_whole();
             continue;
         }
         glEnable(GL_SCISSOR_TEST);

@@ -21,16 +21,6 @@ constexpr float kGround = 27.6f;
 
 class LevelOneWay : public levels_test::Nivel2 {
 protected:
-    // Beside the parked car at checkpoint 1, the tutorial done: the controls come back 2 s in.
-    void beside_the_car() {
-        kv().set_int("concentimiento", 1);
-        kv().set_int("escena", 1);
-        kv().set_int("juego", 1);
-        kv().set_int("tutorial", 1);
-        game::SaveLoad::reset_defaults();
-        ASSERT_TRUE(open("nivel-1"));
-        run_for(2.5f);
-    }
     bool message_up(const std::string& id) {
         engine::Object* m = find(id);
         return m && m->active_in_hierarchy();

@@ -30,6 +30,16 @@ protected:
 +3   walk-to ruta-2-3 0.4 10
 )";
 
+    // Level 1 beside the parked car at checkpoint 1, the tutorial done: the controls come back 2 s in.
+    void beside_the_car() {
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 1);
+        kv().set_int("juego", 1);
+        kv().set_int("tutorial", 1);
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        run_for(2.5f);
+    }
     engine::InputSystem& input() { return world->system<engine::InputSystem>(); }
     game::cam& view() { return comp<game::cam>("camara"); }
     game::motor& body() { return comp<game::motor>("player"); }
