@@ -83,7 +83,9 @@ MISSIONS = [
                "LE GRAND BIDON EST DANS LA STATION.\nREMPLIS-LE À LA POMPE ALLUMÉE\nET VERSE-LE DANS LA VOITURE",
                "大油桶在加油站里。\n在亮着的油泵加满，\n再倒进车里",
                "JERIKEN BESAR ADA DI DALAM POM.\nISI DI POMPA YANG MENYALA\nLALU TUANG KE MOBIL"],
-     "target": "bidon", "name": "bidon"},
+     # No arrow of its own: the events move it from the can to the pump once the can is in the hand (the
+     # hint button would otherwise point it back at the can being carried).
+     "name": "bidon"},
     # Once the can is full: where the car takes it.
     {"texts": ["POUR IT INTO THE CAR: THE FUEL CAP\nIS ON ITS RIGHT SIDE,\nOVER THE BACK WHEEL",
                "VIÉRTELO EN EL AUTO: LA TAPA\nESTÁ EN SU LADO DERECHO,\nSOBRE LA RUEDA TRASERA",
@@ -708,7 +710,7 @@ def checkpoints():
          "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
          "pos": "reaparecer-4", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
-                    call("misiones", "MisionID", mission("bidon"), "MisionManage")] + revive_at(4)},
+                    call("misiones", "MisionID", mission("bidon"), "MisionManage")] + arrow_to("bidon") + revive_at(4)},
         {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
          "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],

@@ -246,6 +246,22 @@ TEST_F(Nivel3Newcomer, TheHintFollowsEachStepOfTheGenerator) {
     EXPECT_EQ(arrow(), find("bidon"));
 }
 
+// Once the big can is in the hand, the hint button keeps the arrow on where the can goes next (the
+// lit pump, then the car's tank) and never turns it back onto the can being carried.
+TEST_F(Nivel3Newcomer, TheHintPointsPastTheCanInTheHand) {
+    enter(4);
+    hint();
+    EXPECT_EQ(arrow(), find("bidon")) << "the can before it is taken";
+    take_the_can();
+    EXPECT_EQ(arrow(), find("surtidor-con-luz"));
+    EXPECT_THAT(hint(), testing::HasSubstr("PUMP"));
+    EXPECT_EQ(arrow(), find("surtidor-con-luz")) << "the hint turned the arrow back onto the can in the hand";
+    EXPECT_TRUE(shown("pista-flecha-img"));
+    fill_the_can();
+    EXPECT_THAT(hint(), testing::HasSubstr("FUEL CAP"));
+    EXPECT_EQ(arrow(), find("tanque"));
+}
+
 // The bar scores a tap exactly when the mark, as drawn, touches the green: the press is what counts
 // (a tap is short but the mark runs on), on the bar or anywhere on the screen while it shows.
 TEST_F(Nivel3Newcomer, TheCordsBarScoresATapWhereverTheMarkTouchesTheGreen) {
