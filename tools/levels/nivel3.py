@@ -531,7 +531,9 @@ def car():
             comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
             comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
             comp("TakeGas", botonDrop="boton-soltar", thisObj="bidon", jugador="player", Libreria="libreria",
-                 botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
+                 # The hand stays: with the can in it the pump and the tank are acted on (on a phone only so).
+                 botones=[b for b in HUD_BUTTONS if b != "boton-accion"], posBidon=["bidon-levantar", "bidon-mano"],
+                 fallSound=["doors/kick"],
                  # In hand it follows the carry point every frame, until it is dropped or poured.
                  recogerBidon=[call("bidon", "Posicionar", CAN_FOLLOW, "TakeGas"),
                                call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")]

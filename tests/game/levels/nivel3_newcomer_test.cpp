@@ -262,6 +262,31 @@ TEST_F(Nivel3Newcomer, TheHintPointsPastTheCanInTheHand) {
     EXPECT_EQ(arrow(), find("tanque"));
 }
 
+// With the big can in the hand the hand button still shows at the lit pump and at the fuel cap, and a
+// tap on it (a phone's only way) fills the can.
+TEST_F(Nivel3Newcomer, WithTheCanInTheHandTheHandButtonActsOnThePumpAndTheCap) {
+    enter(4);
+    take_the_can();
+    auto& player = comp<game::controlador>("player");
+    stand_at(get("ruta-3-9").transform().position());
+    follow("+0 look-at surtidor-con-luz 4\n", 10.0f);
+    tick_for(0.6f);
+    ASSERT_TRUE(player.PickUpDisponible);
+    EXPECT_TRUE(seen("boton-accion")) << "no hand at the pump with the can in the hand";
+    auto& in = world->system<engine::InputSystem>();
+    in.mouse_move(centre_of("boton-accion"));
+    in.mouse_button_event(0, true);
+    tick(6);
+    in.mouse_button_event(0, false);
+    EXPECT_TRUE(until([&] { return shown("texto-lleno"); }, 3.0f)) << "the hand button did not fill the can";
+    tick_for(3.5f);
+    stand_at(get("tanque-pos").transform().position() + engine::Vec3{0.3f, 0.0f, 0.0f});
+    follow("+0 look-at tanque-tapa 3\n", 10.0f);
+    tick_for(0.6f);
+    ASSERT_TRUE(player.PickUpDisponible);
+    EXPECT_TRUE(seen("boton-accion")) << "no hand at the fuel cap";
+}
+
 // The bar scores a tap exactly when the mark, as drawn, touches the green: the press is what counts
 // (a tap is short but the mark runs on), on the bar or anywhere on the screen while it shows.
 TEST_F(Nivel3Newcomer, TheCordsBarScoresATapWhereverTheMarkTouchesTheGreen) {
