@@ -478,6 +478,8 @@ LADDER = (51.6, G, 170.9)                   # leaning on the west wall, clear of
 # Set down under the kitchen window, leant on its sill with the top in the opening.
 LADDER_DROP = (WIN[0], G, 172.62)
 LADDER_LEAN = 20
+LADDER_CARRY = (-0.152, 0.58, -0.44)        # its foot behind the left shoulder
+LADDER_CARRY_TILT = 12
 LADDER_LAMP = (49.8, G, 173.9)              # off the house's north-west corner, seen from the gate
 PORCH_SPARE = (61.0, G + 0.25, 173.3)       # a crate by the locked front door
 
@@ -923,7 +925,10 @@ def scene():
         {"target": "ruta-escalera-arriba"}, way_mission(), house_mission(), window_mission()])
     ids = prefab.index(objs)
     player = ids["player"]
-    player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
+    # The ladder rides on the left shoulder, its far end low ahead: in sight at the bottom left, clear
+    # of the aim, of DROP and the buttons on the right, and of the top bar, also while aimed down at its
+    # spot. In the player's units (scaled 2.5); the ladder's length forward, its rungs upright.
+    player["children"].append(obj("ancla-escalera", position=list(LADDER_CARRY), rotation=[0, 90, 90 + LADDER_CARRY_TILT]))
     player["components"].append(comp(
         "DriveCar", Tutorial=ref("tutorial", "tutorial"), guardar=ref("punto-guardado", "guardarDatos"), jugador="player",
         camaraObj="camara", botonObj="boton-conducir", pos="asiento", path=["auto", "carro-salida", "junto-auto"],
