@@ -214,8 +214,7 @@ TEST_F(LevelOneWay, ASpareIsTakenWithTheCandleLitInTheHand) {
 
 // From the gate in, as a newcomer finds it in the dark: the hint names the ladder by the lamp, a lamp
 // lights the ladder and its spot by the window, and the arrow goes on round the corner to the ladder,
-// back round it to the spot, then the window, then off
-// once inside.
+// back round it to the spot, then the window, then off once inside.
 TEST_F(LevelOneWay, FromTheGateTheLightsAndTheArrowLeadInByTheLadder) {
     beside_the_car();
     // The lamps that light a place (the player, and the candle in the hand, are far off at the car; the
