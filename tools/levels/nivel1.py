@@ -510,7 +510,12 @@ def ladder_and_window():
                 comp("Light", type="point", range=3.5, intensity=0.8, color=[1, 0.8, 0.5])])]),
         marker("punto-escalera-pos", drop_marker, 180),
         shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.87, 1), (0.55, 0.4, 0.25),
-              rotation=[LADDER_LEAN, 180, 0], active=False, tex="wood-planks"),
+              rotation=[LADDER_LEAN, 180, 0], active=False, tex="wood-planks", children=[
+                  # Aimed at from where it was set down (beyond the window's reach), E climbs in as at
+                  # the window; a deep trigger, in reach from there, that the walk up to the window goes through.
+                  obj("escalera-parada-toque", tag="Interactuar", layer="PickUp", position=[0, 1.5, 0], components=[
+                      comp("BoxCollider", size=[0.55, 3.0, 0.8], is_trigger=True),
+                      comp("InteractuarObjeto", evento=[[call("ventana", "Interactuar", component="climbWindow")]])])]),
         # The window and the wall under it, where the ladder stands: aimed at either, E climbs in.
         obj("ventana", "Ventana", tag="Interactuar", layer="PickUp", active=False, position=[WIN[0], G + 1.2, WIN[2]],
             scale=[1.0, 2.4, 0.26], components=[

@@ -7,6 +7,9 @@
 #include "player/controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/environment.h"
+#include "engine/render/light.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -178,6 +181,68 @@ TEST_F(LevelOneByHand, TheCarriedLadderKeepsTheAimAndTheButtonsClear) {
         input().set_screen_size(1280, 720);
         step(2);
     }
+}
+
+// Set down in the dark (the candle was put away for the carry), the ladder stands out from the wall
+// behind it by the level's own light and its pale wood, from where the player stands and from a few
+// metres back; nothing stands between, and where it was set down the hand shows on it.
+TEST_F(LevelOneByHand, TheSetDownLadderIsFoundInTheDark) {
+    take_the_ladder();
+    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
+    look_at("punto-escalera");
+    key("e");
+    run_for(5.0f);
+    ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    // How bright a surface shows: its colour under every light on but what the player holds, and the
+    // ambient, plus what it gives off; the brightest channel.
+    engine::Object& player = get("player");
+    const auto brightness = [&](engine::Object& o, engine::Vec3 p, engine::Vec3 normal) {
+        const engine::Material& m = o.get_component<engine::MeshRenderer>()->material();
+        engine::Vec3 light = engine::Vec3(engine::RenderSettings::ambient_light());
+        for (engine::Light* l : world->find_objects_of_type<engine::Light>()) {
+            if (!l->is_active_and_enabled() || l->transform().is_child_of(player.transform())) continue;
+            light += l->illuminance(p, normal);
+        }
+        const engine::Vec3 c = m.lit ? engine::Vec3(m.color) * light : engine::Vec3(m.color);
+        const engine::Vec3 e = engine::Vec3(m.emission) + c;
+        return std::max({e.x, e.y, e.z});
+    };
+    const engine::Transform& ladder = get("escalera-parada").transform();
+    const engine::Vec3 middle = ladder.position() + ladder.up() * 1.3f;
+    const engine::Vec3 face = engine::vec::normalized(engine::Vec3(0.0f, 0.35f, 1.0f));
+    // The wall beside it, a metre west of the window, at the same height.
+    engine::RaycastHit wall_hit;
+    ASSERT_TRUE(engine::Physics::raycast(middle + engine::Vec3(-1.1f, 0.0f, 2.0f), {0.0f, 0.0f, -1.0f}, wall_hit, 3.0f));
+    engine::Object& wall = wall_hit.collider_ref->object();
+    ASSERT_NE(wall.get_component<engine::MeshRenderer>(), nullptr) << wall.scene_id();
+    const float ladder_shows = brightness(get("escalera-parada"), middle, face);
+    const float wall_shows = brightness(wall, wall_hit.point, {0.0f, 0.0f, 1.0f});
+    EXPECT_GT(ladder_shows, 0.3f) << "the ladder lies in the dark";
+    EXPECT_GT(ladder_shows, 1.5f * wall_shows) << "the ladder (" << ladder_shows << ") is lost against the "
+                                               << wall.scene_id() << " (" << wall_shows << ")";
+
+    const engine::Vec3 stand = at();
+    for (float back : {0.0f, 3.0f}) {
+        SCOPED_TRACE(std::to_string(back) + " m back");
+        get("player").transform().set_position(stand + engine::Vec3(0.0f, 0.1f, back));
+        step(5);
+        look_toward(middle);
+        const engine::Vec3 eye = get("camara").transform().position();
+        engine::RaycastHit hit;
+        const bool blocked = engine::Physics::raycast(eye, engine::vec::normalized(middle - eye), hit,
+                                                      engine::vec::magnitude(middle - eye) - 0.3f,
+                                                      engine::Physics::default_raycast_layers(), engine::QueryTriggers::ignore);
+        EXPECT_FALSE(blocked) << "the view is blocked by " << (hit.collider_ref.get() ? hit.collider_ref->object().scene_id() : "");
+        if (back == 0.0f) EXPECT_TRUE(ctl().interactuar) << "no hand at the ladder where it was set down";
+    }
+    // And E there climbs in.
+    get("player").transform().set_position(stand + engine::Vec3(0.0f, 0.1f, 0.0f));
+    step(5);
+    look_toward(middle);
+    key("e");
+    run_for(5.0f);
+    EXPECT_LT(at().z, 171.8f) << "E at the ladder did not take the player in";
 }
 
 // Walking a line that brushes a post (a hand's breadth off its middle, on either side the way allows):
