@@ -148,17 +148,21 @@ protected:
     }
 };
 
-// Where a player stands at the generator: before its front (the side the station's back door faces)
-// and at both its ends, close and a step back, measured from the machine's middle.
+// Where a player stands at the generator: before its front (the side the station's back door faces),
+// at both its ends, close and a step back, and behind it; measured from the machine's middle.
 struct Stand {
     const char* where;
     float dx, dz;
 };
 const Stand at_the_generator[] = {
-    {"in front", -1.2f, 0.0f},          {"in front, a step back", -1.8f, 0.0f},
-    {"in front, at a corner", -1.3f, 0.7f}, {"at the north end", 0.0f, 1.4f},
-    {"at the north end, a step back", 0.1f, 1.9f}, {"at the south end", 0.25f, -1.4f},
-    {"at the south end, a step back", 0.3f, -1.9f}, {"behind", 1.2f, 0.0f},
+    {"in front", -1.2f, 0.0f},
+    {"in front, a step back", -1.8f, 0.0f},
+    {"in front, at a corner", -1.3f, 0.7f},
+    {"at the north end", 0.0f, 1.4f},
+    {"at the north end, a step back", 0.1f, 1.9f},
+    {"at the south end", 0.25f, -1.4f},
+    {"at the south end, a step back", 0.3f, -1.9f},
+    {"behind", 1.2f, 0.0f},
 };
 
 // From each stand point, aimed at the generator: the hand shows, the small can's USE in the inventory
