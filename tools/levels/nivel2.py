@@ -733,6 +733,7 @@ def scene():
                + [prefab.level_end_next("Cargando-3", end_gate(), ambience_ids=furnishing.ATMOSPHERE_IDS)] + restore()
                + edge_hints)
     prefab.hud_add(objects, *edge_lines)
+    prefab.add_aim_mark(objects)
     flickering(objects)
     objects += furnishing.house_noises(objects)
     objects += furnishing.gutter_streams()
