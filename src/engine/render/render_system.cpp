@@ -1112,6 +1112,31 @@ void RenderSystem::find_outsiders() {
     outsiders_slots_ = slots_.size();
 }
 
+void RenderSystem::read_slot_flags(Slot& s, const Renderer* r) {
+    s.live = r && r->is_active_and_enabled();
+    tree_masks_stale_ = true;
+    if (s.live) {
+        int layer = r->object().layer();
+        s.layer = layer >= 0 && layer < 32 ? layer : 32;
+    }
+}
+
+// Those switched off while seen, told they are out of view (unless they are back on).
+void RenderSystem::tell_leaving() {
+    std::vector<Ref<Renderer>> leaving;
+    leaving.swap(leaving_);
+    for (auto& ref : leaving) {
+        Renderer* r = ref.get();
+        if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
+        r->visible_ = false;
+        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
+            set_visible(static_cast<std::size_t>(r->slot_), false);
+        tell_visibility(r->object(), false);
+    }
+    leaving.clear();
+    if (leaving_.empty()) leaving.swap(leaving_);  // its room kept for the next
+}
+
 // Each listened renderer box by box against every view, as the whole walk would answer it: no
 // tree, no frame camera's hits (no frame is gathered).
 void RenderSystem::update_listened() {
@@ -1125,18 +1150,7 @@ void RenderSystem::update_listened() {
     }
     gather_views();
     const std::vector<View>& views = views_;
-    std::vector<Ref<Renderer>> leaving;
-    leaving.swap(leaving_);
-    for (auto& ref : leaving) {
-        Renderer* r = ref.get();
-        if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
-        r->visible_ = false;
-        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
-            set_visible(static_cast<std::size_t>(r->slot_), false);
-        tell_visibility(r->object(), false);
-    }
-    leaving.clear();
-    if (leaving_.empty()) leaving.swap(leaving_);
+    tell_leaving();
     ++walking_;
     // By index over those listed at the start: renderers added by a handler wait for the next
     // frame. A handler that changes the structure has the flags of the rest read again.
@@ -1151,14 +1165,7 @@ void RenderSystem::update_listened() {
         Renderer* r = renderers_[i].get();
         if (!r) continue;
         Slot& s = slots_[i];
-        if (reread) {
-            s.live = r->is_active_and_enabled();
-            tree_masks_stale_ = true;
-            if (s.live) {
-                int layer = r->object().layer();
-                s.layer = layer >= 0 && layer < 32 ? layer : 32;
-            }
-        }
+        if (reread) read_slot_flags(s, r);
         if (!s.live) continue;
         bool seen = !views.empty() && sees(i, views, false);
         if (seen == s.visible) continue;
@@ -1203,18 +1210,7 @@ void RenderSystem::update_visibility() {
     // Only a frame that is gathered reads the hits; one that skips that but is drawn after all
     // (a handler asked for it) tests its renderers itself.
     bool store_hits = keep_hits && !skip_frame_data_;
-    std::vector<Ref<Renderer>> leaving;
-    leaving.swap(leaving_);
-    for (auto& ref : leaving) {
-        Renderer* r = ref.get();
-        if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
-        r->visible_ = false;
-        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
-            set_visible(static_cast<std::size_t>(r->slot_), false);
-        tell_visibility(r->object(), false);
-    }
-    leaving.clear();
-    if (leaving_.empty()) leaving.swap(leaving_);  // its room kept for the next
+    tell_leaving();
     // By index over the count at the start: renderers enabled by a handler wait for the next
     // frame, and the list is not closed up while this runs.
     ++walking_;
@@ -1224,15 +1220,7 @@ void RenderSystem::update_visibility() {
     std::uint64_t structure = structure_version();
     bool reread = structure != structure_seen_;
     structure_seen_ = structure;
-    auto read_flags = [&](Slot& s, std::size_t i) {
-        Renderer* r = renderers_[i].get();
-        s.live = r && r->is_active_and_enabled();
-        tree_masks_stale_ = true;
-        if (s.live) {
-            int layer = r->object().layer();
-            s.layer = layer >= 0 && layer < 32 ? layer : 32;
-        }
-    };
+    auto read_flags = [&](Slot& s, std::size_t i) { read_slot_flags(s, renderers_[i].get()); };
     auto tell = [&](std::size_t i, bool seen) {
         Renderer* r = renderers_[i].get();
         set_visible(i, seen);

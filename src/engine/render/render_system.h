@@ -168,6 +168,9 @@ private:
         s.transform->watch_settled(false, Transform::settled_render);
     }
     void set_visible(std::size_t i, bool seen);
+    // Whether it is on, and its layer (32 when out of range), read into its slot.
+    void read_slot_flags(Slot& s, const Renderer* r);
+    void tell_leaving();
     void find_turning(const std::array<std::uint8_t, 33>& layer_views);
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
     struct Pose {
