@@ -315,6 +315,30 @@ TEST_F(Pixels, ACanvasImageCoversItsRectangle) {
     EXPECT_EQ(p.count_different(61, 46, 99, 74, {0, 255, 0}, 8), 0);
 }
 
+// Half-clear pictures and see-through meshes blend their colour over the frame and leave it
+// opaque: a screenshot of it shows what the window does, with no see-through holes.
+TEST_F(Pixels, HalfClearPicturesAndMeshesLeaveTheFrameOpaque) {
+    Camera& cam = camera();
+    cam.clear_color = Color(0.2f, 0.2f, 0.2f, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    auto& glass = shape("box", Vec3(-1, 0, 5), Color(0, 0, 1, 0.5f));
+    glass.material().blend = BlendMode::transparent;
+    Object& c = canvas();
+    ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>().color = Color(1, 0, 0, 0.3f);  // screen-wide
+    ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 0.5f);  // x 100..120
+    for (int level : {5, 2, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
+        Quality::set_level(level);
+        PixelImage p = frame();
+        EXPECT_GT(p.at(110, 60)[1], 100) << "the square shows";
+        int clear = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) clear += p.at(x, y)[3] != 255;
+        EXPECT_EQ(clear, 0) << "pixels not opaque";
+    }
+    Quality::set_level(5);
+}
+
 // A plain image at full alpha over the whole screen (a fade to black) hides the scene and the UI
 // under it, whatever they drew the frame before; what lies above it still shows.
 TEST_F(Pixels, AFullFadeHidesWhatIsUnderItAndNotWhatIsAbove) {
