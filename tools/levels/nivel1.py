@@ -478,7 +478,10 @@ LADDER = (51.6, G, 170.9)                   # leaning on the west wall, clear of
 # Set down under the kitchen window, leant on its sill with the top in the opening.
 LADDER_DROP = (WIN[0], G, 172.62)
 LADDER_LEAN = 20
-LADDER_LAMP = (49.8, G, 173.9)              # off the house's north-west corner, seen from the gate
+LADDER_CARRY = (-0.152, 0.58, -0.44)        # its foot behind the left shoulder
+LADDER_CARRY_TILT = 12
+LADDER_LAMP = (49.8, G, 173.9)
+CORNER = (50.6, G, 173.8)                   # the way round the north-west corner, clear of the walls              # off the house's north-west corner, seen from the gate
 PORCH_SPARE = (61.0, G + 0.25, 173.3)       # a crate by the locked front door
 
 
@@ -507,7 +510,12 @@ def ladder_and_window():
                 comp("Light", type="point", range=3.5, intensity=0.8, color=[1, 0.8, 0.5])])]),
         marker("punto-escalera-pos", drop_marker, 180),
         shape("escalera-parada", "meshes/props/ladder.obj", LADDER_DROP, (1, 0.87, 1), (0.55, 0.4, 0.25),
-              rotation=[LADDER_LEAN, 180, 0], active=False, tex="wood-planks"),
+              rotation=[LADDER_LEAN, 180, 0], active=False, tex="wood-planks", children=[
+                  # Aimed at from where it was set down (beyond the window's reach), E climbs in as at
+                  # the window; a deep trigger, in reach from there, that the walk up to the window goes through.
+                  obj("escalera-parada-toque", tag="Interactuar", layer="PickUp", position=[0, 1.5, 0], components=[
+                      comp("BoxCollider", size=[0.55, 3.0, 0.8], is_trigger=True),
+                      comp("InteractuarObjeto", evento=[[call("ventana", "Interactuar", component="climbWindow")]])])]),
         # The window and the wall under it, where the ladder stands: aimed at either, E climbs in.
         obj("ventana", "Ventana", tag="Interactuar", layer="PickUp", active=False, position=[WIN[0], G + 1.2, WIN[2]],
             scale=[1.0, 2.4, 0.26], components=[
@@ -638,10 +646,12 @@ def way_to_the_house():
             on = [call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-1-pie")
         out.append(zone("guia-camino-%d" % n, (x, G + 1, z), (18, 3, 18), comp("TriggerInEvent", tagId="Player", evento=on)))
     x, z = world.LANTERNS[last]
-    # At the gate the arrow goes on to the loose ladder: the way in is by the kitchen window.
+    # At the gate the arrow goes on to the loose ladder, round the house's north-west corner: the way in
+    # is by the kitchen window, and a straight arrow would point through the walls.
     out.append(zone("guia-camino-%d" % last, (x + 1.8, G + 1, z - 1.5), (8, 3, 4), comp("TriggerInEvent", tagId="Player", evento=[
-        *arrow_to("escalera-suelta"), call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
+        *arrow_to("guia-esquina"), call("misiones", "MisionID", HOUSE_MISSION, "MisionManage"),
         call("guia-camino-%d" % last, "SetActive", False)])))
+    out += corner_guides()
     # Someone left the porch lamp burning, and a spare candle by the locked door.
     out += world.lantern("farol-porche", (61.6, G, 174.45), height=2.3, range_=7.0)
     out.append(box("caja-vela-porche", PORCH_SPARE, (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks", tscale=(1, 1)))
@@ -660,14 +670,25 @@ def way_to_the_house():
     return out
 
 
+def corner_guides():
+    """At the corner the arrow turns: on to the loose ladder, or, with the ladder in the hands, on to its
+    spot. The pick and the set-down switch the two."""
+    turn = lambda id_, target, active: zone(id_, (CORNER[0], G + 1, CORNER[2]), (2.6, 3, 2.2), comp(
+        "TriggerInEvent", tagId="Player", evento=[call("pista-flecha", "PointerTarget", {"object": target}, "pointer")]),
+        active=active)
+    return [marker("guia-esquina", (CORNER[0], G + 0.8, CORNER[2])),
+            turn("guia-esquina-ida", "escalera-suelta", True), turn("guia-esquina-vuelta", "punto-escalera", False)]
+
+
 def wire_the_way(objs):
     """Whoever takes the lighter is shown the track; whoever carries the ladder, the spot it goes to."""
     for prefix in ("auto-", "final-"):
         prefab.fields(objs, prefix + "encendedor", "InteractuarObjeto")["evento"][0] += [
             call("misiones", "MisionID", WAY_MISSION, "MisionManage")] + arrow_to("farol-0-pie")
-    prefab.fields(objs, "escalera-suelta", "pickEscalera")["comienzo"] += arrow_to("punto-escalera")
+    prefab.fields(objs, "escalera-suelta", "pickEscalera")["comienzo"] += arrow_to("guia-esquina") + [
+        show("guia-esquina-ida", False), show("guia-esquina-vuelta")]
     prefab.fields(objs, "punto-escalera", "dropEscalera")["comienzo"] += arrow_to("ventana") + [
-        call("misiones", "MisionID", WINDOW_MISSION, "MisionManage")]
+        call("misiones", "MisionID", WINDOW_MISSION, "MisionManage"), show("guia-esquina-vuelta", False)]
 
 
 def arrival():
@@ -923,7 +944,10 @@ def scene():
         {"target": "ruta-escalera-arriba"}, way_mission(), house_mission(), window_mission()])
     ids = prefab.index(objs)
     player = ids["player"]
-    player["children"].append(marker("ancla-escalera", (0.1, 0.02, 0.1)))
+    # The ladder rides on the left shoulder, its far end low ahead: in sight at the bottom left, clear
+    # of the aim, of DROP and the buttons on the right, and of the top bar, also while aimed down at its
+    # spot. In the player's units (scaled 2.5); the ladder's length forward, its rungs upright.
+    player["children"].append(obj("ancla-escalera", position=list(LADDER_CARRY), rotation=[0, 90, 90 + LADDER_CARRY_TILT]))
     player["components"].append(comp(
         "DriveCar", Tutorial=ref("tutorial", "tutorial"), guardar=ref("punto-guardado", "guardarDatos"), jugador="player",
         camaraObj="camara", botonObj="boton-conducir", pos="asiento", path=["auto", "carro-salida", "junto-auto"],

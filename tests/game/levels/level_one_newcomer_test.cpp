@@ -1,11 +1,17 @@
 // nivel-1 as a newcomer plays it by hand, without the markers the replays walk: the ladder into the
-// kitchen, the parked car, the track's posts, the spares, the camera at the ladder.
+// kitchen (carried clear of the view, found again once it stands), the parked car, the track's posts,
+// the spares, the camera at the ladder.
 #include "nivel2_fixture.h"
 
 #include "ads/hints.h"
 #include "player/controller.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/environment.h"
+#include "engine/render/light.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
 #include <gmock/gmock.h>
@@ -56,19 +62,49 @@ protected:
         engine::Transform& t = get("escalera-parada").transform();
         return t.position() + t.up() * (2.6f * t.local_scale().y);
     }
+    // From beside the car to the loose ladder, and picked up with E as a player does.
+    void take_the_ladder() {
+        beside_the_car();
+        get("player").transform().set_position({50.6f, kGround + 0.1f, 171.0f});
+        step(2);
+        ASSERT_TRUE(walk_to("escalera-suelta-pos", 0.5f, 10.0f));
+        look_at("mira-escalera");
+        key("e");
+        run_for(6.0f);
+        ASSERT_TRUE(ctl().cargando) << "the ladder was not taken";
+    }
+    engine::Rect rect_of(const std::string& id) { return get(id).get_component<engine::RectTransform>()->screen_rect(); }
+    // The screen rectangle round the carried ladder's rails, the parts in front of the camera only, cut
+    // to the screen (empty when none of it is in view).
+    engine::Rect carried_on_screen(engine::Vec2 size) {
+        engine::Camera* c = get("camara").get_component<engine::Camera>();
+        const engine::Transform& mesh = get("escalera-suelta-malla").transform();
+        float x0 = size.x, y0 = size.y, x1 = 0.0f, y1 = 0.0f;
+        for (float y = 0.0f; y <= 3.0f; y += 0.05f)
+            for (float x : {-0.25f, 0.25f})
+                for (float z : {-0.04f, 0.04f}) {
+                    engine::Vec3 p = c->world_to_screen_point(mesh.transform_point({x, y, z}));
+                    if (p.z < c->near_clip) continue;
+                    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                }
+        x0 = std::max(x0, 0.0f), y0 = std::max(y0, 0.0f), x1 = std::min(x1, size.x), y1 = std::min(y1, size.y);
+        return x1 > x0 && y1 > y0 ? engine::Rect{x0, y0, x1 - x0, y1 - y0} : engine::Rect{0, 0, 0, 0};
+    }
 };
+
+std::string describe(const engine::Rect& r) {
+    return "(" + std::to_string(int(r.x)) + ", " + std::to_string(int(r.y)) + ", " + std::to_string(int(r.width)) +
+           " x " + std::to_string(int(r.height)) + ")";
+}
+
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
 
 // The ladder carried to its spot stands under the kitchen window with its top at the sill, the hint
 // says how to get in, and walking up to it and pressing E at the ladder takes the player into the kitchen.
 TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitchen) {
-    beside_the_car();
-    get("player").transform().set_position({50.6f, kGround + 0.1f, 171.0f});
-    step(2);
-    ASSERT_TRUE(walk_to("escalera-suelta-pos", 0.5f, 10.0f));
-    look_at("mira-escalera");
-    key("e");
-    run_for(6.0f);
-    ASSERT_TRUE(ctl().cargando) << "the ladder was not taken";
+    take_the_ladder();
     ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
     ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
     look_at("punto-escalera");
@@ -98,6 +134,115 @@ TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitche
     EXPECT_GT(p.z, 166.2f);
     EXPECT_LT(p.z, 171.8f) << "still outside the kitchen";
     EXPECT_LT(p.y, kGround + 0.5f) << "not down on the kitchen's floor";
+}
+
+// The ladder in the hands is in sight, so it reads as carried, but off the aim, DROP and the HUD's
+// buttons: walking with it (a level look and a glance at the ground) and aimed at its spot where DROP
+// shows, on a desktop and on phones.
+TEST_F(LevelOneByHand, TheCarriedLadderKeepsTheAimAndTheButtonsClear) {
+    take_the_ladder();
+    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    struct View {
+        const char* what;
+        float pitch;     // of the look along the way; below -90 aimed at the spot instead
+        bool drop_shown;
+    };
+    const View views[] = {{"walking, a level look", 0.0f, false}, {"walking, a glance down", 20.0f, false},
+                          {"aimed at its spot", -100.0f, true}};
+    const char* hud[] = {"boton-inventario", "boton-pista", "boton-tienda", "boton-vela", "boton-pausa",
+                         "boton-correr", "boton-saltar", "boton-agachar", "boton-accion", "boton-soltar"};
+    for (const View& v : views) {
+        SCOPED_TRACE(v.what);
+        if (v.pitch < -90.0f) {
+            ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
+            look_at("punto-escalera");
+        } else {
+            face("punto-escalera");
+            view().yAngle = v.pitch;
+            step(10);
+        }
+        ASSERT_EQ(shown("boton-soltar"), v.drop_shown);
+        for (engine::Vec2 size : {engine::Vec2{1280, 720}, engine::Vec2{1600, 720}, engine::Vec2{2400, 1080},
+                                  engine::Vec2{1024, 768}}) {
+            SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+            input().set_screen_size(int(size.x), int(size.y));
+            step(2);
+            const engine::Rect ladder = carried_on_screen(size);
+            EXPECT_GT(ladder.width * ladder.height, 0.01f * size.x * size.y) << "the ladder is out of sight";
+            EXPECT_FALSE(ladder.x < size.x / 2 && size.x / 2 < ladder.x + ladder.width && ladder.y < size.y / 2 &&
+                         size.y / 2 < ladder.y + ladder.height)
+                << "the ladder " << describe(ladder) << " is where the player aims";
+            for (const char* b : hud) {
+                // DROP is where it shows; the others while they show.
+                if (!shown(b) && std::string(b) != "boton-soltar") continue;
+                EXPECT_FALSE(overlap(ladder, rect_of(b))) << b << " " << describe(rect_of(b)) << " over the ladder " << describe(ladder);
+            }
+        }
+        input().set_screen_size(1280, 720);
+        step(2);
+    }
+}
+
+// Set down in the dark (the candle was put away for the carry), the ladder stands out from the wall
+// behind it by the level's own light and its pale wood, from where the player stands and from a few
+// metres back; nothing stands between, and where it was set down the hand shows on it.
+TEST_F(LevelOneByHand, TheSetDownLadderIsFoundInTheDark) {
+    take_the_ladder();
+    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
+    look_at("punto-escalera");
+    key("e");
+    run_for(5.0f);
+    ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    // How bright a surface shows: its colour under every light on but what the player holds, and the
+    // ambient, plus what it gives off; the brightest channel.
+    engine::Object& player = get("player");
+    const auto brightness = [&](engine::Object& o, engine::Vec3 p, engine::Vec3 normal) {
+        const engine::Material& m = o.get_component<engine::MeshRenderer>()->material();
+        engine::Vec3 light = engine::Vec3(engine::RenderSettings::ambient_light());
+        for (engine::Light* l : world->find_objects_of_type<engine::Light>()) {
+            if (!l->is_active_and_enabled() || l->transform().is_child_of(player.transform())) continue;
+            light += l->illuminance(p, normal);
+        }
+        const engine::Vec3 c = m.lit ? engine::Vec3(m.color) * light : engine::Vec3(m.color);
+        const engine::Vec3 e = engine::Vec3(m.emission) + c;
+        return std::max({e.x, e.y, e.z});
+    };
+    const engine::Transform& ladder = get("escalera-parada").transform();
+    const engine::Vec3 middle = ladder.position() + ladder.up() * 1.3f;
+    const engine::Vec3 face = engine::vec::normalized(engine::Vec3(0.0f, 0.35f, 1.0f));
+    // The wall beside it, a metre west of the window, at the same height.
+    engine::RaycastHit wall_hit;
+    ASSERT_TRUE(engine::Physics::raycast(middle + engine::Vec3(-1.1f, 0.0f, 2.0f), {0.0f, 0.0f, -1.0f}, wall_hit, 3.0f));
+    engine::Object& wall = wall_hit.collider_ref->object();
+    ASSERT_NE(wall.get_component<engine::MeshRenderer>(), nullptr) << wall.scene_id();
+    const float ladder_shows = brightness(get("escalera-parada"), middle, face);
+    const float wall_shows = brightness(wall, wall_hit.point, {0.0f, 0.0f, 1.0f});
+    EXPECT_GT(ladder_shows, 0.3f) << "the ladder lies in the dark";
+    EXPECT_GT(ladder_shows, 1.5f * wall_shows) << "the ladder (" << ladder_shows << ") is lost against the "
+                                               << wall.scene_id() << " (" << wall_shows << ")";
+
+    const engine::Vec3 stand = at();
+    for (float back : {0.0f, 3.0f}) {
+        SCOPED_TRACE(std::to_string(back) + " m back");
+        get("player").transform().set_position(stand + engine::Vec3(0.0f, 0.1f, back));
+        step(5);
+        look_toward(middle);
+        const engine::Vec3 eye = get("camara").transform().position();
+        engine::RaycastHit hit;
+        const bool blocked = engine::Physics::raycast(eye, engine::vec::normalized(middle - eye), hit,
+                                                      engine::vec::magnitude(middle - eye) - 0.3f,
+                                                      engine::Physics::default_raycast_layers(), engine::QueryTriggers::ignore);
+        EXPECT_FALSE(blocked) << "the view is blocked by " << (hit.collider_ref.get() ? hit.collider_ref->object().scene_id() : "");
+        if (back == 0.0f) EXPECT_TRUE(ctl().interactuar) << "no hand at the ladder where it was set down";
+    }
+    // And E there climbs in.
+    get("player").transform().set_position(stand + engine::Vec3(0.0f, 0.1f, 0.0f));
+    step(5);
+    look_toward(middle);
+    key("e");
+    run_for(5.0f);
+    EXPECT_LT(at().z, 171.8f) << "E at the ladder did not take the player in";
 }
 
 // Walking a line that brushes a post (a hand's breadth off its middle, on either side the way allows):

@@ -3,6 +3,7 @@
 #include "nivel2_fixture.h"
 
 #include "ads/hints.h"
+#include "engine/physics/physics.h"
 #include "engine/render/light.h"
 #include "items/candle.h"
 #include "player/controller.h"
@@ -170,8 +171,8 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
     EXPECT_FALSE(went_out) << "the candle went out on the way";
     EXPECT_TRUE(ctl.velaOn) << "no light at the front door";
     EXPECT_EQ(targets, (std::vector<std::string>{"farol-0-pie", "farol-1-pie", "farol-2-pie", "farol-3-pie",
-                                                 "farol-4-pie", "escalera-suelta"}));
-    EXPECT_TRUE(arrow_shown()) << "past the gate the arrow shows the ladder that leads in";
+                                                 "farol-4-pie", "guia-esquina"}));
+    EXPECT_TRUE(arrow_shown()) << "past the gate the arrow shows the way round to the ladder that leads in";
     EXPECT_THAT(hint(), testing::HasSubstr("A LADDER LEANS BY THE LAMP"))
         << "at the gate the hint turns to the way into the house";
 }
@@ -212,8 +213,8 @@ TEST_F(LevelOneWay, ASpareIsTakenWithTheCandleLitInTheHand) {
 }
 
 // From the gate in, as a newcomer finds it in the dark: the hint names the ladder by the lamp, a lamp
-// lights the ladder and its spot by the window, and the arrow goes on ladder, spot, window, then off
-// once inside.
+// lights the ladder and its spot by the window, and the arrow goes on round the corner to the ladder,
+// back round it to the spot, then the window, then off once inside.
 TEST_F(LevelOneWay, FromTheGateTheLightsAndTheArrowLeadInByTheLadder) {
     beside_the_car();
     // The lamps that light a place (the player, and the candle in the hand, are far off at the car; the
@@ -237,7 +238,7 @@ TEST_F(LevelOneWay, FromTheGateTheLightsAndTheArrowLeadInByTheLadder) {
     run_for(0.5f);
     ASSERT_TRUE(walk_to("vista-casa", 1.0f, 10.0f));
     run_for(5.0f);  // the house shows itself
-    EXPECT_EQ(arrow_target(), find("escalera-suelta"));
+    EXPECT_EQ(arrow_target(), find("guia-esquina")) << "the arrow leads round the house's corner";
     EXPECT_TRUE(arrow_shown());
     EXPECT_THAT(hint(), testing::HasSubstr("A LADDER LEANS BY THE LAMP")) << "the hint says what to look for";
 
@@ -249,15 +250,74 @@ TEST_F(LevelOneWay, FromTheGateTheLightsAndTheArrowLeadInByTheLadder) {
     };
     act_at({"ruta-frente-0", "ruta-esquina", "ruta-escalera"}, "mira-escalera", 6.0f);
     ASSERT_TRUE(comp<game::controlador>("player").cargando) << "the ladder was not taken";
-    EXPECT_EQ(arrow_target(), find("punto-escalera"));
+    EXPECT_EQ(arrow_target(), find("guia-esquina")) << "the way to the spot is back round the corner";
     EXPECT_TRUE(arrow_shown());
-    act_at({"ruta-esquina", "punto-escalera-pos"}, "punto-escalera", 5.0f);
+    ASSERT_TRUE(walk_to("ruta-esquina", 0.6f, 20.0f));
+    EXPECT_EQ(arrow_target(), find("punto-escalera")) << "at the corner the arrow turns to the ladder's spot";
+    act_at({"punto-escalera-pos"}, "punto-escalera", 5.0f);
     ASSERT_TRUE(shown("ventana")) << "the ladder was not set down";
     EXPECT_EQ(arrow_target(), find("ventana")) << "once the ladder stands the arrow shows the window";
     EXPECT_TRUE(arrow_shown());
     act_at({"ventana-fuera"}, "ventana", 5.0f);
     ASSERT_LT(at().z, 171.5f) << "not through the window";
     EXPECT_FALSE(arrow_shown()) << "inside, the arrow has done its work";
+}
+
+// A newcomer who only follows the arrow round the house, from the gate: holding W toward whatever it
+// points at gets to the loose ladder and, carrying it, to its spot, and on the way the straight line
+// from the eye to the arrow's target never runs through the house's walls.
+TEST_F(LevelOneWay, FollowingTheArrowLeadsRoundTheHouseNotThroughIt) {
+    beside_the_car();
+    get("player").transform().set_position({59.0f, kGround + 0.1f, 192.0f});
+    view().xAngle = 180.0f;
+    run_for(0.5f);
+    ASSERT_TRUE(walk_to("vista-casa", 1.0f, 10.0f));
+    run_for(5.0f);  // the house shows itself
+    // The house's outer walls on the ground floor (and their pieces round the openings).
+    const auto through_a_wall = [&](engine::Vec3 from, engine::Vec3 to) -> std::string {
+        const engine::Vec3 d = to - from;
+        const float length = engine::vec::magnitude(d) - 0.3f;  // a target on the wall's face is fine
+        if (length <= 0.0f) return "";
+        for (const engine::RaycastHit& h : engine::Physics::raycast_all(from, engine::vec::normalized(d), length)) {
+            const std::string id = h.collider_ref.get() ? h.collider_ref->object().scene_id() : "";
+            for (const char* wall : {"casa-n", "casa-o", "casa-e", "casa-s"})
+                if (id.rfind(wall, 0) == 0 && (id.size() == 6 || id[6] == '-')) return id;
+        }
+        return "";
+    };
+    const auto follow = [&](const std::string& goal, float radius) {
+        SCOPED_TRACE("following the arrow to " + goal);
+        input().key_event("w", true);
+        int crossings = 0;
+        float t = until([&] {
+            engine::Object* target = arrow_target();
+            if (!target) return false;
+            const engine::Vec3 p = target->transform().position();
+            view().xAngle = std::atan2(p.x - at().x, p.z - at().z) * 57.29578f;
+            view().yAngle = 0.0f;
+            const std::string wall = through_a_wall(get("camara").transform().position(), p);
+            if (!wall.empty() && crossings++ == 0)
+                ADD_FAILURE() << "at (" << at().x << ", " << at().z << ") the arrow points at " << target->scene_id()
+                              << " through " << wall;
+            return target->scene_id() == goal && std::hypot(p.x - at().x, p.z - at().z) < radius;
+        }, 40.0f);
+        input().key_event("w", false);
+        step(2);
+        EXPECT_GE(t, 0.0f) << "never reached " << goal << "; at (" << at().x << ", " << at().z << ") the arrow on "
+                           << (arrow_target() ? arrow_target()->scene_id() : "nothing");
+        return t >= 0.0f;
+    };
+    ASSERT_TRUE(follow("escalera-suelta", 1.0f));
+    ASSERT_TRUE(walk_to("escalera-suelta-pos", 0.3f, 5.0f));
+    look_at("mira-escalera");
+    key("e");
+    run_for(6.0f);
+    ASSERT_TRUE(comp<game::controlador>("player").cargando) << "the ladder was not taken";
+    ASSERT_TRUE(follow("punto-escalera", 1.6f));
+    look_at("punto-escalera");
+    key("e");
+    run_for(5.0f);
+    EXPECT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
 }
 
 }  // namespace
