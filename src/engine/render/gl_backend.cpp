@@ -1512,14 +1512,17 @@ GLBackend::SceneLayout GLBackend::scene_layout(const FrameData& f) const {
     l.h = std::max(1, static_cast<int>(std::lround(h * s)));
     // A double image would double the pictures too: they stay above it, drawn with the UI.
     std::size_t overlays = f.double_vision > 0.0f ? 0 : screen_overlays(f);
-    // The blood's tint lies under the screen-wide pictures: blended with the first of them it
-    // costs no pass of its own over the screen.
-    l.tint = f.blood > 0.0f && overlays > 0;
+    // The blood's tint lies under the screen-wide pictures: into a smaller 3D image, blended with
+    // the first of them, it leaves the post pass a copy and the pictures drawn at the image's size.
+    // (At full size the post pass's tint and the pictures' clear texels left out cost less than the
+    // first picture blended over every pixel.)
+    l.tint = f.blood > 0.0f && overlays > 0 && static_cast<long>(l.w) * l.h < static_cast<long>(w) * h;
     // With no screen effect left at full resolution the post pass would only copy the image: draw
     // the scene straight into the target then, its alpha kept at 1 as the copy would leave it.
     l.direct = l.w == w && l.h == h && f.double_vision <= 0.0f && (f.blood <= 0.0f || l.tint) && target_has_depth_;
-    // Straight into the target at full size they are drawn with the UI, but for the tint.
-    l.overlays = l.direct && !l.tint ? 0 : overlays;
+    // Straight into the target at full size they are drawn with the UI, and over the post pass's
+    // tint when it lays one; with their own tint or none they go into the image.
+    l.overlays = l.tint || (!l.direct && f.blood <= 0.0f) ? overlays : 0;
     return l;
 }
 
