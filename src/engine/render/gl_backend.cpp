@@ -185,10 +185,6 @@ std::string mesh_light_defines(unsigned key) {
     return out;
 }
 
-// A colour blended over what is there by its alpha, the alpha over the target's own: an opaque
-// frame stays opaque, so that a screenshot of it shows what the window does.
-void blend_over() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
-
 // A rectangle of the target's pixels, [x0, x1) x [y0, y1).
 struct PixelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -1036,7 +1032,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
                 if (m.blend == BlendMode::additive)
                     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
                 else
-                    blend_over();
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             }
             glUniform4fv(loc_color, 1, &m.color.x);
             glUniform3fv(loc_em, 1, &m.emission.x);
@@ -1195,10 +1191,7 @@ void GLBackend::draw_particles(const FrameData& f) {
     glDepthMask(GL_FALSE);
     for (const DrawParticles& ps : f.particles) {
         bool additive = ps.blend == BlendMode::additive;
-        if (additive)
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        else
-            blend_over();
+        glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         if (!use_quad(vp, ps.texture ? QuadLook::textured : QuadLook::dot, texture(ps.texture), f.fog ? &f : nullptr,
                       additive))
             continue;
@@ -1296,7 +1289,7 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img, int
         // The tint covers every pixel, the picture's clear texels too.
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         submit(scratch_);
-        blend_over();
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else if (tex && radial == 0)
         submit_where_seen(scratch_, *tex, c, l0, l1, target_w, target_h);
     else
@@ -1449,7 +1442,7 @@ void GLBackend::draw_ui(const FrameData& f, std::size_t first) {
     if (f.ui.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
-    blend_over();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (std::size_t i = 0; i < f.ui.size(); ++i) {
         const auto& item = f.ui[i];
         if (!item.graphic) continue;
@@ -1617,7 +1610,7 @@ void GLBackend::prepare(const FrameData& f) {
         glViewport(0, 0, sw, sh);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
-        blend_over();
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         for (const auto& item : f.ui)
             if (auto* img = dynamic_cast<const Image*>(item.graphic)) draw_image(item, *img, sw, sh);
     }
@@ -1626,7 +1619,7 @@ void GLBackend::prepare(const FrameData& f) {
         glViewport(0, 0, sw, sh);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
-        blend_over();
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         for (std::size_t i = 0; i < n; ++i)
             if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic); img && f.ui[i].alpha > 0.0f) {
                 draw_image(f.ui[i], *img, sw, sh, 1.0f);
@@ -1720,7 +1713,7 @@ void GLBackend::draw(const FrameData& f) {
         glViewport(0, 0, sw, sh);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
-        blend_over();
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         bool tint = layout.tint;
         for (std::size_t i = 0; i < ui_first; ++i)
             if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic); img && f.ui[i].alpha > 0.0f) {

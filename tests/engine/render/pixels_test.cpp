@@ -315,9 +315,9 @@ TEST_F(Pixels, ACanvasImageCoversItsRectangle) {
     EXPECT_EQ(p.count_different(61, 46, 99, 74, {0, 255, 0}, 8), 0);
 }
 
-// Half-clear pictures and see-through meshes blend their colour over the frame and leave it
-// opaque: a screenshot of it shows what the window does, with no see-through holes.
-TEST_F(Pixels, HalfClearPicturesAndMeshesLeaveTheFrameOpaque) {
+// A screenshot of a frame with half-clear pictures and see-through meshes over it is opaque, as the
+// window shows it, with no see-through holes where they blended.
+TEST_F(Pixels, AScreenshotUnderHalfClearPicturesAndMeshesIsOpaque) {
     Camera& cam = camera();
     cam.clear_color = Color(0.2f, 0.2f, 0.2f, 1);
     RenderSettings::set_ambient_light(Color(1.0f));
@@ -326,16 +326,23 @@ TEST_F(Pixels, HalfClearPicturesAndMeshesLeaveTheFrameOpaque) {
     Object& c = canvas();
     ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>().color = Color(1, 0, 0, 0.3f);  // screen-wide
     ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 0.5f);  // x 100..120
+    auto path = std::filesystem::temp_directory_path() / ("opaque_shot_" + std::to_string(::getpid()) + ".png");
     for (int level : {5, 2, 0}) {
         SCOPED_TRACE(testing::Message() << "quality " << level);
         Quality::set_level(level);
-        PixelImage p = frame();
-        EXPECT_GT(p.at(110, 60)[1], 100) << "the square shows";
+        frame();
+        ASSERT_TRUE(rs().screenshot(path.string()));
+        Texture::clear_cache();
+        auto shot = Texture::load(path.string());
+        ASSERT_TRUE(shot->loaded());
+        const auto& px = shot->pixels();
+        ASSERT_EQ(px.size(), static_cast<std::size_t>(W) * H * 4);
+        EXPECT_GT(shot->sample(Vec2(110.5f / W, 60.5f / H)).y, 0.4f) << "the square shows";
         int clear = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) clear += p.at(x, y)[3] != 255;
+        for (std::size_t i = 3; i < px.size(); i += 4) clear += px[i] != 255;
         EXPECT_EQ(clear, 0) << "pixels not opaque";
     }
+    std::filesystem::remove(path);
     Quality::set_level(5);
 }
 
