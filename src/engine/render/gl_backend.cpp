@@ -640,6 +640,7 @@ private:
     // the screen's blood is laid with the first of them instead of by the post pass.
     struct SceneLayout {
         int w = 1, h = 1;
+        bool scaled = false;  // smaller than the target
         bool direct = false;
         std::size_t overlays = 0;
         bool tint = false;
@@ -1503,18 +1504,19 @@ GLBackend::SceneLayout GLBackend::scene_layout(const FrameData& f) const {
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
     l.w = std::max(1, static_cast<int>(std::lround(w * s)));
     l.h = std::max(1, static_cast<int>(std::lround(h * s)));
+    l.scaled = l.w != w || l.h != h;
     // A double image would double the pictures too: they stay above it, drawn with the UI.
     std::size_t overlays = f.double_vision > 0.0f ? 0 : screen_overlays(f);
     // The blood's tint lies under the screen-wide pictures: into a smaller 3D image, blended with
     // the first of them, it leaves the post pass a copy and the pictures drawn at the image's size.
     // (At full size the post pass's tint and the pictures' clear texels left out cost less than the
     // first picture blended over every pixel.)
-    l.tint = f.blood > 0.0f && overlays > 0 && static_cast<long>(l.w) * l.h < static_cast<long>(w) * h;
-    // With no screen effect left at full resolution the post pass would only copy the image: draw
-    // the scene straight into the target then, its alpha kept at 1 as the copy would leave it.
-    l.direct = l.w == w && l.h == h && f.double_vision <= 0.0f && (f.blood <= 0.0f || l.tint) && target_has_depth_;
-    // Straight into the target at full size they are drawn with the UI, and over the post pass's
-    // tint when it lays one; with their own tint or none they go into the image.
+    l.tint = f.blood > 0.0f && overlays > 0 && l.scaled;
+    // With no screen effect at full resolution the post pass would only copy the image: draw the
+    // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
+    l.direct = !l.scaled && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+    // Straight into the target they are drawn with the UI, and over the post pass's tint when it
+    // lays one; with their own tint or none they go into the image.
     l.overlays = l.tint || (!l.direct && f.blood <= 0.0f) ? overlays : 0;
     return l;
 }
@@ -1614,8 +1616,8 @@ void GLBackend::prepare(const FrameData& f) {
         for (const auto& item : f.ui)
             if (auto* img = dynamic_cast<const Image*>(item.graphic)) draw_image(item, *img, sw, sh);
     }
-    // A hurt player's frame lays the blood with the first screen-wide picture, in the same place.
-    if (std::size_t n = screen_overlays(f); n > 0) {
+    // A hurt player's frame lays the blood with the first screen-wide picture into the smaller image.
+    if (std::size_t n = layout.scaled ? screen_overlays(f) : 0; n > 0) {
         glViewport(0, 0, sw, sh);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
