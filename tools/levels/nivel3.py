@@ -51,7 +51,29 @@ MISSIONS = [
                "DIE TANKSTELLE HAT KEINEN STROM.\nDER GENERATOR STEHT DAHINTER", "LA STAZIONE NON HA CORRENTE.\nIL GENERATORE È DIETRO",
                "LA STATION N'A PLUS DE COURANT.\nLE GÉNÉRATEUR EST DERRIÈRE", "加油站没电了。\n发电机在它后面",
                "POM BENSIN TIDAK ADA LISTRIK.\nGENERATORNYA DI BELAKANG"],
-     "target": "generador-modelo"},
+     "target": "generador-modelo", "name": "generador"},
+    # The small can taken: into the generator, through the inventory (its words as the panel has them).
+    {"texts": ["FUEL THE GENERATOR: LOOK AT IT,\nOPEN INVENTORY, TAP FUEL CAN, THEN USE",
+               "LLENA EL GENERADOR: MÍRALO,\nABRE INVENTARIO, TOCA BIDÓN Y LUEGO USAR",
+               "ЗАПРАВЬ ГЕНЕРАТОР: СМОТРИ НА НЕГО,\nОТКРОЙ ИНВЕНТАРЬ, НАЖМИ КАНИСТРА, ПОТОМ БРАТЬ",
+               "ABASTEÇA O GERADOR: OLHE PARA ELE,\nABRA INVENTÁRIO, TOQUE GALÃO E DEPOIS USAR",
+               "TANKE DEN GENERATOR: SIEH IHN AN,\nÖFFNE INVENTAR, TIPPE KANISTER, DANN NEHMEN",
+               "RIFORNISCI IL GENERATORE: GUARDALO,\nAPRI INVENTARIO, TOCCA TANICA, POI USO",
+               "REMPLIS LE GÉNÉRATEUR : REGARDE-LE,\nOUVRE INVENTAIRE, TOUCHE BIDON, PUIS UTILISER",
+               "给发电机加油：看着它，\n打开物品栏，点燃料桶，再点用",
+               "ISI GENERATOR: LIHAT KE SANA,\nBUKA INVENTARIS, KETUK JERIKEN, LALU MENGGUNAKAN"],
+     "target": "GeneradorGas", "name": "verter"},
+    # Poured: the cord.
+    {"texts": ["NOW PULL THE GENERATOR'S CORD:\nLOOK AT IT AND PRESS THE HAND",
+               "AHORA TIRA DE LA CUERDA DEL GENERADOR:\nMÍRALO Y PULSA LA MANO",
+               "ТЕПЕРЬ ДЁРНИ ШНУР ГЕНЕРАТОРА:\nСМОТРИ НА НЕГО И НАЖМИ РУКУ",
+               "AGORA PUXE A CORDA DO GERADOR:\nOLHE PARA ELE E TOQUE NA MÃO",
+               "JETZT AN DER SCHNUR DES GENERATORS ZIEHEN:\nSIEH IHN AN UND DRÜCKE DIE HAND",
+               "ORA TIRA LA CORDA DEL GENERATORE:\nGUARDALO E PREMI LA MANO",
+               "TIRE MAINTENANT LE CORDON DU GÉNÉRATEUR :\nREGARDE-LE ET APPUIE SUR LA MAIN",
+               "现在拉发电机的启动绳：\n看着它，按下手形按钮",
+               "SEKARANG TARIK TALI GENERATOR:\nLIHAT KE SANA DAN TEKAN TANGAN"],
+     "target": "generador", "name": "cuerda"},
     {"texts": ["THE BIG FUEL CAN IS IN THE STATION.\nFILL IT AT THE LIT PUMP,\nTHEN POUR IT INTO THE CAR",
                "EL BIDÓN GRANDE ESTÁ EN LA ESTACIÓN.\nLLÉNALO EN EL SURTIDOR ENCENDIDO\nY VIÉRTELO EN EL AUTO",
                "БОЛЬШАЯ КАНИСТРА В ЗДАНИИ ЗАПРАВКИ.\nНАПОЛНИ ЕЁ У КОЛОНКИ\nИ ЗАЛЕЙ В МАШИНУ",
@@ -61,7 +83,9 @@ MISSIONS = [
                "LE GRAND BIDON EST DANS LA STATION.\nREMPLIS-LE À LA POMPE ALLUMÉE\nET VERSE-LE DANS LA VOITURE",
                "大油桶在加油站里。\n在亮着的油泵加满，\n再倒进车里",
                "JERIKEN BESAR ADA DI DALAM POM.\nISI DI POMPA YANG MENYALA\nLALU TUANG KE MOBIL"],
-     "target": "bidon"},
+     # No arrow of its own: the events move it from the can to the pump once the can is in the hand (the
+     # hint button would otherwise point it back at the can being carried).
+     "name": "bidon"},
     # Once the can is full: where the car takes it.
     {"texts": ["POUR IT INTO THE CAR: THE FUEL CAP\nIS ON ITS RIGHT SIDE,\nOVER THE BACK WHEEL",
                "VIÉRTELO EN EL AUTO: LA TAPA\nESTÁ EN SU LADO DERECHO,\nSOBRE LA RUEDA TRASERA",
@@ -72,17 +96,22 @@ MISSIONS = [
                "VERSE-LE DANS LA VOITURE : LE BOUCHON\nEST SUR LE CÔTÉ DROIT,\nAU-DESSUS DE LA ROUE ARRIÈRE",
                "倒进车里：油箱盖\n在车的右侧，\n后轮上方",
                "TUANG KE MOBIL: TUTUP TANGKINYA\nDI SISI KANAN,\nDI ATAS RODA BELAKANG"],
-     "target": "tanque"},
+     "target": "tanque", "name": "tanque"},
     {"texts": ["THE BONNET IS JAMMED.\nOPEN IT WITH THE KNIFE", "EL CAPÓ ESTÁ TRABADO.\nÁBRELO CON EL CUCHILLO",
                "КАПОТ ЗАКЛИНИЛО.\nОТКРОЙ ЕГО НОЖОМ", "O CAPÔ ESTÁ EMPERRADO.\nABRA COM A FACA",
                "DIE MOTORHAUBE KLEMMT.\nÖFFNE SIE MIT DEM MESSER", "IL COFANO È BLOCCATO.\nAPRILO CON IL COLTELLO",
                "LE CAPOT EST COINCÉ.\nOUVRE-LE AVEC LE COUTEAU", "引擎盖卡住了。\n用刀撬开它",
                "KAP MESINNYA MACET.\nBUKA DENGAN PISAU"],
-     "target": "capo"},
+     "target": "capo", "name": "capo"},
     {"texts": ["GET IN THE CAR AND GO!", "¡SUBE AL AUTO Y VETE!", "САДИСЬ В МАШИНУ И УЕЗЖАЙ!", "ENTRE NO CARRO E VÁ!",
                "STEIG INS AUTO UND FAHR LOS!", "SALI IN AUTO E VAI!", "MONTE DANS LA VOITURE ET FILE !", "上车，快走！",
                "MASUK KE MOBIL DAN PERGI!"],
-     "target": "puerta-auto"}]
+     "target": "puerta-auto", "name": "auto"}]
+
+
+def mission(name):
+    """The number of the mission named `name` (the hint button shows mission N's entry of MISSIONS)."""
+    return 1 + [m["name"] for m in MISSIONS].index(name)
 
 
 def services():
@@ -112,9 +141,7 @@ def services():
 # ---- the intro: a van down the road, skippable ----------------------------------------------------
 
 VAN_STOP = at(world.ROAD_X + 1.6, 44.0)
-SKIP_HINT = ["TAP THE SCREEN TO SKIP", "TOCA LA PANTALLA PARA SALTAR", "НАЖМИТЕ НА ЭКРАН, ЧТОБЫ ПРОПУСТИТЬ",
-             "TOQUE NA TELA PARA PULAR", "TIPPE AUF DEN BILDSCHIRM, UM ZU ÜBERSPRINGEN", "TOCCA LO SCHERMO PER SALTARE",
-             "TOUCHE L'ÉCRAN POUR PASSER", "点击屏幕跳过", "KETUK LAYAR UNTUK MELEWATI"]
+
 
 
 def van_body(prefix, color=(0.75, 0.75, 0.7)):
@@ -254,6 +281,11 @@ MESSAGES = [  # the level's own lines, in the nine languages
 ]
 WORDS = dict(MESSAGES)
 SKIP = ["SKIP", "SALTAR", "ПРОПУСК", "PULAR", "ÜBERSPRINGEN", "SALTA", "PASSER", "跳过", "LEWATI"]
+# What a tap on the intro does: it shows SKIP, which skips (named as the button reads).
+SKIP_HINT = [line.format(word) for line, word in zip([
+    "TAP THE SCREEN, THEN TAP {}", "TOCA LA PANTALLA Y LUEGO {}", "НАЖМИТЕ НА ЭКРАН, ЗАТЕМ {}",
+    "TOQUE NA TELA E DEPOIS EM {}", "TIPPE AUF DEN BILDSCHIRM, DANN AUF {}", "TOCCA LO SCHERMO, POI {}",
+    "TOUCHE L'ÉCRAN, PUIS {}", "点击屏幕，再点{}", "KETUK LAYAR, LALU {}"], SKIP)]
 # The bonnet's prompt is a swipe up (the shared prompt's "Up" state): its own words.
 SWIPE_UP = ["SWIPE UP", "DESLIZA HACIA ARRIBA", "СМАХНИ ВВЕРХ", "DESLIZE PARA CIMA", "NACH OBEN WISCHEN",
             "SCORRI VERSO L'ALTO", "GLISSE VERS LE HAUT", "向上滑动", "GESER KE ATAS"]
@@ -304,7 +336,7 @@ def station():
                                comp("gasolinera", texto="texto-lleno", thisObj="surtidor-con-luz",
                                     evento=[call("revisar-tanque", "CambiarTagAndDestroy", "Interactuar",
                                                  "RevisarGasolinera"), show("sonido-surtidor"), show("tanque-icono"),
-                                            call("misiones", "MisionID", 3, "MisionManage")] + arrow_to("tanque"),
+                                            call("misiones", "MisionID", mission("tanque"), "MisionManage")] + arrow_to("tanque"),
                                     # The can is full: the pump is done with once its message has gone.
                                     final=[call("revisar-surtidor-lleno", "CambiarTagAndDestroy", "Untagged",
                                                 "RevisarGasolinera"), show("sonido-surtidor", False)])]))
@@ -353,37 +385,62 @@ LANTERNS = [(4.0, 24.5), (2.5, 16.5), (3.5, 8.0), (14.5, 8.0)]
 
 # ---- the generator behind the station ----------------------------------------------------------------
 
+# The machine as it stands (its mesh turned a quarter and scaled): half its width across x and half its
+# length along z, and its top above the ground.
+GEN_HALF = (0.39, 0.585)
+GEN_TOP = 1.14
+# What the pick-up ray finds of it: the whole machine and a hand's width round it, so the can's USE and
+# the cord's E work from its front and both ends, wherever on it the player looks.
+GEN_REACH = 0.3
+
+
+def generator_target(id_, name, at_, icon_id, icon_at, fields, type_, enabled=True, extra=()):
+    """One of the generator's two targets (the inlet, then the cord): the whole machine on the pick-up
+    layer, an icon where the part is. Only one is on at a time: the boxes are the same."""
+    box_ = comp("BoxCollider", size=[2 * (GEN_HALF[0] + GEN_REACH), GEN_TOP + 0.1, 2 * (GEN_HALF[1] + GEN_REACH)],
+                is_trigger=True)
+    if not enabled:
+        box_["enabled"] = False
+    icon = obj(icon_id, position=[icon_at[0] - at_[0], icon_at[1] - at_[1], icon_at[2] - at_[2]],
+               scale=[0.08, 0.08, 0.08], components=[comp("MeshRenderer", mesh="box", material={
+                   "color": [0.9, 0.8, 0.2], "emission": [0.7, 0.6, 0.15, 1]})])
+    return obj(id_, name, tag="Untagged", layer="PickUp", position=list(at_),
+               components=[box_, comp(type_, **fields)] + list(extra), children=[icon])
+
+
 def generator():
     gx, gz = GX, GZ
+    middle = at(gx, gz, (GEN_TOP + 0.1) / 2)
     out = [
         marker("generador-gas-pos", at(gx - 1.05, gz - 0.4), 90, name="PosGas"),
         marker("generador-pos", at(gx - 1.05, gz + 0.45), 90, name="PosCuerda"),
         obj("generador-modelo", "Generador", position=list(at(gx, gz, 0.1)), rotation=[0, 270, 0], scale=[1.3, 1.3, 1.3],
             components=[comp("Animator", controller="nivel3-generador"), comp("BoxCollider", size=[0.9, 0.8, 0.6], center=[0, 0.4, 0]),
                         comp("MeshRenderer", mesh="meshes/props/generator.obj",
-                             material={"color": [0.75, 0.55, 0.1], "emission": [0.08, 0.05, 0.01, 1]})]),
-        obj("GeneradorGas", "GeneradorGas", tag="Untagged", layer="PickUp", position=list(at(gx - 0.3, gz - 0.4, 1.05)),
-            components=[comp("BoxCollider", size=[0.45, 0.35, 0.45]),
-                        comp("GeneradorGas", Libreria="libreria", pos="generador-gas-pos", botones=HUD_BUTTONS,
-                             icon="generador-gas-icono"),
-                        comp("Eventos", eventos=[
-                            {"tiempo": 0.4, "evento": [show("sonido-gas")]},
-                            {"tiempo": 3.4, "evento": [show("sonido-gas", False),
-                                                       call("GeneradorGas", "Armar", "Untagged", "GeneradorGas"),
-                                                       call("generador", "Armar", "Interactuar", "generador")]}])],
-            children=[obj("generador-gas-icono", position=[0, 0.25, 0], scale=[0.08, 0.08, 0.08], components=[
-                comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2], "emission": [0.7, 0.6, 0.15, 1]})])]),
+                             material={"color": [0.75, 0.55, 0.1], "emission": [0.08, 0.05, 0.01, 1]})],
+            children=[marker("generador-centro", (0, 0.45, 0))]),
+        # Poured: the cord takes the machine's place on the ray, and the hint and its arrow go on to it.
+        generator_target("GeneradorGas", "GeneradorGas", middle, "generador-gas-icono", at(gx - 0.3, gz - 0.4, 1.3),
+                         dict(Libreria="libreria", pos="generador-gas-pos", botones=HUD_BUTTONS,
+                              icon="generador-gas-icono"), "GeneradorGas", extra=[
+                comp("Eventos", eventos=[
+                    {"tiempo": 0.4, "evento": [show("sonido-gas")]},
+                    {"tiempo": 3.4, "evento": [show("sonido-gas", False),
+                                               call("GeneradorGas", "Armar", "Untagged", "GeneradorGas"),
+                                               call("GeneradorGas", "set_enabled", False, "BoxCollider"),
+                                               call("generador", "set_enabled", True, "BoxCollider"),
+                                               call("generador", "Armar", "Interactuar", "generador"),
+                                               call("misiones", "MisionID", mission("cuerda"), "MisionManage")]
+                                              + arrow_to("generador")}])]),
         obj("sonido-gas", active=False, position=list(at(gx, gz, 1.0)),
             components=[comp("AudioSource", clip="machines/fuel-pour", loop=True)]),
-        obj("generador", "Cuerda", tag="Untagged", layer="PickUp", position=list(at(gx - 0.35, gz + 0.45, 0.75)),
-            components=[comp("BoxCollider", size=[0.4, 0.4, 0.4]),
-                        comp("generador", Libreria="libreria", pos="generador-pos", gen="generador-modelo",
-                             botones=HUD_BUTTONS, icon="generador-icono",
-                             botonGen=ref("barra-generador", "botonGenerador"),
-                             clip=["doors/drawer-open-1", "doors/locked-1", "ui/click", "ui/click", "machines/generator"],
-                             eventos=[[], [], [], power_on(), power_on()], misiones=[[], []])],
-            children=[obj("generador-icono", position=[0, 0.25, 0], scale=[0.08, 0.08, 0.08], components=[
-                comp("MeshRenderer", mesh="box", material={"color": [0.9, 0.8, 0.2], "emission": [0.7, 0.6, 0.15, 1]})])]),
+        generator_target("generador", "Cuerda", middle, "generador-icono", at(gx - 0.35, gz + 0.45, 1.0),
+                         dict(Libreria="libreria", pos="generador-pos", gen="generador-modelo",
+                              botones=HUD_BUTTONS, icon="generador-icono",
+                              botonGen=ref("barra-generador", "botonGenerador"),
+                              clip=["doors/drawer-open-1", "doors/locked-1", "ui/click", "ui/click", "machines/generator"],
+                              eventos=[[], [], [], power_on(), power_on()], misiones=[[], []]),
+                         "generador", enabled=False),
         obj("sonido-motor", active=False, position=list(at(gx, gz, 0.5)),
             components=[comp("AudioSource", clip="machines/generator", loop=True, spatial_blend=1.0, max_distance=25)]),
     ]
@@ -404,7 +461,8 @@ def generator():
     out.append(box("caja-bidon", at(gx - 0.4, gz - 1.6, 0.2), (0.5, 0.4, 0.5), (0.4, 0.3, 0.2), "wood-planks"))
     out += world_item("bidon-generador", "Bidon", at(gx - 0.4, gz - 1.6, 0.4), 9, "pick",
                       {"objeto": "entrada-bidon", "objetoImage": "icono-bidon"}, (0.8, 0.15, 0.1), (0.25, 0.3, 0.15),
-                      extra=[call("GeneradorGas", "Armar", "Interactuar", "GeneradorGas")])
+                      extra=[call("GeneradorGas", "Armar", "Interactuar", "GeneradorGas"),
+                             call("misiones", "MisionID", mission("verter"), "MisionManage")] + arrow_to("GeneradorGas"))
     return out
 
 
@@ -416,7 +474,7 @@ def power_on():
             show("luces-gasolinera"),
             call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
             call("surtidor-sin-luz", "SetActive", False), call("aviso-puerta", "SetActive", False),
-            show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", 2, "MisionManage"),
+            show("surtidor-con-luz"), show("checkpoint-4"), call("misiones", "MisionID", mission("bidon"), "MisionManage"),
             ] + arrow_to("bidon")
 
 
@@ -473,7 +531,9 @@ def car():
             comp("BoxCollider", size=[0.3, 0.47, 0.2], center=[0, 0.235, 0]), comp("Rigidbody", mass=2),
             comp("MeshRenderer", mesh="meshes/props/fuel-can.obj", material={"color": [0.75, 0.1, 0.08]}),
             comp("TakeGas", botonDrop="boton-soltar", thisObj="bidon", jugador="player", Libreria="libreria",
-                 botones=HUD_BUTTONS, posBidon=["bidon-levantar", "bidon-mano"], fallSound=["doors/kick"],
+                 # The hand stays: with the can in it the pump and the tank are acted on (on a phone only so).
+                 botones=[b for b in HUD_BUTTONS if b != "boton-accion"], posBidon=["bidon-levantar", "bidon-mano"],
+                 fallSound=["doors/kick"],
                  # In hand it follows the carry point every frame, until it is dropped or poured.
                  recogerBidon=[call("bidon", "Posicionar", CAN_FOLLOW, "TakeGas"),
                                call("revisar-surtidor", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")]
@@ -497,7 +557,7 @@ def car():
                                           call("poscam", "Rot", {"object": "poscam-recto"}, "PosRot"),
                                           show("tanque-icono", False), show("texto-tanque"),
                                           call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                                          call("misiones", "MisionID", 4, "MisionManage"),
+                                          call("misiones", "MisionID", mission("capo"), "MisionManage"),
                                           show("zona-capo")])]),
                 obj("tanque-tapa", position=[0.87, 0.85, -1.4], components=[comp("Animator", controller="outside-parts")],
                     children=[
@@ -517,7 +577,7 @@ def car():
                 obj("capo", "capo", tag="Interactuar", layer="PickUp", position=[0, 0.95, 1.6], scale=[1.5, 0.1, 1.0],
                     components=[comp("BoxCollider"), comp(
                         "hood", Libreria="libreria", pos="capo-pos", botones=HUD_BUTTONS, icon="capo-icono",
-                        eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", 5, "MisionManage")]}],
+                        eventos=[{"tiempo": 0.0, "evento": [call("misiones", "MisionID", mission("auto"), "MisionManage")]}],
                         eventos1=[{"tiempo": 0.0, "evento": [call("swipe", "Play", "oculto", "Animator"),
                                                              show("swipe-texto", False), show("texto-motor"),
                                                              call("revisar-capo-fin", "CambiarTagAndDestroy", "Untagged",
@@ -647,17 +707,17 @@ def checkpoints():
     # angulos: the camera's yaw (xAngle) and pitch (yAngle).
     records = [
         {"pos": "reaparecer-3", "Libreria": lib, "angulos": [START_YAW, 0],
-         "evento": [call("misiones", "MisionID", 1, "MisionManage")] + revive_at(3)},
+         "evento": [call("misiones", "MisionID", mission("generador"), "MisionManage")] + revive_at(3)},
         {"objToDestroy": intro_gone + gen_done,
          "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
          "pos": "reaparecer-4", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
-                    call("misiones", "MisionID", 2, "MisionManage")] + revive_at(4)},
+                    call("misiones", "MisionID", mission("bidon"), "MisionManage")] + arrow_to("bidon") + revive_at(4)},
         {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
          "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
          "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                    call("misiones", "MisionID", 5, "MisionManage")] + revive_at(5)},
+                    call("misiones", "MisionID", mission("auto"), "MisionManage")] + revive_at(5)},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
          "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
          "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)] + revive_at(6)},
@@ -748,6 +808,7 @@ def scene():
     objs += world.storm(world.lightning("tormenta", (0, G + 30, 40)))
     from . import prefab
     prefab.offer_revive_at_game_over(objs)
+    prefab.add_aim_mark(objs)
     prefab.add_texts(objs, *[prefab.texts(t, i) for i, t in MESSAGES], prefab.texts(SKIP, "boton-saltar-intro-texto"))
     prefab.reword(objs, "swipe-texto", SWIPE_UP)
     settings = world.settings(fog_end=60)

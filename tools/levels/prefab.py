@@ -930,6 +930,14 @@ def settle_hud(objects_):
                 f["botones"] = [b for b in f["botones"] if b != "boton-soltar"]
 
 
+def add_aim_mark(objects_):
+    """The small mark at the screen's centre, where the action's ray points: under the panels that open
+    over the game, never taking a tap (the look's drags pass through it)."""
+    hud = index(objects_)["hud"]
+    at_ = next(k for k, c in enumerate(hud["children"]) if c.get("id") == "pista-distancia")
+    hud["children"].insert(at_, ui("lupa", "Lupa", (0, 0), (14, 14), [image([0.9, 0.9, 0.6, 0.3], raycast_target=False)]))
+
+
 def hud_add(objects_, *children):
     """Adds UI objects to the HUD canvas (drawn above what it has)."""
     index(objects_)["hud"]["children"].extend(children)

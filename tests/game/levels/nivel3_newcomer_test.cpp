@@ -1,7 +1,9 @@
-// Level 3 as a newcomer plays it, with real input on the level's own scene: the cord's bar scores a
-// tap where the mark is seen, the car's fuel cap is found from beside the car and not through it, the
-// way to the generator is lit and pointed at, the HUD keeps out of the intro, a refusal reads over
-// the inventory panel and the carried can stays clear of DROP.
+// Level 3 as a newcomer plays it, with real input on the level's own scene: the generator takes the
+// small can and gives its cord from wherever a player stands at it, the hint follows each of its
+// steps, the cord's bar scores a tap where the mark is seen, the car's fuel cap is found from beside
+// the car and not through it, the way to the generator is lit and pointed at, the intro says what a
+// tap does and the HUD keeps out of it, a refusal reads over the inventory panel, the carried can
+// stays clear of DROP, and every level marks where the player aims.
 #include "level_run.h"
 
 #include "ads/hints.h"
@@ -14,10 +16,12 @@
 #include "engine/render/light.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/anim/animator.h"
 #include "items/candle.h"
 #include "items/fuel.h"
 #include "items/generator.h"
 #include "player/controller.h"
+#include "player/look_camera.h"
 #include "player/pointer.h"
 
 #include <gmock/gmock.h>
@@ -96,6 +100,26 @@ protected:
         ASSERT_EQ(find("intro"), nullptr);
     }
     game::TakeGas& can() { return comp<game::TakeGas>("bidon"); }
+    int pose() { return get("player").get_component<engine::Animator>()->get_integer("accion"); }
+    // The small fuel can beside the generator, taken as a player takes it: from beside it, E.
+    void take_the_small_can() {
+        stand_at(get("bidon-generador").transform().position() + engine::Vec3{-0.9f, 0.0f, 0.0f});
+        follow("+0 look-at bidon-generador 4\n", 10.0f);
+        press_e();
+        ASSERT_TRUE(until([&] { return find("bidon-generador") == nullptr && !comp<game::controlador>("player").haciendo; },
+                          5.0f))
+            << "the small can was never taken";
+    }
+    // The hint as the ? button shows it now, and where its arrow points.
+    std::string hint() {
+        comp<game::MisionManage>("misiones").VerPublicidad();
+        tick(2);
+        std::string t = text("pista-texto");
+        comp<engine::Button>("pista-cerrar").on_click.invoke();
+        tick();
+        return t;
+    }
+    engine::Object* arrow() { return comp<game::pointer>("pista-flecha").target.get(); }
     // The big fuel can picked up in the station, as a player walks up to it and presses E.
     void take_the_can() {
         stand_at(get("ruta-3-6").transform().position());
@@ -123,6 +147,149 @@ protected:
         return g && g->effective_alpha() > 0.05f;
     }
 };
+
+// Where a player stands at the generator: before its front (the side the station's back door faces),
+// at both its ends, close and a step back, and behind it; measured from the machine's middle.
+struct Stand {
+    const char* where;
+    float dx, dz;
+};
+const Stand at_the_generator[] = {
+    {"in front", -1.2f, 0.0f},
+    {"in front, a step back", -1.8f, 0.0f},
+    {"in front, at a corner", -1.3f, 0.7f},
+    {"at the north end", 0.0f, 1.4f},
+    {"at the north end, a step back", 0.1f, 1.9f},
+    {"at the south end", 0.25f, -1.4f},
+    {"at the south end, a step back", 0.3f, -1.9f},
+    {"behind", 1.2f, 0.0f},
+};
+
+// From each stand point, aimed at the generator: the hand shows, the small can's USE in the inventory
+// pours, and afterwards the hand shows again for the cord and E grips it. Nobody is lifted onto it.
+TEST_F(Nivel3Newcomer, TheGeneratorTakesTheCanAndGivesItsCordFromWhereAPlayerStands) {
+    for (const Stand& s : at_the_generator) {
+        SCOPED_TRACE(s.where);
+        enter(3);
+        skip_the_intro();
+        take_the_small_can();
+        auto& player = comp<game::controlador>("player");
+        const engine::Vec3 centre = get("generador-modelo").transform().position();
+        const float ground = get("reaparecer-3").transform().position().y;
+        const engine::Vec3 stand{centre.x + s.dx, ground, centre.z + s.dz};
+
+        stand_at(stand);
+        follow("+0 look-at generador-centro 4\n", 10.0f);
+        tick_for(0.6f);
+        EXPECT_TRUE(player.PickUpDisponible) << "no hand for the can";
+        EXPECT_TRUE(seen("boton-accion")) << "the hand button does not show";
+        follow("+0.2 click-text \"INVENTORY\"\n+0.4 click-text \"FUEL CAN\"\n+0.4 click-text \"USE\"\n", 10.0f);
+        float highest = player_at().y;
+        EXPECT_TRUE(until([&] {
+            highest = std::max(highest, player_at().y);
+            return pose() == 16;
+        }, 6.0f)) << "the pour never started";
+        EXPECT_FALSE(shown("texto-no-bidon")) << "the can was refused";
+        EXPECT_TRUE(until([&] {
+            highest = std::max(highest, player_at().y);
+            return !player.haciendo && !get("camara").get_component<game::cam>()->cinematica;
+        }, 10.0f)) << "never let go after the pour";
+        EXPECT_LT(highest, ground + 0.3f) << "lifted onto the generator";
+
+        stand_at(stand);
+        follow("+0 look-at generador-centro 4\n", 10.0f);
+        tick_for(0.6f);
+        EXPECT_TRUE(player.PickUpDisponible) << "no hand for the cord";
+        EXPECT_TRUE(seen("boton-accion")) << "the hand button does not show for the cord";
+        press_e();
+        EXPECT_TRUE(until([&] { return pose() == 4; }, 6.0f)) << "E did not take the cord";
+    }
+}
+
+// The hint and its arrow go on with each step of the generator: to the generator, to pouring the
+// small can once it is taken, to the cord once it is poured, to the big can once the power is on.
+TEST_F(Nivel3Newcomer, TheHintFollowsEachStepOfTheGenerator) {
+    enter(3);
+    skip_the_intro();
+    EXPECT_THAT(hint(), testing::HasSubstr("GENERATOR"));
+    EXPECT_EQ(arrow(), find("generador-modelo"));
+
+    take_the_small_can();
+    const std::string pour = hint();
+    EXPECT_THAT(pour, testing::HasSubstr("FUEL CAN"));
+    EXPECT_THAT(pour, testing::HasSubstr("USE"));
+    EXPECT_EQ(arrow(), find("GeneradorGas"));
+    EXPECT_TRUE(shown("pista-flecha-img")) << "no arrow";
+
+    stand_at(get("generador-gas-pos").transform().position());
+    follow("+0 look-at generador-centro 4\n+0.2 click-text \"INVENTORY\"\n+0.4 click-text \"FUEL CAN\"\n"
+           "+0.4 click-text \"USE\"\n",
+           20.0f);
+    auto& player = comp<game::controlador>("player");
+    ASSERT_TRUE(until([&] { return pose() == 16; }, 6.0f)) << "no pour";
+    ASSERT_TRUE(until([&] { return !player.haciendo; }, 10.0f));
+    EXPECT_THAT(hint(), testing::HasSubstr("CORD"));
+    EXPECT_EQ(arrow(), find("generador"));
+    EXPECT_TRUE(shown("pista-flecha-img")) << "no arrow";
+
+    // The cord's first game: one tap with the mark on the green wins it.
+    follow("+0 look-at generador-centro 4\n", 10.0f);
+    press_e();
+    auto& bar = comp<game::botonGenerador>("barra-generador");
+    ASSERT_TRUE(until([&] { return shown("barra-toque") && std::abs(bar.marker_x()) < 20.0f &&
+                                   get("barra-marca").get_component<engine::Image>()->color.w > 0.5f; }, 10.0f))
+        << "no bar";
+    auto& in = world->system<engine::InputSystem>();
+    in.mouse_move(engine::Vec2{640.0f, 500.0f});
+    in.mouse_button_event(0, true);
+    tick();
+    in.mouse_button_event(0, false);
+    ASSERT_TRUE(until([&] { return get("luces-gasolinera").active_self() && !player.haciendo; }, 10.0f))
+        << "the generator never ran";
+    EXPECT_THAT(hint(), testing::HasSubstr("BIG FUEL CAN"));
+    EXPECT_EQ(arrow(), find("bidon"));
+}
+
+// Once the big can is in the hand, the hint button keeps the arrow on where the can goes next (the
+// lit pump, then the car's tank) and never turns it back onto the can being carried.
+TEST_F(Nivel3Newcomer, TheHintPointsPastTheCanInTheHand) {
+    enter(4);
+    hint();
+    EXPECT_EQ(arrow(), find("bidon")) << "the can before it is taken";
+    take_the_can();
+    EXPECT_EQ(arrow(), find("surtidor-con-luz"));
+    EXPECT_THAT(hint(), testing::HasSubstr("PUMP"));
+    EXPECT_EQ(arrow(), find("surtidor-con-luz")) << "the hint turned the arrow back onto the can in the hand";
+    EXPECT_TRUE(shown("pista-flecha-img"));
+    fill_the_can();
+    EXPECT_THAT(hint(), testing::HasSubstr("FUEL CAP"));
+    EXPECT_EQ(arrow(), find("tanque"));
+}
+
+// With the big can in the hand the hand button still shows at the lit pump and at the fuel cap, and a
+// tap on it (a phone's only way) fills the can.
+TEST_F(Nivel3Newcomer, WithTheCanInTheHandTheHandButtonActsOnThePumpAndTheCap) {
+    enter(4);
+    take_the_can();
+    auto& player = comp<game::controlador>("player");
+    stand_at(get("ruta-3-9").transform().position());
+    follow("+0 look-at surtidor-con-luz 4\n", 10.0f);
+    tick_for(0.6f);
+    ASSERT_TRUE(player.PickUpDisponible);
+    EXPECT_TRUE(seen("boton-accion")) << "no hand at the pump with the can in the hand";
+    auto& in = world->system<engine::InputSystem>();
+    in.mouse_move(centre_of("boton-accion"));
+    in.mouse_button_event(0, true);
+    tick(6);
+    in.mouse_button_event(0, false);
+    EXPECT_TRUE(until([&] { return shown("texto-lleno"); }, 3.0f)) << "the hand button did not fill the can";
+    tick_for(3.5f);
+    stand_at(get("tanque-pos").transform().position() + engine::Vec3{0.3f, 0.0f, 0.0f});
+    follow("+0 look-at tanque-tapa 3\n", 10.0f);
+    tick_for(0.6f);
+    ASSERT_TRUE(player.PickUpDisponible);
+    EXPECT_TRUE(seen("boton-accion")) << "no hand at the fuel cap";
+}
 
 // The bar scores a tap exactly when the mark, as drawn, touches the green: the press is what counts
 // (a tap is short but the mark runs on), on the bar or anywhere on the screen while it shows.
@@ -295,6 +462,67 @@ TEST_F(Nivel3Newcomer, TheHudKeepsOutOfTheIntro) {
     run_for(3.5f);
     ASSERT_EQ(find("intro"), nullptr);
     for (const char* b : {"boton-inventario", "boton-pista", "boton-pausa"}) EXPECT_TRUE(seen(b)) << b << " not back";
+}
+
+// The intro tells, in the player's language, what a tap there does: it shows SKIP, the button named in
+// the line, and SKIP skips. Tapped with the mouse, as a tap comes in.
+TEST_F(Nivel3Newcomer, TheIntroSaysWhatATapDoes) {
+    auto& in = world->system<engine::InputSystem>();
+    auto tap = [&](engine::Vec2 at) {
+        in.mouse_move(at);
+        in.mouse_button_event(0, true);
+        tick(6);
+        in.mouse_button_event(0, false);
+        tick();
+    };
+    for (int idioma = 0; idioma < 9; ++idioma) {
+        SCOPED_TRACE("language " + std::to_string(idioma));
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 3);
+        kv().set_int("juego", 3);
+        kv().set_string("tutorial", "tutorial");
+        kv().set_int("idioma", idioma);
+        kv().save();
+        fresh_world();
+        ASSERT_TRUE(open("nivel-3"));
+        run_for(0.5f);
+        const std::string says = text("aviso-saltar-intro"), button = text("boton-saltar-intro-texto");
+        EXPECT_THAT(says, testing::HasSubstr(button)) << "the line does not name the button a tap shows";
+        if (idioma == 0) EXPECT_EQ(says, "TAP THE SCREEN, THEN TAP SKIP");
+        tap({640.0f, 360.0f});
+        run_for(0.5f);
+        EXPECT_NE(find("intro"), nullptr) << "the first tap skipped";
+        ASSERT_TRUE(seen("boton-saltar-intro")) << "the tap showed no SKIP";
+        tap(centre_of("boton-saltar-intro"));
+        run_for(3.5f);
+        EXPECT_EQ(find("intro"), nullptr) << "SKIP did not skip";
+    }
+}
+
+// While the player plays, each level shows a small mark at the screen's centre, where the action's
+// ray goes.
+TEST_F(Nivel3Newcomer, EveryLevelMarksWhereThePlayerAims) {
+    struct Case {
+        const char* scene;
+        int level, checkpoint;
+    };
+    for (const Case& c : {Case{"nivel-1", 1, 1}, Case{"nivel-2", 2, 3}, Case{"nivel-3", 3, 4}}) {
+        SCOPED_TRACE(c.scene);
+        fresh_world();
+        world->system<engine::InputSystem>().set_screen_size(1280, 720);
+        arrive_at(c.scene, c.level, c.checkpoint, 2.0f);
+        const engine::Vec2 middle{640.0f, 360.0f};
+        std::string marks;
+        for (engine::Graphic* g : world->find_objects_of_type<engine::Graphic>()) {
+            auto* r = g->get_component<engine::RectTransform>();
+            if (!r || !g->is_active_and_enabled() || g->effective_alpha() < 0.2f) continue;
+            const engine::Rect a = r->screen_rect();
+            if (a.width <= 40.0f && a.height <= 40.0f && a.x <= middle.x && middle.x <= a.x + a.width &&
+                a.y <= middle.y && middle.y <= a.y + a.height)
+                marks += g->object().scene_id() + " ";
+        }
+        EXPECT_NE(marks, "") << "nothing marks the screen's centre";
+    }
 }
 
 // A refusal comes from a USE in the inventory panel, so it must read over the panel, on every level.

@@ -120,8 +120,8 @@ TEST_F(Nivel3, EachCheckpointRestoresItsPlaceAndItsStory) {
     }
 }
 
-// The van's intro holds the player where it stands and says from the start that a tap skips it;
-// skipping it (the tap shows SKIP) lets the player walk.
+// The van's intro holds the player where it stands and says from the start how to skip it (a tap
+// shows SKIP, SKIP skips); skipping it lets the player walk.
 TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
     arrive(3);
     fresh_world();
@@ -134,8 +134,10 @@ TEST_F(Nivel3, TheIntroHoldsThePlayerUntilItIsSkipped) {
         tick();
     };
     run_for(0.5f);
-    EXPECT_TRUE(find("aviso-saltar-intro") && shown("aviso-saltar-intro")) << "nothing says a tap skips";
-    if (find("aviso-saltar-intro")) EXPECT_EQ(text("aviso-saltar-intro"), "TAP THE SCREEN TO SKIP");
+    EXPECT_TRUE(find("aviso-saltar-intro") && shown("aviso-saltar-intro")) << "nothing says how to skip";
+    if (find("aviso-saltar-intro")) {
+        EXPECT_EQ(text("aviso-saltar-intro"), "TAP THE SCREEN, THEN TAP SKIP");
+    }
     walk(3.0f);
     EXPECT_LT(horizontal_gap("reaparecer-3"), 0.05f) << "held during the intro";
     click("toque-intro");
