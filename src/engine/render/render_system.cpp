@@ -460,10 +460,12 @@ bool RenderSystem::screenshot(const std::string& png_path) {
         log::info("screenshot {}: nothing drawn ({} backend)", png_path, backend_->name());
         return false;
     }
-    // Files store the top row first.
+    // Files store the top row first. The window shows no alpha: what blending left in the target's
+    // would show as see-through holes in the file.
     std::vector<std::uint8_t> flipped(rgba.size());
     std::size_t row = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&flipped[(h - 1 - y) * row], &rgba[y * row], row);
+    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
     if (!stbi_write_png(png_path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
         log::warn("screenshot: cannot write {}", png_path);
         return false;
