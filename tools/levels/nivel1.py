@@ -199,6 +199,9 @@ def car_model(prefix, color, open_side=0, door_opens=False):
              shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color)] + car_dressing(prefix)
     for side, key, name, mesh in ((-1, "iz", "BisagraIz", "left"), (1, "de", "BisagraDe", "right")):
         door = shape("%s-puerta-%s" % (prefix, key), "meshes/car/door-%s.obj" % mesh, color=color)
+        # Solid as drawn: an open door stands out from the body's box, and walking into it would put the
+        # eye inside the panel.
+        door["components"].append(comp("BoxCollider", size=[0.16, 1.04, 1.21], center=[0.04 * side, 0.82, -0.495]))
         hinge = obj("%s-bisagra-%s" % (prefix, key), name, position=[side * 0.84, 0, 0.4],
                     rotation=[0, -DOOR_OPEN * side if side == open_side else 0, 0], children=[door])
         if door_opens and side < 0:

@@ -4,6 +4,7 @@
 #include "nivel2_fixture.h"
 
 #include "ads/hints.h"
+#include "player/buttons.h"
 #include "player/controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -417,3 +418,64 @@ TEST_F(LevelOneByHand, TheArrowIsDrawnUnderThePanels) {
 
 }  // namespace
 
+
+namespace {
+// How near the eye comes to what is drawn: the distance to the nearest drawn box (each mesh's bounds
+// carried by its transform) of the objects `under` (their children too) or whose id starts with it.
+float nearest_drawn(engine::World& w, engine::Vec3 eye, const std::string& under) {
+    float best = 1e9f;
+    for (engine::MeshRenderer* r : w.find_objects_of_type<engine::MeshRenderer>()) {
+        if (!r->is_active_and_enabled() || !r->mesh) continue;
+        bool ours = false;
+        for (engine::Transform* t = &r->transform(); t && !ours; t = t->parent())
+            ours = t->object().scene_id().rfind(under, 0) == 0;
+        if (!ours) continue;
+        const engine::Bounds& b = r->mesh->bounds();
+        const engine::Vec3 local = r->transform().inverse_transform_point(eye);
+        const engine::Vec3 q = glm::clamp(local, b.min, b.max);
+        best = std::min(best, engine::vec::magnitude(r->transform().transform_point(q) - eye));
+    }
+    return best;
+}
+}  // namespace
+
+namespace {
+// Walking into the parked car (its open door too) and into the house's corner and kitchen window, from
+// all round, standing and crouched, looking level and down: the eye never comes nearer to what is
+// drawn than the corners of the camera's near plane, so the view never cuts into a panel or a wall.
+TEST_F(LevelOneByHand, WalkingIntoTheCarOrTheHouseKeepsTheEyeOutOfThem) {
+    beside_the_car();
+    const engine::Camera& c = *get("camara").get_component<engine::Camera>();
+    const float half_h = c.near_clip * std::tan(c.field_of_view * 0.5f / 57.29578f), half_w = half_h * c.aspect();
+    const float near_corner = std::sqrt(c.near_clip * c.near_clip + half_h * half_h + half_w * half_w);
+    struct Case {
+        const char* what;  // the drawn parts: the object and its children, or the ids that start so
+        engine::Vec3 at;   // walked at (flat)
+    };
+    const engine::Vec3 car = get("auto-final").transform().position();
+    const Case cases[] = {{"auto-final", car}, {"casa-", {51.9f, 0.0f, 172.1f}}, {"casa-", {54.5f, 0.0f, 172.1f}}};
+    for (bool crouched : {false, true}) {
+        if (crouched != comp<game::GuiBotones>("player").crouch) key("c"), run_for(0.5f);
+        ASSERT_EQ(comp<game::GuiBotones>("player").crouch, crouched);
+        for (const Case& k : cases)
+            for (int a = 0; a < 360; a += 30) {
+                SCOPED_TRACE(testing::Message() << k.what << " at " << k.at.x << ", " << k.at.z << " from " << a
+                                                << (crouched ? ", crouched" : ""));
+                const engine::Vec3 from = k.at + engine::Vec3(std::sin(a / 57.29578f), 0.0f, std::cos(a / 57.29578f)) * 3.5f;
+                get("player").transform().set_position({from.x, kGround + 0.1f, from.z});
+                step(10);
+                input().key_event("w", true);
+                float nearest = 1e9f;
+                for (int i = 0; i < 200; ++i) {
+                    view().xAngle = std::atan2(k.at.x - at().x, k.at.z - at().z) * 57.29578f + ((i / 30) % 2 ? 30.0f : -30.0f);
+                    view().yAngle = (i / 50) % 2 ? 40.0f : 0.0f;
+                    step(1);
+                    nearest = std::min(nearest, nearest_drawn(*world, get("camara").transform().position(), k.what));
+                }
+                input().key_event("w", false);
+                step(2);
+                EXPECT_GT(nearest, near_corner) << "the near plane cuts into it";
+            }
+    }
+}
+}  // namespace
