@@ -6,6 +6,9 @@
 #include "ads/hints.h"
 #include "player/buttons.h"
 #include "player/controller.h"
+#include "player/pointer.h"
+#include "engine/core/asset_roots.h"
+#include "engine/render/texture.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
@@ -476,6 +479,63 @@ TEST_F(LevelOneByHand, WalkingIntoTheCarOrTheHouseKeepsTheEyeOutOfThem) {
                 step(2);
                 EXPECT_GT(nearest, near_corner) << "the near plane cuts into it";
             }
+    }
+}
+}  // namespace
+
+namespace {
+// The objective arrow as drawn: its picture's weight (the alpha-weighted middle of the sprite, carried
+// onto the screen through the arrow's own corners) lies toward its tip, and the tip points at the
+// objective: down onto one in view, toward one off the screen's edge or behind.
+TEST_F(LevelOneByHand, TheObjectiveArrowPointsAtTheObjective) {
+    beside_the_car();
+    view().yAngle = 0.0f;
+    step(10);
+    engine::Object& img = get("pista-flecha-img");
+    const std::string sprite = img.get_component<engine::Image>()->sprite;
+    ASSERT_FALSE(sprite.empty()) << "the arrow is a plain square";
+    auto tex = engine::Texture::load(engine::generated_assets(), sprite + ".png");
+    ASSERT_TRUE(tex->loaded()) << sprite;
+    // The weight's place in the picture: u across from the left, v up from the bottom.
+    double su = 0, sv = 0, sa = 0;
+    for (int y = 0; y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x) {
+            const double a = tex->pixels()[(std::size_t(y) * tex->width() + x) * 4 + 3] / 255.0;
+            su += a * (x + 0.5) / tex->width(), sv += a * (1.0 - (y + 0.5) / tex->height()), sa += a;
+        }
+    ASSERT_GT(sa, 0.0);
+    const double cu = su / sa, cv = sv / sa;
+
+    const engine::Transform& eye = get("camara").transform();
+    const engine::Vec3 f = eye.forward(), r = eye.right(), u = eye.up(), e = eye.position();
+    struct Case {
+        const char* where;
+        engine::Vec3 at;
+        engine::Vec2 way;  // on the screen, x right and y up
+    };
+    const Case cases[] = {
+        {"ahead, in view", e + f * 10.0f - u * 1.0f, {0.0f, -1.0f}},
+        {"off to the left", e + f * 2.0f - r * 30.0f, {-1.0f, 0.0f}},
+        {"off to the right", e + f * 2.0f + r * 30.0f, {1.0f, 0.0f}},
+        {"high above", e + f * 2.0f + u * 30.0f, {0.0f, 1.0f}},
+        {"low on the left", e + f * 1.0f - r * 20.0f - u * 20.0f, {-0.7071f, -0.7071f}},
+        {"behind, to the right", e - f * 10.0f + r * 6.0f, {1.0f, 0.0f}},
+    };
+    engine::Object& target = get("guia-esquina");
+    auto& arrow = comp<game::pointer>("pista-flecha");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        target.transform().set_position(c.at);
+        arrow.PointerTarget(&target);
+        arrow.StartTargetPointer();
+        step(3);
+        ASSERT_TRUE(img.active_in_hierarchy());
+        const auto q = img.get_component<engine::RectTransform>()->world_corners();  // BL, TL, TR, BR
+        const engine::Vec3 middle = (q[0] + q[2]) * 0.5f;
+        const engine::Vec3 weight = q[0] + (q[3] - q[0]) * float(cu) + (q[1] - q[0]) * float(cv);
+        const engine::Vec2 way = engine::vec::normalized(engine::Vec2(weight.x - middle.x, weight.y - middle.y));
+        EXPECT_GT(engine::vec::dot(way, c.way), std::cos(20.0f / 57.29578f))
+            << "the arrow points (" << way.x << ", " << way.y << ")";
     }
 }
 }  // namespace
