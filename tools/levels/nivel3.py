@@ -635,7 +635,9 @@ def car():
                         animatorCar=[ref("auto-palanca", "Animator"), ref("auto-llave", "Animator"),
                                      ref("auto-puerta", "Animator")],
                         Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1"],
-                        comenzar=[show("texto-motor", False)],
+                        # In the car the arrow has nothing left to show.
+                        comenzar=[show("texto-motor", False),
+                                  call("pista-flecha", "StopTargetPointer", component="pointer")],
                         carEvent=[call("enemigos", "SetActive", False)],
                         ikFinal=[call("huida", "Accion", component="Eventos")], **{"auto": "auto"})]),
                 marker("carro-entrar", (-1.6, 0.1, 0.4),

@@ -713,4 +713,13 @@ TEST_F(Nivel3Newcomer, EachCheckpointComesBackWithItsHintAndArrow) {
     }
 }
 
+// Getting into the car ends the arrow's job: it does not stay on the door from inside.
+TEST_F(Nivel3Newcomer, TheArrowGoesOnceThePlayerGetsIntoTheCar) {
+    enter(5);
+    ASSERT_EQ(arrow_seen(), find("puerta-auto"));
+    get("puerta-auto").send_message("Interactuar");
+    tick_for(4.0f);
+    EXPECT_EQ(arrow_seen(), nullptr) << "the arrow points at the door from the driver's seat";
+}
+
 }  // namespace
