@@ -1003,7 +1003,8 @@ def scene():
              # Once the tutorial is done: where the candle and the lighter are (they are the next step),
              # the first mission's hint as "?" gives it, and the arrow on the car's seat.
              obj("aviso-guantera", components=[comp("Eventos", eventos=[
-                 {"tiempo": 0.5, "evento": FIRST_MISSION + arrow_to("guia-asiento")}])]),
+                 {"tiempo": 0.5, "evento": arrow_to("guia-asiento")},
+                 {"tiempo": 3.2, "evento": FIRST_MISSION}])]),  # once "TUTORIAL COMPLETE" has gone
              marker("guia-asiento", seat_guide()),
              obj("pista-textos", components=[comp("Textos", textos=[dict(TEXTS["pista-1"], papel=ref("pista-texto", "Text"))])]),
              obj("camara-vista", "CamaraVista", active=False),

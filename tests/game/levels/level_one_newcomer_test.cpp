@@ -563,7 +563,8 @@ TEST_F(LevelOneByHand, TheTutorialsEndShowsTheCrouchAndTheWayToTheSeat) {
     run_for(1.0f);
     click("boton-inventario");
     ASSERT_GE(until([&] { return kv().has_key("tutorial"); }, 10.0f), 0.0f) << "the tutorial did not end";
-    run_for(3.0f);
+    // Past "TUTORIAL COMPLETE", which the hint waits for.
+    until([&] { return shown("pista-vista"); }, 8.0f);
 
     const auto alpha = [&](const char* b) { return get(b).get_component<engine::Image>()->alpha(); };
     ASSERT_TRUE(comp<game::GuiBotones>("player").crouch) << "the tutorial's crouch";
