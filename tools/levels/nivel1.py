@@ -385,7 +385,8 @@ def glovebox(prefix, twin, side=-1):
                                    Destruir=True)],
                   children=[obj(prefix + "encendedor-malla", scale=[0.035, 0.016, 0.07], components=[
                       comp("MeshRenderer", mesh="box", material={"color": [0.85, 0.15, 0.1], "emission": [0.35, 0.06, 0.03, 1]})])])
-    return [candle, lighter]
+    # Between the two, where the arrow points once the tutorial is done.
+    return [candle, lighter, marker(prefix + "guia", (x + 0.06 * side, seat + 0.1, z - 0.1))]
 
 
 def parked_car():
@@ -934,14 +935,6 @@ ROUTE = [
 FIRST_MISSION = [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")]
 
 
-def seat_guide():
-    """Over the middle of the parked car's front seats: the ride's car stops where the parked one stands,
-    and each has the candle and the lighter on a front seat, so the arrow leads to either."""
-    import math
-    yaw = math.radians(PARKED_YAW)
-    x, z = 0.0, -0.1
-    return (PARKED[0] + x * math.cos(yaw) + z * math.sin(yaw), G + 0.7, PARKED[2] - x * math.sin(yaw) + z * math.cos(yaw))
-
 
 def scene():
     write_animators()
@@ -983,7 +976,8 @@ def scene():
         call("tormenta", "HandleRelampago", True, "rayo"))
     prefab.hud_add(objs, *tutorial_panels())
     prefab.hud_add(objs, *examine_view())
-    prefab.add_aim_mark(objs)  # the examine view hides it while an object is on view (LookObject.lupa)
+    prefab.add_aim_mark(objs)
+    prefab.fields(objs, "pista-flecha", "pointer")["target"] = "auto-guia"  # the ride's car; the restore's is "final-guia"  # the examine view hides it while an object is on view (LookObject.lupa)
     prefab.add_texts(objs, prefab.texts(prefab.CLOSE, "vista-cerrar-texto"))
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
@@ -1001,11 +995,11 @@ def scene():
                  botonCrouch="boton-agachar", mensaje="mensaje-tutorial", MenuTutorial=["panel-tutorial-%d" % k for k in range(4)],
                  finishTutorial=[call("aviso-guantera", "Accion", component="Eventos")])]),
              # Once the tutorial is done: where the candle and the lighter are (they are the next step),
-             # the first mission's hint as "?" gives it, and the arrow on the car's seat.
+             # the first mission's hint as "?" gives it, and the arrow on the seat of the car there is
+             # (the ride's, or the parked one the restore puts in its place, which aims it).
              obj("aviso-guantera", components=[comp("Eventos", eventos=[
-                 {"tiempo": 0.5, "evento": arrow_to("guia-asiento")},
+                 {"tiempo": 0.5, "evento": [call("pista-flecha", "StartTargetPointer", component="pointer")]},
                  {"tiempo": 3.2, "evento": FIRST_MISSION}])]),  # once "TUTORIAL COMPLETE" has gone
-             marker("guia-asiento", seat_guide()),
              obj("pista-textos", components=[comp("Textos", textos=[dict(TEXTS["pista-1"], papel=ref("pista-texto", "Text"))])]),
              obj("camara-vista", "CamaraVista", active=False),
              marker("marca-checkpoint", active=False),
@@ -1017,7 +1011,7 @@ def scene():
         "controlCargar", texto="mensaje-regreso", textoToDestroy=[], objToDestroy=["intro", "viaje", "cubo-guia"],
         objToActive=[], jugador="player", **{"auto": "auto"}, AutoDefinitivo="van", AutoFinal="auto-final",
         camaraJugador="camara", camara="camara-inicio", cosas="cosas-viaje", boton="hud", Fade=ref("fade-nivel", "fade"),
-        eventos=[[]], botonInventario="boton-inventario", botonClue="boton-pista", Tutorial=ref("tutorial", "tutorial"),
+        eventos=[[call("pista-flecha", "PointerTarget", {"object": "final-guia"}, "pointer")]], botonInventario="boton-inventario", botonClue="boton-pista", Tutorial=ref("tutorial", "tutorial"),
         Libreria=LIB)])
 
     fields = {"frente": {"isLock": True, "knock": True, "unlock": False, "mensajeLock": "mensaje-lock",

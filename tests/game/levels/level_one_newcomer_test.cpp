@@ -541,49 +541,61 @@ TEST_F(LevelOneByHand, TheObjectiveArrowPointsAtTheObjective) {
 }  // namespace
 
 namespace {
-// The tutorial by hand beside the parked car: walk, crouch, the inventory opened and closed. The crouch
-// button shows the crouch it left the player in (brighter than while standing, and than the buttons
-// at rest), through the inventory's block too; and at its end the first mission's hint shows by
-// itself, with the arrow on the car's seat, where the candle and the lighter are.
+// The tutorial by hand beside the car, after the ride of a new game and after loading checkpoint 1:
+// walk, crouch, the inventory opened and closed. The crouch button shows the crouch it left the player
+// in (brighter than while standing, and than the buttons at rest), through the inventory's block too;
+// and at its end the first mission's hint shows by itself, with the arrow on that car's seat, where the
+// candle and the lighter are.
 TEST_F(LevelOneByHand, TheTutorialsEndShowsTheCrouchAndTheWayToTheSeat) {
-    kv().set_int("concentimiento", 1);
-    kv().set_int("escena", 1);
-    kv().set_int("juego", 1);
-    game::SaveLoad::reset_defaults();
-    ASSERT_TRUE(open("nivel-1"));
-    run_for(2.5f);
-    ASSERT_TRUE(shown("panel-tutorial-1")) << "the walking step";
-    key("w", 1.0f);
-    ASSERT_GE(until([&] { return shown("boton-agachar"); }, 10.0f), 0.0f) << "the crouch step never came";
-    run_for(1.5f);
-    key("c");
-    ASSERT_GE(until([&] { return shown("boton-inventario"); }, 10.0f), 0.0f) << "the inventory step never came";
-    run_for(1.5f);
-    click("boton-inventario");
-    run_for(1.0f);
-    click("boton-inventario");
-    ASSERT_GE(until([&] { return kv().has_key("tutorial"); }, 10.0f), 0.0f) << "the tutorial did not end";
-    // Past "TUTORIAL COMPLETE", which the hint waits for.
-    until([&] { return shown("pista-vista"); }, 8.0f);
+    struct Case {
+        const char* how;
+        int checkpoint;
+        const char* candle;
+        const char* lighter;
+    };
+    for (const Case& c : {Case{"after the ride", 0, "auto-vela", "auto-encendedor"},
+                          Case{"loaded beside the parked car", 1, "final-vela", "final-encendedor"}}) {
+        SCOPED_TRACE(c.how);
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 1);
+        kv().set_int("juego", c.checkpoint);
+        kv().delete_key("tutorial");
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        ASSERT_GE(until([&] { return shown("panel-tutorial-1"); }, 60.0f), 0.0f) << "the walking step";
+        run_for(1.0f);
+        key("w", 1.0f);
+        ASSERT_GE(until([&] { return shown("boton-agachar"); }, 10.0f), 0.0f) << "the crouch step never came";
+        run_for(1.5f);
+        key("c");
+        ASSERT_GE(until([&] { return shown("boton-inventario"); }, 10.0f), 0.0f) << "the inventory step never came";
+        run_for(1.5f);
+        click("boton-inventario");
+        run_for(1.0f);
+        click("boton-inventario");
+        ASSERT_GE(until([&] { return kv().has_key("tutorial"); }, 10.0f), 0.0f) << "the tutorial did not end";
+        // Past "TUTORIAL COMPLETE", which the hint waits for.
+        until([&] { return shown("pista-vista"); }, 8.0f);
 
-    const auto alpha = [&](const char* b) { return get(b).get_component<engine::Image>()->alpha(); };
-    ASSERT_TRUE(comp<game::GuiBotones>("player").crouch) << "the tutorial's crouch";
-    const float crouched = alpha("boton-agachar");
-    EXPECT_GT(crouched, alpha("boton-saltar") + 0.1f) << "the crouch button looks as the others at rest";
-    // The hint and the arrow, with nothing pressed.
-    EXPECT_TRUE(shown("pista-vista")) << "no hint after the tutorial";
-    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("CANDLE"));
-    ASSERT_TRUE(shown("pista-flecha-img")) << "no arrow after the tutorial";
-    engine::Object* target = comp<game::pointer>("pista-flecha").target.get();
-    ASSERT_NE(target, nullptr);
-    for (const char* item : {"final-vela", "final-encendedor"})
-        EXPECT_LT(engine::vec::distance(target->transform().position(), get(item).transform().position()), 0.8f)
-            << "the arrow is not on the " << item;
-    click("pista-cerrar");
+        const auto alpha = [&](const char* b) { return get(b).get_component<engine::Image>()->alpha(); };
+        ASSERT_TRUE(comp<game::GuiBotones>("player").crouch) << "the tutorial's crouch";
+        const float crouched = alpha("boton-agachar");
+        EXPECT_GT(crouched, alpha("boton-saltar") + 0.1f) << "the crouch button looks as the others at rest";
+        // The hint and the arrow, with nothing pressed.
+        EXPECT_TRUE(shown("pista-vista")) << "no hint after the tutorial";
+        EXPECT_THAT(text("pista-texto"), testing::HasSubstr("CANDLE"));
+        ASSERT_TRUE(shown("pista-flecha-img")) << "no arrow after the tutorial";
+        engine::Object* target = comp<game::pointer>("pista-flecha").target.get();
+        ASSERT_NE(target, nullptr);
+        for (const char* item : {c.candle, c.lighter})
+            EXPECT_LT(engine::vec::distance(target->transform().position(), get(item).transform().position()), 0.5f)
+                << "the arrow is not on the " << item;
+        click("pista-cerrar");
 
-    key("c");
-    run_for(1.5f);
-    ASSERT_FALSE(comp<game::GuiBotones>("player").crouch);
-    EXPECT_GT(crouched, alpha("boton-agachar") + 0.3f) << "standing and crouched look the same";
+        key("c");
+        run_for(1.5f);
+        ASSERT_FALSE(comp<game::GuiBotones>("player").crouch);
+        EXPECT_GT(crouched, alpha("boton-agachar") + 0.3f) << "standing and crouched look the same";
+    }
 }
 }  // namespace
