@@ -94,14 +94,18 @@ MISSIONS = [
 ]
 
 
+# A death in or at the wardrobe leaves it as the revive finds it: free, the climb in or out undone.
+WARDROBE_FREE = call("ropero", "ResetRopero", component="hide")
+
+
 def player_and_services(story, house, tools_src):
     """The prefab's player, HUD and services, with what this level adds: waking up in the wreck (on the
     player, with its moan), the exit prompt, the wardrobe's exit button and the level's Doctor."""
     # From the barn yard on the house's Doctor rests, as the checkpoint's restore leaves it: a revive
     # there sends it home and keeps it hidden.
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
-        [], [], [doctor_round_2()],
-        [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor"), show("doctor", False)]])
+        [], [], [WARDROBE_FREE, doctor_round_2()],
+        [WARDROBE_FREE, call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor"), show("doctor", False)]])
     ids = index(out)
     player, hud = ids["player"], ids["hud"]
     component(player, "controlador")["fields"]["layerPickUp"] = ["PickUp", "Escondite"]
