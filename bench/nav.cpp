@@ -139,4 +139,35 @@ void BM_Agents20For1000Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_Agents20For1000Frames)->Unit(benchmark::kMillisecond);
 
+// Chasers that stand (stopped, as while they wait or strike) and are given their target's place
+// every frame, as the Doctor's chase does; with argument 1 the targets move a little each frame,
+// so every ask is a new search.
+void BM_StandingChasers20AskedEveryFrame(benchmark::State& state) {
+    const bool moving = state.range(0) == 1;
+    log::set_console(false);
+    World world;
+    const Level& l = level();
+    NavMesh::build(l.vertices, l.indices, l.areas, {}, l.solids);
+    auto pairs = query_pairs(20);
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 20; ++i) {
+        Object& o = world.create_object("Chaser");
+        o.transform().set_position(pairs[static_cast<std::size_t>(i)].first);
+        NavMeshAgent& a = o.add_component<NavMeshAgent>();
+        a.set_is_stopped(true);
+        agents.push_back(&a);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (std::size_t i = 0; i < agents.size(); ++i) {
+            Vec3 target = pairs[i].second;
+            if (moving) target.x += static_cast<float>(frame % 50) * 0.01f;
+            agents[i]->set_destination(target);
+        }
+        world.step(1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_StandingChasers20AskedEveryFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -118,14 +118,24 @@ void BM_Render300LitBoxesFogCanvas720p(benchmark::State& state) {
 }
 BENCHMARK(BM_Render300LitBoxesFogCanvas720p)->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Told of its box coming into view and going out of it, as a level's water and signs are.
+struct Watching : Behaviour {
+    int told = 0;
+    void on_became_visible() override { ++told; }
+    void on_became_invisible() override { ++told; }
+};
+
 // What a level's render phase costs without drawing: 3000 boxes that never move, a few that
-// always do, and the camera turning every frame (or, with argument 1, held still); no frame
-// gathered.
+// always do, and the camera turning every frame (or, with first argument 1, held still); no frame
+// gathered. With second argument 1, as the game runs headless: three boxes have a behaviour told
+// of visibility, and only those are worked out.
 void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
     bool turning = state.range(0) == 0;
+    bool listened = state.range(1) == 1;
     log::set_console(false);
     auto world = std::make_unique<World>();
     world->system<RenderSystem>().skip_frame_data(true);
+    world->system<RenderSystem>().listened_only(listened);
     auto& cam = world->create_object("Main Camera");
     cam.set_tag("MainCamera");
     cam.add_component<Camera>().far_clip = 60.0f;
@@ -134,6 +144,7 @@ void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
         auto& o = world->create_object("Box" + std::to_string(i));
         o.transform().set_position(Vec3((i % 60) * 2.0f - 60.0f, (i / 60 % 5) * 2.0f - 4.0f, (i / 300) * 6.0f - 30.0f));
         o.add_component<MeshRenderer>().mesh = box;
+        if (listened && i % 1000 == 500) o.add_component<Watching>();
     }
     std::vector<Transform*> moving;
     for (int i = 0; i < 20; ++i) {
@@ -153,6 +164,10 @@ void BM_Visibility3000StillBoxesTurningCamera(benchmark::State& state) {
     for (auto _ : state) step();
     world.reset();
 }
-BENCHMARK(BM_Visibility3000StillBoxesTurningCamera)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Visibility3000StillBoxesTurningCamera)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -124,6 +124,8 @@ def player_and_services(story, house, tools_src):
     wake = copy.deepcopy([c for c in src["components"] if c["type"] == "WakeUp"][0])
     f = wake["fields"]
     f["interactuar"] = ["Toque"]
+    # The candle's button is the candle entry's to show, once its restore finds something to light.
+    f.pop("botonObj", None)
     f["eventos"][2] = []
     f["eventos"][3] = f["eventos"][3] + [show("salida-vidrio")]
     f["eventos"][4] = [show("aviso-salir", False)]

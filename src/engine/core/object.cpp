@@ -9,11 +9,13 @@ namespace engine {
 namespace {
 std::uint64_t g_structure_version = 1;
 std::uint64_t g_trigger_listener_version = 1;
+std::uint64_t g_visibility_listener_version = 1;
 
 // Unregistered behaviour types may take anything.
 bool takes(const Component& c, unsigned hook) { return !c.type() || (c.type()->hooks & hook); }
 }
 std::uint64_t trigger_listener_version() { return g_trigger_listener_version; }
+std::uint64_t visibility_listener_version() { return g_visibility_listener_version; }
 std::uint64_t structure_version() { return g_structure_version; }
 void touch_structure() { ++g_structure_version; }
 
@@ -97,6 +99,7 @@ void Object::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     touch_structure();
     world_.register_component(ref);
     if (ref.behaviour_ && takes(ref, Behaviour::hook_trigger)) ++g_trigger_listener_version;
+    if (ref.behaviour_ && takes(ref, Behaviour::hook_visible)) ++g_visibility_listener_version;
     if (!dormant_ && active_in_hierarchy_ && alive()) world_.component_enabled(ref);
 }
 

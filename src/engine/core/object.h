@@ -18,6 +18,8 @@ std::uint64_t structure_version();
 // Counts the behaviours added that take trigger callbacks: the physics tests again the pairs it
 // left out for want of a listener.
 std::uint64_t trigger_listener_version();
+// The same for the behaviours that take on_became_visible / on_became_invisible.
+std::uint64_t visibility_listener_version();
 void touch_structure();
 
 class Scene;

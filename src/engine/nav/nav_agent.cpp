@@ -7,6 +7,7 @@
 #include "engine/reflect/registry.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -114,9 +115,32 @@ void NavMeshAgent::plan() {
         drop_path();
         return;
     }
+    auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    Planned& p = planned_;
+    if (p.serial == m->serial() && p.poly == poly_ && p.area_mask == area_mask && same(p.from, position_) &&
+        same(p.to, destination_)) {
+        status_ = p.status;
+        corridor_ = p.corridor;
+        path_end_ = p.end;
+        corners_ = p.corners;
+        has_path_ = true;
+        if (corners_.empty()) drop_path();
+        return;
+    }
     status_ = m->find_corridor(poly_, position_, destination_, area_mask, corridor_, path_end_);
     has_path_ = status_ != NavMeshPathStatus::invalid;
-    if (has_path_) refresh_corners();
+    if (has_path_) {
+        refresh_corners();
+        p.serial = m->serial();
+        p.poly = poly_;
+        p.from = position_;
+        p.to = destination_;
+        p.area_mask = area_mask;
+        p.status = status_;
+        p.corridor = corridor_;
+        p.end = path_end_;
+        p.corners = corners_;
+    }
     if (!has_path_ || corners_.empty()) drop_path();
 }
 

@@ -87,6 +87,18 @@ private:
     std::vector<NavPoly> corridor_;
     Vec3 path_end_{0.0f};
     std::vector<Vec3> corners_;
+    // The last path planned and what it was planned from: asked again from the same place to the
+    // same point on the same mesh (a chaser that stands while its target does), it is the same.
+    struct Planned {
+        std::uint64_t serial = 0;  // 0: none
+        NavPoly poly = 0;
+        Vec3 from{0.0f}, to{0.0f};
+        int area_mask = 0;
+        NavMeshPathStatus status = NavMeshPathStatus::invalid;
+        std::vector<NavPoly> corridor;
+        Vec3 end{0.0f};
+        std::vector<Vec3> corners;
+    } planned_;
 
     Vec3 velocity_{0.0f};
     Vec3 desired_{0.0f};

@@ -213,7 +213,11 @@ struct NavMeshData::Impl {
     }
 };
 
-NavMeshData::NavMeshData() : impl_(std::make_unique<Impl>()) {}
+namespace {
+std::uint64_t g_mesh_serial = 0;
+}
+
+NavMeshData::NavMeshData() : impl_(std::make_unique<Impl>()), serial_(++g_mesh_serial) {}
 NavMeshData::~NavMeshData() = default;
 
 std::unique_ptr<NavMeshData> NavMeshData::build(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
@@ -424,6 +428,7 @@ void NavMeshData::set_area_cost(int area, float cost) {
         return;
     }
     settings_.areas[static_cast<std::size_t>(area)].cost = std::max(0.0f, cost);
+    serial_ = ++g_mesh_serial;
 }
 
 namespace {

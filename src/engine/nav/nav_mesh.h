@@ -96,6 +96,9 @@ public:
     int area_from_name(std::string_view name) const;
     float area_cost(int area) const;
     void set_area_cost(int area, float cost);
+    // Differs between any two meshes, and after a cost changes: paths found at one serial hold
+    // while it stays.
+    std::uint64_t serial() const { return serial_; }
 
     // The nearest mesh point within max_distance (a sphere) on the areas of area_mask.
     bool sample_position(const Vec3& point, NavMeshHit& hit, float max_distance, int area_mask) const;
@@ -124,6 +127,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     NavMeshSettings settings_;
+    std::uint64_t serial_ = 0;
 };
 
 // Static entry points on the current world's navigation mesh.

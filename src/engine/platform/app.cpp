@@ -534,7 +534,11 @@ int run_app(int argc, char** argv, bool end_process) {
     if (window) sdl_input = InputPtr(desk->open_input(world.system<InputSystem>(), window.get()), CloseInput{desk});
     if (window && !world.system<RenderSystem>().attach_gl_context(window_size().first, window_size().second))
         std::fprintf(stderr, "candlelight: OpenGL 3.3 is not available; the window stays dark\n");
-    if (!window) world.system<RenderSystem>().skip_frame_data();  // nothing draws them
+    if (!window) {
+        // Nothing draws them, and nothing but the behaviours told of visibility asks what is seen.
+        world.system<RenderSystem>().skip_frame_data();
+        world.system<RenderSystem>().listened_only();
+    }
     int drawn_w = cfg.screen_width, drawn_h = cfg.screen_height;
 
     bool loaded = early.taken() ? early.write_scene_lines() : world.scenes().load_scene_now(opt.scene);

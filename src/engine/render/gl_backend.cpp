@@ -227,20 +227,30 @@ struct LitRegion {
     unsigned lights;
 };
 
+// The lists split_by_lights works in, kept from draw to draw so that a frame allocates none.
+struct LightCutScratch {
+    std::vector<int> xs, ys;
+    std::vector<LitRegion> open, band, next;
+};
+
 // A draw's pixels cut where its near lights stop reaching: a pixel farther from a point or spot
 // light than its range gets nothing from it (the shader returns before adding), so leaving the
 // light out there gives the same colour for less work. `reach[i]` is where light i can reach
 // (directional lights everywhere); edges are snapped to `grid` pixels, coarser until at most
 // `most` regions are left. Empty when the draw is not worth cutting.
-std::vector<LitRegion> split_by_lights(const PixelRect& area, const PixelRect* reach, int count, int most) {
-    std::vector<LitRegion> out;
+void split_by_lights(const PixelRect& area, const PixelRect* reach, int count, int most, std::vector<LitRegion>& out,
+                     LightCutScratch& tmp) {
+    out.clear();
+    std::vector<int>&xs = tmp.xs, &ys = tmp.ys;
+    std::vector<LitRegion>&open = tmp.open, &band = tmp.band, &next = tmp.next;
     const unsigned all = count >= 32 ? ~0u : (1u << count) - 1u;
     for (int grid = 4; grid <= 512; grid *= 2) {
         auto down = [&](int v) { return area.x0 + ((v - area.x0) / grid) * grid; };
         auto down_y = [&](int v) { return area.y0 + ((v - area.y0) / grid) * grid; };
         auto up = [&](int v, int lo, int hi) { return std::min(hi, lo + ((v - lo + grid - 1) / grid) * grid); };
         PixelRect snapped[kMaxLightsPerDraw];
-        std::vector<int> xs{area.x0, area.x1}, ys{area.y0, area.y1};
+        xs.assign({area.x0, area.x1});
+        ys.assign({area.y0, area.y1});
         for (int i = 0; i < count; ++i) {
             PixelRect r = reach[i].cut(area);
             if (!r.empty()) r = {down(r.x0), down_y(r.y0), up(r.x1, area.x0, area.x1), up(r.y1, area.y0, area.y1)};
@@ -255,9 +265,9 @@ std::vector<LitRegion> split_by_lights(const PixelRect& area, const PixelRect* r
         ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
         out.clear();
         // Runs of cells with the same lights along each band, then runs of bands joined upwards.
-        std::vector<LitRegion> open;
+        open.clear();
         for (std::size_t yi = 0; yi + 1 < ys.size(); ++yi) {
-            std::vector<LitRegion> band;
+            band.clear();
             for (std::size_t xi = 0; xi + 1 < xs.size(); ++xi) {
                 PixelRect cell{xs[xi], ys[yi], xs[xi + 1], ys[yi + 1]};
                 unsigned m = 0;
@@ -268,7 +278,7 @@ std::vector<LitRegion> split_by_lights(const PixelRect& area, const PixelRect* r
                 else
                     band.push_back({cell, m});
             }
-            std::vector<LitRegion> next;
+            next.clear();
             for (LitRegion& b : band) {
                 auto same = std::find_if(open.begin(), open.end(), [&](const LitRegion& o) {
                     return o.lights == b.lights && o.rect.x0 == b.rect.x0 && o.rect.x1 == b.rect.x1 && o.rect.y1 == b.rect.y0;
@@ -282,7 +292,7 @@ std::vector<LitRegion> split_by_lights(const PixelRect& area, const PixelRect* r
                 }
             }
             out.insert(out.end(), open.begin(), open.end());
-            open = std::move(next);
+            std::swap(open, next);
         }
         out.insert(out.end(), open.begin(), open.end());
         if (static_cast<int>(out.size()) <= most) break;
@@ -290,8 +300,18 @@ std::vector<LitRegion> split_by_lights(const PixelRect& area, const PixelRect* r
     if (static_cast<int>(out.size()) > most) out.clear();
     // Worth it only when some pixels drop a light.
     if (out.size() == 1 && out[0].lights == all) out.clear();
-    return out;
 }
+
+// The screen's blood over point p of the screen (0..1 across): how much of its colour covers it,
+// most at the edges. Shared by the post pass and the screen-wide picture the tint is folded into.
+const char* kBloodGLSL = R"(
+const vec3 BLOOD_COLOR = vec3(0.35, 0.0, 0.02);
+float blood_cover(vec2 p, float amount) {
+    float r = length((p - 0.5) * vec2(1.0, 0.8)) * 1.6;
+    float edge = smoothstep(0.85 - 0.75 * amount, 1.1, r);
+    return clamp(max(edge * amount * 1.1, 0.25 * amount), 0.0, 0.92);
+}
+)";
 
 // Shared by particles (world positions), flares and the UI (pixel positions).
 const char* kQuadVS = R"(
@@ -314,7 +334,9 @@ void main() {
 )";
 
 // Variant switches: the colour is TEXTURED (times the texture), GLYPH (its alpha times the
-// texture's red) or DOT (a soft round dot), else plain; FILL (a radial fill cuts it), FOG, ADDITIVE.
+// texture's red) or DOT (a soft round dot), else plain; FILL (a radial fill cuts it), FOG, ADDITIVE;
+// TINT lays the screen's blood under it, the two as one premultiplied colour (blend ONE,
+// ONE_MINUS_SRC_ALPHA): the same as the tint blended first and the picture over it.
 const char* kQuadFS = R"(
 in vec3 v_world;
 in vec2 v_uv;
@@ -328,6 +350,8 @@ uniform int u_fill_clockwise;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 uniform vec3 u_camera_pos;
+uniform float u_blood;
+uniform vec2 u_target;       // the size of the target drawn into, in pixels
 out vec4 o_color;
 
 #if FILL
@@ -389,6 +413,10 @@ void main() {
     c.rgb = mix(u_fog_color, c.rgb, f);
 #endif
 #endif
+#if TINT
+    float t = blood_cover(gl_FragCoord.xy / u_target, u_blood) * (1.0 - c.a);
+    c = vec4(c.rgb * c.a + BLOOD_COLOR * t, c.a + t);
+#endif
     o_color = c;
 }
 )";
@@ -416,16 +444,13 @@ void main() {
     c = mix(c, second, 0.5 * u_double);
 #endif
 #if BLOOD
-    float r = length((v_uv - 0.5) * vec2(1.0, 0.8)) * 1.6;
-    float edge = smoothstep(0.85 - 0.75 * u_blood, 1.1, r);
-    float a = clamp(max(edge * u_blood * 1.1, 0.25 * u_blood), 0.0, 0.92);
-    c = mix(c, vec3(0.35, 0.0, 0.02), a);
+    c = mix(c, BLOOD_COLOR, blood_cover(v_uv, u_blood));
 #endif
     o_color = vec4(c, 1.0);
 }
 )";
 
-const char* const kQuadSwitches[] = {"TEXTURED", "GLYPH", "DOT", "FILL", "FOG", "ADDITIVE"};
+const char* const kQuadSwitches[] = {"TEXTURED", "GLYPH", "DOT", "FILL", "FOG", "ADDITIVE", "TINT"};
 enum QuadSwitch : unsigned {
     kQuadTextured = 1u << 0,
     kQuadGlyph = 1u << 1,
@@ -433,7 +458,10 @@ enum QuadSwitch : unsigned {
     kQuadFill = 1u << 3,
     kQuadFog = 1u << 4,
     kQuadAdditive = 1u << 5,
+    kQuadTint = 1u << 6,
 };
+const std::string kQuadFSWithBlood = std::string(kBloodGLSL) + kQuadFS;
+const std::string kPostFSWithBlood = std::string(kBloodGLSL) + kPostFS;
 
 const char* const kPostSwitches[] = {"DOUBLE", "BLOOD"};
 enum PostSwitch : unsigned { kDouble = 1u << 0, kBlood = 1u << 1 };
@@ -607,8 +635,17 @@ private:
     };
 
     void ensure_scene_target(int w, int h);
-    // The size of the 3D image of a frame and whether it is drawn straight into the target.
-    void scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const;
+    // How a frame's 3D image is drawn: its size, whether straight into the target, how many of the
+    // UI's first items are drawn into it (screen-wide pictures, see screen_overlays) and whether
+    // the screen's blood is laid with the first of them instead of by the post pass.
+    struct SceneLayout {
+        int w = 1, h = 1;
+        bool scaled = false;  // smaller than the target
+        bool direct = false;
+        std::size_t overlays = 0;
+        bool tint = false;
+    };
+    SceneLayout scene_layout(const FrameData& f) const;
     MeshGL& mesh(const Mesh& m);
     GLuint texture(const Texture* t);
     const AlphaMap& alpha_map(const Texture& t);
@@ -621,8 +658,10 @@ private:
     // The UI from item `first` on; the text before it only puts its glyphs in the atlas, as drawing
     // it would have.
     void draw_ui(const FrameData& f, std::size_t first);
-    // Into the target, or into a target of target_w x target_h pixels over the whole screen.
-    void draw_image(const UISystem::DrawItem& item, const Image& img, int target_w = 0, int target_h = 0);
+    // Into the target, or into a target of target_w x target_h pixels over the whole screen; with
+    // the screen's blood of strength `blood` under it when that is above 0 (drawn whole then).
+    void draw_image(const UISystem::DrawItem& item, const Image& img, int target_w = 0, int target_h = 0,
+                    float blood = 0.0f);
     void draw_text(const UISystem::DrawItem& item, const Text& text, bool glyphs_only = false);
     int ui_cover(const FrameData& f) const;
     // The UI items before the returned index are images over the whole screen and items that draw
@@ -639,14 +678,17 @@ private:
     bool light_reach(const FrameData& f, const DrawMesh& d, const glm::mat4& vp, const PixelRect& view,
                      PixelRect& area, PixelRect* reach);
     // The regions a draw is cut into by its lights' reach, at most as many as pay for drawing its
-    // triangles again; empty when it is drawn whole.
-    std::vector<LitRegion> lit_regions(const FrameData& f, const DrawMesh& d, const glm::mat4& vp,
-                                       const PixelRect& view);
+    // triangles again, into `out`; empty when it is drawn whole.
+    void lit_regions(const FrameData& f, const DrawMesh& d, const glm::mat4& vp, const PixelRect& view,
+                     std::vector<LitRegion>& out);
     enum class QuadLook { textured, glyph, dot };
     // Picks the quad variant for a colour look, a radial fill (0: none) and fog (null: none) and
     // sets its uniforms; false when it does not build.
+    // `blood` > 0 lays the screen's blood of that strength under it (TINT), over a target of
+    // `target` pixels.
     bool use_quad(const glm::mat4& m, QuadLook look, GLuint tex, const FrameData* fog = nullptr, bool additive = false,
-                  int fill = 0, float amount = 1.0f, int origin = 0, bool clockwise = true);
+                  int fill = 0, float amount = 1.0f, int origin = 0, bool clockwise = true, float blood = 0.0f,
+                  Vec2 target = Vec2(0.0f));
     void submit(const std::vector<Vertex>& v);
     void push_quad(std::vector<Vertex>& out, const Vec3 corners[4], const Vec2 uv0, const Vec2 uv1, const Color& c,
                    Vec2 local0 = {0, 0}, Vec2 local1 = {1, 1});
@@ -656,8 +698,10 @@ private:
     GLuint target_;
     Variants mesh_variants_{kMeshVS, kMeshFS, {std::begin(kMeshSwitches), std::end(kMeshSwitches)},
                             {{"u_main", 0}, {"u_lightmap", 1}}, mesh_light_defines};
-    Variants quad_variants_{kQuadVS, kQuadFS, {std::begin(kQuadSwitches), std::end(kQuadSwitches)}, {{"u_tex", 0}}};
-    Variants post_variants_{kPostVS, kPostFS, {std::begin(kPostSwitches), std::end(kPostSwitches)}, {{"u_scene", 0}}};
+    Variants quad_variants_{kQuadVS, kQuadFSWithBlood.c_str(), {std::begin(kQuadSwitches), std::end(kQuadSwitches)},
+                            {{"u_tex", 0}}};
+    Variants post_variants_{kPostVS, kPostFSWithBlood.c_str(), {std::begin(kPostSwitches), std::end(kPostSwitches)},
+                            {{"u_scene", 0}}};
     GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
     int scene_w_ = 0, scene_h_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0, empty_vao_ = 0;
@@ -673,6 +717,16 @@ private:
     bool split_ = true;              // draws are cut by their lights' reach (not while readying)
     bool regions_on_ = true;
     std::size_t regions_drawn_ = 0;
+    // A draw cut by its lights' reach: its regions and the parts drawn, kept from draw to draw.
+    struct LightPart {
+        PixelRect rect;
+        Program* program;
+        int lights[kMaxLightsPerDraw];
+        int count;
+    };
+    std::vector<LitRegion> regions_;
+    std::vector<LightPart> parts_;
+    LightCutScratch cut_scratch_;
 };
 
 bool GLBackend::init(std::string* err) {
@@ -886,16 +940,17 @@ bool GLBackend::light_reach(const FrameData& f, const DrawMesh& d, const glm::ma
     return near;
 }
 
-std::vector<LitRegion> GLBackend::lit_regions(const FrameData& f, const DrawMesh& d, const glm::mat4& vp,
-                                              const PixelRect& view) {
+void GLBackend::lit_regions(const FrameData& f, const DrawMesh& d, const glm::mat4& vp, const PixelRect& view,
+                            std::vector<LitRegion>& out) {
+    out.clear();
     PixelRect area, reach[kMaxLightsPerDraw];
-    if (!light_reach(f, d, vp, view, area, reach)) return {};
+    if (!light_reach(f, d, vp, view, area, reach)) return;
     // A small draw costs little either way; a draw's triangles are set up again for each region.
-    if (static_cast<long>(area.x1 - area.x0) * (area.y1 - area.y0) < 64 * 64) return {};
+    if (static_cast<long>(area.x1 - area.x0) * (area.y1 - area.y0) < 64 * 64) return;
     int tris = static_cast<int>(mesh(*d.mesh).count / 3);
     int most = std::min(24, 4096 / std::max(1, tris));
-    if (most < 2) return {};
-    return split_by_lights(area, reach, d.light_count, most);
+    if (most < 2) return;
+    split_by_lights(area, reach, d.light_count, most, out, cut_scratch_);
 }
 
 void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& list, bool see_through) {
@@ -1004,7 +1059,11 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         key = k;
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
         MeshGL& g = mesh(*d.mesh);
-        std::vector<LitRegion> regions = split_ && regions_on_ ? lit_regions(f, d, vp, view) : std::vector<LitRegion>{};
+        std::vector<LitRegion>& regions = regions_;
+        if (split_ && regions_on_)
+            lit_regions(f, d, vp, view, regions);
+        else
+            regions.clear();
         auto draw_whole = [&] {
             use(whole);
             set_draw(d, nm);
@@ -1019,16 +1078,11 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
         // Each region with the lights that reach it, in the draw's order; with all of them where
         // that variant is not built (none is built in play, so a frame never stalls on one), and
         // the draw whole when no region has its own.
-        struct Part {
-            PixelRect rect;
-            Program* program;
-            int lights[kMaxLightsPerDraw];
-            int count;
-        };
-        std::vector<Part> parts;
+        std::vector<LightPart>& parts = parts_;
+        parts.clear();
         bool fewer = false;
         for (const LitRegion& r : regions) {
-            Part part{r.rect.cut(clip), whole, {}, 0};
+            LightPart part{r.rect.cut(clip), whole, {}, 0};
             if (part.rect.empty()) continue;
             for (int i = 0; i < d.light_count; ++i)
                 if (r.lights >> i & 1u) part.lights[part.count++] = d.lights[i];
@@ -1047,7 +1101,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
             continue;
         }
         glEnable(GL_SCISSOR_TEST);
-        for (const Part& part : parts) {
+        for (const LightPart& part : parts) {
             const PixelRect& c = part.rect;
             const int* lights = part.lights;
             const int n = part.count;
@@ -1073,7 +1127,7 @@ void GLBackend::draw_meshes(const FrameData& f, const std::vector<DrawMesh>& lis
 }
 
 bool GLBackend::use_quad(const glm::mat4& m, QuadLook look, GLuint tex, const FrameData* fog, bool additive,
-                         int fill, float amount, int origin, bool clockwise) {
+                         int fill, float amount, int origin, bool clockwise, float blood, Vec2 target) {
     unsigned key = 0;
     if (look == QuadLook::textured && tex != white_) key |= kQuadTextured;
     if (look == QuadLook::glyph) key |= kQuadGlyph;
@@ -1083,6 +1137,7 @@ bool GLBackend::use_quad(const glm::mat4& m, QuadLook look, GLuint tex, const Fr
         key |= kQuadFog;
         if (additive) key |= kQuadAdditive;
     }
+    if (blood > 0.0f) key |= kQuadTint;
     Program* p = quad_variants_.get(key);
     if (!p) return false;
     glUseProgram(p->id);
@@ -1099,6 +1154,10 @@ bool GLBackend::use_quad(const glm::mat4& m, QuadLook look, GLuint tex, const Fr
         glUniform3fv((*p)["u_fog_color"], 1, &fog->fog_color.x);
         glUniform2f((*p)["u_fog_range"], fog->fog_start, fog->fog_end);
         glUniform3fv((*p)["u_camera_pos"], 1, &fog->camera_position.x);
+    }
+    if (blood > 0.0f) {
+        glUniform1f((*p)["u_blood"], blood);
+        glUniform2f((*p)["u_target"], target.x, target.y);
     }
     return true;
 }
@@ -1181,7 +1240,7 @@ void GLBackend::upload_atlas() {
     atlas_.mark_clean();
 }
 
-void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img, int target_w, int target_h) {
+void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img, int target_w, int target_h, float blood) {
     Color col = img.color;
     col.w = item.alpha;
     if (col.w <= 0.0f) return;
@@ -1221,13 +1280,19 @@ void GLBackend::draw_image(const UISystem::DrawItem& item, const Image& img, int
     auto at = [&](float u, float v) { return k[0] + (k[3] - k[0]) * u + (k[1] - k[0]) * v; };
     Vec3 c[4] = {at(l0.x, l0.y), at(l0.x, l1.y), at(l1.x, l1.y), at(l1.x, l0.y)};
     glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_));
+    if (target_w <= 0 || target_h <= 0) target_w = width_, target_h = height_;
     if (!use_quad(ortho, QuadLook::textured, texture(tex.get()), nullptr, false, radial, amount, img.fill_origin,
-                  img.fill_clockwise))
+                  img.fill_clockwise, blood, Vec2(static_cast<float>(target_w), static_cast<float>(target_h))))
         return;
     scratch_.clear();
     push_quad(scratch_, c, l0, l1, col, l0, l1);
-    if (tex && radial == 0)
-        submit_where_seen(scratch_, *tex, c, l0, l1, target_w > 0 ? target_w : width_, target_h > 0 ? target_h : height_);
+    if (blood > 0.0f) {
+        // The tint covers every pixel, the picture's clear texels too.
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        submit(scratch_);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else if (tex && radial == 0)
+        submit_where_seen(scratch_, *tex, c, l0, l1, target_w, target_h);
     else
         submit(scratch_);
 }
@@ -1433,14 +1498,27 @@ std::size_t GLBackend::screen_overlays(const FrameData& f) const {
     return after;
 }
 
-void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) const {
+GLBackend::SceneLayout GLBackend::scene_layout(const FrameData& f) const {
+    SceneLayout l;
     int w = std::max(1, width_), h = std::max(1, height_);
     float s = mathf::clamp(f.resolution_scale, 0.1f, 1.0f);
-    sw = std::max(1, static_cast<int>(std::lround(w * s)));
-    sh = std::max(1, static_cast<int>(std::lround(h * s)));
+    l.w = std::max(1, static_cast<int>(std::lround(w * s)));
+    l.h = std::max(1, static_cast<int>(std::lround(h * s)));
+    l.scaled = l.w != w || l.h != h;
+    // A double image would double the pictures too: they stay above it, drawn with the UI.
+    std::size_t overlays = f.double_vision > 0.0f ? 0 : screen_overlays(f);
+    // The blood's tint lies under the screen-wide pictures: into a smaller 3D image, blended with
+    // the first of them, it leaves the post pass a copy and the pictures drawn at the image's size.
+    // (At full size the post pass's tint and the pictures' clear texels left out cost less than the
+    // first picture blended over every pixel.)
+    l.tint = f.blood > 0.0f && overlays > 0 && l.scaled;
     // With no screen effect at full resolution the post pass would only copy the image: draw the
     // scene straight into the target then, its alpha kept at 1 as the copy would leave it.
-    direct = sw == w && sh == h && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+    l.direct = !l.scaled && f.double_vision <= 0.0f && f.blood <= 0.0f && target_has_depth_;
+    // Straight into the target they are drawn with the UI, and over the post pass's tint when it
+    // lays one; with their own tint or none they go into the image.
+    l.overlays = l.tint || (!l.direct && f.blood <= 0.0f) ? overlays : 0;
+    return l;
 }
 
 // Each variant drawn once where a frame draws it, in the same state, into one pixel that the next
@@ -1448,12 +1526,12 @@ void GLBackend::scene_size(const FrameData& f, int& sw, int& sh, bool& direct) c
 // uploaded on the way.
 void GLBackend::prepare(const FrameData& f) {
     if (!f.has_camera) return;
-    int sw = 0, sh = 0;
-    bool direct = false;
     // As frames without a screen effect draw (effects come and go).
     FrameData plain;
     plain.resolution_scale = f.resolution_scale;
-    scene_size(plain, sw, sh, direct);
+    const SceneLayout layout = scene_layout(plain);
+    const int sw = layout.w, sh = layout.h;
+    const bool direct = layout.direct;
     if (!direct) ensure_scene_target(sw, sh);
     // The driver's code depends on the textures too (their size and mipmaps): one draw for each
     // variant, blend and pair of textures.
@@ -1537,6 +1615,20 @@ void GLBackend::prepare(const FrameData& f) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         for (const auto& item : f.ui)
             if (auto* img = dynamic_cast<const Image*>(item.graphic)) draw_image(item, *img, sw, sh);
+    }
+    // A hurt player's frame lays the blood with the first screen-wide picture into the smaller image.
+    if (std::size_t n = layout.scaled ? screen_overlays(f) : 0; n > 0) {
+        glViewport(0, 0, sw, sh);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic); img && f.ui[i].alpha > 0.0f) {
+                draw_image(f.ui[i], *img, sw, sh, 1.0f);
+                break;
+            }
+    }
+    if (!direct) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_);
         glViewport(0, 0, std::max(1, width_), std::max(1, height_));
         glDisable(GL_BLEND);
@@ -1573,9 +1665,9 @@ void GLBackend::draw(const FrameData& f) {
         glUseProgram(0);
         return;
     }
-    int sw = 0, sh = 0;
-    bool direct = false;
-    scene_size(f, sw, sh, direct);
+    const SceneLayout layout = scene_layout(f);
+    const int sw = layout.w, sh = layout.h;
+    const bool direct = layout.direct;
     if (!direct) ensure_scene_target(sw, sh);
 
     glBindFramebuffer(GL_FRAMEBUFFER, direct ? target_ : scene_fbo_);
@@ -1616,25 +1708,27 @@ void GLBackend::draw(const FrameData& f) {
 
     // Screen-wide images straight over a smaller 3D image (rain on the lens, the blood of a hurt
     // player) are drawn into it, at its size: a pass over every pixel of the screen fewer each.
-    // (Under a screen effect they stay above it, drawn with the UI.)
-    std::size_t ui_first = 0;
-    if (!direct && f.double_vision <= 0.0f && f.blood <= 0.0f) {
-        ui_first = screen_overlays(f);
-        if (ui_first > 0) {
-            glViewport(0, 0, sw, sh);
-            glDisable(GL_DEPTH_TEST);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            for (std::size_t i = 0; i < ui_first; ++i)
-                if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic)) draw_image(f.ui[i], *img, sw, sh);
-        }
+    // The blood's tint, when there is one, goes with the first of them.
+    // (Under a double image they stay above it, drawn with the UI.)
+    const std::size_t ui_first = layout.overlays;
+    if (ui_first > 0) {
+        glViewport(0, 0, sw, sh);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        bool tint = layout.tint;
+        for (std::size_t i = 0; i < ui_first; ++i)
+            if (auto* img = dynamic_cast<const Image*>(f.ui[i].graphic); img && f.ui[i].alpha > 0.0f) {
+                draw_image(f.ui[i], *img, sw, sh, tint ? f.blood : 0.0f);
+                tint = false;
+            }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     if (!direct) {
-        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f ? kBlood : 0u);
+        unsigned key = (f.double_vision > 0.0f ? kDouble : 0u) | (f.blood > 0.0f && !layout.tint ? kBlood : 0u);
         if (Program* p = post_variants_.get(key)) {
             glUseProgram(p->id);
             glUniform1f((*p)["u_double"], f.double_vision);

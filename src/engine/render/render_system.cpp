@@ -460,10 +460,12 @@ bool RenderSystem::screenshot(const std::string& png_path) {
         log::info("screenshot {}: nothing drawn ({} backend)", png_path, backend_->name());
         return false;
     }
-    // Files store the top row first.
+    // Files store the top row first. The window shows no alpha: what blending left in the target's
+    // would show as see-through holes in the file.
     std::vector<std::uint8_t> flipped(rgba.size());
     std::size_t row = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&flipped[(h - 1 - y) * row], &rgba[y * row], row);
+    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
     if (!stbi_write_png(png_path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
         log::warn("screenshot: cannot write {}", png_path);
         return false;
@@ -490,6 +492,7 @@ void RenderSystem::add(Renderer& r) {
     slots_.push_back(c);
     poses_.emplace_back();
     structure_seen_ = 0;  // its flags are read at the next walk
+    listened_stale_ = true;
 }
 
 // Inline: every walk asks it of every renderer.
@@ -568,6 +571,7 @@ void RenderSystem::compact_renderers() {
     slots_.resize(n);
     poses_.resize(n);
     renderer_holes_ = 0;
+    listened_stale_ = true;
 }
 
 void RenderSystem::remove(Renderer& r) {
@@ -1110,8 +1114,87 @@ void RenderSystem::find_outsiders() {
     outsiders_slots_ = slots_.size();
 }
 
+void RenderSystem::read_slot_flags(Slot& s, const Renderer* r) {
+    s.live = r && r->is_active_and_enabled();
+    tree_masks_stale_ = true;
+    if (s.live) {
+        int layer = r->object().layer();
+        s.layer = layer >= 0 && layer < 32 ? layer : 32;
+    }
+}
+
+// Those switched off while seen, told they are out of view (unless they are back on).
+void RenderSystem::tell_leaving() {
+    std::vector<Ref<Renderer>> leaving;
+    leaving.swap(leaving_);
+    for (auto& ref : leaving) {
+        Renderer* r = ref.get();
+        if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
+        r->visible_ = false;
+        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
+            set_visible(static_cast<std::size_t>(r->slot_), false);
+        tell_visibility(r->object(), false);
+    }
+    leaving.clear();
+    if (leaving_.empty()) leaving.swap(leaving_);  // its room kept for the next
+}
+
+// Each listened renderer box by box against every view, as the whole walk would answer it: no
+// tree, no frame camera's hits (no frame is gathered).
+void RenderSystem::update_listened() {
+    if (listened_stale_ || listened_version_ != visibility_listener_version()) {
+        listened_.clear();
+        for (std::size_t i = 0; i < renderers_.size(); ++i)
+            if (Renderer* r = renderers_[i].get(); r && !r->object().visibility_listeners().empty())
+                listened_.push_back(static_cast<std::uint32_t>(i));
+        listened_version_ = visibility_listener_version();
+        listened_stale_ = false;
+    }
+    gather_views();
+    const std::vector<View>& views = views_;
+    tell_leaving();
+    ++walking_;
+    // By index over those listed at the start: renderers added by a handler wait for the next
+    // frame. A handler that changes the structure has the flags of the rest read again.
+    const std::size_t count = renderers_.size();
+    // (The list is only made again at the start of a walk.)
+    const std::vector<std::uint32_t>& listened = listened_;
+    std::uint64_t structure = structure_version();
+    bool reread = structure != structure_seen_;
+    structure_seen_ = structure;
+    for (std::uint32_t i : listened) {
+        if (i >= count) break;
+        Renderer* r = renderers_[i].get();
+        if (!r) continue;
+        Slot& s = slots_[i];
+        if (reread) read_slot_flags(s, r);
+        if (!s.live) continue;
+        bool seen = !views.empty() && sees(i, views, false);
+        if (seen == s.visible) continue;
+        set_visible(i, seen);
+        r->visible_ = seen;
+        tell_visibility(r->object(), seen);
+        if (structure_version() != structure) {
+            structure = structure_version();
+            structure_seen_ = structure;
+            reread = true;
+        }
+    }
+    --walking_;
+}
+
+void RenderSystem::listened_only(bool on) { listened_only_ = on; }
+
 void RenderSystem::update_visibility() {
     ++walks_;
+    if (listened_only_ && skip_frame_data_) {
+        update_listened();
+        walked_listened_ = true;
+        return;
+    }
+    // The others' flags were left as they were: all are read again.
+    if (walked_listened_) structure_seen_ = 0;
+    walked_listened_ = false;
     // No watched member moved, no mesh changed and no renderer was given a mesh since the last
     // walk began, through a walk that neither saw them change nor built the tree anew (new
     // members' poses are read once first): every member's bounds still hold.
@@ -1129,18 +1212,7 @@ void RenderSystem::update_visibility() {
     // Only a frame that is gathered reads the hits; one that skips that but is drawn after all
     // (a handler asked for it) tests its renderers itself.
     bool store_hits = keep_hits && !skip_frame_data_;
-    std::vector<Ref<Renderer>> leaving;
-    leaving.swap(leaving_);
-    for (auto& ref : leaving) {
-        Renderer* r = ref.get();
-        if (!r || !r->visible_ || r->is_active_and_enabled()) continue;
-        r->visible_ = false;
-        if (r->slot_ >= 0 && static_cast<std::size_t>(r->slot_) < slots_.size() && renderers_[r->slot_].get() == r)
-            set_visible(static_cast<std::size_t>(r->slot_), false);
-        tell_visibility(r->object(), false);
-    }
-    leaving.clear();
-    if (leaving_.empty()) leaving.swap(leaving_);  // its room kept for the next
+    tell_leaving();
     // By index over the count at the start: renderers enabled by a handler wait for the next
     // frame, and the list is not closed up while this runs.
     ++walking_;
@@ -1150,15 +1222,7 @@ void RenderSystem::update_visibility() {
     std::uint64_t structure = structure_version();
     bool reread = structure != structure_seen_;
     structure_seen_ = structure;
-    auto read_flags = [&](Slot& s, std::size_t i) {
-        Renderer* r = renderers_[i].get();
-        s.live = r && r->is_active_and_enabled();
-        tree_masks_stale_ = true;
-        if (s.live) {
-            int layer = r->object().layer();
-            s.layer = layer >= 0 && layer < 32 ? layer : 32;
-        }
-    };
+    auto read_flags = [&](Slot& s, std::size_t i) { read_slot_flags(s, renderers_[i].get()); };
     auto tell = [&](std::size_t i, bool seen) {
         Renderer* r = renderers_[i].get();
         set_visible(i, seen);

@@ -77,10 +77,16 @@ public:
     // Headless runs nobody looks at: frames are no longer gathered for the backend (last_frame()
     // stays as it was), only visibility is still worked out and told.
     void skip_frame_data(bool skip = true) { skip_frame_data_ = skip; }
+    // While frames are skipped, work out only the renderers whose objects have a behaviour told
+    // of visibility: they hear the same as before, and is_visible() of the others is no longer
+    // kept (a level's thousands of renderers, of which a handful have anyone listening).
+    void listened_only(bool on = true);
 
 private:
     void simulate_particles();
     void update_visibility();
+    // update_visibility for the listened renderers alone (see listened_only).
+    void update_listened();
     struct View;
     struct Slot;
     bool sees(std::size_t i, const std::vector<View>& views, bool keep_hits);
@@ -98,6 +104,13 @@ private:
     std::unique_ptr<RenderBackend> backend_;
     bool gl_ = false;
     bool skip_frame_data_ = false;
+    bool listened_only_ = false;
+    // The slots whose renderers' objects have visibility listeners, made again once a renderer
+    // or such a behaviour is added.
+    std::vector<std::uint32_t> listened_;
+    std::uint64_t listened_version_ = 0;
+    bool listened_stale_ = true;
+    bool walked_listened_ = false;  // the last walk was update_listened
     int width_ = 0, height_ = 0;
     FrameData frame_;
     std::uint64_t ui_version_ = ~std::uint64_t{0};
@@ -155,6 +168,9 @@ private:
         s.transform->watch_settled(false, Transform::settled_render);
     }
     void set_visible(std::size_t i, bool seen);
+    // Whether it is on, and its layer (32 when out of range), read into its slot.
+    void read_slot_flags(Slot& s, const Renderer* r);
+    void tell_leaving();
     void find_turning(const std::array<std::uint8_t, 33>& layer_views);
     // The local pose a root renderer's bounds were made from: written back unchanged, they hold.
     struct Pose {

@@ -5,7 +5,9 @@
 #include "level_geometry.h"
 #include "support/world_fixture.h"
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace engine;
 
@@ -298,4 +300,54 @@ TEST_F(NavAgentTest, DisablingDropsThePath) {
     a.object().set_active(true);
     EXPECT_TRUE(a.is_on_navmesh());
     EXPECT_TRUE(a.set_destination({6, 0, 6}));
+}
+
+// A chaser standing still, asked the same destination every frame, keeps the same path; a cost
+// changed or the mesh built again gives it the path of the mesh as it is now.
+TEST_F(NavAgentTest, TheSameDestinationAskedAgainFromTheSamePlaceFollowsTheMeshAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::function<bool()> change;
+    } cases[] = {
+        {"the strip's cost raised",
+         [] {
+             NavMesh::set_area_cost(2, 20.0f);
+             return true;
+         }},
+        {"the mesh built again with a block in the way",
+         [] {
+             test::LevelGeometry g;
+             g.floor(-10, -10, 10, 10).box({-1, 0, -10}, {1, 0.02f, 6}, 2).block(-2, -2, 2, 2);
+             return g.build();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LevelGeometry g;
+        g.floor(-10, -10, 10, 10).box({-1, 0, -10}, {1, 0.02f, 6}, 2);  // the Jump area, cost 2
+        ASSERT_TRUE(g.build());
+        NavMeshAgent& a = agent_at({-5, 0, 0}, c.what);
+        a.set_is_stopped(true);
+        std::vector<Vec3> first;
+        for (int frame = 0; frame < 5; ++frame) {
+            ASSERT_TRUE(a.set_destination({5, 0, 0}));
+            step();
+            ASSERT_TRUE(a.has_path());
+            if (frame == 0) first = a.path_corners();
+            EXPECT_EQ(a.path_corners(), first) << "frame " << frame;
+        }
+        EXPECT_LT(a.remaining_distance(), 10.5f) << "straight over the strip";
+        ASSERT_TRUE(c.change());
+        ASSERT_TRUE(a.set_destination({5, 0, 0}));
+        step();
+        ASSERT_TRUE(a.has_path());
+        EXPECT_GT(a.remaining_distance(), 10.8f) << "round what is in the way now";
+        NavMeshPath fresh;
+        ASSERT_TRUE(NavMesh::calculate_path(a.transform().position(), {5, 0, 0}, NavMesh::all_areas, fresh));
+        ASSERT_EQ(a.path_corners().size(), fresh.corners.size());
+        for (std::size_t i = 0; i < fresh.corners.size(); ++i)
+            EXPECT_LT(vec::distance(a.path_corners()[i], fresh.corners[i]), 0.05f) << "corner " << i;
+        world->destroy(a.object());
+        step();
+    }
 }

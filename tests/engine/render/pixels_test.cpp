@@ -315,6 +315,37 @@ TEST_F(Pixels, ACanvasImageCoversItsRectangle) {
     EXPECT_EQ(p.count_different(61, 46, 99, 74, {0, 255, 0}, 8), 0);
 }
 
+// A screenshot of a frame with half-clear pictures and see-through meshes over it is opaque, as the
+// window shows it, with no see-through holes where they blended.
+TEST_F(Pixels, AScreenshotUnderHalfClearPicturesAndMeshesIsOpaque) {
+    Camera& cam = camera();
+    cam.clear_color = Color(0.2f, 0.2f, 0.2f, 1);
+    RenderSettings::set_ambient_light(Color(1.0f));
+    auto& glass = shape("box", Vec3(-1, 0, 5), Color(0, 0, 1, 0.5f));
+    glass.material().blend = BlendMode::transparent;
+    Object& c = canvas();
+    ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>().color = Color(1, 0, 0, 0.3f);  // screen-wide
+    ui_rect(c, Vec2(30, 0), Vec2(20, 20)).add_component<Image>().color = Color(0, 1, 0, 0.5f);  // x 100..120
+    auto path = std::filesystem::temp_directory_path() / ("opaque_shot_" + std::to_string(::getpid()) + ".png");
+    for (int level : {5, 2, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
+        Quality::set_level(level);
+        frame();
+        ASSERT_TRUE(rs().screenshot(path.string()));
+        Texture::clear_cache();
+        auto shot = Texture::load(path.string());
+        ASSERT_TRUE(shot->loaded());
+        const auto& px = shot->pixels();
+        ASSERT_EQ(px.size(), static_cast<std::size_t>(W) * H * 4);
+        EXPECT_GT(shot->sample(Vec2(110.5f / W, 60.5f / H)).y, 0.4f) << "the square shows";
+        int clear = 0;
+        for (std::size_t i = 3; i < px.size(); i += 4) clear += px[i] != 255;
+        EXPECT_EQ(clear, 0) << "pixels not opaque";
+    }
+    std::filesystem::remove(path);
+    Quality::set_level(5);
+}
+
 // A plain image at full alpha over the whole screen (a fade to black) hides the scene and the UI
 // under it, whatever they drew the frame before; what lies above it still shows.
 TEST_F(Pixels, AFullFadeHidesWhatIsUnderItAndNotWhatIsAbove) {
@@ -399,6 +430,59 @@ TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
         EXPECT_GT(lit[0], 20);
         for (int i = 1; i < 5; ++i) EXPECT_GT(lit[i], 20) << "edge " << i;
     }
+}
+
+// A hurt player's blood under a screen-wide picture that is clear but for a small block (rain on the
+// lens, magnified): the tint lies over every pixel, the clear texels' too, as it does with no
+// picture, at every scale of the 3D image.
+TEST_F(Pixels, TheBloodsTintShowsUnderAMostlyClearPictureAsWithoutIt) {
+    constexpr int N = 64;
+    std::string file = (std::filesystem::temp_directory_path() / ("speck-" + std::to_string(getpid()) + ".tga")).string();
+    {
+        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, N, 0, 32, 0x28};
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                for (int k = 0; k < 4; ++k) tga.push_back(x >= 20 && x < 24 && y >= 36 && y < 40 ? 255 : 0);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    Camera& cam = camera();
+    cam.clear_color = Color(0.5f, 0.5f, 0.5f, 1);
+    auto& blood = cam.object().add_component<ScreenBlood>();
+    Object& c = canvas();
+    auto& speck = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
+    speck.sprite = file;
+    for (int level : {5, 2, 0}) {
+        SCOPED_TRACE(testing::Message() << "quality " << level);
+        Quality::set_level(level);
+        ScreenBlood::set_strength(0.8f);
+        speck.color = Color(1, 1, 1, 0);
+        PixelImage bare = frame();
+        auto corner = bare.at(2, 2);
+        EXPECT_GT(corner[0], corner[1] + 20) << "the tint at the edge";
+        speck.color = Color(1, 1, 1, 0.9f);
+        PixelImage p = frame();
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (x >= 44 && x < 66) continue;  // the block's columns (texels 20-23 of 64 over 160)
+                auto a = bare.at(x, y), b = p.at(x, y);
+                bool off = false;
+                for (int ch = 0; ch < 3; ++ch) off |= std::abs(a[ch] - b[ch]) > 4;
+                if (off && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << b[0] << " " << b[1] << " " << b[2] << " without the picture "
+                                  << a[0] << " " << a[1] << " " << a[2];
+            }
+        EXPECT_EQ(wrong, 0);
+        // The block's middle: texel 22 across, GL row 26 of 64 up (rows read bottom first).
+        EXPECT_GT(brightness(p.at(55, 48)), brightness(bare.at(55, 48)) + 150) << "the block shows";
+    }
+    ScreenBlood::set_strength(0.0f);
+    blood.set_enabled(false);
+    std::filesystem::remove(file);
+    Quality::set_level(5);
 }
 
 // Screen-wide images right over a smaller 3D image (rain, a hurt player's blood) are drawn into it:

@@ -606,3 +606,93 @@ TEST_F(VisibilityTest, EveryWayOfGivingASettledRendererAnotherMeshShowsTheFrameI
                 EXPECT_NE(r.is_visible(), before);
             }
 }
+
+// Headless runs that work out only the renderers someone listens to: in a field of boxes of which
+// one in five has a listener (some of whose handlers move or put on another layer boxes the walk
+// has still to reach, listened or not), every listener is told frame by frame exactly what the
+// whole walk tells it, a listener added later is told from then on, the others are left alone,
+// and once the mode is switched off every box agrees with its bounds again.
+TEST_F(VisibilityTest, OnlyTheListenedRenderersAreWorkedOutAndTheyHearWhatTheWholeWalkTells) {
+    using Frames = std::vector<std::vector<std::pair<int, bool>>>;
+    constexpr int kLate = 371;  // the box given a listener later
+    auto run = [&](bool listened_only, int& late_frame) {
+        fresh_world(true);
+        world->system<RenderSystem>().listened_only(listened_only);
+        Camera& a = make_camera("Main Camera", Vec3(-40, 2, -40), true);
+        a.far_clip = 35.0f;
+        Camera& b = make_camera("Far", Vec3(40, 8, 40), false);
+        b.far_clip = 50.0f;
+        b.culling_mask = LayerMask::of(1);
+        b.culling_mask.bits |= LayerMask::of(2).bits;
+        std::vector<std::pair<int, bool>> log;
+        std::vector<MeshRenderer*> boxes;
+        for (int x = -12; x <= 12; ++x)
+            for (int z = -12; z <= 12; ++z) {
+                int k = static_cast<int>(boxes.size());
+                float fx = static_cast<float>(x), fz = static_cast<float>(z);
+                Vec3 pos(fx * 3.3f + std::sin(fz) * 0.9f, static_cast<float>(k % 5) - 2.0f, fz * 3.1f + std::cos(fx) * 0.7f);
+                Vec3 scale(0.1f + static_cast<float>(k % 7) * 0.45f, 0.2f + static_cast<float>(k % 4) * 1.3f, 0.3f);
+                MeshRenderer& r = make_box("Box" + std::to_string(k), pos, scale, k % 3);
+                if (k % 5 == 0) {
+                    auto& l = r.object().add_component<Logged>();
+                    l.log = &log;
+                    l.index = k;
+                }
+                boxes.push_back(&r);
+            }
+        int meddled = 0;
+        for (std::size_t k = 0; k + 3 < boxes.size(); k += 15) {
+            auto& m = boxes[k]->object().add_component<Meddle>();
+            m.nudged = boxes[k + (k % 2 ? 5 : 2)];
+            m.relayered = boxes[k + 3];
+            m.acted = &meddled;
+        }
+        Frames frames;
+        late_frame = -1;
+        bool late_seen = false;  // by its bounds, last frame
+        for (int frame = 0; frame < 200; ++frame) {
+            float t = static_cast<float>(frame);
+            a.transform().set_position(Vec3(-40.0f + t * 0.5f, 2.0f, -40.0f + t * 0.45f));
+            a.transform().set_euler_angles(Vec3(std::sin(t * 0.07f) * 20.0f, 45.0f + std::sin(t * 0.04f) * 90.0f, 0.0f));
+            b.transform().set_euler_angles(Vec3(10.0f, 225.0f + t * 1.9f, 0.0f));
+            if (frame == 90) b.set_enabled(false);
+            if (frame == 110) b.set_enabled(true);
+            // Given its listener while out of view and unseen the frame before, where the whole
+            // walk has it unseen too.
+            if (late_frame < 0 && frame >= 60 && !late_seen && !expected(*boxes[kLate])) {
+                auto& l = boxes[kLate]->object().add_component<Logged>();
+                l.log = &log;
+                l.index = kLate;
+                late_frame = frame;
+            }
+            if (frame == 150) world->system<RenderSystem>().listened_only(false);
+            log.clear();
+            step();
+            frames.push_back(log);
+            late_seen = expected(*boxes[kLate]);
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                bool listened = k % 5 == 0 || (k == kLate && late_frame >= 0);
+                if (!listened_only || listened || frame >= 150)
+                    EXPECT_EQ(boxes[k]->is_visible(), expected(*boxes[k])) << "box " << k << " frame " << frame;
+                else
+                    EXPECT_FALSE(boxes[k]->is_visible()) << "box " << k << " was worked out, frame " << frame;
+            }
+        }
+        EXPECT_GT(meddled, 10);
+        return frames;
+    };
+    int late_whole = 0, late_listened = 0;
+    const Frames whole = run(false, late_whole);
+    const Frames listened = run(true, late_listened);
+    ASSERT_EQ(late_listened, late_whole);
+    ASSERT_GE(late_whole, 60);
+    ASSERT_EQ(listened.size(), whole.size());
+    std::size_t told = 0, late_told = 0;
+    for (std::size_t f = 0; f < whole.size(); ++f) {
+        ASSERT_EQ(listened[f], whole[f]) << "frame " << f;
+        told += whole[f].size();
+        for (const auto& [k, seen] : whole[f]) late_told += k == kLate;
+    }
+    EXPECT_GT(told, 200u);
+    EXPECT_GT(late_told, 0u);
+}
