@@ -105,7 +105,7 @@ vista_pista = panel("pista-vista", [
 flecha = obj("pista-flecha", components=[
     rect(amin=(0, 0)),
     comp("pointer", canvas="canvas-ayuda", cam="camara", texto="pista-distancia")], children=[
-    obj("pista-flecha-img", active=False, components=[rect(size=(40, 40)), comp("Image", color=[0.3, 0.9, 1, 0.95])]),
+    obj("pista-flecha-img", active=False, components=[rect(size=(40, 40)), comp("Image", color=[0.3, 0.9, 1, 0.95], sprite="hud/arrow")]),
 ])
 mision = obj(MISION, "MisionManage", components=[stretch(), comp(
     "MisionManage", rewardAd={"id": AD, "component": "RewardAd"}, Libreria={"id": "libreria", "component": "libreria"},

@@ -277,9 +277,14 @@ engine::Routine hide::SoundControl() {
 }
 
 void hide::ResetRopero() {
+    // A climb cut short by a death or a revive must not finish later and hide a player standing
+    // elsewhere: the place's own routines end with the reset (the walk along its path among them).
+    stop_all_routines();
+    SoundOn(false);
     enter = true;
     controlador* c = control.get();
     if (c) c->escondido = false;
+    if (cam* k = camera_of(c)) k->forceToLook = false;
     if (botonRopero* b = botComando.get()) b->accion = false;
     if (c && c->pasos) c->pasos->forzarPasos = false;
     if (cam* k = camera_of(c)) k->rotarCuerpo = false;

@@ -489,6 +489,10 @@ Image hud_icon(const std::string& kind) {
             double hook = std::max(ring, std::min(52 - y, x - 58) > 0 ? 1e9 : -1e9);  // open at the lower left
             return std::min({hook, segment(x, y, 72, 60, 64, 72, 6), circle(x, y, 64, 94, 7)});
         }, w, 3);
+    } else if (kind == "arrow") {  // the objective pointer, no plate: it points along +x, the way its turn of 0 means
+        c = Canvas(128, 128);
+        c.fill([](double x, double y) { return uni([=](double a, double b) { return tri(a, b, 120, 64, 64, 20, 64, 108); },
+                                                   [=](double a, double b) { return box(a, b, 38, 64, 30, 13, 3); })(x, y); }, w, 4);
     } else if (kind == "joystick-base") {
         c = Canvas(128, 128);
         c.fill([](double x, double y) { return std::fabs(circle(x, y, 64, 64, 58)) - 4; }, rgb(1, 1, 1, 0.5));
@@ -750,7 +754,7 @@ int make_textures(const std::filesystem::path& out) {
     for (const char* kind : {"candle", "water", "bandage", "axe", "hammer", "knife", "hose", "fuel-can", "horn", "key"})
         put(std::string("icons/") + kind, icon(kind));
     for (const char* kind : {"run", "jump", "crouch", "action", "drop", "pause", "candle", "inventory", "hint",
-                             "joystick-base", "joystick-knob"})
+                             "arrow", "joystick-base", "joystick-knob"})
         put(std::string("hud/") + kind, hud_icon(kind));
     std::cout << "content: " << count << " pictures under " << dir.string() << "\n";
     return ok ? 0 : 1;

@@ -110,12 +110,6 @@ TEXTS = {
                     "A TRILHA DESCE ATÉ UMA CASA", "DER WEG FÜHRT HINUNTER ZU EINEM HAUS",
                     "IL SENTIERO SCENDE VERSO UNA CASA", "LE CHEMIN DESCEND VERS UNE MAISON", "小路通往一座房子",
                     "JALAN SETAPAK MENUJU SEBUAH RUMAH"),
-    "guantera": nine("A CANDLE AND A LIGHTER LIE ON THE CAR'S FRONT SEAT", "UNA VELA Y UN ENCENDEDOR ESTÁN EN EL ASIENTO DEL AUTO",
-                     "НА ПЕРЕДНЕМ СИДЕНЬЕ МАШИНЫ ЛЕЖАТ СВЕЧА И ЗАЖИГАЛКА", "UMA VELA E UM ISQUEIRO ESTÃO NO BANCO DO CARRO",
-                     "AUF DEM VORDERSITZ DES AUTOS LIEGEN EINE KERZE UND EIN FEUERZEUG",
-                     "UNA CANDELA E UN ACCENDINO SONO SUL SEDILE DELL'AUTO",
-                     "UNE BOUGIE ET UN BRIQUET SONT SUR LE SIÈGE AVANT DE LA VOITURE", "车的前座上有一支蜡烛和一个打火机",
-                     "ADA LILIN DAN KOREK API DI KURSI DEPAN MOBIL"),
     "pista-1": nine("TAKE THE CANDLE AND THE LIGHTER FROM THE CAR'S SEAT, THEN FIND A WAY INTO THE HOUSE",
                     "TOMA LA VELA Y EL ENCENDEDOR DEL ASIENTO DEL AUTO Y BUSCA CÓMO ENTRAR EN LA CASA",
                     "ВОЗЬМИ СВЕЧУ И ЗАЖИГАЛКУ С СИДЕНЬЯ МАШИНЫ И НАЙДИ, КАК ПОПАСТЬ В ДОМ",
@@ -161,7 +155,7 @@ VIEW_SPOTS = {"foto": ("punto-vista", 0.135), "nota": ("punto-vista-nota", 0.165
 
 
 def examine_view():
-    """The examined object's controls: the drag area, the close button, the reading text, the magnifier.
+    """The examined object's controls: the drag area, the close button, the reading text.
     CLOSE sits at the bottom middle, away from the pause button and the HUD's corners; the note's text lies
     on the card itself, within what the card covers at 16:9 and at the wider phone screens."""
     def ui(id_, pos, size, components=(), children=(), active=True, amin=(0.5, 0.5)):
@@ -184,9 +178,7 @@ def examine_view():
         # Ink on the card: the card is about 260 by 360 units on the widest screens.
         ui("vista-texto", (0, 0), (220, 300), [text("", 22, (0.12, 0.08, 0.05, 1))], active=False)], active=False)
     view["components"][0]["fields"].update({"anchor_min": [0, 0], "anchor_max": [1, 1]})  # the whole screen
-    # The one dot on the screen: players aim with it, so it sits where the pick-up ray points.
-    lupa = ui("lupa", (0, 0), (14, 14), [comp("Image", color=[0.9, 0.9, 0.6, 0.3])])
-    return [drag, view, lupa]
+    return [drag, view]
 
 
 # ---- the ride ------------------------------------------------------------------------------------------
@@ -199,6 +191,10 @@ def car_model(prefix, color, open_side=0, door_opens=False):
              shape(prefix + "-capo-malla", "meshes/car/bonnet.obj", (0, 0.86, 0.9), color=color)] + car_dressing(prefix)
     for side, key, name, mesh in ((-1, "iz", "BisagraIz", "left"), (1, "de", "BisagraDe", "right")):
         door = shape("%s-puerta-%s" % (prefix, key), "meshes/car/door-%s.obj" % mesh, color=color)
+        if side == open_side:
+            # Solid as drawn: the open door stands out from the body's box, and walking into it would put
+            # the eye inside the panel. Its free end is left open, so the restore's spot beside it is clear.
+            door["components"].append(comp("BoxCollider", size=[0.16, 1.04, 1.06], center=[0.04 * side, 0.82, -0.42]))
         hinge = obj("%s-bisagra-%s" % (prefix, key), name, position=[side * 0.84, 0, 0.4],
                     rotation=[0, -DOOR_OPEN * side if side == open_side else 0, 0], children=[door])
         if door_opens and side < 0:
@@ -389,7 +385,8 @@ def glovebox(prefix, twin, side=-1):
                                    Destruir=True)],
                   children=[obj(prefix + "encendedor-malla", scale=[0.035, 0.016, 0.07], components=[
                       comp("MeshRenderer", mesh="box", material={"color": [0.85, 0.15, 0.1], "emission": [0.35, 0.06, 0.03, 1]})])])
-    return [candle, lighter]
+    # Between the two, where the arrow points once the tutorial is done.
+    return [candle, lighter, marker(prefix + "guia", (x + 0.06 * side, seat + 0.1, z - 0.1))]
 
 
 def parked_car():
@@ -934,13 +931,18 @@ ROUTE = [
 ]
 
 
+# The first mission's hint: where the candle and the lighter are, in the player's language.
+FIRST_MISSION = [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")]
+
+
+
 def scene():
     write_animators()
     start = (world.CAR_START[0] - 0.4, G + 0.1, world.CAR_START[2])
     # The ride and the restore fade the picture in themselves.
     # The first mission's hint says where the candle and the lighter are, in the player's language.
     objs = prefab.objects(1, start=start, yaw=180, fade_out=False, missions=[
-        [show("pista-vista"), call("pista-textos", "Ejecutar", 0, "Textos")], {"texts": INSIDE},
+        FIRST_MISSION, {"texts": INSIDE},
         {"target": "ruta-escalera-arriba"}, way_mission(), house_mission(), window_mission()])
     ids = prefab.index(objs)
     player = ids["player"]
@@ -974,11 +976,12 @@ def scene():
         call("tormenta", "HandleRelampago", True, "rayo"))
     prefab.hud_add(objs, *tutorial_panels())
     prefab.hud_add(objs, *examine_view())
+    prefab.add_aim_mark(objs)
+    prefab.fields(objs, "pista-flecha", "pointer")["target"] = "auto-guia"  # the ride's car; the restore's is "final-guia"  # the examine view hides it while an object is on view (LookObject.lupa)
     prefab.add_texts(objs, prefab.texts(prefab.CLOSE, "vista-cerrar-texto"))
     prefab.hud_add(objs,
                    obj("boton-conducir", active=False, components=[rect((-90, 380), (10, 10), (1, 0))]),
                    message("mensaje-tutorial", TEXTS["tutorial"], 3.0, (0, 120)),
-                   message("mensaje-guantera", TEXTS["guantera"], 4.0, (0, 200)),
                    house_message,
                    message("mensaje-ventana", TEXTS["ventana"], 5.0),  # read while the view turns to the window and back
                    message("mensaje-encendedor", TEXTS["encendedor"], 3.0),
@@ -991,9 +994,12 @@ def scene():
                  "tutorial", jugador="player", botonInventario="boton-inventario", botonClue="boton-pista",
                  botonCrouch="boton-agachar", mensaje="mensaje-tutorial", MenuTutorial=["panel-tutorial-%d" % k for k in range(4)],
                  finishTutorial=[call("aviso-guantera", "Accion", component="Eventos")])]),
-             # Once the tutorial is done: where the candle and the lighter are (they are the next step).
+             # Once the tutorial is done: where the candle and the lighter are (they are the next step),
+             # the first mission's hint as "?" gives it, and the arrow on the seat of the car there is
+             # (the ride's, or the parked one the restore puts in its place, which aims it).
              obj("aviso-guantera", components=[comp("Eventos", eventos=[
-                 {"tiempo": 0.5, "evento": [show("mensaje-guantera")]}])]),
+                 {"tiempo": 0.5, "evento": [call("pista-flecha", "StartTargetPointer", component="pointer")]},
+                 {"tiempo": 3.2, "evento": FIRST_MISSION}])]),  # once "TUTORIAL COMPLETE" has gone
              obj("pista-textos", components=[comp("Textos", textos=[dict(TEXTS["pista-1"], papel=ref("pista-texto", "Text"))])]),
              obj("camara-vista", "CamaraVista", active=False),
              marker("marca-checkpoint", active=False),
@@ -1005,7 +1011,7 @@ def scene():
         "controlCargar", texto="mensaje-regreso", textoToDestroy=[], objToDestroy=["intro", "viaje", "cubo-guia"],
         objToActive=[], jugador="player", **{"auto": "auto"}, AutoDefinitivo="van", AutoFinal="auto-final",
         camaraJugador="camara", camara="camara-inicio", cosas="cosas-viaje", boton="hud", Fade=ref("fade-nivel", "fade"),
-        eventos=[[]], botonInventario="boton-inventario", botonClue="boton-pista", Tutorial=ref("tutorial", "tutorial"),
+        eventos=[[call("pista-flecha", "PointerTarget", {"object": "final-guia"}, "pointer")]], botonInventario="boton-inventario", botonClue="boton-pista", Tutorial=ref("tutorial", "tutorial"),
         Libreria=LIB)])
 
     fields = {"frente": {"isLock": True, "knock": True, "unlock": False, "mensajeLock": "mensaje-lock",

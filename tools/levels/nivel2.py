@@ -91,7 +91,22 @@ MISSIONS = [
                "УХОДИ ЧЕРЕЗ ДАЛЬНИЕ ВОРОТА АМБАРА", "SAIA PELO PORTÃO DO FUNDO DO CELEIRO",
                "GEH DURCH DAS HINTERE TOR DER SCHEUNE", "ESCI DAL CANCELLO IN FONDO AL FIENILE",
                "SORS PAR LE PORTAIL DU FOND DE LA GRANGE", "从谷仓远端的大门离开", "KELUAR LEWAT GERBANG UJUNG LUMBUNG"]},
+    # Back at the back door (a load, a revive, a restart), still outside: in first, then the wardrobe.
+    {"texts": ["GO IN BY THIS BACK DOOR.\nIF THE DOCTOR COMES, HIDE IN\nTHE WARDROBE OF THE ROOM BEHIND IT",
+               "ENTRA POR ESTA PUERTA TRASERA.\nSI VIENE EL DOCTOR, ESCÓNDETE EN\nEL ROPERO DEL CUARTO DE DETRÁS",
+               "ВОЙДИ ЧЕРЕЗ ЭТУ ЗАДНЮЮ ДВЕРЬ.\nЕСЛИ ИДЁТ ДОКТОР, ПРЯЧЬСЯ\nВ ШКАФ В КОМНАТЕ ЗА НЕЙ",
+               "ENTRE POR ESTA PORTA DOS FUNDOS.\nSE O DOUTOR VIER, ESCONDA-SE\nNO ARMÁRIO DO QUARTO ATRÁS DELA",
+               "GEH DURCH DIESE HINTERTÜR HINEIN.\nKOMMT DER DOKTOR, VERSTECK DICH\nIM SCHRANK DES ZIMMERS DAHINTER",
+               "ENTRA DA QUESTA PORTA SUL RETRO.\nSE ARRIVA IL DOTTORE, NASCONDITI\nNELL'ARMADIO DELLA STANZA DIETRO",
+               "ENTRE PAR CETTE PORTE DE DERRIÈRE.\nSI LE DOCTEUR VIENT, CACHE-TOI\nDANS L'ARMOIRE DE LA PIÈCE DERRIÈRE",
+               "从这扇后门进去。\n医生来时，\n躲进门后房间的衣柜",
+               "MASUK LEWAT PINTU BELAKANG INI.\nSAAT DOKTER DATANG, BERSEMBUNYILAH\nDI LEMARI KAMAR DI BALIKNYA"],
+     "target": "puerta-atras-flecha"},
 ]
+
+
+# A death in or at the wardrobe leaves it as the revive finds it: free, the climb in or out undone.
+WARDROBE_FREE = call("ropero", "ResetRopero", component="hide")
 
 
 def player_and_services(story, house, tools_src):
@@ -100,8 +115,8 @@ def player_and_services(story, house, tools_src):
     # From the barn yard on the house's Doctor rests, as the checkpoint's restore leaves it: a revive
     # there sends it home and keeps it hidden.
     out = prefab.objects(2, start=RIDE_START, yaw=180, doctor="doctor", missions=MISSIONS, dead_events=[
-        [], [], [doctor_round_2()],
-        [call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor"), show("doctor", False)]])
+        [], [], [WARDROBE_FREE, *at_the_back_door()],
+        [WARDROBE_FREE, call("doctor", "Reset", {"object": "doctor-inicio-0"}, "Doctor"), show("doctor", False)]])
     ids = index(out)
     player, hud = ids["player"], ids["hud"]
     component(player, "controlador")["fields"]["layerPickUp"] = ["PickUp", "Escondite"]
@@ -282,7 +297,12 @@ def furnishing_objects():
 
 def house_lights():
     # Someone left the lamp by the back door burning: the way in shows across the dark field.
-    out = world.lantern("farol-atras", (world.HOUSE_X[0] - 0.8, G, world.BACK_DOOR["pos"][2] + 1.5), height=2.3, range_=8.0)
+    out = world.lantern("farol-atras", (world.HOUSE_X[0] - 0.8, G, world.BACK_DOOR["pos"][2] + 1.5), height=2.3, range_=11.0)
+    # A bulb over the door itself, so the door reads in the dark, not only the lantern's post.
+    d = world.BACK_DOOR["pos"]
+    out.append(obj("bombilla-puerta-atras", position=[d[0] - 0.6, G + 2.4, d[2]], components=[
+        comp("Light", type="point", color=[1, 0.85, 0.6], range=5.0, intensity=1.6)]))
+    out.append(marker("puerta-atras-flecha", (d[0], G + 1.2, d[2])))
     for k, (x, y, z) in enumerate([(56.5, G + 2.5, 163.0), (59.0, G + 2.5, 169.0), (63.5, G + 2.5, 166.0)]):
         out.append(obj("lampara-casa-%d" % k, position=[x, y, z], components=[
             comp("Light", type="point", color=[1, 0.75, 0.5], range=6, intensity=0.7)] + (
@@ -304,10 +324,9 @@ WARDROBE = (54.4, G, 165.45)       # in the back room, against the wall to the h
 DOCTOR_START = (63.5, G, 161.5)    # the living room's south end
 # Its round: the living room and the back room, by the door between them, past the wardrobe.
 DOCTOR_WAYPOINTS = [(63.5, G, 164.5), (54.2, G, 164.0)]
-# Where its round has taken it when the player comes back at the back door (checkpoint 2, the restore
-# and the revive): the living room's far end, so there is time to get into the wardrobe.
+# Where its round starts when the player steps in at the back door (checkpoint 2, however they came
+# back): the living room's far end, so there is time to get into the wardrobe.
 DOCTOR_AT_CHECKPOINT_2 = (63.5, G, 170.8)
-DOCTOR_STANDS_AT_2 = 10.0          # seconds it stands there before its round goes on
 
 
 def doctor_figure(prefix):
@@ -364,18 +383,28 @@ RESPAWN_3 = (world.BARN_YARD_STAND[0], G, world.BARN_YARD_STAND[2])
 def game_over():
     return [marker("doctor-inicio-0", DOCTOR_START, 0), marker("doctor-inicio-1", (64.5, G + world.STOREY, 161.8), 270),
             marker("doctor-inicio-2", DOCTOR_AT_CHECKPOINT_2, 270),
-            # At the back door (come in from the wreck, loaded or revived) the Doctor stands a while at the
-            # far end of the house before it walks its round, so a player who has just come in has time to
-            # reach the wardrobe; standing, it still sees and chases. A moment after the call, so a restore
-            # at the scene's creation is not undone by the Doctor's own start.
-            delayed("doctor-vuelta-2", [(0.1, [call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
-                                               call("doctor", "StopDoctor1", True, "Doctor")]),
-                                        (DOCTOR_STANDS_AT_2, [call("doctor", "Reset", {"object": "doctor-inicio-2"},
-                                                                   "Doctor")])])]
+            # At the back door (come in from the wreck, loaded, revived or restarted) the Doctor is out of
+            # play until the player steps in; then its round starts from the far end of the house: however
+            # long the player takes to find the door, there is time to reach the wardrobe. A moment after
+            # the call, so a restore at the scene's creation is not undone by the Doctor's own start.
+            delayed("doctor-espera-2", [(0.1, [call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
+                                               show("doctor", False)])]),
+            # Just inside the back door: the round starts, and the hint and its arrow move on to the
+            # wardrobe. Shown again at each arrival.
+            zone("entrada-2", (BACK_ROOM_ENTRY[0], G + 1, BACK_ROOM_ENTRY[1]), (1.4, 2, 2.2), comp(
+                "TriggerInEvent", tagId="Player", evento=[
+                    show("entrada-2", False), call("doctor", "Reset", {"object": "doctor-inicio-2"}, "Doctor"),
+                    mission(2), *prefab.arrow_to("ropero-flecha")]), active=False)]
 
 
-def doctor_round_2():
-    return call("doctor-vuelta-2", "Accion", component="Eventos")
+BACK_ROOM_ENTRY = (world.BACK_DOOR["pos"][0] + 1.1, world.BACK_DOOR["pos"][2])
+
+
+def at_the_back_door():
+    """Every way back to checkpoint 2: the Doctor out of play until the entry, the hint and the arrow on
+    the back door."""
+    return [call("doctor-espera-2", "Accion", component="Eventos"), show("entrada-2"), mission(5),
+            *prefab.arrow_to("puerta-atras-flecha")]
 
 
 def mission(n):
@@ -390,8 +419,7 @@ def checkpoints():
     # Coming in from the wreck, the Doctor's round starts as at the restore and the revive, whatever the
     # walk here took; only once, so stepping out and back does not move it.
     return (prefab.checkpoint(2, (s[0] - 0.6, G + 1, s[2] + 1.1), (1.6, 2, 3.0), respawn=RESPAWN_2, respawn_yaw=90,
-                              events=[mission(2), *prefab.arrow_to("ropero-flecha"),
-                                      doctor_round_2(), show("checkpoint-2", False)])
+                              events=[*at_the_back_door(), show("checkpoint-2", False)])
             + prefab.checkpoint(3, (y[0], G + 1, y[2]), (3, 2, 6), respawn=RESPAWN_3, respawn_yaw=0,
                                 events=[mission(4)]))
 
@@ -409,9 +437,7 @@ def restore():
                   call("sangre-restaurada-3", "Accion", component="Eventos")]
                  + [show(b) for b in OPENING_HIDDEN],
                  [call("control-muerte", "Posicionar", {"object": "respawn-2"}, "ManageDead"),
-                  call("control-muerte", "idReset", 2, "ManageDead"), mission(2),
-                  *prefab.arrow_to("ropero-flecha"),
-                  doctor_round_2(),
+                  call("control-muerte", "idReset", 2, "ManageDead"), *at_the_back_door(),
                   call("sangre-restaurada-2", "Accion", component="Eventos")] + [show(b) for b in OPENING_HIDDEN]])])]
 
 

@@ -106,7 +106,14 @@ MISSIONS = [
     {"texts": ["GET IN THE CAR AND GO!", "¡SUBE AL AUTO Y VETE!", "САДИСЬ В МАШИНУ И УЕЗЖАЙ!", "ENTRE NO CARRO E VÁ!",
                "STEIG INS AUTO UND FAHR LOS!", "SALI IN AUTO E VAI!", "MONTE DANS LA VOITURE ET FILE !", "上车，快走！",
                "MASUK KE MOBIL DAN PERGI!"],
-     "target": "puerta-auto", "name": "auto"}]
+     "target": "puerta-auto", "name": "auto"},
+    # Where the car stopped on the road south (the end screen's EXPLORE MAP): nothing left to do.
+    {"texts": ["YOU GOT AWAY.\nTHE ROAD SOUTH IS CLEAR", "ESCAPASTE.\nEL CAMINO AL SUR ESTÁ DESPEJADO",
+               "ТЫ СБЕЖАЛ.\nДОРОГА НА ЮГ СВОБОДНА", "VOCÊ ESCAPOU.\nA ESTRADA PARA O SUL ESTÁ LIVRE",
+               "DU BIST ENTKOMMEN.\nDIE STRASSE NACH SÜDEN IST FREI", "SEI FUGGITO.\nLA STRADA A SUD È LIBERA",
+               "TU T'ES ÉCHAPPÉ.\nLA ROUTE DU SUD EST LIBRE", "你逃出来了。\n往南的路畅通了",
+               "KAMU BERHASIL KABUR.\nJALAN KE SELATAN SUDAH AMAN"],
+     "name": "libre"}]
 
 
 def mission(name):
@@ -114,13 +121,27 @@ def mission(name):
     return 1 + [m["name"] for m in MISSIONS].index(name)
 
 
+# The mission each checkpoint comes back to: its restore and its revive set that hint and its arrow.
+CHECKPOINT_MISSION = {3: "generador", 4: "bidon", 5: "auto", 6: "libre"}
+ARROW_AT = {"bidon": "bidon"}   # a mission whose arrow the events move on has its first target here
+
+
+def hint_at(n):
+    """Checkpoint n's hint, and its arrow on what it names (none when there is nothing to go to)."""
+    name = CHECKPOINT_MISSION[n]
+    target = next(m for m in MISSIONS if m["name"] == name).get("target") or ARROW_AT.get(name)
+    return [call("misiones", "MisionID", mission(name), "MisionManage")] + (
+        arrow_to(target) if target else [call("pista-flecha", "StopTargetPointer", component="pointer")])
+
+
 def services():
     """The player, HUD and every service the level wires to (ids in prefab.py), with what this level
     adds to them: the carry point of the fuel can, what the DROP button lets go of, the swipe-up prompt."""
     from . import prefab
     # The revive's events by checkpoint: from 5 on the enemies walk in again from their starts.
-    dead = [[] for _ in range(7)]
-    dead[5] = [call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor")]
+    dead = [[call(f"pista-reaparecer-{n}", "Accion", component="Eventos")] if n in CHECKPOINT_MISSION else []
+            for n in range(7)]
+    dead[5].append(call("doctor", "Reset", {"object": "doctor-inicio"}, "Doctor"))
     objs = prefab.objects(LEVEL, start=START, yaw=START_YAW, doctor="doctor", missions=MISSIONS, dead_events=dead)
     ids = index(objs)
     ids["player"]["children"].append(marker("bidon-mano", (-0.14, 0.24, 0.22)))
@@ -392,6 +413,8 @@ GEN_TOP = 1.14
 # What the pick-up ray finds of it: the whole machine and a hand's width round it, so the can's USE and
 # the cord's E work from its front and both ends, wherever on it the player looks.
 GEN_REACH = 0.3
+# The inlet's pour lets the player go 6.4 s after it starts: its view is set back after that.
+POUR_RELEASED = 6.6
 
 
 def generator_target(id_, name, at_, icon_id, icon_at, fields, type_, enabled=True, extra=()):
@@ -423,7 +446,9 @@ def generator():
         generator_target("GeneradorGas", "GeneradorGas", middle, "generador-gas-icono", at(gx - 0.3, gz - 0.4, 1.3),
                          dict(Libreria="libreria", pos="generador-gas-pos", botones=HUD_BUTTONS,
                               icon="generador-gas-icono"), "GeneradorGas", extra=[
+                # The view tips down onto the machine for the pour, and is let go looking at it.
                 comp("Eventos", eventos=[
+                    {"tiempo": 0.0, "evento": [call("poscam", "Rot", {"object": "poscam-verter"}, "PosRot")]},
                     {"tiempo": 0.4, "evento": [show("sonido-gas")]},
                     {"tiempo": 3.4, "evento": [show("sonido-gas", False),
                                                call("GeneradorGas", "Armar", "Untagged", "GeneradorGas"),
@@ -431,7 +456,8 @@ def generator():
                                                call("generador", "set_enabled", True, "BoxCollider"),
                                                call("generador", "Armar", "Interactuar", "generador"),
                                                call("misiones", "MisionID", mission("cuerda"), "MisionManage")]
-                                              + arrow_to("generador")}])]),
+                                              + arrow_to("generador")},
+                    {"tiempo": POUR_RELEASED, "evento": [call("poscam", "Rot", {"object": "poscam-recto"}, "PosRot")]}])]),
         obj("sonido-gas", active=False, position=list(at(gx, gz, 1.0)),
             components=[comp("AudioSource", clip="machines/fuel-pour", loop=True)]),
         generator_target("generador", "Cuerda", middle, "generador-icono", at(gx - 0.35, gz + 0.45, 1.0),
@@ -510,6 +536,7 @@ def car_model(prefix, color):
     return parts
 
 
+DOOR_PITCH = 15    # degrees down the view looks at the car's door from the revive's spot
 DOOR_OPEN = 60      # degrees the driver's door swings out (the left one by a positive yaw)
 BONNET_OPEN = 50    # degrees the bonnet lifts (its front up by a negative pitch)
 CAN_FOLLOW = 1.5   # the carried can closes on the hand in about 1/1.5 s, then stays on it
@@ -553,12 +580,11 @@ def car():
                                      tiempoPos=[0.6], tiempoMirar=[0.5], angulos=[[0, 0, 0]], botones=HUD_BUTTONS,
                                      Libreria="libreria", bidon="bidon", tapa="tanque-tapa", mano="bidon-mano",
                                      empezarIk=[call("poscam", "Rot", {"object": "poscam-verter"}, "PosRot")],
-                                     fin=[call("pista-flecha", "StopTargetPointer", component="pointer"),
-                                          call("poscam", "Rot", {"object": "poscam-recto"}, "PosRot"),
+                                     fin=[call("poscam", "Rot", {"object": "poscam-recto"}, "PosRot"),
                                           show("tanque-icono", False), show("texto-tanque"),
                                           call("revisar-capo", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
                                           call("misiones", "MisionID", mission("capo"), "MisionManage"),
-                                          show("zona-capo")])]),
+                                          show("zona-capo")] + arrow_to("capo"))]),
                 obj("tanque-tapa", position=[0.87, 0.85, -1.4], components=[comp("Animator", controller="outside-parts")],
                     children=[
                         shape("tanque-aro", "sphere", (0, 0, 0), (0.03, 0.2, 0.2), (0.08, 0.08, 0.09)),
@@ -585,9 +611,14 @@ def car():
                                   {"tiempo": 0.5, "evento": [call("auto-capo", "Play", "abierto", "Animator")]},
                                   # The engine is fine: the bonnet is shut again before the drive.
                                   {"tiempo": 2.2, "evento": [call("auto-capo", "Play", "cerrar", "Animator")]},
+                                  # The enemies come: a death from here on revives at the car.
                                   {"tiempo": 2.5, "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy",
                                                                   "Interactuar", "RevisarGasolinera"),
-                                                             show("checkpoint-5"), show("enemigos")]}])]),
+                                                             show("checkpoint-5"), show("enemigos"),
+                                                             call("control-muerte", "Posicionar",
+                                                                  {"object": "reaparecer-5"}, "ManageDead"),
+                                                             call("control-muerte", "idReset", 5, "ManageDead")]
+                                   + arrow_to("puerta-auto")}])]),
                 obj("capo-icono", position=[0, 1.3, 1.6], active=False),
                 obj("auto-capo", position=[0, 0.86, 0.9], components=[comp("Animator", controller="nivel3-capo")],
                     children=[bonnet_hinge]),
@@ -604,7 +635,9 @@ def car():
                         animatorCar=[ref("auto-palanca", "Animator"), ref("auto-llave", "Animator"),
                                      ref("auto-puerta", "Animator")],
                         Sonido=["doors/switch", "doors/switch", "doors/creak-open-1", "doors/close-1"],
-                        comenzar=[show("texto-motor", False)],
+                        # In the car the arrow has nothing left to show.
+                        comenzar=[show("texto-motor", False),
+                                  call("pista-flecha", "StopTargetPointer", component="pointer")],
                         carEvent=[call("enemigos", "SetActive", False)],
                         ikFinal=[call("huida", "Accion", component="Eventos")], **{"auto": "auto"})]),
                 marker("carro-entrar", (-1.6, 0.1, 0.4),
@@ -695,7 +728,8 @@ def checkpoints():
             call("control-muerte", "idReset", n, "ManageDead"), show(f"checkpoint-{n}", False)]), active=False))
     out += [marker("reaparecer-3", START, START_YAW),
             marker("reaparecer-4", at(SX0 - 2.0, world.STATION_DOOR["at"]), 90),
-            marker("reaparecer-5", at(CX - 2.2, CZ + 0.4), 90),
+            # Back from the car, facing its door: a step from its side the view would look across the low roof.
+            marker("reaparecer-5", at(CX - 3.0, CZ + 0.4), 90),
             marker("reaparecer-6", at(ROAD_STOP[0] + 2.6, ROAD_STOP[2] - 1.0), 180)]
     lib = ref("libreria", "libreria")
 
@@ -706,22 +740,24 @@ def checkpoints():
     intro_gone = ["intro", "van-intro", "cosas-intro", "canvas-intro", "fondo-intro", "sonido-intro"]
     # angulos: the camera's yaw (xAngle) and pitch (yAngle).
     records = [
-        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [START_YAW, 0],
-         "evento": [call("misiones", "MisionID", mission("generador"), "MisionManage")] + revive_at(3)},
+        {"pos": "reaparecer-3", "Libreria": lib, "angulos": [START_YAW, 0], "evento": hint_at(3) + revive_at(3)},
         {"objToDestroy": intro_gone + gen_done,
          "objToActive": ["van-nivel", "luces-gasolinera", "sonido-motor", "surtidor-con-luz"],
          "pos": "reaparecer-4", "Libreria": lib, "angulos": [90, 0],
-         "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera"),
-                    call("misiones", "MisionID", mission("bidon"), "MisionManage")] + arrow_to("bidon") + revive_at(4)},
+         "evento": [call("revisar-puertas", "CambiarTagAndDestroy", "Puerta", "RevisarGasolinera")] + hint_at(4)
+         + revive_at(4)},
         {"objToDestroy": ["tanque", "revisar-tanque", "revisar-capo", "revisar-capo-fin", "capo", "surtidor-con-luz",
                           "revisar-surtidor", "revisar-surtidor-lleno", "checkpoint-5", "zona-capo"],
-         "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, 0],
-         "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera"),
-                    call("misiones", "MisionID", mission("auto"), "MisionManage")] + revive_at(5)},
+         "objToActive": ["enemigos"], "pos": "reaparecer-5", "Libreria": lib, "angulos": [90, DOOR_PITCH],
+         "evento": [call("revisar-puerta-auto", "CambiarTagAndDestroy", "Interactuar", "RevisarGasolinera")]
+         + hint_at(5) + revive_at(5)},
         {"objToDestroy": ["enemigos", "puerta-auto", "revisar-puerta-auto", "bidon"],
          "objToActive": [], "pos": "reaparecer-6", "Libreria": lib, "angulos": [180, 0],
-         "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)] + revive_at(6)},
+         "evento": [call("auto-parado", "SetActive", True), call("auto", "SetActive", False)] + hint_at(6)
+         + revive_at(6)},
     ]
+    # A revive clears the hint's arrow after its checkpoint's events: these put it back just after.
+    out += [delayed(f"pista-reaparecer-{n}", [(0.1, hint_at(n))]) for n in sorted(CHECKPOINT_MISSION)]
     out.append(obj("restaurar", "CheckpointRestore", components=[comp("cargarDatos", control=records, id=[3, 4, 5, 6])]))
     # Where the escape ends: the car left on the road, for the end screen's EXPLORE MAP.
     out.append(obj("auto-parado", "AutoParado", position=list(ROAD_STOP), rotation=[0, 180, 0], active=False,

@@ -148,6 +148,7 @@ ICONS = {"agua": "icons/water", "venda": "icons/bandage", "vela": "icons/candle"
          "martillo": "icons/hammer", "cuchillo": "icons/knife", "manguera": "icons/hose", "bocina": "icons/horn",
          "bidon": "icons/fuel-can", "llave": "icons/key"}
 EMPTY_ITEM = "hud/inventory"
+ARROW = "hud/arrow"  # the objective pointer's glyph: it points the way the pointer turns it
 
 NAMES = {
     "agua": ["WATER", "AGUA", "ВОДА", "ÁGUA", "WASSER", "ACQUA", "EAU", "水", "AIR"],
@@ -509,7 +510,7 @@ def _missions_view(missions):
     ], pos=(0, 150), box=(680, 220))
     flecha = obj("pista-flecha", components=[rect(amin=(0, 0)), comp("pointer", canvas="hud", cam="camara",
                                                                       texto="pista-distancia")], children=[
-        obj("pista-flecha-img", active=False, components=[rect(size=(40, 40)), image([0.3, 0.9, 1, 0.95])])])
+        obj("pista-flecha-img", active=False, components=[rect(size=(40, 40)), image([0.3, 0.9, 1, 0.95], sprite=ARROW)])])
     # Child 1 is the hint view, child 2 the arrow.
     return obj("misiones", "MisionManage", components=[stretch(), comp(
         "MisionManage", rewardAd=ref("anuncio", "RewardAd"), Libreria=ref("libreria", "libreria"),

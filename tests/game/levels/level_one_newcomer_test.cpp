@@ -4,7 +4,11 @@
 #include "nivel2_fixture.h"
 
 #include "ads/hints.h"
+#include "player/buttons.h"
 #include "player/controller.h"
+#include "player/pointer.h"
+#include "engine/core/asset_roots.h"
+#include "engine/render/texture.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
@@ -417,3 +421,181 @@ TEST_F(LevelOneByHand, TheArrowIsDrawnUnderThePanels) {
 
 }  // namespace
 
+
+namespace {
+// How near the eye comes to what is drawn: the distance to the nearest drawn box (each mesh's bounds
+// carried by its transform) of the objects `under` (their children too) or whose id starts with it.
+float nearest_drawn(engine::World& w, engine::Vec3 eye, const std::string& under) {
+    float best = 1e9f;
+    for (engine::MeshRenderer* r : w.find_objects_of_type<engine::MeshRenderer>()) {
+        if (!r->is_active_and_enabled() || !r->mesh) continue;
+        bool ours = false;
+        for (engine::Transform* t = &r->transform(); t && !ours; t = t->parent())
+            ours = t->object().scene_id().rfind(under, 0) == 0;
+        if (!ours) continue;
+        const engine::Bounds& b = r->mesh->bounds();
+        const engine::Vec3 local = r->transform().inverse_transform_point(eye);
+        const engine::Vec3 q = glm::clamp(local, b.min, b.max);
+        best = std::min(best, engine::vec::magnitude(r->transform().transform_point(q) - eye));
+    }
+    return best;
+}
+}  // namespace
+
+namespace {
+// Walking into the parked car (its open door too) and into the house's corner and kitchen window, from
+// all round, standing and crouched, looking level and down: the eye never comes nearer to what is
+// drawn than the corners of the camera's near plane, so the view never cuts into a panel or a wall.
+TEST_F(LevelOneByHand, WalkingIntoTheCarOrTheHouseKeepsTheEyeOutOfThem) {
+    beside_the_car();
+    const engine::Camera& c = *get("camara").get_component<engine::Camera>();
+    const float half_h = c.near_clip * std::tan(c.field_of_view * 0.5f / 57.29578f), half_w = half_h * c.aspect();
+    const float near_corner = std::sqrt(c.near_clip * c.near_clip + half_h * half_h + half_w * half_w);
+    struct Case {
+        const char* what;  // the drawn parts: the object and its children, or the ids that start so
+        engine::Vec3 at;   // walked at (flat)
+    };
+    const engine::Vec3 car = get("auto-final").transform().position();
+    const Case cases[] = {{"auto-final", car}, {"casa-", {51.9f, 0.0f, 172.1f}}, {"casa-", {54.5f, 0.0f, 172.1f}}};
+    for (bool crouched : {false, true}) {
+        if (crouched != comp<game::GuiBotones>("player").crouch) key("c"), run_for(0.5f);
+        ASSERT_EQ(comp<game::GuiBotones>("player").crouch, crouched);
+        for (const Case& k : cases)
+            for (int a = 0; a < 360; a += 30) {
+                SCOPED_TRACE(testing::Message() << k.what << " at " << k.at.x << ", " << k.at.z << " from " << a
+                                                << (crouched ? ", crouched" : ""));
+                const engine::Vec3 from = k.at + engine::Vec3(std::sin(a / 57.29578f), 0.0f, std::cos(a / 57.29578f)) * 3.5f;
+                get("player").transform().set_position({from.x, kGround + 0.1f, from.z});
+                step(10);
+                input().key_event("w", true);
+                float nearest = 1e9f;
+                for (int i = 0; i < 200; ++i) {
+                    view().xAngle = std::atan2(k.at.x - at().x, k.at.z - at().z) * 57.29578f + ((i / 30) % 2 ? 30.0f : -30.0f);
+                    view().yAngle = (i / 50) % 2 ? 40.0f : 0.0f;
+                    step(1);
+                    nearest = std::min(nearest, nearest_drawn(*world, get("camara").transform().position(), k.what));
+                }
+                input().key_event("w", false);
+                step(2);
+                EXPECT_GT(nearest, near_corner) << "the near plane cuts into it";
+            }
+    }
+}
+}  // namespace
+
+namespace {
+// The objective arrow as drawn: its picture's weight (the alpha-weighted middle of the sprite, carried
+// onto the screen through the arrow's own corners) lies toward its tip, and the tip points at the
+// objective: down onto one in view, toward one off the screen's edge or behind.
+TEST_F(LevelOneByHand, TheObjectiveArrowPointsAtTheObjective) {
+    beside_the_car();
+    view().yAngle = 0.0f;
+    step(10);
+    engine::Object& img = get("pista-flecha-img");
+    const std::string sprite = img.get_component<engine::Image>()->sprite;
+    ASSERT_FALSE(sprite.empty()) << "the arrow is a plain square";
+    auto tex = engine::Texture::load(engine::generated_assets(), sprite + ".png");
+    ASSERT_TRUE(tex->loaded()) << sprite;
+    // The weight's place in the picture: u across from the left, v up from the bottom.
+    double su = 0, sv = 0, sa = 0;
+    for (int y = 0; y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x) {
+            const double a = tex->pixels()[(std::size_t(y) * tex->width() + x) * 4 + 3] / 255.0;
+            su += a * (x + 0.5) / tex->width(), sv += a * (1.0 - (y + 0.5) / tex->height()), sa += a;
+        }
+    ASSERT_GT(sa, 0.0);
+    const double cu = su / sa, cv = sv / sa;
+
+    const engine::Transform& eye = get("camara").transform();
+    const engine::Vec3 f = eye.forward(), r = eye.right(), u = eye.up(), e = eye.position();
+    struct Case {
+        const char* where;
+        engine::Vec3 at;
+        engine::Vec2 way;  // on the screen, x right and y up
+    };
+    const Case cases[] = {
+        {"ahead, in view", e + f * 10.0f - u * 1.0f, {0.0f, -1.0f}},
+        {"off to the left", e + f * 2.0f - r * 30.0f, {-1.0f, 0.0f}},
+        {"off to the right", e + f * 2.0f + r * 30.0f, {1.0f, 0.0f}},
+        {"high above", e + f * 2.0f + u * 30.0f, {0.0f, 1.0f}},
+        {"low on the left", e + f * 1.0f - r * 20.0f - u * 20.0f, {-0.7071f, -0.7071f}},
+        {"behind, to the right", e - f * 10.0f + r * 6.0f, {1.0f, 0.0f}},
+    };
+    engine::Object& target = get("guia-esquina");
+    auto& arrow = comp<game::pointer>("pista-flecha");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        target.transform().set_position(c.at);
+        arrow.PointerTarget(&target);
+        arrow.StartTargetPointer();
+        step(3);
+        ASSERT_TRUE(img.active_in_hierarchy());
+        const auto q = img.get_component<engine::RectTransform>()->world_corners();  // BL, TL, TR, BR
+        const engine::Vec3 middle = (q[0] + q[2]) * 0.5f;
+        const engine::Vec3 weight = q[0] + (q[3] - q[0]) * float(cu) + (q[1] - q[0]) * float(cv);
+        const engine::Vec2 way = engine::vec::normalized(engine::Vec2(weight.x - middle.x, weight.y - middle.y));
+        EXPECT_GT(engine::vec::dot(way, c.way), std::cos(20.0f / 57.29578f))
+            << "the arrow points (" << way.x << ", " << way.y << ")";
+    }
+}
+}  // namespace
+
+namespace {
+// The tutorial by hand beside the car, after the ride of a new game and after loading checkpoint 1:
+// walk, crouch, the inventory opened and closed. The crouch button shows the crouch it left the player
+// in (brighter than while standing, and than the buttons at rest), through the inventory's block too;
+// and at its end the first mission's hint shows by itself, with the arrow on that car's seat, where the
+// candle and the lighter are.
+TEST_F(LevelOneByHand, TheTutorialsEndShowsTheCrouchAndTheWayToTheSeat) {
+    struct Case {
+        const char* how;
+        int checkpoint;
+        const char* candle;
+        const char* lighter;
+    };
+    for (const Case& c : {Case{"after the ride", 0, "auto-vela", "auto-encendedor"},
+                          Case{"loaded beside the parked car", 1, "final-vela", "final-encendedor"}}) {
+        SCOPED_TRACE(c.how);
+        kv().set_int("concentimiento", 1);
+        kv().set_int("escena", 1);
+        kv().set_int("juego", c.checkpoint);
+        kv().delete_key("tutorial");
+        game::SaveLoad::reset_defaults();
+        ASSERT_TRUE(open("nivel-1"));
+        ASSERT_GE(until([&] { return shown("panel-tutorial-1"); }, 60.0f), 0.0f) << "the walking step";
+        run_for(1.0f);
+        key("w", 1.0f);
+        ASSERT_GE(until([&] { return shown("boton-agachar"); }, 10.0f), 0.0f) << "the crouch step never came";
+        run_for(1.5f);
+        key("c");
+        ASSERT_GE(until([&] { return shown("boton-inventario"); }, 10.0f), 0.0f) << "the inventory step never came";
+        run_for(1.5f);
+        click("boton-inventario");
+        run_for(1.0f);
+        click("boton-inventario");
+        ASSERT_GE(until([&] { return kv().has_key("tutorial"); }, 10.0f), 0.0f) << "the tutorial did not end";
+        // Past "TUTORIAL COMPLETE", which the hint waits for.
+        until([&] { return shown("pista-vista"); }, 8.0f);
+
+        const auto alpha = [&](const char* b) { return get(b).get_component<engine::Image>()->alpha(); };
+        ASSERT_TRUE(comp<game::GuiBotones>("player").crouch) << "the tutorial's crouch";
+        const float crouched = alpha("boton-agachar");
+        EXPECT_GT(crouched, alpha("boton-saltar") + 0.1f) << "the crouch button looks as the others at rest";
+        // The hint and the arrow, with nothing pressed.
+        EXPECT_TRUE(shown("pista-vista")) << "no hint after the tutorial";
+        EXPECT_THAT(text("pista-texto"), testing::HasSubstr("CANDLE"));
+        ASSERT_TRUE(shown("pista-flecha-img")) << "no arrow after the tutorial";
+        engine::Object* target = comp<game::pointer>("pista-flecha").target.get();
+        ASSERT_NE(target, nullptr);
+        for (const char* item : {c.candle, c.lighter})
+            EXPECT_LT(engine::vec::distance(target->transform().position(), get(item).transform().position()), 0.5f)
+                << "the arrow is not on the " << item;
+        click("pista-cerrar");
+
+        key("c");
+        run_for(1.5f);
+        ASSERT_FALSE(comp<game::GuiBotones>("player").crouch);
+        EXPECT_GT(crouched, alpha("boton-agachar") + 0.3f) << "standing and crouched look the same";
+    }
+}
+}  // namespace

@@ -140,8 +140,9 @@ TEST_F(LevelOneWay, TheCandleLastsTheWalkToTheHouseAndTheArrowShowsTheWay) {
             watch();
         }
     };
-    // Round the parked car's tail (its door stands open on this side), then down the track.
-    for (engine::Vec3 p : {engine::Vec3(-17.0f, 0.0f, 367.0f), engine::Vec3(-11.0f, 0.0f, 367.0f)}) {
+    // Out past the end of the open door (solid as it is drawn), round the parked car's tail, then down
+    // the track.
+    for (engine::Vec3 p : {engine::Vec3(-17.3f, 0.0f, 371.0f), engine::Vec3(-17.0f, 0.0f, 367.0f), engine::Vec3(-11.0f, 0.0f, 367.0f)}) {
         input().key_event("w", true);
         float t = until([&] {
             watch();

@@ -5,6 +5,7 @@
 
 #include "ads/hints.h"
 #include "enemies/doctor.h"
+#include "enemies/fatality.h"
 #include "enemies/game_over.h"
 #include "engine/core/random.h"
 #include "engine/input/replay.h"
@@ -36,61 +37,79 @@ std::string up_to_the_back_door(const std::filesystem::path& assets, int seed) {
 }
 
 // However the player comes to the back door (from the wreck on the level's route, by a load of the
-// checkpoint, or revived there), they open it, take a step in and stand. A player who walks on to the
-// wardrobe needs a few seconds: the Doctor must not be on them in that time, whatever its round and the
-// difficulty.
+// checkpoint, revived there, or the level restarted after the revive was refused), and however long
+// they take outside to find the door, they open it, take a step in and stand. A player who walks on to
+// the wardrobe needs a few seconds: the Doctor must not be on them in that time, whatever its round
+// and the difficulty.
 TEST_F(Nivel2, AtTheBackDoorThereIsTimeToHide) {
     constexpr float kStandStill = 12.0f;
-    enum How { from_the_wreck, loaded, revived };
-    for (How how : {from_the_wreck, loaded, revived}) {
-        for (int difficulty : {0, 1, 2}) {
-            for (int seed : {1, 2, 3}) {
-                SCOPED_TRACE(std::string(how == from_the_wreck ? "from the wreck" : how == loaded ? "loaded" : "revived") +
-                             ", difficulty " + std::to_string(difficulty) + ", seed " + std::to_string(seed));
-                world.reset();
-                world = std::make_unique<engine::World>();
-                game::SaveLoad::reset_defaults();
-                kv().set_int("dificultad", difficulty);
-                engine::Random::seed(seed);
-                std::string route;
-                if (how == from_the_wreck) {
-                    ASSERT_TRUE(enter(1));
-                    route = up_to_the_back_door(world->assets(), seed);
-                    ASSERT_FALSE(route.empty());
-                } else {
-                    ASSERT_TRUE(enter(2));
-                    run_for(1.0f);
-                }
-                if (how == revived) {
-                    auto& dead = comp<game::ManageDead>("control-muerte");
-                    ASSERT_EQ(dead.id, 2);
-                    dead.Check();
-                    ASSERT_GE(until([&] { return dead.revividos > 0; }, 10.0f), 0.0f) << "never revived";
-                    run_for(1.0f);
-                }
-                auto script = engine::parse_replay(route + in_by_the_back_door);
-                ASSERT_TRUE(script.ok()) << script.error;
-                auto& replay = world->system<engine::ReplayPlayer>();
-                replay.play(std::move(script));
-                until([&] { return replay.finished() || world->quit_requested(); }, 200.0f);
-                ASSERT_TRUE(replay.finished()) << "the route did not reach the back door";
-                ASSERT_FALSE(world->quit_requested()) << "the replay failed: exit code " << world->exit_code();
-                ASSERT_EQ(game::SaveLoad::juego, 2) << "checkpoint 2 was not reached";
+    enum How { from_the_wreck, loaded, revived, restarted };
+    const char* const names[] = {"from the wreck", "loaded", "revived", "restarted"};
+    for (How how : {from_the_wreck, loaded, revived, restarted}) {
+        for (float outside : {1.0f, 45.0f}) {
+            if (how == from_the_wreck && outside > 1.0f) continue;  // the walk from the wreck takes its own time
+            for (int difficulty : {0, 1, 2}) {
+                for (int seed : {1, 2, 3}) {
+                    SCOPED_TRACE(std::string(names[how]) + ", " + std::to_string(int(outside)) + " s outside, difficulty " +
+                                 std::to_string(difficulty) + ", seed " + std::to_string(seed));
+                    world.reset();
+                    world = std::make_unique<engine::World>();
+                    game::SaveLoad::reset_defaults();
+                    kv().set_int("dificultad", difficulty);
+                    engine::Random::seed(seed);
+                    std::string route;
+                    if (how == from_the_wreck) {
+                        ASSERT_TRUE(enter(1));
+                        route = up_to_the_back_door(world->assets(), seed);
+                        ASSERT_FALSE(route.empty());
+                    } else {
+                        ASSERT_TRUE(enter(2));
+                        run_for(1.0f);
+                    }
+                    if (how == revived) {
+                        auto& dead = comp<game::ManageDead>("control-muerte");
+                        ASSERT_EQ(dead.id, 2);
+                        dead.Check();
+                        ASSERT_GE(until([&] { return dead.revividos > 0; }, 10.0f), 0.0f) << "never revived";
+                        run_for(1.0f);
+                    }
+                    if (how == restarted) {  // the lethal hit, the revive's offer refused
+                        auto* dead = &comp<game::ManageDead>("control-muerte");
+                        comp<game::Kill>("doctor").Killer();
+                        ASSERT_GE(until([&] { return shown("anuncio-panel"); }, 5.0f), 0.0f) << "the revive is not offered";
+                        click("anuncio-cerrar");
+                        ASSERT_GE(until([&] { return dead->reinicios > 0; }, 2.0f), 0.0f) << "no restart";
+                        ASSERT_GE(until([&] {
+                            engine::Object* o = find("control-muerte");
+                            auto* now = o ? o->get_component<game::ManageDead>() : nullptr;
+                            return now && now != dead && now->reinicios == 0;
+                        }, 10.0f), 0.0f) << "the level did not start again";
+                        run_for(1.0f);
+                    }
+                    if (how != from_the_wreck) run_for(outside);
+                    auto script = engine::parse_replay(route + in_by_the_back_door);
+                    ASSERT_TRUE(script.ok()) << script.error;
+                    auto& replay = world->system<engine::ReplayPlayer>();
+                    replay.play(std::move(script));
+                    until([&] { return replay.finished() || world->quit_requested(); }, 200.0f);
+                    ASSERT_TRUE(replay.finished()) << "the route did not reach the back door";
+                    ASSERT_FALSE(world->quit_requested()) << "the replay failed: exit code " << world->exit_code();
+                    ASSERT_EQ(game::SaveLoad::juego, 2) << "checkpoint 2 was not reached";
 
-                auto& doc = comp<game::Doctor>("doctor");
-                const float came_in = damage();
-                bool struck = false, attacking = false;
-                until([&] {
-                    attacking = attacking || doc.running_count("Atacar") > 0;
-                    struck = struck || damage() > came_in + 0.01f;
-                    return struck;
-                }, kStandStill);
-                EXPECT_FALSE(attacking) << "the Doctor was on the player inside the door";
-                EXPECT_FALSE(struck) << "struck within " << kStandStill << " s of coming in";
-                if (how == from_the_wreck) {  // and the hint, asked there, says where to hide
+                    auto& doc = comp<game::Doctor>("doctor");
+                    const float came_in = damage();
+                    bool struck = false, attacking = false;
+                    until([&] {
+                        attacking = attacking || doc.running_count("Atacar") > 0;
+                        struck = struck || damage() > came_in + 0.01f;
+                        return struck;
+                    }, kStandStill);
+                    EXPECT_FALSE(attacking) << "the Doctor was on the player inside the door";
+                    EXPECT_FALSE(struck) << "struck within " << kStandStill << " s of coming in";
+                    // and the hint, asked there, says where to hide
                     comp<game::MisionManage>("misiones").VerPublicidad();
                     step(1);
-                    EXPECT_NE(text("pista-texto").find("WARDROBE"), std::string::npos) << text("pista-texto");
+                    EXPECT_NE(text("pista-texto").find("THIS ROOM'S WARDROBE"), std::string::npos) << text("pista-texto");
                 }
             }
         }
@@ -103,11 +122,17 @@ namespace {
 
 using levels_test::Nivel2;
 
-// The arrow to the wardrobe with the wardrobe at the screen's right edge, at its left edge, and in the
+// Inside the back door, the arrow to the wardrobe with the wardrobe at the screen's right edge, at its left edge, and in the
 // middle: its distance label is wholly on the screen each time.
 TEST_F(Nivel2, TheArrowsDistanceLabelStaysOnTheScreen) {
     ASSERT_TRUE(enter(2));
     run_for(1.5f);
+    auto script = engine::parse_replay(in_by_the_back_door);
+    ASSERT_TRUE(script.ok()) << script.error;
+    auto& replay = world->system<engine::ReplayPlayer>();
+    replay.play(std::move(script));
+    until([&] { return replay.finished(); }, 30.0f);
+    ASSERT_TRUE(replay.finished());
     auto& arrow = comp<game::pointer>("pista-flecha");
     ASSERT_EQ(arrow.target.get(), find("ropero-flecha"));
     engine::Camera* c = get("camara").get_component<engine::Camera>();

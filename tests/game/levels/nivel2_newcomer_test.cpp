@@ -4,6 +4,7 @@
 
 #include "ads/hints.h"
 #include "enemies/doctor.h"
+#include "enemies/game_over.h"
 #include "engine/core/log.h"
 #include "player/pointer.h"
 #include "story/crash_ride.h"
@@ -155,40 +156,70 @@ TEST_F(Nivel2, TheSwipePromptGoesAtTheEscapeAndAtTheMiss) {
     }
 }
 
-// In the dark after the wreck: a lamp burns by the back door, and past it the hint's arrow shows the
-// wardrobe and the hint says to hide there, until the player is in it.
-TEST_F(Nivel2, PastTheBackDoorTheArrowShowsTheWardrobeUntilThePlayerHides) {
-    ASSERT_TRUE(enter(2));
-    run_for(1.0f);
-    // A lamp, not what the player holds, within half its reach of the back door.
-    engine::Vec3 door = get("respawn-2").transform().position(), eye = get("camara").transform().position();
-    bool lit = false;
-    for (engine::Light* l : world->find_objects_of_type<engine::Light>())
-        if (l->is_active_and_enabled() && l->type == engine::LightType::point &&
-            engine::vec::magnitude(l->transform().position() - eye) > 1.0f &&
-            engine::vec::magnitude(l->transform().position() - door) < l->range * 0.5f)
-            lit = true;
-    EXPECT_TRUE(lit) << "the back door lies in the dark";
+// In the dark at the back door: a lamp burns by it, and outside the hint's arrow shows the door and the
+// hint says to go in by it; once in, the arrow shows the wardrobe and the hint says to hide there, until
+// the player is in it. The same whether the player came back by a load or by a revive.
+TEST_F(Nivel2, TheArrowShowsTheBackDoorOutsideAndTheWardrobeInside) {
+    for (bool revived : {false, true}) {
+        SCOPED_TRACE(revived ? "revived" : "loaded");
+        world.reset();
+        world = std::make_unique<engine::World>();
+        ASSERT_TRUE(enter(2));
+        run_for(1.0f);
+        if (revived) {
+            auto& dead = comp<game::ManageDead>("control-muerte");
+            dead.Check();
+            ASSERT_GE(until([&] { return dead.revividos > 0; }, 10.0f), 0.0f) << "never revived";
+            run_for(1.0f);
+        }
+        // A lamp, not what the player holds, within half its reach of the back door.
+        engine::Vec3 door = get("respawn-2").transform().position(), eye = get("camara").transform().position();
+        bool lit = false;
+        for (engine::Light* l : world->find_objects_of_type<engine::Light>())
+            if (l->is_active_and_enabled() && l->type == engine::LightType::point &&
+                engine::vec::magnitude(l->transform().position() - eye) > 1.0f &&
+                engine::vec::magnitude(l->transform().position() - door) < l->range * 0.5f)
+                lit = true;
+        EXPECT_TRUE(lit) << "the back door lies in the dark";
 
-    auto& arrow = comp<game::pointer>("pista-flecha");
-    EXPECT_EQ(arrow.target.get(), find("ropero-flecha")) << "the arrow shows the wardrobe";
-    EXPECT_TRUE(shown("pista-flecha-img"));
-    comp<game::MisionManage>("misiones").VerPublicidad();
-    step(1);
-    EXPECT_THAT(text("pista-texto"), testing::HasSubstr("WARDROBE")) << "the hint says where to hide";
-    click("pista-cerrar");
+        auto& arrow = comp<game::pointer>("pista-flecha");
+        struct Where {
+            const char* name;
+            const char* target;
+            const char* words;
+        };
+        for (Where w : {Where{"outside", "puerta-atras-flecha", "BACK DOOR"}, Where{"inside", "ropero-flecha", "THIS ROOM'S WARDROBE"}}) {
+            SCOPED_TRACE(w.name);
+            if (std::string(w.name) == "inside") {
+                auto script = engine::parse_replay(in_by_the_back_door);
+                ASSERT_TRUE(script.ok()) << script.error;
+                auto& replay = world->system<engine::ReplayPlayer>();
+                replay.play(std::move(script));
+                until([&] { return replay.finished(); }, 30.0f);
+                ASSERT_TRUE(replay.finished());
+            }
+            // The hint asked (a revive clears the arrow until then): its words and its arrow fit the place.
+            comp<game::MisionManage>("misiones").VerPublicidad();
+            step(1);
+            EXPECT_THAT(text("pista-texto"), testing::HasSubstr(w.words));
+            click("pista-cerrar");
+            step(1);
+            EXPECT_EQ(arrow.target.get(), find(w.target)) << "the arrow shows " << w.target;
+            EXPECT_TRUE(shown("pista-flecha-img"));
+        }
 
-    auto script = engine::parse_replay(std::string(in_by_the_back_door) + R"(
+        auto script = engine::parse_replay(R"(
 +0   walk-to ruta-2-4 0.4 10
 +0   look-at ropero-frente 5
 +0   key-down e
 +0.1 key-up e
 )");
-    ASSERT_TRUE(script.ok()) << script.error;
-    world->system<engine::ReplayPlayer>().play(std::move(script));
-    auto& ctl = comp<game::controlador>("player");
-    ASSERT_GE(until([&] { return ctl.escondido; }, 30.0f), 0.0f) << "never got into the wardrobe";
-    EXPECT_FALSE(shown("pista-flecha-img")) << "in the wardrobe the arrow has done its work";
+        ASSERT_TRUE(script.ok()) << script.error;
+        world->system<engine::ReplayPlayer>().play(std::move(script));
+        auto& ctl = comp<game::controlador>("player");
+        ASSERT_GE(until([&] { return ctl.escondido; }, 30.0f), 0.0f) << "never got into the wardrobe";
+        EXPECT_FALSE(shown("pista-flecha-img")) << "in the wardrobe the arrow has done its work";
+    }
 }
 
 // The hint speaks the player's language: the wardrobe's line in English, German and Chinese.

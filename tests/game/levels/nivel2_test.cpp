@@ -78,13 +78,16 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
         EXPECT_EQ(find("checkpoint-2"), nullptr) << "the back door's checkpoint is behind";
         EXPECT_EQ(find("checkpoint-3") == nullptr, c.checkpoint >= 3);
         EXPECT_EQ(find("zona-agarre") == nullptr, c.checkpoint >= 3) << "the grab is behind from the yard on";
-        EXPECT_EQ(shown("doctor"), c.checkpoint == 2) << "the house's Doctor stays home";
+        EXPECT_FALSE(shown("doctor")) << "the house's Doctor stays home (at the back door, until the player is in)";
         EXPECT_EQ(comp<game::ManageDead>("control-muerte").id, c.checkpoint >= 3 ? 3 : 2);
         if (c.checkpoint == 2) {
             // The restore sends the Doctor on its round as the level wakes, before the mesh is built.
             EXPECT_FALSE(engine::log::contains("not on a navigation mesh"));
+            get("player").transform().set_position(get("entrada-2").transform().position() - engine::Vec3(0.0f, 1.0f, 0.0f));
+            step(2);
+            ASSERT_TRUE(shown("doctor")) << "a step in by the back door and the Doctor is in the house";
             const engine::Vec3 from = get("doctor").transform().position();
-            step(60 * 15);  // it stands a while at the far end first
+            step(60 * 15);
             EXPECT_GT(engine::vec::distance(get("doctor").transform().position(), from), 1.0f) << "the Doctor walks its round";
         }
     }
@@ -92,14 +95,15 @@ TEST_F(Nivel2, LoadingACheckpointFromTheMenuStartsAtItsPlaceHurt) {
 
 // The hint button tells the mission of where the story stands: the boards to break once back at the
 // house, the barn once they are broken, the far gate from the barn yard on; a loaded checkpoint
-// starts on its own.
+// starts on its own (at the back door, outside: in by it first).
 TEST_F(Nivel2, TheHintFollowsTheMissionsAsTheStoryMovesOn) {
     struct Case {
         int checkpoint;
         const char* beat;  // what happens after the load
         const char* hint;
     };
-    for (Case c : {Case{2, "", "WHEN THE DOCTOR COMES, HIDE\nIN THIS ROOM'S WARDROBE.\nTHEN FIND SOMETHING TO BREAK THE BOARDS"}, Case{2, "boards", "GET TO THE BARN"},
+    for (Case c : {Case{2, "", "GO IN BY THIS BACK DOOR.\nIF THE DOCTOR COMES, HIDE IN\nTHE WARDROBE OF THE ROOM BEHIND IT"},
+                   Case{2, "in", "WHEN THE DOCTOR COMES, HIDE\nIN THIS ROOM'S WARDROBE.\nTHEN FIND SOMETHING TO BREAK THE BOARDS"}, Case{2, "boards", "GET TO THE BARN"},
                    Case{2, "yard", "LEAVE BY THE BARN'S FAR GATE"}, Case{3, "", "LEAVE BY THE BARN'S FAR GATE"}}) {
         SCOPED_TRACE(std::to_string(c.checkpoint) + " " + c.beat);
         world.reset();
@@ -108,6 +112,10 @@ TEST_F(Nivel2, TheHintFollowsTheMissionsAsTheStoryMovesOn) {
         ASSERT_TRUE(enter(c.checkpoint));
         run_for(2.0f);
         const std::string beat = c.beat;
+        if (beat == "in") {  // a step in through the back door
+            get("player").transform().set_position(get("entrada-2").transform().position() - engine::Vec3(0.0f, 1.0f, 0.0f));
+            run_for(1.0f);
+        }
         if (beat == "boards") comp<game::BreakWood>("madera").eventos[1].invoke();
         if (beat == "yard") {
             get("player").transform().set_position(get("respawn-3").transform().position());
@@ -175,6 +183,8 @@ TEST_F(Nivel2, ARevivalInTheBarnYardLeavesTheHousesDoctorResting) {
         ASSERT_TRUE(enter(loaded ? 3 : 2));
         run_for(2.0f);
         if (!loaded) {
+            get("player").transform().set_position(get("entrada-2").transform().position() - engine::Vec3(0.0f, 1.0f, 0.0f));
+            run_for(1.0f);
             EXPECT_TRUE(shown("doctor"));
             get("player").transform().set_position(get("respawn-3").transform().position());
             run_for(1.0f);

@@ -11,12 +11,14 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/anim/animator.h"
+#include "enemies/game_over.h"
 #include "items/candle.h"
 #include "items/fuel.h"
 #include "items/generator.h"
@@ -120,6 +122,8 @@ protected:
         return t;
     }
     engine::Object* arrow() { return comp<game::pointer>("pista-flecha").target.get(); }
+    // Where the arrow points now, as the player sees it: nothing while it is hidden.
+    engine::Object* arrow_seen() { return shown("pista-flecha-img") ? arrow() : nullptr; }
     // The big fuel can picked up in the station, as a player walks up to it and presses E.
     void take_the_can() {
         stand_at(get("ruta-3-6").transform().position());
@@ -579,6 +583,143 @@ TEST_F(Nivel3Newcomer, TheCarriedCanIsClearOfTheDropButton) {
             << "the can " << describe(can_on_screen) << " is where the player aims";
         EXPECT_FALSE(overlap(can_on_screen, drop)) << "DROP " << describe(drop) << " over the can " << describe(can_on_screen);
     }
+}
+
+// Where the player ends up at the car, on its own feet on the forecourt: after the can is poured into
+// the tank, at checkpoint 5 as loaded, and revived there. The feet are where they are on open ground,
+// the player stands clear of the car's body and the view faces the car from the player's own height.
+TEST_F(Nivel3Newcomer, ThePlayerStandsOnTheGroundBesideTheCar) {
+    auto feet = [&] { return player_at().y; };
+    auto clear_of_car = [&] {
+        const engine::Vec3 p = get("auto").transform().inverse_transform_point(player_at());
+        const float radius = get("player").get_component<engine::CharacterController>()->world_radius();
+        return std::max(std::abs(p.x) - 0.85f, std::abs(p.z) - 2.15f) > radius;
+    };
+    struct Case {
+        const char* when;
+        std::function<void()> get_there;
+    };
+    float ground = 0.0f;
+    auto settle_on_open_ground = [&] {
+        // The same spot on the forecourt, well away from anything: how high the feet are on the ground.
+        const engine::Vec3 car = get("auto").transform().position();
+        stand_at({car.x - 5.0f, car.y + 0.5f, car.z});
+        tick_for(1.0f);
+        ground = feet();
+    };
+    const Case cases[] = {
+        {"after the pour", [&] {
+             enter(4);
+             settle_on_open_ground();
+             take_the_can();
+             fill_the_can();
+             tick_for(3.5f);
+             stand_at(get("tanque-pos").transform().position() + engine::Vec3{0.3f, 0.0f, 0.0f});
+             follow("+0 look-at tanque-tapa 3\n", 10.0f);
+             press_e();
+             ASSERT_TRUE(until([&] { return !find("tanque"); }, 15.0f)) << "never poured";
+         }},
+        {"at checkpoint 5", [&] {
+             enter(5);
+             const engine::Vec3 at = player_at();
+             settle_on_open_ground();
+             stand_at(at);
+         }},
+        {"revived at checkpoint 5", [&] {
+             enter(5);
+             settle_on_open_ground();
+             comp<game::ManageDead>("control-muerte").Check();
+             ASSERT_TRUE(until([&] { return comp<game::ManageDead>("control-muerte").revividos == 1; }, 5.0f));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        c.get_there();
+        if (HasFatalFailure()) return;
+        float highest = feet();
+        for (int i = 0; i < 120; ++i) {
+            tick();
+            highest = std::max(highest, feet());
+        }
+        EXPECT_NEAR(highest, ground, 0.05f) << "the feet are not on the ground";
+        EXPECT_TRUE(get("player").get_component<engine::CharacterController>()->is_grounded());
+        EXPECT_TRUE(clear_of_car()) << "inside the car's body";
+        EXPECT_LT(get("camara").transform().position().y - ground, 1.9f) << "the eye is above a standing player's";
+    }
+}
+
+// The generator's pour watches what it pours into: from the moment the view has steadied until the
+// player is let go, the camera looks down at the machine, and it lets go still looking at it.
+TEST_F(Nivel3Newcomer, TheGeneratorsPourLooksDownAtTheGenerator) {
+    enter(3);
+    skip_the_intro();
+    take_the_small_can();
+    stand_at(get("generador-gas-pos").transform().position() + engine::Vec3{-0.4f, 0.0f, 0.0f});
+    follow("+0 look-at generador-centro 4\n+0 look-at generador-centro 4\n", 10.0f);
+    // Looking straight at it beforehand, then level: the pour must bring the view down by itself.
+    auto& look = comp<game::cam>("camara");
+    follow("+0.2 click-text \"INVENTORY\"\n+0.4 click-text \"FUEL CAN\"\n+0.4 click-text \"USE\"\n", 10.0f);
+    auto& player = comp<game::controlador>("player");
+    ASSERT_TRUE(until([&] { return pose() == 16; }, 6.0f)) << "the pour never started";
+    // How far the view's centre is from the machine, in degrees.
+    auto off_machine = [&] {
+        const engine::Transform& eye = get("camara").transform();
+        const engine::Vec3 to = glm::normalize(get("generador-centro").transform().position() - eye.position());
+        return glm::degrees(std::acos(std::clamp(glm::dot(eye.forward(), to), -1.0f, 1.0f)));
+    };
+    tick_for(1.5f);  // steadied
+    float worst = 0.0f;
+    while (player.haciendo && look.cinematica) {
+        worst = std::max(worst, off_machine());
+        tick();
+    }
+    EXPECT_LT(worst, 20.0f) << "the pour looked away from the generator";
+    ASSERT_TRUE(until([&] { return !player.haciendo && !look.cinematica; }, 3.0f)) << "never let go";
+    tick_for(0.5f);
+    EXPECT_LT(off_machine(), 20.0f) << "let go looking away from it";
+    EXPECT_GT(get("camara").transform().forward().y, -0.9f) << "let go looking at the feet";
+}
+
+// Each checkpoint, loaded and revived at, comes back with its own hint and the arrow on what it
+// names: the generator on arriving, the big can with the power on, the car door once the car is
+// ready, and no arrow where the car stopped on the road south.
+TEST_F(Nivel3Newcomer, EachCheckpointComesBackWithItsHintAndArrow) {
+    struct Case {
+        int checkpoint;
+        const char* hint;
+        const char* arrow;   // nullptr: no arrow
+    };
+    const Case cases[] = {
+        {3, "GENERATOR", "generador-modelo"},
+        {4, "BIG FUEL CAN", "bidon"},
+        {5, "GET IN THE CAR", "puerta-auto"},
+        {6, "YOU GOT AWAY", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("checkpoint " + std::to_string(c.checkpoint));
+        enter(c.checkpoint);
+        if (c.checkpoint == 3) skip_the_intro();
+        engine::Object* expected = c.arrow ? find(c.arrow) : nullptr;
+        if (c.arrow) ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(arrow_seen(), expected) << "loaded";
+        auto& dead = comp<game::ManageDead>("control-muerte");
+        EXPECT_EQ(dead.id, c.checkpoint) << "a revive would not come back here";
+        dead.Check();
+        ASSERT_TRUE(until([&] { return dead.revividos == 1; }, 5.0f)) << "no revive";
+        tick_for(0.5f);
+        EXPECT_EQ(arrow_seen(), expected) << "revived";
+        EXPECT_THAT(hint(), testing::HasSubstr(c.hint));
+        EXPECT_EQ(arrow_seen(), expected) << "after the hint";
+    }
+}
+
+// Getting into the car ends the arrow's job: it does not stay on the door from inside.
+TEST_F(Nivel3Newcomer, TheArrowGoesOnceThePlayerGetsIntoTheCar) {
+    enter(5);
+    ASSERT_EQ(arrow_seen(), find("puerta-auto"));
+    get("puerta-auto").send_message("Interactuar");
+    tick_for(4.0f);
+    EXPECT_EQ(arrow_seen(), nullptr) << "the arrow points at the door from the driver's seat";
 }
 
 }  // namespace

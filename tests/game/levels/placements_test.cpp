@@ -327,6 +327,8 @@ TEST_F(Placements, TheGateCreaksAsThePlayerGoesThroughItEachTimeAfterAWhile) {
 // While the Doctor is in the back room, by the wardrobe, the player hears a heartbeat.
 TEST_F(Placements, TheDoctorByTheWardrobeBringsAHeartbeat) {
     arrive("nivel-2", 2, 2);
+    stand(53.1f, G, 162.5f, 90.0f);  // in by the back door: the Doctor is in the house from here
+    step(3);
     EXPECT_FALSE(shown("latido"));
     engine::Object& doctor = get("doctor");
     const engine::Vec3 away = doctor.transform().position();
