@@ -247,8 +247,13 @@ def door(key, hinge, yaw):
     def side(kind, z, depth, sid):
         return obj(f"{hid}-{sid}", kind, position=[0.45, 1.0, z], scale=[1.0, 2.0, depth],
                    components=[comp("BoxCollider", is_trigger=True), comp(kind, door=leaf)])
+    # The solid leaf first (the one Door1 turns to a trigger as the player walks through), then a deeper
+    # trigger on the leaf itself: the door ray reaches it from a step back on either side, and it takes E
+    # as the leaf does; open, it lies along the doorway's hinge side and stops no one.
     leaf_obj = obj(leaf, "Hoja", tag="Puerta", layer="Puerta", components=[
-        comp("BoxCollider", size=[0.9, 2.05, 0.05], center=[0.45, 1.03, 0]), comp("Door1", **fields)], children=[
+        comp("BoxCollider", size=[0.9, 2.05, 0.05], center=[0.45, 1.03, 0]),
+        comp("BoxCollider", size=[0.9, 2.05, 0.7], center=[0.45, 1.03, 0], is_trigger=True),
+        comp("Door1", **fields)], children=[
         shape(f"{leaf}-malla", "box", (0.45, 1.03, 0), (0.9, 2.05, 0.05), (0.25, 0.35, 0.45), tex="rusty-metal"),
         shape(f"{leaf}-vidrio", "box", (0.45, 1.35, -0.03), (0.6, 0.8, 0.01), (0.5, 0.6, 0.7)),
         marker(f"{hid}-centro", (0.45, 1.45, 0))])
@@ -312,6 +317,11 @@ SWIPE_UP = ["SWIPE UP", "DESLIZA HACIA ARRIBA", "СМАХНИ ВВЕРХ", "DESL
             "SCORRI VERSO L'ALTO", "GLISSE VERS LE HAUT", "向上滑动", "GESER KE ATAS"]
 
 
+# The pump's E target: a trigger reaching half a metre out from its long sides, so the pick-up ray finds
+# it from a stride and a half back (the pump's own box stays what the player walks into).
+PUMP_REACH = {"size": [1.6, 1.7, 1.0], "is_trigger": True}
+
+
 def station():
     out = world.station()
     doors = [door("frente", (SX0, G, world.STATION_DOOR["at"] + 0.45), 90),
@@ -344,7 +354,7 @@ def station():
     # The dead pump's message, and the station door's, both gone with the power.
     out.append(obj("surtidor-sin-luz", "Surtidor", tag="Interactuar", layer="PickUp",
                    position=list(at(world.PUMPS[0][0], world.PUMPS[0][2], 1.0)),
-                   components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
+                   components=[comp("BoxCollider", **PUMP_REACH),
                                comp("gasolinera", texto="texto-sin-luz", thisObj="surtidor-sin-luz")]))
     out.append(obj("aviso-puerta", "AvisoPuerta", tag="Interactuar", layer="PickUp",
                    position=[SX0 - 0.1, G + 1.0, world.STATION_DOOR["at"]],
@@ -353,7 +363,7 @@ def station():
     # With the power: the pump fills the can (reachable only while the can is held).
     out.append(obj("surtidor-con-luz", "SurtidorEncendido", tag="Interactuar", layer="PickUp", active=False,
                    position=list(at(world.PUMPS[0][0], world.PUMPS[0][2], 1.0)),
-                   components=[comp("BoxCollider", size=[0.7, 1.7, 1.0]),
+                   components=[comp("BoxCollider", **PUMP_REACH),
                                comp("gasolinera", texto="texto-lleno", thisObj="surtidor-con-luz",
                                     evento=[call("revisar-tanque", "CambiarTagAndDestroy", "Interactuar",
                                                  "RevisarGasolinera"), show("sonido-surtidor"), show("tanque-icono"),
@@ -504,20 +514,22 @@ def power_on():
             ] + arrow_to("bidon")
 
 
-def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, extra=()):
-    """An inventory item on the ground: Pick, its pick-up component and its hand-reach timeline."""
+def world_item(id_, name, pos, item_id, pickup_type, pickup_fields, color, size, extra=(), reach=None, parts=()):
+    """An inventory item on the ground: Pick, its pick-up component and its hand-reach timeline. `reach`
+    replaces its collider (a wider target), `parts` add meshes beside its own."""
     tl = comp("InteractionObject", duration=1.0, events=[
         {"time": 0.35, "event": [call(id_, "PickUp", component=pickup_type)] + list(extra)},
         {"time": 0.5, "event": [call(id_, "AfterPick", component="Pick")]},
         {"time": 0.7, "event": [call("player", "Reset", component="controlador")]},
         {"time": 0.75, "event": [call(id_, "Destruir", component="Pick")]}])
     return [obj(id_, name, tag="PickUp", layer="PickUp", position=[pos[0], pos[1] + size[1] / 2, pos[2]], components=[
-        comp("BoxCollider", size=[max(size[0], 0.35), max(size[1], 0.35), max(size[2], 0.35)]),
+        reach or comp("BoxCollider", size=[max(size[0], 0.35), max(size[1], 0.35), max(size[2], 0.35)]),
         comp("Pick", camSecundaria="cam-sec", jugador="player", ik="player", idInventario=item_id, limite=0.55,
              layerToChange=0, mensajeObjeto="mensaje-objeto", mensajeInventarioLleno="mensaje-lleno"),
         comp(pickup_type, inventario="inventario", sonido="sonido-juego", **pickup_fields), tl],
         children=[obj(f"{id_}-malla", "Malla", scale=list(size), components=[
-            comp("MeshRenderer", mesh="box", material={"color": list(color), "emission": [c * 0.2 for c in color] + [1]})])])]
+            comp("MeshRenderer", mesh="box", material={"color": list(color), "emission": [c * 0.2 for c in color] + [1]})])]
+        + list(parts))]
 
 
 # ---- the fuel can, the car at the pumps, its tank, bonnet and door ----------------------------------------
@@ -668,8 +680,13 @@ def car():
             show("sonido-motor", False)])]),
     ]
     # The hood's knife: on the counter inside.
+    # The counter stands well below the eye: a trigger over the knife, up to chest height and along the
+    # counter, puts it in the pick-up ray's reach from where a player stands before or beside the counter.
+    # A long bright blade and a dark handle, read against the wood.
     out += world_item("cuchillo", "Cuchillo", at(14.0, 19.3, 0.6), 6, "pick",
-                      {"objeto": "entrada-cuchillo", "objetoImage": "icono-cuchillo"}, (0.75, 0.78, 0.8), (0.04, 0.02, 0.22))
+                      {"objeto": "entrada-cuchillo", "objetoImage": "icono-cuchillo"}, (0.9, 0.92, 0.95), (0.06, 0.012, 0.24),
+                      reach=comp("BoxCollider", size=[1.2, 0.9, 0.8], center=[0, 0.44, 0], is_trigger=True),
+                      parts=[shape("cuchillo-mango", "box", (0, 0.01, -0.17), (0.045, 0.03, 0.12), (0.12, 0.07, 0.04))])
     return out
 
 
