@@ -249,6 +249,39 @@ void BM_FixedStepEnemyAmongZones(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedStepEnemyAmongZones)->Arg(0)->Arg(1)->ArgName("player_walking")->Unit(benchmark::kMicrosecond);
 
+// The player standing in a corridor with its eight sensors pressed against the two walls and the
+// floor, while the enemy walks by: every step sends the trigger test round, and the sensors' box
+// pairs are the same step after step.
+struct StayCounter : Behaviour {
+    int stays = 0;
+    void on_trigger_stay(Collider&) override { ++stays; }
+};
+
+void BM_FixedStepSensorsAgainstWalls(benchmark::State& state) {
+    HouseRig rig;
+    World& w = *rig.world;
+    std::vector<StayCounter*> counters;
+    for (int i = 0; i < rig.player->transform().child_count(); ++i)
+        counters.push_back(&rig.player->transform().child(i)->object().add_component<StayCounter>());
+    for (float side : {-0.75f, 0.75f}) {
+        Object& wall = w.create_object("Wall");
+        wall.transform().set_position(rig.player->transform().position() + Vec3(side, 0, 0));
+        wall.transform().set_euler_angles({0, 3.0f, 0});
+        wall.add_component<BoxCollider>().set_size({0.3f, 3.0f, 6.0f});
+    }
+    w.step(Time::fixed_delta_time);
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += Time::fixed_delta_time;
+        rig.enemy->set_position({14.0f * std::sin(0.2f * t), 0.0f, 14.0f * std::sin(0.13f * t)});
+        w.step(Time::fixed_delta_time);
+    }
+    int stays = 0;
+    for (const StayCounter* c : counters) stays += c->stays;
+    state.counters["stays_per_step"] = benchmark::Counter(stays, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FixedStepSensorsAgainstWalls)->Unit(benchmark::kMicrosecond);
+
 // The capsule standing still, pressed down every move, while a box walks about elsewhere: its casts
 // are the same move after move.
 void BM_CapsuleStandingStill1000(benchmark::State& state) {

@@ -224,6 +224,7 @@ struct BoxMemo {
     btScalar self_margin = 0, other_margin = 0;
     std::uint64_t pass = 0;  // the trigger test that last asked
     bool decided = false, touching = false;
+    bool gjk = false;  // the answer took Bullet's GJK
 };
 
 struct ColliderRecord {
@@ -459,21 +460,6 @@ struct Impl {
     std::vector<Event> events_scratch, stays_scratch, enters_scratch;
     std::vector<Pair> pairs_scratch;
     std::vector<Behaviour*> receivers_scratch;
-    // dynamic_cast<Behaviour*> by the component's own class: the cast moves a pointer by the same
-    // amount for every object of one class (or fails for all of them), found once per class.
-    std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> behaviour_casts;
-    static constexpr std::ptrdiff_t not_behaviour = PTRDIFF_MIN;
-    Behaviour* as_behaviour(Component* c) {
-        const std::type_info* type = &typeid(*c);
-        for (const auto& [t, delta] : behaviour_casts)
-            if (t == type)
-                return delta == not_behaviour ? nullptr
-                                              : reinterpret_cast<Behaviour*>(reinterpret_cast<char*>(c) + delta);
-        auto* b = dynamic_cast<Behaviour*>(c);
-        behaviour_casts.emplace_back(
-            type, b ? reinterpret_cast<char*>(b) - reinterpret_cast<char*>(c) : not_behaviour);
-        return b;
-    }
     // Stand-ins for destroyed colliders, so the surviving side still gets its exit.
     struct Tomb {
         const Collider* source = nullptr;

@@ -941,22 +941,22 @@ void test_still_pair(btCollisionWorld& world, btCollisionObject& trigger, btColl
 
 using TriggerEvent = Impl::TriggerEvent;
 
-// The live behaviours of `o`, as get_components<Behaviour>() lists them, after what `out` holds.
-void behaviours_of(Impl& impl, const Object& o, std::vector<Behaviour*>& out) {
-    for (const auto& c : o.components())
-        if (c->alive())
-            if (Behaviour* b = impl.as_behaviour(c.get())) out.push_back(b);
+// The live behaviours of `o` that take a trigger callback, in component order, after what `out`
+// holds; the others' callbacks do nothing.
+void behaviours_of(const Object& o, std::vector<Behaviour*>& out) {
+    for (Behaviour* b : o.trigger_listeners())
+        if (b->alive()) out.push_back(b);
 }
 
 // `receiver` hears about `other`; `self` is its collider when that still takes part (its body's
 // object hears too). `receivers` is scratch.
-void deliver(Impl& impl, Object* receiver, Collider* self, Collider& other, TriggerEvent e,
+void deliver(Object* receiver, Collider* self, Collider& other, TriggerEvent e,
              std::vector<Behaviour*>& receivers) {
     if (!receiver || !receiver->alive()) return;  // a destroyed side hears nothing
     receivers.clear();
-    behaviours_of(impl, *receiver, receivers);
+    behaviours_of(*receiver, receivers);
     if (Rigidbody* rb = self ? self->attached_rigidbody() : nullptr; rb && &rb->object() != receiver)
-        behaviours_of(impl, rb->object(), receivers);
+        behaviours_of(rb->object(), receivers);
     for (Behaviour* b : receivers) {
         if (!b->alive() || !b->is_active_and_enabled()) continue;
         switch (e) {
@@ -1157,7 +1157,9 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
     const auto& sa = static_cast<const btBoxShape&>(*a.getCollisionShape());
     const auto& sb = static_cast<const btBoxShape&>(*other.getCollisionShape());
     // Everything boxes_touch() reads of the pair: the poses, the core boxes and the margins (the
-    // world's settings it reads never change). Only pairs that took Bullet's GJK are kept.
+    // world's settings it reads never change). A pair of which neither box has moved since it was
+    // last asked (a sensor of a player standing by a wall while the enemy walks) gets the answer
+    // it got then.
     BoxMemo* slot = nullptr;
     for (BoxMemo& m : self.box_memo)
         if (m.other == &other) {
@@ -1176,12 +1178,7 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
     // A pair that took Bullet's GJK at the last test and was found touching most likely still
     // overlaps: the quick test would only be done again for nothing.
     bool gjk = false;
-    bool touching = boxes_touch(dynamics, a, other, decided, &gjk, slot && slot->decided && slot->touching);
-    // A pair told apart by its bounds alone costs less than keeping it.
-    if (!gjk) {
-        if (slot) slot->pass = 0;
-        return touching;
-    }
+    bool touching = boxes_touch(dynamics, a, other, decided, &gjk, slot && slot->gjk && slot->decided && slot->touching);
     if (!slot) slot = &self.box_memo.emplace_back();
     slot->other = &other;
     slot->self_pose = a.getWorldTransform();
@@ -1193,6 +1190,7 @@ bool Impl::touching_boxes(ColliderRecord& self, const btCollisionObject& other, 
     slot->pass = trigger_pass;
     slot->decided = decided;
     slot->touching = touching;
+    slot->gjk = gjk;
     return touching;
 }
 
@@ -1262,8 +1260,8 @@ void Impl::update_triggers() {
 
     // Callbacks may destroy or deactivate anything; what they destroy stays in memory this frame.
     for (const Event& e : events) {
-        deliver(*this, e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind, receivers);
-        deliver(*this, e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind, receivers);
+        deliver(e.a.receiver, e.a.live ? e.a.collider : nullptr, *e.b.collider, e.kind, receivers);
+        deliver(e.b.receiver, e.b.live ? e.b.collider : nullptr, *e.a.collider, e.kind, receivers);
     }
     events_scratch.swap(events);
     stays_scratch.swap(stays);

@@ -128,6 +128,39 @@ TEST_F(TriggerMemoTest, EveryChangeToEitherBoxIsSeenAtTheNextStep) {
     }
 }
 
+// A thin stick whose bounds stay over the trigger's corner while it turns on the spot: the bounds
+// cannot tell the pair apart, the box test must be asked again.
+TEST_F(TriggerMemoTest, AStickTurningWithinTheTriggersBoundsIsSeen) {
+    struct Case {
+        const char* name;
+        float from, to;  // its turn about z, in degrees
+    };
+    const Case cases[] = {{"turned off the corner", 45, -45}, {"turned onto the corner", -45, 45}};
+    for (const Case& c : cases) {
+        world = std::make_unique<World>();
+        log.clear();
+        Rig r = build({0.6f, 0.6f, 0.0f});
+        r.item_box->set_size({1.2f, 0.1f, 0.1f});
+        const Vec3 z(0, 0, 1);
+        r.item->transform().set_rotation(glm::angleAxis(glm::radians(c.from), z));
+        bool was = false, first = false, flipped = false;
+        for (int k = 0; k < 8; ++k) {
+            if (k == 4) r.item->transform().set_rotation(glm::angleAxis(glm::radians(c.to), z));
+            fixed();
+            bool now = touching_now(*r.sensor_box, *r.item_box);
+            if (k == 0) first = now;
+            if (k >= 4 && now != first) flipped = true;
+            std::vector<std::string> want;
+            if (now) want.push_back(was ? "Sensor:stay:Item" : "Sensor:enter:Item");
+            else if (was) want.push_back("Sensor:exit:Item");
+            EXPECT_EQ(log, want) << c.name << ", step " << k;
+            log.clear();
+            was = now;
+        }
+        EXPECT_TRUE(flipped) << c.name;
+    }
+}
+
 // Two trigger boxes riding one car are told apart from their bounds when those are plainly apart,
 // and by the box test otherwise: at every step of a drive that turns the car, what they report must
 // be Bullet's answer for their poses of then.
