@@ -370,7 +370,7 @@ def glovebox(prefix, twin, side=-1):
     one hides its `twin` in the other car model (the ride's car and the parked one)."""
     # On the seat's cushion, by its outer edge, a hand's breadth apart: each takes an aim a hand's width
     # off it from beside the car without the other catching it.
-    x, z, seat, apart = 0.46 * side, 0.02, 0.55, 0.32
+    x, z, seat, apart = 0.46 * side, -0.05, 0.55, 0.32
     candle = pickup(prefix + "vela", "VelaGuantera", (x, seat + 0.09, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
                     extra=[show(twin + "vela", False)], hit=(0.3, 0.3, 0.3))
@@ -381,7 +381,7 @@ def glovebox(prefix, twin, side=-1):
     malla["components"][0]["fields"].update({"mesh": "meshes/props/candle.obj", "material": {
         "color": [0.95, 0.9, 0.78], "emission": [0.3, 0.25, 0.16, 1]}})
     lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, seat + 0.01, z - apart],
-                  components=[comp("BoxCollider", size=[0.3, 0.36, 0.3], center=[0, 0.12, 0]),
+                  components=[comp("BoxCollider", size=[0.3, 0.36, 0.24], center=[0, 0.12, 0]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
                                    Destruir=True)],
