@@ -499,8 +499,9 @@ def ladder_and_window():
         marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
         obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
             position=[LADDER_DROP[0], G + 0.6, 172.3], scale=[0.8, 1.2, 0.3], components=[
-                # The ladder's place glows on the wall: found by candle light, or without one.
-                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={
+                # The ladder's place glows on the wall: found by candle light, or without one. Its target
+                # stands higher than the glow, to above the eye, so a player on it facing the wall finds it.
+                comp("BoxCollider", size=[1, 2.2 / 1.2, 1], center=[0, (2.2 / 1.2 - 1) / 2, 0]), comp("MeshRenderer", mesh="box", material={
                     "color": [1, 0.85, 0.5, 0.3], "emission": [0.7, 0.55, 0.3], "lit": False, "blend": "transparent"}),
                 comp("dropEscalera", Libreria=LIB, PickEscalera=ref("escalera-suelta", "pickEscalera"), jugador="player",
                      escalera="escalera-parada", pos="punto-escalera-pos", sonido="player/pickup",
