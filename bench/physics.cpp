@@ -310,3 +310,21 @@ void BM_CapsuleStandingStill1000(benchmark::State& state) {
 BENCHMARK(BM_CapsuleStandingStill1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Rays in short runs of one layer mask each, as behaviours cast them, over masks that hold no
+// collider: what is left is the query's own upkeep, the lookup of the mask's colliders first.
+void BM_RaycastLayerRuns1000(benchmark::State& state) {
+    Level& l = level();
+    int hits = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < l.rays.size(); ++k) {
+            LayerMask mask(1u << (8 + (k / 4) % 6));
+            hits += Physics::raycast(l.rays[k], hit, 60.0f, mask) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["per_raycast"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RaycastLayerRuns1000)->Unit(benchmark::kMicrosecond);

@@ -368,25 +368,27 @@ def glovebox(prefix, twin, side=-1):
     """What was emptied from the glovebox onto a front seat (side -1 the driver's, +1 the passenger's, on the
     side the player stands, whose door stands open): a candle and the lighter, in the car's frame. Taking
     one hides its `twin` in the other car model (the ride's car and the parked one)."""
-    x, z, seat = 0.46 * side, -0.1, 0.55   # on the seat's cushion, by its outer edge
+    # On the seat's cushion, by its outer edge, a hand's breadth apart: each takes an aim a hand's width
+    # off it from beside the car without the other catching it.
+    x, z, seat, apart = 0.46 * side, -0.05, 0.55, 0.32
     candle = pickup(prefix + "vela", "VelaGuantera", (x, seat + 0.09, z), 3, "PickVela",
                     {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55], (0.06, 0.22, 0.06),
-                    extra=[show(twin + "vela", False)], hit=(0.18, 0.24, 0.18))
+                    extra=[show(twin + "vela", False)], hit=(0.3, 0.3, 0.3))
     # Drawn as the candle it is, a little larger than life so it reads, standing on the seat round the
     # pick-up's middle (where a look aims).
     malla = candle["children"][0]
     malla.update({"scale": [1.5, 1.5, 1.5], "position": [0, -0.09, 0]})
     malla["components"][0]["fields"].update({"mesh": "meshes/props/candle.obj", "material": {
         "color": [0.95, 0.9, 0.78], "emission": [0.3, 0.25, 0.16, 1]}})
-    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x + 0.12 * side, seat + 0.01, z - 0.2],
-                  components=[comp("BoxCollider", size=[0.16, 0.12, 0.16]),
+    lighter = obj(prefix + "encendedor", "Encendedor", tag="Interactuar", layer="PickUp", position=[x, seat + 0.01, z - apart],
+                  components=[comp("BoxCollider", size=[0.3, 0.36, 0.24], center=[0, 0.12, 0]),
                               comp("InteractuarObjeto", thisObj=prefix + "encendedor", texto="mensaje-encendedor",
                                    evento=[[show(prefix + "encendedor-malla", False), show(twin + "encendedor", False)], []],
                                    Destruir=True)],
                   children=[obj(prefix + "encendedor-malla", scale=[0.035, 0.016, 0.07], components=[
                       comp("MeshRenderer", mesh="box", material={"color": [0.85, 0.15, 0.1], "emission": [0.35, 0.06, 0.03, 1]})])])
     # Between the two, where the arrow points once the tutorial is done.
-    return [candle, lighter, marker(prefix + "guia", (x + 0.06 * side, seat + 0.1, z - 0.1))]
+    return [candle, lighter, marker(prefix + "guia", (x, seat + 0.1, z - apart / 2))]
 
 
 def parked_car():
@@ -479,7 +481,7 @@ LADDER_CARRY = (-0.152, 0.58, -0.44)        # its foot behind the left shoulder
 LADDER_CARRY_TILT = 12
 LADDER_LAMP = (49.8, G, 173.9)
 CORNER = (50.6, G, 173.8)                   # the way round the north-west corner, clear of the walls              # off the house's north-west corner, seen from the gate
-PORCH_SPARE = (61.0, G + 0.25, 173.3)       # a crate by the locked front door
+PORCH_SPARE = (61.0, G + 0.25, 173.3)       # crates by the locked front door
 
 
 def ladder_and_window():
@@ -497,8 +499,9 @@ def ladder_and_window():
         marker("mira-escalera", (LADDER[0], G + 1.4, LADDER[2])),
         obj("punto-escalera", "PuntoEscalera", tag="Cajon", layer="Puerta", active=False,
             position=[LADDER_DROP[0], G + 0.6, 172.3], scale=[0.8, 1.2, 0.3], components=[
-                # The ladder's place glows on the wall: found by candle light, or without one.
-                comp("BoxCollider"), comp("MeshRenderer", mesh="box", material={
+                # The ladder's place glows on the wall: found by candle light, or without one. Its target
+                # stands higher than the glow, to above the eye, so a player on it facing the wall finds it.
+                comp("BoxCollider", size=[1, 2.2 / 1.2, 1], center=[0, (2.2 / 1.2 - 1) / 2, 0]), comp("MeshRenderer", mesh="box", material={
                     "color": [1, 0.85, 0.5, 0.3], "emission": [0.7, 0.55, 0.3], "lit": False, "blend": "transparent"}),
                 comp("dropEscalera", Libreria=LIB, PickEscalera=ref("escalera-suelta", "pickEscalera"), jugador="player",
                      escalera="escalera-parada", pos="punto-escalera-pos", sonido="player/pickup",
@@ -651,8 +654,11 @@ def way_to_the_house():
     out += corner_guides()
     # Someone left the porch lamp burning, and a spare candle by the locked door.
     out += world.lantern("farol-porche", (61.6, G, 174.45), height=2.3, range_=7.0)
+    # Two crates stacked, the candle on top at waist height: taken from a step off without stooping.
     out.append(box("caja-vela-porche", PORCH_SPARE, (0.4, 0.5, 0.4), (0.5, 0.4, 0.3), "wood-planks", tscale=(1, 1)))
-    out.append(pickup("vela-porche", "VelaPorche", (PORCH_SPARE[0], G + 0.61, PORCH_SPARE[2]), 3, "PickVela",
+    out.append(box("caja-vela-porche-arriba", (PORCH_SPARE[0], G + 0.7, PORCH_SPARE[2]), (0.36, 0.4, 0.36),
+                   (0.55, 0.45, 0.33), "wood-planks", tscale=(1, 1), rot=(0, 15, 0)))
+    out.append(pickup("vela-porche", "VelaPorche", (PORCH_SPARE[0], G + 1.01, PORCH_SPARE[2]), 3, "PickVela",
                       {"Libreria": LIB, "objeto": "vela", "objetoImage": "icono-vela"}, [1.0, 0.85, 0.55],
                       (0.06, 0.22, 0.06), hit=(0.25, 0.3, 0.25)))
     # A lamp at the house's corner shows the loose ladder from the gate; a candle on the kitchen's sill
@@ -697,6 +703,8 @@ def arrival():
                      collider=False), world.post_collider("porton-poste-%d-col" % k, (x, G, 186.0), 1.4, 0.09)]
     gate.append(box("porton-hoja", (60.6 + 0.08, G + 0.62, 186.0 - 1.45), (0.06, 1.0, 2.9), (0.45, 0.36, 0.28),
                     "wood-planks", rot=(0, 12, 0)))
+    # A lantern by the east gate post lights the open gate and the fence line off to that side.
+    gate += world.lantern("farol-porton", (61.4, G, 186.4))
     return gate + [zone("zona-casa", (59.0, G + 1, 188.0), (4, 2, 2), comp(
         "triggerCasa", jugador="player", posLook="vista-casa", Libreria=LIB, joy=ref("joy-area", "myJoystick"),
         mensaje="mensaje-casa", **{"auto": ["auto-final", "auto"]})),

@@ -399,8 +399,9 @@ def tree(id_, x, z, rnd):
         comp("MeshRenderer", mesh=m, material={"texture": "surfaces/bark", "texture_scale": [1, 2]})])
 
 
-def fence(id_, a, b, gaps=()):
-    """A fence of 2 m sections from a to b (x, z), leaving gaps (distance along, width)."""
+def fence(id_, a, b, gaps=(), pale=False):
+    """A fence of 2 m sections from a to b (x, z), leaving gaps (distance along, width); a `pale` one is of
+    weathered grey wood, which a lamp shows at night."""
     import math
     dx, dz = b[0] - a[0], b[1] - a[1]
     length = math.hypot(dx, dz)
@@ -412,7 +413,9 @@ def fence(id_, a, b, gaps=()):
             out.append(obj("%s-%d" % (id_, k), position=[a[0] + dx * f, GROUND, a[1] + dz * f], rotation=[0, yaw, 0],
                            components=[comp("BoxCollider", size=[2, 1.2, 0.1], center=[0, 0.6, 0]),
                                        comp("MeshRenderer", mesh="meshes/outside/fence.obj",
-                                            material={"texture": "surfaces/wood-planks", "texture_scale": [1, 1]})]))
+                                            material=dict({"texture": "surfaces/wood-planks", "texture_scale": [1, 1]},
+                                                          **({"color": [1.0, 1.0, 0.95], "emission": [0.1, 0.1, 0.09]}
+                                                             if pale else {})))]))
             k += 1
         t += 2.0
     return out
@@ -628,7 +631,7 @@ def station():
 def everything(glass=True):
     """The whole valley (no doors, furniture or lights inside)."""
     return ([moon()] + terrain() + trees() + house(glass) + woodshed() + barn() + station()
-            + fence("cerca-casa", (40.0, 186.0), (78.0, 186.0), gaps=[(19.0, 3.0)]) + track_guides() + edges())
+            + fence("cerca-casa", (40.0, 186.0), (78.0, 186.0), gaps=[(19.0, 3.0)], pale=True) + track_guides() + edges())
 
 
 def off_navigation(objects):

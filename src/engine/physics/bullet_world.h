@@ -541,6 +541,7 @@ struct Impl {
     };
     mutable std::array<RayCandidates, 16> ray_candidates{};
     mutable unsigned ray_candidates_next = 0;
+    mutable unsigned ray_candidates_last = 0;  // the one handed out last
     // Those of a filter of a mask and the trigger switch (its exclude and skip are not read).
     const RayCandidates& candidates(const QueryFilter& f) const;
     ColliderRecord* record_of(const btCollisionObject* o, int child) const;

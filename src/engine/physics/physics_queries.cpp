@@ -748,13 +748,22 @@ bool may_hit(const Impl& impl, const RaySlab& slab, float len, const QueryFilter
 }  // namespace
 
 const Impl::RayCandidates& Impl::candidates(const QueryFilter& f) const {
-    for (RayCandidates& k : ray_candidates)
-        if (k.roster == roster_version && k.structure == structure_version() && k.slots == colliders.size() &&
-            k.mask == f.mask.bits && k.triggers == f.triggers)
-            return k;
-    RayCandidates& c = ray_candidates[ray_candidates_next++ % ray_candidates.size()];
+    // Most queries in a row take the same filter: the list last handed out is tried first.
+    const std::uint64_t structure = structure_version();
+    auto fits = [&](const RayCandidates& k) {
+        return k.roster == roster_version && k.structure == structure && k.slots == colliders.size() &&
+               k.mask == f.mask.bits && k.triggers == f.triggers;
+    };
+    if (fits(ray_candidates[ray_candidates_last])) return ray_candidates[ray_candidates_last];
+    for (std::size_t i = 0; i < ray_candidates.size(); ++i)
+        if (fits(ray_candidates[i])) {
+            ray_candidates_last = static_cast<unsigned>(i);
+            return ray_candidates[i];
+        }
+    ray_candidates_last = ray_candidates_next++ % ray_candidates.size();
+    RayCandidates& c = ray_candidates[ray_candidates_last];
     c.roster = roster_version;
-    c.structure = structure_version();
+    c.structure = structure;
     c.slots = colliders.size();
     c.mask = f.mask.bits;
     c.triggers = f.triggers;

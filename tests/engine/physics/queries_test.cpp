@@ -597,3 +597,42 @@ TEST_F(QueryTest, ACollidersChainIsWatchedComponentByComponent) {
         }
     }
 }
+
+// Rays taking a few layer masks in turn, each asked again and again: whatever joins, leaves or
+// changes layer or trigger flag between two rays of the same mask shows in the very next one,
+// a miss turned into a hit above all (the mask's colliders, once listed, rule out the misses).
+TEST_F(QueryTest, RaysOfTheSameMaskSeeEachChangeOfItsColliders) {
+    auto name = [](int layer) {
+        RaycastHit hit;
+        return Physics::raycast(Vec3(0.0f), {0, 0, 1}, hit, 50.0f, LayerMask::of(layer), QueryTriggers::ignore)
+                   ? hit.name
+                   : std::string();
+    };
+    EXPECT_EQ(name(8), "");
+    Object& far = box("Far", {0, 0, 10}, Vec3(1.0f), 8);
+    EXPECT_EQ(name(8), "Far");
+    EXPECT_EQ(name(9), "");
+    Object& near = box("Near", {0, 0, 5}, Vec3(1.0f), 8);
+    EXPECT_EQ(name(8), "Near");
+    EXPECT_EQ(name(9), "");
+    near.set_layer(9);
+    EXPECT_EQ(name(9), "Near");
+    EXPECT_EQ(name(8), "Far");
+    near.get_component<BoxCollider>()->set_is_trigger(true);
+    EXPECT_EQ(name(9), "");
+    near.get_component<BoxCollider>()->set_is_trigger(false);
+    EXPECT_EQ(name(9), "Near");
+    far.set_active(false);
+    EXPECT_EQ(name(8), "");
+    far.set_active(true);
+    EXPECT_EQ(name(8), "Far");
+    world->destroy(far);
+    step(1);
+    EXPECT_EQ(name(8), "");
+    Object& again = box("Again", {0, 0, 7}, Vec3(1.0f), 8);
+    EXPECT_EQ(name(8), "Again");
+    EXPECT_EQ(name(10), "");
+    again.set_layer(10);
+    EXPECT_EQ(name(10), "Again");
+    EXPECT_EQ(name(8), "");
+}

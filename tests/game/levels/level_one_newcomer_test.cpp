@@ -187,6 +187,34 @@ TEST_F(LevelOneByHand, TheCarriedLadderKeepsTheAimAndTheButtonsClear) {
     }
 }
 
+// Carried up to its glowing place and facing the wall as a player does, close or a step back, looking
+// level or a little down, DROP shows and takes the ladder there: the place is not only found by a look
+// at the ground from two metres back.
+TEST_F(LevelOneByHand, AtItsPlaceFacingTheWallTheLadderCanBeSetDown) {
+    take_the_ladder();
+    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    const engine::Vec3 place = get("punto-escalera").transform().position();
+    struct Stand {
+        float back, side, pitch;  // metres from the wall, along it, and degrees down
+    };
+    const Stand stands[] = {{0.6f, 0.0f, 0.0f}, {0.6f, 0.3f, 0.0f}, {1.0f, -0.3f, 0.0f}, {1.0f, 0.0f, 15.0f},
+                            {1.4f, 0.0f, 0.0f}, {1.4f, 0.3f, 10.0f}};
+    for (const Stand& s : stands) {
+        SCOPED_TRACE("back " + std::to_string(s.back) + " side " + std::to_string(s.side) + " pitch " +
+                     std::to_string(s.pitch));
+        ASSERT_TRUE(walk_toward({place.x + s.side, 0.0f, place.z + 0.15f + s.back}, 0.12f, 10.0f));
+        view().xAngle = 180.0f;  // facing the wall
+        view().yAngle = s.pitch;
+        step(10);
+        EXPECT_TRUE(ctl().cajonDisponible) << "the place is not in reach";
+        EXPECT_TRUE(shown("boton-soltar")) << "no DROP";
+    }
+    click("boton-soltar");
+    run_for(5.0f);
+    EXPECT_TRUE(shown("escalera-parada")) << "DROP did not set the ladder down";
+    EXPECT_FALSE(ctl().cargando);
+}
+
 // Set down in the dark (the candle was put away for the carry), the ladder stands out from the wall
 // behind it by the level's own light and its pale wood, from where the player stands and from a few
 // metres back; nothing stands between, and where it was set down the hand shows on it.

@@ -471,8 +471,9 @@ TEST_F(Nivel3Newcomer, TheHudKeepsOutOfTheIntro) {
 // The intro tells, in the player's language, what a tap there does: it shows SKIP, the button named in
 // the line, and SKIP skips. Tapped with the mouse, as a tap comes in.
 TEST_F(Nivel3Newcomer, TheIntroSaysWhatATapDoes) {
-    auto& in = world->system<engine::InputSystem>();
+    // Each language opens a fresh world: the input is looked up at each tap, not kept from the first.
     auto tap = [&](engine::Vec2 at) {
+        auto& in = world->system<engine::InputSystem>();
         in.mouse_move(at);
         in.mouse_button_event(0, true);
         tick(6);
