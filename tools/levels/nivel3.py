@@ -744,7 +744,7 @@ def checkpoints():
             call("control-muerte", "Posicionar", {"object": f"reaparecer-{n}"}, "ManageDead"),
             call("control-muerte", "idReset", n, "ManageDead"), show(f"checkpoint-{n}", False)]), active=False))
     out += [marker("reaparecer-3", START, START_YAW),
-            marker("reaparecer-4", at(SX0 - 2.0, world.STATION_DOOR["at"]), 90),
+            marker("reaparecer-4", at(SX0 - 1.3, world.STATION_DOOR["at"]), 90),  # in the door's reach
             # Back from the car, facing its door: a step from its side the view would look across the low roof.
             marker("reaparecer-5", at(CX - 3.0, CZ + 0.4), 90),
             marker("reaparecer-6", at(ROAD_STOP[0] + 2.6, ROAD_STOP[2] - 1.0), 180)]

@@ -141,6 +141,15 @@ TEST_F(Nivel3Reach, TheStationDoorsOpenFromAStepBeforeEitherSide) {
     }
 }
 
+// Loaded (or revived) at the station's checkpoint, the player stands where a look at the front door
+// finds it: the hand shows without a step closer.
+TEST_F(Nivel3Reach, TheStationsCheckpointLeavesTheFrontDoorInReach) {
+    enter3(4);
+    const engine::Vec3 middle = get("puerta-frente-centro").transform().position();
+    look_toward({middle.x, 0.0f, middle.z}, true);
+    EXPECT_TRUE(ctl().interactuar) << "no hand at the front door from the checkpoint's place";
+}
+
 // The lit pump fills the big can in the hand from a stride and a half before it, on either of its
 // long sides, aimed at its middle or at its head.
 TEST_F(Nivel3Reach, TheLitPumpFillsTheCanFromAStrideBeforeIt) {
