@@ -50,6 +50,12 @@ bool touching_now(BoxCollider& a, BoxCollider& b) {
 
 class TriggerMemoTest : public test::WorldTest {
 protected:
+    // What the sensor must have heard in a step that took the pair from `was` to `now` touching.
+    static std::vector<std::string> told(bool was, bool now) {
+        if (now) return {was ? "Sensor:stay:Item" : "Sensor:enter:Item"};
+        if (was) return {"Sensor:exit:Item"};
+        return {};
+    }
     // A kinematic car with a 1 m trigger box at its origin, a 30 cm box that stays where it is put,
     // and a walker elsewhere whose every move sends the trigger test round again.
     Rig build(const Vec3& item_at) {
@@ -116,10 +122,7 @@ TEST_F(TriggerMemoTest, EveryChangeToEitherBoxIsSeenAtTheNextStep) {
             bool now = touching_now(*r.sensor_box, *r.item_box);
             if (k >= 4 && now != was) flipped = true;
             if (k == 3) tested = now || c.item_at.x > 0.65f;  // near enough to be tested either way
-            std::vector<std::string> want;
-            if (now) want.push_back(was ? "Sensor:stay:Item" : "Sensor:enter:Item");
-            else if (was) want.push_back("Sensor:exit:Item");
-            EXPECT_EQ(log, want) << c.name << ", step " << k;
+            EXPECT_EQ(log, told(was, now)) << c.name << ", step " << k;
             log.clear();
             was = now;
         }
@@ -150,10 +153,7 @@ TEST_F(TriggerMemoTest, AStickTurningWithinTheTriggersBoundsIsSeen) {
             bool now = touching_now(*r.sensor_box, *r.item_box);
             if (k == 0) first = now;
             if (k >= 4 && now != first) flipped = true;
-            std::vector<std::string> want;
-            if (now) want.push_back(was ? "Sensor:stay:Item" : "Sensor:enter:Item");
-            else if (was) want.push_back("Sensor:exit:Item");
-            EXPECT_EQ(log, want) << c.name << ", step " << k;
+            EXPECT_EQ(log, told(was, now)) << c.name << ", step " << k;
             log.clear();
             was = now;
         }

@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <unistd.h>
 
@@ -32,6 +34,23 @@ using namespace engine;
 namespace {
 
 constexpr int W = 160, H = 120;
+
+// An uncompressed 32-bit TGA, top row first, in the temp folder: `bgra(x, y)` gives each texel.
+std::string write_tga(const std::string& name, int w, int h, const std::function<std::array<int, 4>(int, int)>& bgra) {
+    std::string file = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".tga")).string();
+    std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(w), 0,
+                                     static_cast<std::uint8_t>(h), 0, 32, 0x28};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int v : bgra(x, y)) tga.push_back(static_cast<std::uint8_t>(v));
+    FILE* out = std::fopen(file.c_str(), "wb");
+    EXPECT_NE(out, nullptr) << file;
+    if (out) {
+        std::fwrite(tga.data(), 1, tga.size(), out);
+        std::fclose(out);
+    }
+    return file;
+}
 
 class Pixels : public ::testing::Test {
 protected:
@@ -380,21 +399,10 @@ TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
     for (int N : {64, 96}) {  // a 32-pixel tile of the screen reads about a fifth of the smaller
         SCOPED_TRACE(testing::Message() << N << " texels square");
         auto texel = [N](int x, int y) { return (x >= 20 && x < 24 && y >= 36 && y < 40) || x == N - 1; };  // file rows, top first
-        std::string file =
-            (std::filesystem::temp_directory_path() / ("overlay-" + std::to_string(getpid()) + "-" + std::to_string(N) + ".tga"))
-                .string();
-        {
-            // Uncompressed 32-bit TGA, top row first.
-            std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(N), 0,
-                                             static_cast<std::uint8_t>(N), 0, 32, 0x28};
-            for (int y = 0; y < N; ++y)
-                for (int x = 0; x < N; ++x)
-                    for (int k = 0; k < 4; ++k) tga.push_back(texel(x, y) ? 255 : 0);
-            FILE* out = std::fopen(file.c_str(), "wb");
-            ASSERT_NE(out, nullptr);
-            std::fwrite(tga.data(), 1, tga.size(), out);
-            std::fclose(out);
-        }
+        std::string file = write_tga("overlay-" + std::to_string(N), N, N, [&](int x, int y) {
+            const int t = texel(x, y) ? 255 : 0;
+            return std::array<int, 4>{t, t, t, t};
+        });
         Object& c = canvas();
         auto& img = ui_rect(c, Vec2(0), Vec2(W, H)).add_component<Image>();
         img.sprite = file;
@@ -437,17 +445,10 @@ TEST_F(Pixels, AMostlyClearOverlayShowsItsTexelsAndNothingElse) {
 // picture, at every scale of the 3D image.
 TEST_F(Pixels, TheBloodsTintShowsUnderAMostlyClearPictureAsWithoutIt) {
     constexpr int N = 64;
-    std::string file = (std::filesystem::temp_directory_path() / ("speck-" + std::to_string(getpid()) + ".tga")).string();
-    {
-        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, N, 0, 32, 0x28};
-        for (int y = 0; y < N; ++y)
-            for (int x = 0; x < N; ++x)
-                for (int k = 0; k < 4; ++k) tga.push_back(x >= 20 && x < 24 && y >= 36 && y < 40 ? 255 : 0);
-        FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(tga.data(), 1, tga.size(), out);
-        std::fclose(out);
-    }
+    std::string file = write_tga("speck", N, N, [](int x, int y) {
+        const int t = x >= 20 && x < 24 && y >= 36 && y < 40 ? 255 : 0;
+        return std::array<int, 4>{t, t, t, t};
+    });
     Camera& cam = camera();
     cam.clear_color = Color(0.5f, 0.5f, 0.5f, 1);
     auto& blood = cam.object().add_component<ScreenBlood>();
@@ -490,17 +491,9 @@ TEST_F(Pixels, TheBloodsTintShowsUnderAMostlyClearPictureAsWithoutIt) {
 // and under a screen effect they are drawn over it, as the UI is.
 TEST_F(Pixels, ScreenWideImagesOverASmallerImageShowAsTheUiWould) {
     // The left half opaque red, the right half clear.
-    std::string file = (std::filesystem::temp_directory_path() / ("halves-" + std::to_string(getpid()) + ".tga")).string();
-    {
-        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, H, 0, 32, 0x28};
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                for (int v : {0, 0, 255, 255}) tga.push_back(static_cast<std::uint8_t>(x < W / 2 ? v : 0));  // BGRA
-        FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(tga.data(), 1, tga.size(), out);
-        std::fclose(out);
-    }
+    std::string file = write_tga("halves", W, H, [](int x, int) {
+        return x < W / 2 ? std::array<int, 4>{0, 0, 255, 255} : std::array<int, 4>{0, 0, 0, 0};  // BGRA
+    });
     Camera& cam = camera();
     cam.clear_color = Color(0, 0, 1, 1);
     auto& blood = cam.object().add_component<ScreenBlood>();
@@ -538,17 +531,9 @@ TEST_F(Pixels, ScreenWideImagesOverASmallerImageShowAsTheUiWould) {
 // A double image does not double them.
 TEST_F(Pixels, ScreenWideImagesUnderAScreenEffectBlendInTheirOrder) {
     // Opaque red on the left half, clear on the right.
-    std::string file = (std::filesystem::temp_directory_path() / ("layer-" + std::to_string(getpid()) + ".tga")).string();
-    {
-        std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W, 0, H, 0, 32, 0x28};
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                for (int v : {0, 0, 255, 255}) tga.push_back(static_cast<std::uint8_t>(x < W / 2 ? v : 0));  // BGRA
-        FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(tga.data(), 1, tga.size(), out);
-        std::fclose(out);
-    }
+    std::string file = write_tga("layer", W, H, [](int x, int) {
+        return x < W / 2 ? std::array<int, 4>{0, 0, 255, 255} : std::array<int, 4>{0, 0, 0, 0};  // BGRA
+    });
     Camera& cam = camera();
     cam.clear_color = Color(0.2f, 0.4f, 0.6f, 1);
     RenderSettings::set_ambient_light(Color(1.0f));

@@ -77,6 +77,17 @@ protected:
         run_for(6.0f);
         ASSERT_TRUE(ctl().cargando) << "the ladder was not taken";
     }
+    void round_the_corner() { ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f)); }
+    // Taken, carried round the house's corner to its place, and set down with E aimed at it.
+    void set_the_ladder_down() {
+        ASSERT_NO_FATAL_FAILURE(take_the_ladder());
+        ASSERT_NO_FATAL_FAILURE(round_the_corner());
+        ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
+        look_at("punto-escalera");
+        key("e");
+        run_for(5.0f);
+        ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    }
     engine::Rect rect_of(const std::string& id) { return get(id).get_component<engine::RectTransform>()->screen_rect(); }
     // The screen rectangle round the carried ladder's rails, the parts in front of the camera only, cut
     // to the screen (empty when none of it is in view).
@@ -108,13 +119,7 @@ bool overlap(const engine::Rect& a, const engine::Rect& b) {
 // The ladder carried to its spot stands under the kitchen window with its top at the sill, the hint
 // says how to get in, and walking up to it and pressing E at the ladder takes the player into the kitchen.
 TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitchen) {
-    take_the_ladder();
-    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
-    ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
-    look_at("punto-escalera");
-    key("e");
-    run_for(5.0f);
-    ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    ASSERT_NO_FATAL_FAILURE(set_the_ladder_down());
     ASSERT_FALSE(ctl().cargando);
 
     const engine::Vec3 window = get("ventana").transform().position();
@@ -145,7 +150,7 @@ TEST_F(LevelOneByHand, TheLadderSetDownUnderTheWindowTakesThePlayerIntoTheKitche
 // shows, on a desktop and on phones.
 TEST_F(LevelOneByHand, TheCarriedLadderKeepsTheAimAndTheButtonsClear) {
     take_the_ladder();
-    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    ASSERT_NO_FATAL_FAILURE(round_the_corner());
     struct View {
         const char* what;
         float pitch;     // of the look along the way; below -90 aimed at the spot instead
@@ -192,7 +197,7 @@ TEST_F(LevelOneByHand, TheCarriedLadderKeepsTheAimAndTheButtonsClear) {
 // at the ground from two metres back.
 TEST_F(LevelOneByHand, AtItsPlaceFacingTheWallTheLadderCanBeSetDown) {
     take_the_ladder();
-    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
+    ASSERT_NO_FATAL_FAILURE(round_the_corner());
     const engine::Vec3 place = get("punto-escalera").transform().position();
     struct Stand {
         float back, side, pitch;  // metres from the wall, along it, and degrees down
@@ -219,13 +224,7 @@ TEST_F(LevelOneByHand, AtItsPlaceFacingTheWallTheLadderCanBeSetDown) {
 // behind it by the level's own light and its pale wood, from where the player stands and from a few
 // metres back; nothing stands between, and where it was set down the hand shows on it.
 TEST_F(LevelOneByHand, TheSetDownLadderIsFoundInTheDark) {
-    take_the_ladder();
-    ASSERT_TRUE(walk_toward({51.0f, 0.0f, 174.0f}, 0.6f, 10.0f));  // round the house's corner
-    ASSERT_TRUE(walk_to("punto-escalera-pos", 0.5f, 10.0f));
-    look_at("punto-escalera");
-    key("e");
-    run_for(5.0f);
-    ASSERT_TRUE(shown("escalera-parada")) << "the ladder was not set down";
+    ASSERT_NO_FATAL_FAILURE(set_the_ladder_down());
     // How bright a surface shows: its colour under every light on but what the player holds, and the
     // ambient, plus what it gives off; the brightest channel.
     engine::Object& player = get("player");
